@@ -1,0 +1,288 @@
+#include "db/Connection.h"
+
+#include "db/Error.h"
+#include "db/Query.h"
+
+#include <errmsg.h>
+#include <mysql.h>
+
+#include <algorithm>
+#include <utility>
+
+namespace db {
+
+namespace {
+
+// The client library is set up once, before the first connection, and torn
+// down when the program ends.
+class ClientLibrary {
+public:
+    ClientLibrary()
+    {
+        if (mysql_library_init(0, nullptr, nullptr) != 0)
+            throw Error(QStringLiteral("The MySQL client library could not be initialised"));
+    }
+    ~ClientLibrary() { mysql_library_end(); }
+    ClientLibrary(const ClientLibrary&) = delete;
+    ClientLibrary& operator=(const ClientLibrary&) = delete;
+};
+
+void useClientLibrary()
+{
+    static ClientLibrary library;
+}
+
+bool connectionLost(unsigned code)
+{
+    return code == CR_SERVER_GONE_ERROR || code == CR_SERVER_LOST || code == CR_SERVER_LOST_EXTENDED
+        || code == 1927 /* connection killed */ || code == 4031 /* idle client disconnected */;
+}
+
+struct CloseStatement {
+    void operator()(MYSQL_STMT* statement) const { mysql_stmt_close(statement); }
+};
+using StatementHandle = std::unique_ptr<MYSQL_STMT, CloseStatement>;
+
+} // namespace
+
+void Connection::CloseHandle::operator()(st_mysql* handle) const
+{
+    mysql_close(handle);
+}
+
+Connection::Connection(QString name)
+    : name_(std::move(name))
+{
+    useClientLibrary();
+}
+
+Connection::~Connection()
+{
+    disconnect();
+    for (Query* query : queries_)
+        query->connection_ = nullptr;
+}
+
+void Connection::connect()
+{
+    disconnect();
+    std::unique_ptr<st_mysql, CloseHandle> handle(mysql_init(nullptr));
+    if (!handle)
+        throw Error(QStringLiteral("Out of memory while connecting"));
+
+    const unsigned int connectTimeout = settings_.connectTimeout;
+    const unsigned int readTimeout = settings_.readTimeout;
+    const unsigned int writeTimeout = settings_.writeTimeout;
+    mysql_optionsv(handle.get(), MYSQL_OPT_CONNECT_TIMEOUT, &connectTimeout);
+    mysql_optionsv(handle.get(), MYSQL_OPT_READ_TIMEOUT, &readTimeout);
+    mysql_optionsv(handle.get(), MYSQL_OPT_WRITE_TIMEOUT, &writeTimeout);
+    mysql_optionsv(handle.get(), MYSQL_SET_CHARSET_NAME, "utf8mb4");
+    const my_bool noLocalFiles = 0;
+    mysql_optionsv(handle.get(), MYSQL_OPT_LOCAL_INFILE, &noLocalFiles);
+
+    const QByteArray server = settings_.server.toUtf8();
+    const QByteArray user = settings_.user.toUtf8();
+    const QByteArray password = settings_.password.toUtf8();
+    const QByteArray database = settings_.database.toUtf8();
+    // Rows matched, not rows changed: writing a value a row already holds
+    // still counts that row.
+    if (!mysql_real_connect(handle.get(), server.constData(), user.constData(), password.constData(),
+                            database.constData(), settings_.port, nullptr, CLIENT_FOUND_ROWS)) {
+        throw Error(QString::fromUtf8(mysql_error(handle.get())), mysql_errno(handle.get()),
+                    QString::fromLatin1(mysql_sqlstate(handle.get())));
+    }
+    if (mysql_autocommit(handle.get(), 1) != 0) {
+        throw Error(QString::fromUtf8(mysql_error(handle.get())), mysql_errno(handle.get()),
+                    QString::fromLatin1(mysql_sqlstate(handle.get())));
+    }
+    handle_ = std::move(handle);
+}
+
+void Connection::disconnect() noexcept
+{
+    if (!handle_)
+        return;
+    for (Query* query : queries_)
+        query->close();
+    handle_.reset();
+    keys_.clear();
+}
+
+void Connection::ensureConnected()
+{
+    if (!handle_)
+        connect();
+}
+
+void Connection::fail(const QString& statement)
+{
+    Error error(QString::fromUtf8(mysql_error(handle_.get())), mysql_errno(handle_.get()),
+                QString::fromLatin1(mysql_sqlstate(handle_.get())), statement);
+    // A session the server dropped is of no further use; the next call
+    // connects afresh.
+    if (connectionLost(error.code()))
+        disconnect();
+    throw error;
+}
+
+ResultSet Connection::query(const QString& statement)
+{
+    ensureConnected();
+    const QByteArray text = statement.toUtf8();
+    if (mysql_real_query(handle_.get(), text.constData(), static_cast<unsigned long>(text.size())) != 0)
+        fail(statement);
+    MYSQL_RES* stored = mysql_store_result(handle_.get());
+    if (!stored) {
+        if (mysql_field_count(handle_.get()) != 0)
+            fail(statement);
+        throw Error(QStringLiteral("The statement returned no result set"), 0, {}, statement);
+    }
+    return ResultSet(stored);
+}
+
+std::uint64_t Connection::execute(const QString& statement)
+{
+    ensureConnected();
+    const QByteArray text = statement.toUtf8();
+    if (mysql_real_query(handle_.get(), text.constData(), static_cast<unsigned long>(text.size())) != 0)
+        fail(statement);
+    if (mysql_field_count(handle_.get()) != 0) {
+        // Rows nobody asked for: read and drop them so the session stays usable.
+        MYSQL_RES* unwanted = mysql_store_result(handle_.get());
+        if (!unwanted)
+            fail(statement);
+        mysql_free_result(unwanted);
+        return 0;
+    }
+    return mysql_affected_rows(handle_.get());
+}
+
+Connection::Outcome Connection::executeBound(const QString& statement, const std::vector<Cell>& parameters)
+{
+    ensureConnected();
+    StatementHandle handle(mysql_stmt_init(handle_.get()));
+    if (!handle)
+        fail(statement);
+    const auto statementFailed = [&] {
+        Error error(QString::fromUtf8(mysql_stmt_error(handle.get())), mysql_stmt_errno(handle.get()),
+                    QString::fromLatin1(mysql_stmt_sqlstate(handle.get())), statement);
+        handle.reset();
+        if (connectionLost(error.code()))
+            disconnect();
+        throw error;
+    };
+
+    const QByteArray text = statement.toUtf8();
+    if (mysql_stmt_prepare(handle.get(), text.constData(), static_cast<unsigned long>(text.size())) != 0)
+        statementFailed();
+
+    std::vector<MYSQL_BIND> binds(parameters.size());
+    std::vector<unsigned long> lengths(parameters.size());
+    std::vector<my_bool> nulls(parameters.size());
+    for (std::size_t i = 0; i < parameters.size(); ++i) {
+        MYSQL_BIND& bind = binds[i];
+        bind = MYSQL_BIND{};
+        bind.buffer_type = MYSQL_TYPE_STRING;
+        nulls[i] = parameters[i].has_value() ? 0 : 1;
+        bind.is_null = &nulls[i];
+        if (parameters[i]) {
+            bind.buffer = const_cast<char*>(parameters[i]->constData());
+            lengths[i] = static_cast<unsigned long>(parameters[i]->size());
+            bind.buffer_length = lengths[i];
+        }
+        bind.length = &lengths[i];
+    }
+    if (!binds.empty() && mysql_stmt_bind_param(handle.get(), binds.data()) != 0)
+        statementFailed();
+    if (mysql_stmt_execute(handle.get()) != 0)
+        statementFailed();
+    return Outcome{mysql_stmt_affected_rows(handle.get()), mysql_stmt_insert_id(handle.get())};
+}
+
+QString Connection::escape(const QString& text)
+{
+    ensureConnected();
+    const QByteArray raw = text.toUtf8();
+    QByteArray escaped(raw.size() * 2 + 1, Qt::Uninitialized);
+    const unsigned long length = mysql_real_escape_string(handle_.get(), escaped.data(), raw.constData(),
+                                                          static_cast<unsigned long>(raw.size()));
+    escaped.truncate(static_cast<qsizetype>(length));
+    return QString::fromUtf8(escaped);
+}
+
+const TableKeys& Connection::tableKeys(const QString& database, const QString& table)
+{
+    const QString cacheKey = database + QLatin1Char('.') + table;
+    if (auto found = keys_.constFind(cacheKey); found != keys_.cend())
+        return *found;
+
+    ensureConnected();
+    const QString schema = escape(database);
+    const QString name = escape(table);
+    const auto where = [&](const QString& alias) {
+        return QStringLiteral("%1TABLE_SCHEMA = '%2' AND %1TABLE_NAME = '%3'").arg(alias, schema, name);
+    };
+    TableKeys keys;
+    const ResultSet columns = query(
+        QStringLiteral("SELECT COLUMN_NAME, DATA_TYPE, EXTRA FROM information_schema.COLUMNS WHERE %1"
+                       " ORDER BY ORDINAL_POSITION")
+            .arg(where(QString())));
+    // Floating-point values need not survive a trip through text, and
+    // spatial values do not compare as text; every other column does.
+    static const QStringList incomparable = {
+        QStringLiteral("float"),      QStringLiteral("double"),          QStringLiteral("geometry"),
+        QStringLiteral("point"),      QStringLiteral("linestring"),      QStringLiteral("polygon"),
+        QStringLiteral("multipoint"), QStringLiteral("multilinestring"), QStringLiteral("multipolygon"),
+        QStringLiteral("geometrycollection")};
+    for (std::size_t row = 0; row < columns.rowCount(); ++row) {
+        const QString column = QString::fromUtf8(columns.value(row, 0)->toByteArray());
+        const QString type = QString::fromUtf8(columns.value(row, 1)->toByteArray()).toLower();
+        if (columns.value(row, 2)->toByteArray().contains("auto_increment"))
+            keys.autoIncrement = QStringList{column};
+        if (!incomparable.contains(type))
+            keys.comparable << column;
+    }
+
+    const ResultSet indexes = query(QStringLiteral(
+        "SELECT s.INDEX_NAME, s.COLUMN_NAME, c.IS_NULLABLE FROM information_schema.STATISTICS s"
+        " JOIN information_schema.COLUMNS c ON c.TABLE_SCHEMA = s.TABLE_SCHEMA AND c.TABLE_NAME = s.TABLE_NAME"
+        " AND c.COLUMN_NAME = s.COLUMN_NAME"
+        " WHERE s.NON_UNIQUE = 0 AND %1 ORDER BY s.INDEX_NAME = 'PRIMARY' DESC, s.INDEX_NAME, s.SEQ_IN_INDEX")
+                                               .arg(where(QStringLiteral("s."))));
+    QString currentIndex;
+    QStringList indexColumns;
+    bool nullable = false;
+    const auto finishIndex = [&] {
+        if (currentIndex.isEmpty())
+            return;
+        if (currentIndex == QLatin1String("PRIMARY"))
+            keys.primaryKey = indexColumns;
+        else if (!nullable)
+            keys.uniqueKeys.push_back(indexColumns);
+    };
+    for (std::size_t row = 0; row < indexes.rowCount(); ++row) {
+        const QString index = QString::fromUtf8(indexes.value(row, 0)->toByteArray());
+        if (index != currentIndex) {
+            finishIndex();
+            currentIndex = index;
+            indexColumns.clear();
+            nullable = false;
+        }
+        indexColumns << QString::fromUtf8(indexes.value(row, 1)->toByteArray());
+        nullable = nullable || indexes.value(row, 2)->toByteArray() == "YES";
+    }
+    finishIndex();
+    return *keys_.insert(cacheKey, keys);
+}
+
+void Connection::attach(Query* query)
+{
+    queries_.push_back(query);
+}
+
+void Connection::detach(Query* query)
+{
+    std::erase(queries_, query);
+}
+
+} // namespace db

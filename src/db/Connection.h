@@ -1,0 +1,88 @@
+#pragma once
+
+#include "db/Column.h"
+#include "db/ConnectionSettings.h"
+#include "db/ResultSet.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+struct st_mysql;
+
+namespace db {
+
+class Query;
+
+// How the layer finds one row of a table again when it writes an edited row.
+struct TableKeys {
+    QStringList autoIncrement;           // the auto-increment column, if any
+    QStringList primaryKey;
+    std::vector<QStringList> uniqueKeys; // unique indexes over NOT NULL columns
+    QStringList comparable;              // every column but floats and spatial ones
+};
+
+// One connection to a MySQL or MariaDB server. It talks utf8mb4, commits
+// every statement on its own, and raises db::Error on every failure.
+//
+// Queries attach themselves to their connection; disconnecting closes them,
+// as their results belong to the session that produced them.
+class Connection {
+public:
+    explicit Connection(QString name = {});
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    const QString& name() const { return name_; }
+    ConnectionSettings& settings() { return settings_; }
+    const ConnectionSettings& settings() const { return settings_; }
+
+    void connect();
+    void disconnect() noexcept;
+    bool connected() const { return handle_ != nullptr; }
+    // Connects with the current settings unless connected already.
+    void ensureConnected();
+
+    // Runs a statement that returns rows and fetches all of them.
+    ResultSet query(const QString& statement);
+    // Runs a statement without rows; returns the rows it matched.
+    std::uint64_t execute(const QString& statement);
+
+    struct Outcome {
+        std::uint64_t rowsMatched = 0;
+        std::uint64_t insertId = 0;
+    };
+    // Runs one statement whose "?" placeholders take these values, sent as
+    // bound parameters (never pasted into the text).
+    Outcome executeBound(const QString& statement, const std::vector<Cell>& parameters);
+
+    // Escapes text for use between apostrophes in a statement, in the
+    // connection's character set (connecting first if need be).
+    QString escape(const QString& text);
+
+    const TableKeys& tableKeys(const QString& database, const QString& table);
+
+private:
+    friend class Query;
+    void attach(Query* query);
+    void detach(Query* query);
+
+    [[noreturn]] void fail(const QString& statement);
+
+    struct CloseHandle {
+        void operator()(st_mysql* handle) const;
+    };
+
+    QString name_;
+    ConnectionSettings settings_;
+    std::unique_ptr<st_mysql, CloseHandle> handle_;
+    std::vector<Query*> queries_;
+    QHash<QString, TableKeys> keys_;
+};
+
+} // namespace db

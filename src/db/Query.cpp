@@ -1,0 +1,264 @@
+#include "db/Query.h"
+
+#include "db/Connection.h"
+#include "db/Conversion.h"
+#include "db/Error.h"
+
+#include <utility>
+
+namespace db {
+
+// Field
+
+const QString& Field::name() const
+{
+    return query_->columns()[index_].name;
+}
+
+ColumnKind Field::kind() const
+{
+    return query_->columns()[index_].kind;
+}
+
+bool Field::isNull() const
+{
+    return !query_->currentCell(index_).has_value();
+}
+
+QString Field::asString() const
+{
+    return conversion::toText(kind(), query_->currentCell(index_));
+}
+
+std::int64_t Field::asInteger() const
+{
+    return conversion::toInteger(kind(), query_->currentCell(index_));
+}
+
+QDateTime Field::asDateTime() const
+{
+    return conversion::toDateTime(kind(), query_->currentCell(index_));
+}
+
+void Field::setAsString(const QString& text)
+{
+    query_->requireEditing();
+    query_->setCurrentCell(index_, conversion::fromText(kind(), text));
+}
+
+void Field::setAsDateTime(const QDateTime& value)
+{
+    query_->requireEditing();
+    query_->setCurrentCell(index_, conversion::fromDateTime(kind(), value));
+}
+
+void Field::clear()
+{
+    query_->requireEditing();
+    query_->setCurrentCell(index_, std::nullopt);
+}
+
+// Query
+
+Query::Query(QString name, Connection& connection)
+    : name_(std::move(name))
+    , connection_(&connection)
+{
+    connection.attach(this);
+}
+
+Query::~Query()
+{
+    if (connection_)
+        connection_->detach(this);
+}
+
+Connection& Query::connection() const
+{
+    if (!connection_)
+        throw Error(name_ + QStringLiteral(": the connection is gone"));
+    return *connection_;
+}
+
+void Query::clearSql()
+{
+    close();
+    sql_.clear();
+}
+
+void Query::addSql(const QString& line)
+{
+    close();
+    sql_.append(line);
+}
+
+void Query::setSql(const QStringList& lines)
+{
+    close();
+    sql_ = lines;
+}
+
+void Query::open()
+{
+    if (active())
+        return;
+    ResultSet result = connection().query(statement());
+    result_ = std::move(result);
+    written_.clear();
+    appended_ = 0;
+    current_ = 0;
+    eof_ = result_.rowCount() == 0;
+    state_ = State::Browse;
+    if (afterOpen)
+        afterOpen(*this);
+}
+
+void Query::close() noexcept
+{
+    state_ = State::Inactive;
+    result_ = ResultSet();
+    written_.clear();
+    appended_ = 0;
+    current_ = 0;
+    eof_ = true;
+    buffer_.clear();
+}
+
+std::uint64_t Query::execSql()
+{
+    return connection().execute(statement());
+}
+
+void Query::first()
+{
+    if (state_ == State::Edit || state_ == State::Insert)
+        post();
+    current_ = 0;
+    eof_ = recordCount() == 0;
+}
+
+void Query::next()
+{
+    if (state_ == State::Edit || state_ == State::Insert)
+        post();
+    if (current_ + 1 < recordCount())
+        ++current_;
+    else
+        eof_ = true;
+}
+
+std::size_t Query::recordCount() const
+{
+    return active() ? result_.rowCount() + appended_ : 0;
+}
+
+std::size_t Query::recNo() const
+{
+    return recordCount() == 0 ? 0 : current_ + 1;
+}
+
+Field Query::fieldByName(const QString& name)
+{
+    if (active()) {
+        const auto& all = columns();
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            if (all[i].name.compare(name, Qt::CaseInsensitive) == 0)
+                return Field(this, i);
+        }
+    }
+    throw Error(QStringLiteral("%1: Field '%2' not found").arg(name_, name));
+}
+
+QString Query::text(std::size_t row, std::size_t column) const
+{
+    return conversion::toText(columns()[column].kind, cell(row, column));
+}
+
+std::optional<QByteArrayView> Query::cell(std::size_t row, std::size_t column) const
+{
+    if (const auto written = written_.find(row); written != written_.end()) {
+        const Cell& value = written->second[column];
+        return value ? std::optional<QByteArrayView>(*value) : std::nullopt;
+    }
+    if (row < result_.rowCount())
+        return result_.value(row, column);
+    return std::nullopt;
+}
+
+std::optional<QByteArrayView> Query::currentCell(std::size_t column) const
+{
+    if (state_ == State::Edit || state_ == State::Insert) {
+        const Cell& value = buffer_[column];
+        return value ? std::optional<QByteArrayView>(*value) : std::nullopt;
+    }
+    if (recordCount() == 0)
+        return std::nullopt;
+    return cell(current_, column);
+}
+
+void Query::setCurrentCell(std::size_t column, Cell value)
+{
+    buffer_[column] = std::move(value);
+}
+
+Row Query::rowCopy(std::size_t row) const
+{
+    Row copy(columns().size());
+    for (std::size_t column = 0; column < copy.size(); ++column) {
+        if (const auto value = cell(row, column))
+            copy[column] = value->toByteArray();
+    }
+    return copy;
+}
+
+void Query::requireEditing() const
+{
+    if (state_ != State::Edit && state_ != State::Insert)
+        throw Error(name_ + QStringLiteral(": Dataset not in edit or insert mode"));
+}
+
+void Query::insert()
+{
+    if (!active())
+        throw Error(name_ + QStringLiteral(": Cannot perform this operation on a closed dataset"));
+    if (state_ == State::Edit || state_ == State::Insert)
+        post();
+    buffer_.assign(columns().size(), std::nullopt);
+    state_ = State::Insert;
+}
+
+void Query::edit()
+{
+    if (!active())
+        throw Error(name_ + QStringLiteral(": Cannot perform this operation on a closed dataset"));
+    if (state_ == State::Edit || state_ == State::Insert)
+        return;
+    if (recordCount() == 0)
+        throw Error(name_ + QStringLiteral(": Cannot edit an empty dataset"));
+    buffer_ = rowCopy(current_);
+    state_ = State::Edit;
+}
+
+void Query::cancel()
+{
+    if (state_ == State::Edit || state_ == State::Insert)
+        state_ = State::Browse;
+    buffer_.clear();
+}
+
+void Query::post()
+{
+    switch (state_) {
+    case State::Insert:
+        postInsert();
+        break;
+    case State::Edit:
+        postEdit();
+        break;
+    case State::Inactive:
+    case State::Browse:
+        requireEditing();
+    }
+}
+
+} // namespace db

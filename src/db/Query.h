@@ -1,0 +1,130 @@
+#pragma once
+
+#include "db/Column.h"
+#include "db/ResultSet.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+
+namespace db {
+
+class Connection;
+class Query;
+
+// One column of a query's current row.
+class Field {
+public:
+    const QString& name() const;
+    ColumnKind kind() const;
+    bool isNull() const;
+
+    // NULL gives the empty text; dates, times and numbers take the regional
+    // forms of text::RegionalFormats::current().
+    QString asString() const;
+    // NULL gives 0.
+    std::int64_t asInteger() const;
+    // NULL gives 30 December 1899. The value is a wall-clock date and time.
+    QDateTime asDateTime() const;
+
+    // Converts the text into the column's own type from the regional forms.
+    // The empty text makes a non-text column NULL.
+    void setAsString(const QString& text);
+    void setAsDateTime(const QDateTime& value);
+    void clear();
+
+private:
+    friend class Query;
+    Field(Query* query, std::size_t index)
+        : query_(query)
+        , index_(index)
+    {
+    }
+    Query* query_;
+    std::size_t index_;
+};
+
+// A statement on a connection and, once open, its whole result, walked one
+// current row at a time. Rows are appended with insert() and changed with
+// edit(); post() sends the change to the table of the first selected column.
+class Query {
+public:
+    enum class State { Inactive, Browse, Edit, Insert };
+
+    Query(QString name, Connection& connection);
+    ~Query();
+    Query(const Query&) = delete;
+    Query& operator=(const Query&) = delete;
+
+    const QString& name() const { return name_; }
+    Connection& connection() const;
+
+    // The statement as lines, sent joined by line breaks. Changing it closes
+    // the query.
+    const QStringList& sql() const { return sql_; }
+    void clearSql();
+    void addSql(const QString& line);
+    void setSql(const QStringList& lines);
+    QString statement() const { return sql_.join(QLatin1Char('\n')); }
+
+    // Runs the statement, fetches the whole result and stands on its first
+    // row. Does nothing when the query is open already.
+    void open();
+    void close() noexcept;
+    // Runs the statement as one that returns no rows; returns the rows it matched.
+    std::uint64_t execSql();
+    bool active() const { return state_ != State::Inactive; }
+    State state() const { return state_; }
+
+    void first();
+    void next();
+    bool eof() const { return eof_; }
+    std::size_t recordCount() const;
+    // The current row's number, from 1; 0 when there is none.
+    std::size_t recNo() const;
+
+    Field fieldByName(const QString& name);
+    const std::vector<Column>& columns() const { return result_.columns(); }
+    // The text of any cell, for grids that show the whole result.
+    QString text(std::size_t row, std::size_t column) const;
+
+    void insert();
+    void edit();
+    void post();
+    void cancel();
+
+    // Called after every successful open.
+    std::function<void(Query&)> afterOpen;
+
+private:
+    friend class Field;
+    friend class Connection;
+
+    std::optional<QByteArrayView> cell(std::size_t row, std::size_t column) const;
+    std::optional<QByteArrayView> currentCell(std::size_t column) const;
+    void setCurrentCell(std::size_t column, Cell value);
+    Row rowCopy(std::size_t row) const;
+    void requireEditing() const;
+    void postInsert();
+    void postEdit();
+
+    QString name_;
+    Connection* connection_;
+    QStringList sql_;
+    State state_ = State::Inactive;
+    ResultSet result_;
+    // Rows written through this query since it opened: changed rows of the
+    // result by their number, and appended rows past its end.
+    std::map<std::size_t, Row> written_;
+    std::size_t appended_ = 0;
+    std::size_t current_ = 0;
+    bool eof_ = true;
+    Row buffer_;   // the row being edited or inserted
+};
+
+} // namespace db

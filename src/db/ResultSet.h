@@ -1,0 +1,38 @@
+#pragma once
+
+#include "db/Column.h"
+
+#include <QByteArrayView>
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <vector>
+
+struct st_mysql_res;
+
+namespace db {
+
+// A whole result as the client library fetched it. The values stay in the
+// library's own buffer; this keeps only a pointer and a length per value, so
+// a large extraction costs little more than its data.
+class ResultSet {
+public:
+    ResultSet() = default;
+    explicit ResultSet(st_mysql_res* stored);
+
+    const std::vector<Column>& columns() const { return columns_; }
+    std::size_t rowCount() const { return rows_.size(); }
+    std::optional<QByteArrayView> value(std::size_t row, std::size_t column) const;
+
+private:
+    struct FreeResult {
+        void operator()(st_mysql_res* result) const;
+    };
+    std::unique_ptr<st_mysql_res, FreeResult> result_;
+    std::vector<Column> columns_;
+    std::vector<char**> rows_;
+    std::vector<unsigned long> lengths_;
+};
+
+} // namespace db

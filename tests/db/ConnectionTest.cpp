@@ -1,0 +1,226 @@
+// Connections against the private test server: settings, implicit connects,
+// failures with the server's own words, and text that survives the trip.
+
+#include "TestDatabases.h"
+
+#include "db/Connection.h"
+#include "db/Error.h"
+#include "db/Query.h"
+
+#include "TestPrinting.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QTcpServer>
+
+namespace {
+
+using support::TestDatabases;
+
+QString currentDatabase(db::Connection& connection)
+{
+    db::Query query(QStringLiteral("qryEu"), connection);
+    query.addSql(QStringLiteral("select database() as banco"));
+    query.open();
+    return query.fieldByName(QStringLiteral("banco")).asString();
+}
+
+unsigned unusedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost);
+    return probe.serverPort(); // closed again when probe goes
+}
+
+struct ConnectFailure {
+    const char* name;
+    void (*spoil)(db::ConnectionSettings&);
+    unsigned code;
+    const char* message;
+};
+
+class ConnectFailures : public testing::TestWithParam<ConnectFailure> {};
+
+TEST_P(ConnectFailures, RaiseWithTheServersMessage)
+{
+    TestDatabases dbs;
+    db::Connection connection(QStringLiteral("ConexaoLocal"));
+    connection.settings() = dbs.localSettings();
+    GetParam().spoil(connection.settings());
+    try {
+        connection.connect();
+        FAIL() << "connected";
+    } catch (const db::Error& error) {
+        EXPECT_EQ(error.code(), GetParam().code) << error.message().toStdString();
+        EXPECT_TRUE(error.message().contains(QString::fromUtf8(GetParam().message))) << error.message().toStdString();
+    }
+    EXPECT_FALSE(connection.connected());
+}
+
+INSTANTIATE_TEST_SUITE_P(Connect, ConnectFailures,
+    testing::Values(
+        ConnectFailure{"wrongPassword", [](auto& s) { s.password = QStringLiteral("4061748"); }, 1045u,
+                       "Access denied"},
+        ConnectFailure{"unknownDatabase", [](auto& s) { s.database = QStringLiteral("nao_existe"); }, 1049u,
+                       "Unknown database"},
+        ConnectFailure{"nothingListening", [](auto& s) { s.port = unusedPort(); }, 2002u, "Can't connect"}),
+    support::CaseName());
+
+TEST(Connection, SettingsTakeEffectAtTheNextConnect)
+{
+    TestDatabases dbs;
+    db::Connection connection;
+    connection.settings() = dbs.localSettings();
+    connection.connect();
+    connection.settings().database = dbs.cloudName();
+    EXPECT_EQ(currentDatabase(connection), dbs.localName());
+    connection.connect();
+    EXPECT_EQ(currentDatabase(connection), dbs.cloudName());
+}
+
+TEST(Connection, OpeningOrExecutingConnectsFirstAndTheConnectionStaysOpen)
+{
+    TestDatabases dbs;
+    db::Connection connection;
+    connection.settings() = dbs.cloudSettings();
+    db::Query query(QStringLiteral("qryLista"), connection);
+    query.addSql(QStringLiteral("SELECT * FROM cadaparelho"));
+    ASSERT_FALSE(connection.connected());
+    query.open();
+    EXPECT_TRUE(connection.connected());
+    query.close();
+    EXPECT_TRUE(connection.connected());
+
+    connection.disconnect();
+    db::Query command(QStringLiteral("qryNotas"), connection);
+    command.addSql(QStringLiteral("delete from notas where cnpj=123"));
+    command.execSql();
+    EXPECT_TRUE(connection.connected());
+}
+
+TEST(Connection, AFailedImplicitConnectRaisesFromThatCallAndIsTriedAgainByTheNextUse)
+{
+    TestDatabases dbs;
+    db::Connection connection;
+    connection.settings() = dbs.cloudSettings();
+    const QString rightPassword = connection.settings().password;
+    connection.settings().password = QStringLiteral("errada");
+    db::Query query(QStringLiteral("qryLista"), connection);
+    query.addSql(QStringLiteral("SELECT * FROM cadaparelho"));
+
+    EXPECT_THROW(query.open(), db::Error);
+    EXPECT_THROW(query.execSql(), db::Error);
+    EXPECT_FALSE(connection.connected());
+    EXPECT_FALSE(query.active());
+
+    connection.settings().password = rightPassword;
+    query.open();
+    EXPECT_TRUE(query.active());
+}
+
+TEST(Connection, DisconnectingClosesItsQueries)
+{
+    TestDatabases dbs;
+    db::Connection connection;
+    connection.settings() = dbs.cloudSettings();
+    db::Query query(QStringLiteral("qryLista"), connection);
+    query.addSql(QStringLiteral("SELECT * FROM cadaparelho"));
+    query.open();
+    connection.disconnect();
+    EXPECT_FALSE(query.active());
+    connection.disconnect(); // a second time does nothing
+}
+
+TEST(Connection, ASessionTheServerDroppedIsReplacedAtTheNextUse)
+{
+    TestDatabases dbs;
+    db::Connection connection;
+    connection.settings() = dbs.cloudSettings();
+    const qint64 id = connection.query(QStringLiteral("select connection_id()")).value(0, 0)->toLongLong();
+    dbs.admin().execute(QStringLiteral("KILL %1").arg(id));
+
+    EXPECT_THROW(connection.query(QStringLiteral("select 1")), db::Error);
+    EXPECT_EQ(connection.query(QStringLiteral("select 1")).value(0, 0)->toByteArray(), "1");
+}
+
+TEST(Connection, ErrorsCarryTheServersMessageNumberStateAndStatement)
+{
+    TestDatabases dbs;
+    db::Connection connection;
+    connection.settings() = dbs.localSettings();
+    db::Query query(QStringLiteral("qryEu"), connection);
+    query.addSql(QStringLiteral("selec * from cadempresa"));
+    try {
+        query.open();
+        FAIL() << "opened";
+    } catch (const db::Error& error) {
+        EXPECT_TRUE(error.message().startsWith(QStringLiteral("You have an error in your SQL syntax")))
+            << error.message().toStdString();
+        EXPECT_EQ(error.code(), 1064u);
+        EXPECT_EQ(error.sqlState(), QStringLiteral("42000"));
+        EXPECT_EQ(error.statement(), QStringLiteral("selec * from cadempresa"));
+    }
+    query.clearSql();
+    query.addSql(QStringLiteral("alter table cadcomunicado add Enviado char(1)"));
+    try {
+        query.execSql();
+        FAIL() << "executed";
+    } catch (const db::Error& error) {
+        EXPECT_EQ(error.message(), QStringLiteral("Duplicate column name 'Enviado'"));
+    }
+}
+
+TEST(Connection, AServerThatNeverAnswersFailsWithinTheTimeouts)
+{
+    QTcpServer silent; // accepts connections and never says a word
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    db::Connection connection;
+    connection.settings() = support::testServer();
+    connection.settings().port = silent.serverPort();
+    connection.settings().connectTimeout = 1;
+    connection.settings().readTimeout = 1;
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_THROW(connection.connect(), db::Error);
+    EXPECT_LT(clock.elapsed(), 30'000);
+}
+
+class EscapedText : public testing::TestWithParam<const char*> {};
+
+// Text placed between apostrophes after escape() reaches the server as it
+// is, whatever it holds, also when the session takes backslashes literally.
+TEST_P(EscapedText, ComesBackUnchanged)
+{
+    TestDatabases dbs;
+    db::Connection connection;
+    connection.settings() = dbs.localSettings();
+    const QString hostile = QString::fromUtf8(GetParam());
+    for (const char* mode : {"DEFAULT", "'NO_BACKSLASH_ESCAPES'"}) {
+        connection.execute(QStringLiteral("SET SESSION sql_mode = %1").arg(QLatin1String(mode)));
+        db::Query query(QStringLiteral("qryEu"), connection);
+        query.addSql(QStringLiteral("select '%1' as texto").arg(connection.escape(hostile)));
+        query.open();
+        EXPECT_EQ(query.fieldByName(QStringLiteral("texto")).asString(), hostile) << mode;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Hostile, EscapedText,
+    testing::Values("D'ÁVILA", "\\' or 1=1 -- ", "a\\b", "linha\r\nquebrada", "100% _certo_", "\"aspas\"",
+                    "Ação 😀 مرحبا", "'; drop table cadcliente; --"));
+
+TEST(Connection, TalksUtf8mb4SoAccentsAndEmojiSurvive)
+{
+    TestDatabases dbs;
+    const QString text = QStringLiteral("São João d'Ávila ª º 😀");
+    dbs.local(QStringLiteral("insert into cadempresa (fantasia) values ('São João d''Ávila ª º 😀')"));
+    db::Connection connection;
+    connection.settings() = dbs.localSettings();
+    db::Query query(QStringLiteral("qryEmpresa"), connection);
+    query.addSql(QStringLiteral("select * from cadempresa"));
+    query.open();
+    EXPECT_EQ(query.fieldByName(QStringLiteral("fantasia")).asString(), text);
+}
+
+} // namespace

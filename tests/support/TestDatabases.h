@@ -1,0 +1,52 @@
+#pragma once
+
+#include "db/Connection.h"
+#include "db/ConnectionSettings.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace support {
+
+// The private test server that scripts/test starts, from the environment it
+// exports. Throws when the environment does not name one: an unreachable
+// server is a failure, never a reason to skip.
+db::ConnectionSettings testServer();
+
+// A fresh local and cloud database on the test server, created from the
+// schema files and dropped again at the end of the test.
+class TestDatabases {
+public:
+    TestDatabases();
+    ~TestDatabases();
+    TestDatabases(const TestDatabases&) = delete;
+    TestDatabases& operator=(const TestDatabases&) = delete;
+
+    db::ConnectionSettings localSettings() const;
+    db::ConnectionSettings cloudSettings() const;
+    const QString& localName() const { return local_; }
+    const QString& cloudName() const { return cloud_; }
+
+    // Runs statements (separated by ";" at a line end) in one of the databases.
+    void local(const QString& statements);
+    void cloud(const QString& statements);
+
+    // The rows of a SELECT as the server writes them, the values of a row
+    // joined by "|", NULL written as NULL.
+    QStringList localRows(const QString& select);
+    QStringList cloudRows(const QString& select);
+
+    db::Connection& admin() { return *admin_; }
+
+private:
+    void run(const QString& database, const QString& statements);
+    QStringList rows(const QString& database, const QString& select);
+
+    std::unique_ptr<db::Connection> admin_;
+    QString local_;
+    QString cloud_;
+};
+
+} // namespace support
