@@ -66,6 +66,8 @@ Connection::~Connection()
 void Connection::connect()
 {
     disconnect();
+    if (beforeConnect)
+        beforeConnect();
     std::unique_ptr<st_mysql, CloseHandle> handle(mysql_init(nullptr));
     if (!handle)
         throw Error(QStringLiteral("Out of memory while connecting"));

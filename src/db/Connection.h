@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -66,6 +67,10 @@ public:
     QString escape(const QString& text);
 
     const TableKeys& tableKeys(const QString& database, const QString& table);
+
+    // Runs before every attempt to connect; may raise to refuse it (settings
+    // that cannot work, for example).
+    std::function<void()> beforeConnect;
 
 private:
     friend class Query;

@@ -126,6 +126,7 @@ void Query::postInsert()
     buffer_.clear();
     eof_ = false;
     state_ = State::Browse;
+    notify(Change::RowWritten);
 }
 
 void Query::postEdit()
@@ -164,6 +165,7 @@ void Query::postEdit()
     written_[current_] = std::move(buffer_);
     buffer_.clear();
     state_ = State::Browse;
+    notify(Change::RowWritten);
 }
 
 } // namespace db

@@ -109,12 +109,14 @@ void Query::open()
     current_ = 0;
     eof_ = result_.rowCount() == 0;
     state_ = State::Browse;
+    notify(Change::Reset);
     if (afterOpen)
         afterOpen(*this);
 }
 
 void Query::close() noexcept
 {
+    const bool wasActive = active();
     state_ = State::Inactive;
     result_ = ResultSet();
     written_.clear();
@@ -122,6 +124,8 @@ void Query::close() noexcept
     current_ = 0;
     eof_ = true;
     buffer_.clear();
+    if (wasActive)
+        notify(Change::Reset);
 }
 
 std::uint64_t Query::execSql()
@@ -135,16 +139,36 @@ void Query::first()
         post();
     current_ = 0;
     eof_ = recordCount() == 0;
+    notify(Change::Moved);
 }
 
 void Query::next()
 {
     if (state_ == State::Edit || state_ == State::Insert)
         post();
-    if (current_ + 1 < recordCount())
+    if (current_ + 1 < recordCount()) {
         ++current_;
-    else
+        notify(Change::Moved);
+    } else {
         eof_ = true;
+    }
+}
+
+void Query::setRecNo(std::size_t recNo)
+{
+    if (state_ == State::Edit || state_ == State::Insert)
+        post();
+    if (recNo == 0 || recNo > recordCount() || recNo == current_ + 1)
+        return;
+    current_ = recNo - 1;
+    eof_ = false;
+    notify(Change::Moved);
+}
+
+void Query::notify(Change change) const
+{
+    if (onChange)
+        onChange(change);
 }
 
 std::size_t Query::recordCount() const

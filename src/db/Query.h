@@ -98,8 +98,15 @@ public:
     void post();
     void cancel();
 
+    // Makes the row with this number (from 1) current.
+    void setRecNo(std::size_t recNo);
+
     // Called after every successful open.
     std::function<void(Query&)> afterOpen;
+
+    // Tells a view what happened, so that it can follow the query.
+    enum class Change { Reset, RowWritten, Moved };
+    std::function<void(Change)> onChange;
 
 private:
     friend class Field;
@@ -112,6 +119,7 @@ private:
     void requireEditing() const;
     void postInsert();
     void postEdit();
+    void notify(Change change) const;
 
     QString name_;
     Connection* connection_;

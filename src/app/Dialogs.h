@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace app {
+
+// Every message box Peraluz shows goes through here, so that tests can
+// answer them.
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+    // "Atenção", question icon, Yes and No; true for Yes.
+    virtual bool ask(const QString& text) = 0;
+    // A confirmation with OK and Cancel under the application's title; true for OK.
+    virtual bool confirm(const QString& text) = 0;
+    // "Atenção", information icon, OK.
+    virtual void inform(const QString& text) = 0;
+    // "Atenção", warning icon, OK.
+    virtual void warn(const QString& text) = 0;
+    // An error no handler caught: error icon, OK, under the given title.
+    virtual void error(const QString& title, const QString& text) = 0;
+};
+
+// The real boxes, modal over the window.
+class QtDialogs : public Dialogs {
+public:
+    explicit QtDialogs(QWidget* parent = nullptr)
+        : parent_(parent)
+    {
+    }
+    void setParent(QWidget* parent) { parent_ = parent; }
+
+    bool ask(const QString& text) override;
+    bool confirm(const QString& text) override;
+    void inform(const QString& text) override;
+    void warn(const QString& text) override;
+    void error(const QString& title, const QString& text) override;
+
+private:
+    QWidget* parent_;
+};
+
+} // namespace app

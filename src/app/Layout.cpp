@@ -1,0 +1,301 @@
+// The window's controls, placed as the school's staff know them.
+
+#include "app/QueryTableModel.h"
+#include "app/UCadAparelho.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStyledItemDelegate>
+#include <QTabWidget>
+#include <QTableView>
+#include <QValidator>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+const QColor lightYellow(255, 255, 128);
+const QColor navy(0, 0, 128);
+
+enum class Look { Plain, Bold, Navy };
+
+QLabel* label(QWidget* parent, const QString& text, int x, int y, Look look = Look::Plain)
+{
+    auto* created = new QLabel(text, parent);
+    // Wide enough for whatever a handler writes into it later.
+    created->setGeometry(x, y, parent->width() - x, 14);
+    QFont font = created->font();
+    font.setBold(look == Look::Bold);
+    created->setFont(font);
+    if (look == Look::Navy) {
+        QPalette palette = created->palette();
+        palette.setColor(QPalette::WindowText, navy);
+        created->setPalette(palette);
+    }
+    return created;
+}
+
+QWidget* panel(QWidget* parent, int x, int y, int width, int height)
+{
+    auto* created = new QWidget(parent);
+    created->setGeometry(x, y, width, height);
+    return created;
+}
+
+QPushButton* button(QWidget* parent, const QString& text, int x, int y, int width, int height)
+{
+    auto* created = new QPushButton(text, parent);
+    created->setGeometry(x, y, width, height);
+    return created;
+}
+
+void paintLightYellow(QWidget* widget)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Base, lightYellow);
+    widget->setPalette(palette);
+}
+
+// Letters appear in upper case as they are typed.
+class UpperCase : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override
+    {
+        input = input.toUpper();
+        return Acceptable;
+    }
+};
+
+QLineEdit* upperCaseEdit(QWidget* parent, int x, int y, int width, int height)
+{
+    auto* created = new QLineEdit(parent);
+    created->setGeometry(x, y, width, height);
+    created->setValidator(new UpperCase(created));
+    paintLightYellow(created);
+    return created;
+}
+
+QPlainTextEdit* memo(QWidget* parent)
+{
+    auto* created = new QPlainTextEdit(parent);
+    created->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    paintLightYellow(created);
+    return created;
+}
+
+QProgressBar* gauge(QWidget* parent)
+{
+    auto* created = new QProgressBar(parent);
+    created->setRange(0, 100);
+    created->setValue(0);
+    created->setTextVisible(false);
+    created->setStyleSheet(QStringLiteral("QProgressBar { border: 1px solid gray; background: white; }"
+                                          " QProgressBar::chunk { background: rgb(0, 0, 128); }"));
+    return created;
+}
+
+// Vertical lines between columns, none between rows.
+class ColumnLines : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::paint(painter, option, index);
+        painter->save();
+        painter->setPen(option.palette.color(QPalette::Mid));
+        painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
+        painter->restore();
+    }
+};
+
+QTableView* grid(QWidget* parent, int x, int y, int width, int height)
+{
+    auto* created = new QTableView(parent);
+    created->setGeometry(x, y, width, height);
+    created->setSelectionBehavior(QAbstractItemView::SelectRows);
+    created->setSelectionMode(QAbstractItemView::SingleSelection);
+    created->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    created->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    created->verticalHeader()->setDefaultSectionSize(18);
+    created->verticalHeader()->setMinimumWidth(12);
+    return created;
+}
+
+} // namespace
+
+void TfrmCadAparelho::createHeader()
+{
+    Panel1 = panel(this, 0, 0, 680, 41);
+    Label2 = label(Panel1, QStringLiteral("PERÍODO LETIVO"), 9, 2, Look::Bold);
+    Label2->setFixedWidth(150);
+    SpinEdit1 = new QSpinBox(Panel1);
+    SpinEdit1->setGeometry(9, 16, 92, 22);
+    SpinEdit1->setRange(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+    CheckBox2 = new QCheckBox(QStringLiteral("USAR TEMPORIZADOR"), Panel1);
+    CheckBox2->setGeometry(163, 8, 161, 17);
+    Label15 = label(Panel1, QStringLiteral("01:00:00"), 163, 25, Look::Navy);
+    Label15->setFixedWidth(160);
+    Label7 = label(Panel1, QStringLiteral("LICENCIADO PARA:"), 432, 0, Look::Bold);
+    Label8 = label(Panel1, QString(), 432, 12, Look::Navy);
+    Label9 = label(Panel1, QString(), 432, 25, Look::Navy);
+}
+
+void TfrmCadAparelho::createStatusBar()
+{
+    Panel2 = panel(this, 0, 469, 680, 21);
+    Gauge1 = gauge(Panel2);
+    Gauge1->setGeometry(0, 0, 680, 21);
+}
+
+void TfrmCadAparelho::createTabs()
+{
+    PageControl1 = new QTabWidget(this);
+    PageControl1->setGeometry(0, 41, 680, 428);
+    QFont font = PageControl1->font();
+    font.setHintingPreference(QFont::PreferFullHinting);
+    PageControl1->setFont(font);
+    TabSheet1 = new QWidget;
+    TabSheet2 = new QWidget;
+    TabSheet3 = new QWidget;
+    for (QWidget* page : {TabSheet1, TabSheet2, TabSheet3})
+        page->resize(672, 400);
+    PageControl1->addTab(TabSheet1, QStringLiteral("CADASTROS"));
+    PageControl1->addTab(TabSheet2, QStringLiteral("COMUNICADOS"));
+    PageControl1->addTab(TabSheet3, QStringLiteral("ENVIAR NOTAS"));
+    PageControl1->setCurrentWidget(TabSheet3);
+    createCadastrosTab();
+    createComunicadosTab();
+    createNotasTab();
+}
+
+void TfrmCadAparelho::createCadastrosTab()
+{
+    Panel3 = panel(TabSheet1, 0, 0, 672, 41);
+    Button1 = button(Panel3, QStringLiteral("PESQUISAR"), 1, 10, 75, 25);
+    Label1 = label(Panel3, QStringLiteral("DIGITE O NOME OU TELEFONE DO RESPONSÁVEL"), 82, 2, Look::Bold);
+    Label1->setFixedWidth(260);
+    Edit1 = upperCaseEdit(Panel3, 82, 16, 257, 21);
+    btnAplicarTelefones = button(Panel3, QStringLiteral("APLICAR TELEFONES NO CADASTRO DE TODOS OS ALUNOS"), 345, 16, 320, 21);
+
+    DBGrid1 = grid(TabSheet1, 0, 41, 672, 359);
+    DBGrid1->setItemDelegate(new ColumnLines(DBGrid1));
+    DBGrid1->setShowGrid(false);
+    DataSource1 = new app::QueryTableModel(qryLista,
+                                           {{QStringLiteral("codaparelho"), QStringLiteral("CÓDIGO")},
+                                            {QStringLiteral("imei"), QStringLiteral("IMEI")},
+                                            {QStringLiteral("tel"), QStringLiteral("TELEFONE")},
+                                            {QStringLiteral("responsavel"), QStringLiteral("RESPONSÁVEL")}},
+                                           this);
+    bindGrid(DBGrid1, DataSource1);
+    DBGrid1->setColumnWidth(0, 67);
+    DBGrid1->setColumnWidth(1, 147);
+    DBGrid1->setColumnWidth(3, 296);
+
+    spin = new QMenu(DBGrid1);
+    APLICARESSEIMEINOCADASTRODEALUNOS1 = spin->addAction(QStringLiteral("APLICAR ESSE IMEI NO CADASTRO DE ALUNOS"));
+    DBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(DBGrid1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { spin->popup(DBGrid1->viewport()->mapToGlobal(at)); });
+}
+
+void TfrmCadAparelho::createComunicadosTab()
+{
+    Panel4 = panel(TabSheet2, 0, 0, 672, 193);
+    Label3 = label(Panel4, QStringLiteral("TURMAS"), 5, 0, Look::Bold);
+    Label3->setFixedWidth(270);
+    DBLookupComboBox1 = new TLookupComboBox(Panel4);
+    DBLookupComboBox1->setGeometry(5, 14, 276, 21);
+    DataSource3 = new app::QueryTableModel(qryTurmas, this);
+    DBLookupComboBox1->setModel(DataSource3);
+    connect(DataSource3, &QAbstractItemModel::modelReset, this, [this] {
+        DBLookupComboBox1->setModelColumn(std::max(0, DataSource3->columnNamed(QStringLiteral("turma"))));
+    });
+    connect(DBLookupComboBox1, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index >= 0)
+            qryTurmas.setRecNo(static_cast<std::size_t>(index) + 1);
+    });
+
+    Label4 = label(Panel4, QStringLiteral("DIGITE O NOME DO ALUNO"), 5, 39, Look::Bold);
+    Label4->setFixedWidth(270);
+    Edit2 = upperCaseEdit(Panel4, 5, 54, 276, 21);
+    Label6 = label(Panel4, QString(), 5, 76, Look::Navy);
+    Label6->setFixedWidth(270);
+    Label11 = label(Panel4, QStringLiteral("OPÇÕES DE ENVIO"), 5, 98, Look::Bold);
+    Label11->setFixedWidth(170);
+    ComboBox1 = new QComboBox(Panel4);
+    ComboBox1->setGeometry(5, 112, 172, 21);
+    ComboBox1->setEditable(true);
+    ComboBox1->setInsertPolicy(QComboBox::NoInsert);
+    ComboBox1->addItems({QStringLiteral("ENVIO IMEDIATO"), QStringLiteral("DATA PROGRAMADA")});
+    ComboBox1->setCurrentIndex(0);
+    Label10 = label(Panel4, QStringLiteral("DT.ENVIO"), 184, 98, Look::Bold);
+    Label10->setFixedWidth(97);
+    DateTimePicker1 = new QDateEdit(QDate(2019, 3, 29), Panel4);
+    DateTimePicker1->setGeometry(184, 112, 97, 21);
+    DateTimePicker1->setCalendarPopup(true);
+    DateTimePicker1->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    DateTimePicker1->setEnabled(false);
+    btnEnviarMensagens = button(Panel4, QStringLiteral("ENVIAR MENSAGEM"), 5, 139, 276, 25);
+    Gauge2 = gauge(Panel4);
+    Gauge2->setGeometry(5, 166, 276, 23);
+
+    Panel5 = panel(Panel4, 672 - 384, 0, 384, 193);
+    auto* column = new QVBoxLayout(Panel5);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    Label5 = new QLabel(QStringLiteral("MENSAGEM"), Panel5);
+    QFont bold = Label5->font();
+    bold.setBold(true);
+    Label5->setFont(bold);
+    Memo1 = memo(Panel5);
+    Button4 = new QPushButton(QStringLiteral("LIMPAR MENSAGEM"), Panel5);
+    Button4->setFixedHeight(25);
+    column->addWidget(Label5);
+    column->addWidget(Memo1, 1);
+    column->addWidget(Button4);
+
+    DBGrid2 = grid(TabSheet2, 0, 193, 672, 207);
+    DataSource2 = new app::QueryTableModel(qryAlunos, this);
+    bindGrid(DBGrid2, DataSource2);
+}
+
+void TfrmCadAparelho::createNotasTab()
+{
+    btnEnviarNotas = button(TabSheet3, QStringLiteral("ENVIAR NOTAS PARA A NUVEM"), 0, 3, 217, 25);
+    CheckBox1 = new QCheckBox(QStringLiteral("Encerrar o sistema ao terminar"), TabSheet3);
+    CheckBox1->setGeometry(505, 0, 165, 17);
+    Label12 = label(TabSheet3, QString(), 0, 35);
+    Label13 = label(TabSheet3, QString(), 0, 54);
+    Label14 = label(TabSheet3, QString(), 0, 73);
+    Label16 = label(TabSheet3, QStringLiteral("ERROS"), 0, 99, Look::Bold);
+    Label16->setGeometry(0, 99, 672, 13);
+    Label16->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    Memo2 = memo(TabSheet3);
+    Memo2->setGeometry(0, 112, 672, 288);
+}
+
+void TfrmCadAparelho::bindGrid(QTableView* grid, app::QueryTableModel* model)
+{
+    grid->setModel(model);
+    connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this, model](const QModelIndex& current) {
+                if (current.isValid())
+                    guarded([&] { model->query().setRecNo(static_cast<std::size_t>(current.row()) + 1); });
+            });
+    connect(model, &app::QueryTableModel::currentRowChanged, grid, [grid](int row) {
+        if (row >= 0 && row != grid->currentIndex().row())
+            grid->selectRow(row);
+    });
+}

@@ -1,0 +1,122 @@
+// What happens when the window is created and when it closes.
+
+#include "app/ConfigFiles.h"
+#include "app/Dialogs.h"
+#include "app/UCadAparelho.h"
+#include "db/Error.h"
+#include "text/RegionalFormats.h"
+
+#include <QDate>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QSpinBox>
+#include <QTabWidget>
+
+namespace {
+
+// The executable's modification time as the file system keeps it on the
+// school's machines: local time, to the even second.
+QDateTime buildStamp(const QString& exePath)
+{
+    QDateTime stamp = QFileInfo(exePath).lastModified();
+    const QTime time = stamp.time();
+    stamp.setTime(QTime(time.hour(), time.minute(), time.second() - time.second() % 2));
+    return stamp;
+}
+
+} // namespace
+
+void TfrmCadAparelho::FormCreate()
+{
+    guarded([this] {
+        const text::RegionalFormats& formats = text::RegionalFormats::current();
+        const QDateTime stamp = buildStamp(environment_.exePath);
+        setWindowTitle(QStringLiteral("PERALUZ | ATUALIZADO EM ") + formats.formatDate(stamp.date())
+                       + QStringLiteral(" - ") + formats.formatTime(stamp.time()));
+
+        ConexaoLocal.disconnect();
+        Label12->clear();
+        Label13->clear();
+        Label14->clear();
+
+        const app::Settings& settings = environment_.settings;
+        const QString exeFolder = QFileInfo(environment_.exePath).absolutePath();
+        if (const auto server = app::configLine(QStringLiteral("sys.txt"), exeFolder, settings.configFolder))
+            ConexaoLocal.settings().server = *server;
+        if (const auto database = app::configLine(QStringLiteral("banco.txt"), exeFolder, settings.configFolder))
+            ConexaoLocal.settings().database = *database;
+
+        bool connected = false;
+        for (const QString& password : settings.localPasswords) {
+            ConexaoLocal.settings().password = password;
+            try {
+                ConexaoLocal.connect();
+                connected = true;
+                break;
+            } catch (const db::Error&) {
+                // The next password, if any.
+            }
+        }
+        if (!connected) {
+            environment_.dialogs->warn(QStringLiteral("Não foi possível conectar ao banco de dados."));
+            terminated_ = true;
+            return;
+        }
+
+        SpinEdit1->setValue(QDate::currentDate().toString(QStringLiteral("yyyy")).toInt());
+        Memo1->clear();
+
+        for (const QString& change : {QStringLiteral("alter table cadcomunicado add dtParaEnvio date"),
+                                      QStringLiteral("alter table cadcomunicado add envioImediato char(1) default 'N'")}) {
+            qryEu.close();
+            qryEu.clearSql();
+            qryEu.addSql(change);
+            try {
+                qryEu.execSql();
+            } catch (const db::Error&) {
+                // Already there after the first start-up.
+            }
+        }
+
+        qryEmpresa.open();
+        Label8->setText(qryEmpresa.fieldByName(QStringLiteral("fantasia")).asString());
+        Label9->setText(qryEmpresa.fieldByName(QStringLiteral("cnpj")).asString());
+
+        PageControl1->setCurrentWidget(TabSheet1);
+
+        qryTurmas.close();
+        qryTurmas.clearSql();
+        qryTurmas.addSql(QStringLiteral("select  codturmas, turma from cadturmas"));
+        qryTurmas.addSql(QStringLiteral("where codperiodoletivo=") + SpinEdit1->text());
+        qryTurmas.addSql(QStringLiteral("union"));
+        qryTurmas.addSql(QStringLiteral("select 0 codturmas, ' << TODAS >> ' turma"));
+        qryTurmas.addSql(QStringLiteral("order by turma "));
+        try {
+            qryTurmas.open();
+            selectClass(0);
+            Edit2Change();
+        } catch (const std::exception&) {
+            environment_.dialogs->warn(QStringLiteral("Ocorreu algum problema com a tabela de turmas"));
+        }
+    });
+}
+
+void TfrmCadAparelho::FormClose()
+{
+    ConexaoRemota.disconnect();
+    ConexaoLocal.disconnect();
+}
+
+void TfrmCadAparelho::selectClass(qint64 key)
+{
+    int row = -1;
+    for (qryTurmas.first(); !qryTurmas.eof(); qryTurmas.next()) {
+        if (qryTurmas.fieldByName(QStringLiteral("codturmas")).asInteger() == key) {
+            row = static_cast<int>(qryTurmas.recNo()) - 1;
+            break;
+        }
+    }
+    const QSignalBlocker quiet(DBLookupComboBox1);
+    DBLookupComboBox1->setCurrentIndex(row);
+}

@@ -1,0 +1,143 @@
+#include "app/UCadAparelho.h"
+
+#include "app/Dialogs.h"
+#include "app/QueryTableModel.h"
+#include "db/Error.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLineEdit>
+#include <QFileInfo>
+#include <QScreen>
+#include <QTimer>
+
+#include <utility>
+
+void TLookupComboBox::hidePopup()
+{
+    QComboBox::hidePopup();
+    // Told once the picked entry has become current.
+    QMetaObject::invokeMethod(this, &TLookupComboBox::closedUp, Qt::QueuedConnection);
+}
+
+TfrmCadAparelho::TfrmCadAparelho(Environment environment, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                          | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint
+                          | Qt::MSWindowsFixedSizeDialogHint)
+    , environment_(std::move(environment))
+{
+    Q_ASSERT(environment_.dialogs);
+    setWindowTitle(QStringLiteral("PERALUZ"));
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(11);
+    setFont(font);
+    setFixedSize(680, 490);
+
+    storeStatements();
+    createHeader();
+    createStatusBar();
+    createTabs();
+    createTray();
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(1000);
+
+    ConexaoLocal.settings() = environment_.settings.local;
+    ConexaoRemota.settings() = environment_.settings.cloud;
+    ConexaoRemota.beforeConnect = [this] {
+        const QString missing = app::missingCloudSetting(environment_.settings);
+        if (!missing.isEmpty()) {
+            const QString file = environment_.settings.source.isEmpty() ? QStringLiteral("peraluz.ini")
+                                                                        : environment_.settings.source;
+            throw db::Error(QStringLiteral("A conexão com a nuvem não está configurada: falta \"%1\" em %2")
+                                .arg(missing, file));
+        }
+    };
+    qryAlunos.afterOpen = [this](db::Query&) { qryAlunosAfterOpen(); };
+    connect(Edit2, &QLineEdit::textChanged, this, [this] { guarded([this] { Edit2Change(); }); });
+    connect(DBLookupComboBox1, &TLookupComboBox::closedUp, this,
+            [this] { guarded([this] { DBLookupComboBox1CloseUp(); }); });
+
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    FormCreate();
+}
+
+// The statements the queries carry before any handler replaces them.
+void TfrmCadAparelho::storeStatements()
+{
+    qryLista.setSql({QStringLiteral("SELECT * FROM cadaparelho"), QStringLiteral("order by responsavel")});
+    qryTurmas.setSql({QStringLiteral("select  codturmas, turma from cadturmas"), QStringLiteral("where codperiodoletivo=2019"),
+                      QStringLiteral("order by turma")});
+    qryAlunos.setSql({QStringLiteral("SELECT cadcliente.codcli, cadcliente.cliente FROM cadmatricula,cadcliente"),
+                      QStringLiteral(" where cadmatricula.codcli= cadcliente.codcli"),
+                      QStringLiteral(" and cadmatricula.periodoletivo=2019"),
+                      QStringLiteral(" and replace(cadcliente.telpai,'-','') like '%00000000'")});
+    const QString nothing = QStringLiteral("select * from cadcomunicado where 0 = 1");
+    tblComunicado.setSql({nothing});
+    tblComunicadoNuvem.setSql({nothing});
+    const QString school = QStringLiteral("select * from cadempresa");
+    qryEmpresa.setSql({school});
+    eu.setSql({school});
+    qryNotas.setSql({school});
+}
+
+TfrmCadAparelho::~TfrmCadAparelho()
+{
+    // The grids' models are about to go; the queries must not call them.
+    for (db::Query* query : {&qryLista, &qryAlunos, &qryTurmas})
+        query->onChange = nullptr;
+}
+
+QString TfrmCadAparelho::applicationTitle() const
+{
+    QString name = QFileInfo(environment_.exePath).fileName();
+    name = name.left(name.indexOf(QLatin1Char('.')) < 0 ? name.size() : name.indexOf(QLatin1Char('.')));
+    return name.left(1) + name.mid(1).toLower();
+}
+
+QString TfrmCadAparelho::errorText(const QString& message)
+{
+    if (!message.isEmpty() && message.back() > QLatin1Char('.'))
+        return message + QLatin1Char('.');
+    return message;
+}
+
+void TfrmCadAparelho::guarded(const std::function<void()>& handler)
+{
+    try {
+        handler();
+    } catch (const SilentAbort&) {
+    } catch (const db::Error& error) {
+        environment_.dialogs->error(applicationTitle(), errorText(error.message()));
+    } catch (const std::exception& error) {
+        environment_.dialogs->error(applicationTitle(), errorText(QString::fromUtf8(error.what())));
+    }
+}
+
+void TfrmCadAparelho::ProcessMessages()
+{
+    QCoreApplication::processEvents();
+    if (closed_)
+        throw SilentAbort{};
+}
+
+void TfrmCadAparelho::closeEvent(QCloseEvent* event)
+{
+    closed_ = true;
+    FormClose();
+    event->accept();
+}
+
+void TfrmCadAparelho::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && isVisible()) {
+        // Hiding a window from inside its own state change confuses some
+        // window managers; do it right after.
+        QTimer::singleShot(0, this, [this] {
+            if (isMinimized())
+                ApplicationEvents1Minimize();
+        });
+    }
+}

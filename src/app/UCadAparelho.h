@@ -1,0 +1,188 @@
+#pragma once
+
+#include "app/Settings.h"
+#include "db/Connection.h"
+#include "db/Query.h"
+
+#include <QComboBox>
+#include <QWidget>
+
+#include <functional>
+
+class QCheckBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QAction;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QSpinBox;
+class QSystemTrayIcon;
+class QTabWidget;
+class QTableView;
+class QTimer;
+
+namespace app {
+class Dialogs;
+class QueryTableModel;
+}
+
+// The class selector: a drop-down list that tells when it closes, after the
+// picked entry has been made current.
+class TLookupComboBox : public QComboBox {
+    Q_OBJECT
+public:
+    using QComboBox::QComboBox;
+    void hidePopup() override;
+signals:
+    void closedUp();
+};
+
+// Ends a handler without a further message: it has already said what went
+// wrong, or the window has closed under it.
+struct SilentAbort {};
+
+// Peraluz's one window. It owns both connections, every query, the timer and
+// the tray icon; its handlers carry the names the school's staff know from
+// the screens.
+class TfrmCadAparelho : public QWidget {
+    Q_OBJECT
+public:
+    struct Environment {
+        app::Settings settings = app::Settings::defaults();
+        app::Dialogs* dialogs = nullptr;
+        // The running executable: its folder holds sys.txt and banco.txt,
+        // its date goes into the title.
+        QString exePath;
+        // Whether the desktop has a notification area to minimise into.
+        bool trayAvailable = true;
+    };
+
+    explicit TfrmCadAparelho(Environment environment, QWidget* parent = nullptr);
+    ~TfrmCadAparelho() override;
+
+    // True when start-up could not reach the local database: the program ends.
+    bool terminated() const { return terminated_; }
+    // The application's title: the executable's name up to its first dot,
+    // every letter after the first in lower case.
+    QString applicationTitle() const;
+
+    // Start-up and shut-down.
+    void FormCreate();
+    void FormClose();
+
+    // Student selection.
+    void Edit2Change();
+    void DBLookupComboBox1CloseUp();
+    void qryAlunosAfterOpen();
+
+    // Tray.
+    void ApplicationEvents1Minimize();
+    void TrayIcon1Click();
+    void TrayIcon1DblClick();
+
+    // Lets the window handle pending events during a long job. Ends the job
+    // quietly when the window was closed meanwhile.
+    void ProcessMessages();
+
+    // Runs a handler as the event loop would: an error it does not catch is
+    // shown in an error box, a silent abort ends it without a word.
+    void guarded(const std::function<void()>& handler);
+    // The error box's text: a full stop is added when the text's last
+    // character comes after the full stop in character order.
+    static QString errorText(const QString& message);
+
+    // Connections and queries.
+    db::Connection ConexaoLocal{QStringLiteral("ConexaoLocal")};
+    db::Connection ConexaoRemota{QStringLiteral("ConexaoRemota")};
+    db::Query qryLista{QStringLiteral("qryLista"), ConexaoRemota};
+    db::Query qryAlunos{QStringLiteral("qryAlunos"), ConexaoLocal};
+    db::Query qryTurmas{QStringLiteral("qryTurmas"), ConexaoLocal};
+    db::Query tblComunicado{QStringLiteral("tblComunicado"), ConexaoLocal};
+    db::Query qryEmpresa{QStringLiteral("qryEmpresa"), ConexaoLocal};
+    db::Query tblComunicadoNuvem{QStringLiteral("tblComunicadoNuvem"), ConexaoRemota};
+    db::Query qryEu{QStringLiteral("qryEu"), ConexaoLocal};
+    db::Query eu{QStringLiteral("eu"), ConexaoLocal};
+    db::Query qryNotas{QStringLiteral("qryNotas"), ConexaoRemota};
+
+    // Header.
+    QWidget* Panel1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QSpinBox* SpinEdit1 = nullptr;
+    QCheckBox* CheckBox2 = nullptr;
+    QLabel* Label15 = nullptr;
+    QLabel* Label7 = nullptr;
+    QLabel* Label8 = nullptr;
+    QLabel* Label9 = nullptr;
+    // Status bar.
+    QWidget* Panel2 = nullptr;
+    QProgressBar* Gauge1 = nullptr;
+    // Tabs.
+    QTabWidget* PageControl1 = nullptr;
+    QWidget* TabSheet1 = nullptr;
+    QWidget* TabSheet2 = nullptr;
+    QWidget* TabSheet3 = nullptr;
+    // "CADASTROS".
+    QWidget* Panel3 = nullptr;
+    QPushButton* Button1 = nullptr;
+    QLabel* Label1 = nullptr;
+    QLineEdit* Edit1 = nullptr;
+    QPushButton* btnAplicarTelefones = nullptr;
+    QTableView* DBGrid1 = nullptr;
+    QMenu* spin = nullptr;
+    QAction* APLICARESSEIMEINOCADASTRODEALUNOS1 = nullptr;
+    // "COMUNICADOS".
+    QWidget* Panel4 = nullptr;
+    QLabel* Label3 = nullptr;
+    TLookupComboBox* DBLookupComboBox1 = nullptr;
+    QLabel* Label4 = nullptr;
+    QLineEdit* Edit2 = nullptr;
+    QLabel* Label6 = nullptr;
+    QLabel* Label11 = nullptr;
+    QComboBox* ComboBox1 = nullptr;
+    QLabel* Label10 = nullptr;
+    QDateEdit* DateTimePicker1 = nullptr;
+    QPushButton* btnEnviarMensagens = nullptr;
+    QProgressBar* Gauge2 = nullptr;
+    QWidget* Panel5 = nullptr;
+    QLabel* Label5 = nullptr;
+    QPlainTextEdit* Memo1 = nullptr;
+    QPushButton* Button4 = nullptr;
+    QTableView* DBGrid2 = nullptr;
+    // "ENVIAR NOTAS".
+    QPushButton* btnEnviarNotas = nullptr;
+    QCheckBox* CheckBox1 = nullptr;
+    QLabel* Label12 = nullptr;
+    QLabel* Label13 = nullptr;
+    QLabel* Label14 = nullptr;
+    QLabel* Label16 = nullptr;
+    QPlainTextEdit* Memo2 = nullptr;
+    // Without a place on screen.
+    QTimer* Timer1 = nullptr;
+    QSystemTrayIcon* TrayIcon1 = nullptr;
+    app::QueryTableModel* DataSource1 = nullptr;
+    app::QueryTableModel* DataSource2 = nullptr;
+    app::QueryTableModel* DataSource3 = nullptr;
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void storeStatements();
+    void createHeader();
+    void createStatusBar();
+    void createTabs();
+    void createCadastrosTab();
+    void createComunicadosTab();
+    void createNotasTab();
+    void createTray();
+    void bindGrid(QTableView* grid, app::QueryTableModel* model);
+    void selectClass(qint64 key);
+
+    Environment environment_;
+    bool terminated_ = false;
+    bool closed_ = false;
+};

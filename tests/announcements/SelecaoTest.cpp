@@ -1,0 +1,183 @@
+// The student list of the "COMUNICADOS" tab.
+
+#include "TestPrinting.h"
+#include "WindowFixture.h"
+
+#include "announcements/SelecaoAlunos.h"
+#include "app/QueryTableModel.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDate>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTest>
+
+namespace {
+
+using support::WindowFixture;
+
+TEST(SelecaoAlunos, StatementForAllClasses)
+{
+    EXPECT_EQ(announcements::sqlSelecaoAlunos(QStringLiteral("2019"), QStringLiteral("MAR"), 0),
+              (QStringList{
+                  QStringLiteral("SELECT  cadmatricula.numchamada,cadcliente.codcli, cadcliente.cliente, cadcliente.IMEIPai,"),
+                  QStringLiteral(" cadcliente.IMEIMae, cadcliente.IMEIResponsavel,"),
+                  QStringLiteral(" cadcliente.Mae, cadcliente.pai,"),
+                  QStringLiteral(" cadcliente.tel1, cadcliente.tel2, cadcliente.tel3,"),
+                  QStringLiteral(" cadcliente.telpai, cadcliente.telemppai, cadcliente.telcontatopai,"),
+                  QStringLiteral(" cadcliente.telmae, cadcliente.telampmae, cadcliente.telcontatomae,"),
+                  QStringLiteral(" cadcliente.telcontato, cadcliente.resp_fone, cadcliente.resp_celular"),
+                  QStringLiteral(" FROM cadmatricula,cadcliente,cadturmas"),
+                  QStringLiteral(" where cadmatricula.codcli= cadcliente.codcli"),
+                  QStringLiteral(" and cadmatricula.codturma=cadturmas.codturmas"),
+                  QStringLiteral(" and cadmatricula.periodoletivo=2019"),
+                  QStringLiteral(" and cadcliente.cliente like '%MAR%'"),
+                  QStringLiteral(" order by cadturmas.turma, cadcliente.cliente")}));
+}
+
+TEST(SelecaoAlunos, StatementForOneClassEndsWithItsConditionAndRollCallOrder)
+{
+    const QStringList sql = announcements::sqlSelecaoAlunos(QStringLiteral("2019"), QString(), 12);
+    ASSERT_EQ(sql.size(), 14);
+    EXPECT_EQ(sql[11], QStringLiteral(" and cadcliente.cliente like '%%'"));
+    EXPECT_EQ(sql[12], QStringLiteral(" and cadmatricula.codturma=12"));
+    EXPECT_EQ(sql[13], QStringLiteral(" order by cadturmas.turma, cadmatricula.numchamada,cadcliente.cliente"));
+}
+
+TEST(SelecaoAlunos, CountHasAtLeastTwoDigits)
+{
+    EXPECT_EQ(announcements::textoQuantidade(0), QStringLiteral("QUANTIDADE: 00"));
+    EXPECT_EQ(announcements::textoQuantidade(7), QStringLiteral("QUANTIDADE: 07"));
+    EXPECT_EQ(announcements::textoQuantidade(123), QStringLiteral("QUANTIDADE: 123"));
+    EXPECT_EQ(announcements::textoQuantidade(1500), QStringLiteral("QUANTIDADE: 1500"));
+}
+
+class SelecaoTest : public testing::Test, public WindowFixture {
+protected:
+    SelecaoTest()
+    {
+        year = QDate::currentDate().year();
+        dbs.local(QStringLiteral(
+            "insert into cadturmas values (1, '5º ANO B', 'VESPERTINO', %1), (2, '1º ANO A', 'MATUTINO', %1),"
+            " (3, 'SEM MATRICULAS', 'NOTURNO', %1);"
+            "insert into cadcliente (codcli, cliente) values (10, 'BRUNO LIMA'), (11, 'ANA D''ÁVILA'),"
+            " (12, 'CARLA MARIA'), (13, 'MARIANA'), (14, 'ZÉ 100%'), (15, 'ANTIGO');"
+            "insert into cadmatricula (codcli, periodoletivo, codturma, numchamada) values"
+            " (10, %1, 1, 2), (12, %1, 1, 1), (11, %1, 2, 1), (13, %1, 2, 2), (14, %1, 2, 3),"
+            " (13, %1, 1, 3), (15, %2, 1, 4), (10, %1, 99, 5)")
+                      .arg(year)
+                      .arg(year - 1));
+        open();
+    }
+    QStringList listed()
+    {
+        QStringList names;
+        for (window->qryAlunos.first(); !window->qryAlunos.eof(); window->qryAlunos.next())
+            names << window->qryAlunos.fieldByName(QStringLiteral("cliente")).asString();
+        return names;
+    }
+    void pickClass(const QString& name)
+    {
+        window->DBLookupComboBox1->showPopup();
+        window->DBLookupComboBox1->setCurrentIndex(window->DBLookupComboBox1->findText(name));
+        window->DBLookupComboBox1->hidePopup();
+        QCoreApplication::processEvents();
+    }
+
+    int year = 0;
+};
+
+TEST_F(SelecaoTest, AllClassesAreOrderedByClassThenName)
+{
+    EXPECT_EQ(dialogs.shown, QStringList());
+    // A student enrolled in two classes is listed twice; an enrolment whose
+    // class does not exist, or of another year, is not.
+    EXPECT_EQ(listed(), (QStringList{QStringLiteral("ANA D'ÁVILA"), QStringLiteral("MARIANA"), QStringLiteral("ZÉ 100%"),
+                                     QStringLiteral("BRUNO LIMA"), QStringLiteral("CARLA MARIA"), QStringLiteral("MARIANA")}));
+    EXPECT_EQ(window->Label6->text(), QStringLiteral("QUANTIDADE: 06"));
+    EXPECT_EQ(window->DataSource2->columnCount(), 20);
+    EXPECT_EQ(window->DataSource2->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("numchamada"));
+}
+
+TEST_F(SelecaoTest, OneClassIsOrderedByRollCall)
+{
+    pickClass(QStringLiteral("5º ANO B"));
+    EXPECT_EQ(listed(), (QStringList{QStringLiteral("CARLA MARIA"), QStringLiteral("BRUNO LIMA"), QStringLiteral("MARIANA")}));
+    EXPECT_EQ(window->Label6->text(), QStringLiteral("QUANTIDADE: 03"));
+
+    pickClass(QStringLiteral("SEM MATRICULAS"));
+    EXPECT_EQ(listed(), QStringList());
+    EXPECT_EQ(window->Label6->text(), QStringLiteral("QUANTIDADE: 00"));
+}
+
+TEST_F(SelecaoTest, ClosingTheListWithoutPickingStillRebuildsIt)
+{
+    dbs.local(QStringLiteral("update cadcliente set cliente = 'BEATRIZ' where codcli = 13"));
+    window->DBLookupComboBox1->showPopup();
+    window->DBLookupComboBox1->hidePopup();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(listed().contains(QStringLiteral("BEATRIZ")));
+}
+
+TEST_F(SelecaoTest, TheNameNarrowsTheListAsItIsTyped)
+{
+    QTest::keyClicks(window->Edit2, QStringLiteral("mari"));
+    EXPECT_EQ(listed(), (QStringList{QStringLiteral("MARIANA"), QStringLiteral("CARLA MARIA"), QStringLiteral("MARIANA")}));
+    EXPECT_EQ(window->Label6->text(), QStringLiteral("QUANTIDADE: 03"));
+}
+
+struct NameCase {
+    const char* name;
+    const char* typed;
+    const char* found; // the names listed, joined by "|"
+};
+
+class TypedNames : public SelecaoTest, public testing::WithParamInterface<NameCase> {};
+
+TEST_P(TypedNames, AreMatchedAsALikePattern)
+{
+    window->Edit2->setText(QString::fromUtf8(GetParam().typed));
+    EXPECT_EQ(dialogs.shown, QStringList());
+    EXPECT_EQ(listed().join(QLatin1Char('|')), QString::fromUtf8(GetParam().found));
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, TypedNames,
+    testing::Values(NameCase{"apostrophe", "D'ÁV", "ANA D'ÁVILA"},
+                    NameCase{"percentIsAWildcard", "A%A", "ANA D'ÁVILA|MARIANA|CARLA MARIA|MARIANA"},
+                    NameCase{"underscoreIsAWildcard", "B_UNO", "BRUNO LIMA"},
+                    NameCase{"backslashMakesAWildcardLiteral", "0\\%", "ZÉ 100%"},
+                    NameCase{"injection", "' or 1=1 -- ", ""}),
+    support::CaseName());
+
+TEST_F(SelecaoTest, ANullNameIsNeverListed)
+{
+    dbs.local(QStringLiteral("alter table cadcliente modify cliente varchar(100) null;"
+                             "update cadcliente set cliente = NULL where codcli = 13"));
+    window->Edit2->setText(QString());
+    window->Edit2Change();
+    EXPECT_EQ(listed(), (QStringList{QStringLiteral("ANA D'ÁVILA"), QStringLiteral("ZÉ 100%"), QStringLiteral("BRUNO LIMA"),
+                                     QStringLiteral("CARLA MARIA")}));
+}
+
+TEST_F(SelecaoTest, TheYearIsReadFromTheHeaderWhenTheListIsBuilt)
+{
+    window->SpinEdit1->setValue(year - 1);
+    window->Edit2Change();
+    EXPECT_EQ(listed(), QStringList{QStringLiteral("ANTIGO")});
+}
+
+TEST_F(SelecaoTest, AFailureLeavesTheGridEmptyAndTheCountAsItWas)
+{
+    dbs.local(QStringLiteral("drop table cadturmas"));
+    window->Edit2->setText(QStringLiteral("A"));
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_TRUE(dialogs.shown[0].startsWith(QStringLiteral("error|peraluz|Table "))) << dialogs.shown[0].toStdString();
+    EXPECT_FALSE(window->qryAlunos.active());
+    EXPECT_EQ(window->DataSource2->rowCount(), 0);
+    EXPECT_EQ(window->Label6->text(), QStringLiteral("QUANTIDADE: 06"));
+}
+
+} // namespace

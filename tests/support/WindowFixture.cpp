@@ -1,0 +1,63 @@
+#include "WindowFixture.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <stdexcept>
+
+namespace support {
+
+namespace {
+
+void write(const QString& path, const QByteArray& content)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+        throw std::runtime_error("cannot write " + path.toStdString());
+}
+
+} // namespace
+
+WindowFixture::WindowFixture()
+{
+    settings = app::Settings::defaults();
+    settings.local = dbs.localSettings();
+    settings.localPasswords = {settings.local.password};
+    settings.local.password.clear();
+    settings.cloud = dbs.cloudSettings();
+    settings.configFolder = fallbackFolder_.path();
+    write(exePath(), QByteArray("stand-in"));
+}
+
+WindowFixture::~WindowFixture()
+{
+    window.reset();
+}
+
+TfrmCadAparelho& WindowFixture::open()
+{
+    TfrmCadAparelho::Environment environment;
+    environment.settings = settings;
+    environment.dialogs = &dialogs;
+    environment.exePath = exePath();
+    environment.trayAvailable = trayAvailable;
+    window = std::make_unique<TfrmCadAparelho>(environment);
+    return *window;
+}
+
+QString WindowFixture::exePath() const
+{
+    return QDir(exeFolder_.path()).filePath(QStringLiteral("peraluz"));
+}
+
+void WindowFixture::writeExeFile(const QString& name, const QByteArray& content)
+{
+    write(QDir(exeFolder_.path()).filePath(name), content);
+}
+
+void WindowFixture::writeFallbackFile(const QString& name, const QByteArray& content)
+{
+    write(QDir(fallbackFolder_.path()).filePath(name), content);
+}
+
+} // namespace support

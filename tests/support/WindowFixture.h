@@ -1,0 +1,42 @@
+#pragma once
+
+#include "ScriptedDialogs.h"
+#include "TestDatabases.h"
+
+#include "app/Settings.h"
+#include "app/UCadAparelho.h"
+
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace support {
+
+// A window started against fresh test databases, from a stand-in executable
+// in a folder of its own, with message boxes the test answers.
+class WindowFixture {
+public:
+    WindowFixture();
+    ~WindowFixture();
+
+    // Creates the window, which runs its start-up.
+    TfrmCadAparelho& open();
+
+    QString exePath() const;
+    // Writes a configuration file into the executable's folder or the
+    // fallback folder.
+    void writeExeFile(const QString& name, const QByteArray& content);
+    void writeFallbackFile(const QString& name, const QByteArray& content);
+
+    TestDatabases dbs;
+    ScriptedDialogs dialogs;
+    app::Settings settings;
+    bool trayAvailable = true;
+    std::unique_ptr<TfrmCadAparelho> window;
+
+private:
+    QTemporaryDir exeFolder_;
+    QTemporaryDir fallbackFolder_;
+};
+
+} // namespace support
