@@ -1,6 +1,5 @@
 #include "app/Dialogs.h"
 
-#include <QApplication>
 #include <QMessageBox>
 
 namespace app {
@@ -19,7 +18,7 @@ bool QtDialogs::ask(const QString& text)
 
 bool QtDialogs::confirm(const QString& text)
 {
-    return QMessageBox::question(parent_, QApplication::applicationDisplayName(), text,
+    return QMessageBox::question(parent_, applicationTitle_, text,
                                  QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel)
         == QMessageBox::Ok;
 }

@@ -31,6 +31,7 @@ public:
     {
     }
     void setParent(QWidget* parent) { parent_ = parent; }
+    void setApplicationTitle(const QString& title) { applicationTitle_ = title; }
 
     bool ask(const QString& text) override;
     bool confirm(const QString& text) override;
@@ -40,6 +41,7 @@ public:
 
 private:
     QWidget* parent_;
+    QString applicationTitle_;
 };
 
 } // namespace app

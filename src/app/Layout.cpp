@@ -185,7 +185,6 @@ void TfrmCadAparelho::createCadastrosTab()
     Panel3 = panel(TabSheet1, 0, 0, 672, 41);
     Button1 = button(Panel3, QStringLiteral("PESQUISAR"), 1, 10, 75, 25);
     Label1 = label(Panel3, QStringLiteral("DIGITE O NOME OU TELEFONE DO RESPONSÁVEL"), 82, 2, Look::Bold);
-    Label1->setFixedWidth(260);
     Edit1 = upperCaseEdit(Panel3, 82, 16, 257, 21);
     btnAplicarTelefones = button(Panel3, QStringLiteral("APLICAR TELEFONES NO CADASTRO DE TODOS OS ALUNOS"), 345, 16, 320, 21);
 
@@ -214,7 +213,6 @@ void TfrmCadAparelho::createComunicadosTab()
 {
     Panel4 = panel(TabSheet2, 0, 0, 672, 193);
     Label3 = label(Panel4, QStringLiteral("TURMAS"), 5, 0, Look::Bold);
-    Label3->setFixedWidth(270);
     DBLookupComboBox1 = new TLookupComboBox(Panel4);
     DBLookupComboBox1->setGeometry(5, 14, 276, 21);
     DataSource3 = new app::QueryTableModel(qryTurmas, this);
@@ -228,7 +226,6 @@ void TfrmCadAparelho::createComunicadosTab()
     });
 
     Label4 = label(Panel4, QStringLiteral("DIGITE O NOME DO ALUNO"), 5, 39, Look::Bold);
-    Label4->setFixedWidth(270);
     Edit2 = upperCaseEdit(Panel4, 5, 54, 276, 21);
     Label6 = label(Panel4, QString(), 5, 76, Look::Navy);
     Label6->setFixedWidth(270);
@@ -269,6 +266,9 @@ void TfrmCadAparelho::createComunicadosTab()
     DBGrid2 = grid(TabSheet2, 0, 193, 672, 207);
     DataSource2 = new app::QueryTableModel(qryAlunos, this);
     bindGrid(DBGrid2, DataSource2);
+    // Wide enough for the names, judged on the first rows only.
+    DBGrid2->horizontalHeader()->setResizeContentsPrecision(40);
+    connect(DataSource2, &QAbstractItemModel::modelReset, DBGrid2, &QTableView::resizeColumnsToContents);
 }
 
 void TfrmCadAparelho::createNotasTab()

@@ -28,7 +28,10 @@ TfrmCadAparelho::TfrmCadAparelho(Environment environment, QWidget* parent)
 {
     Q_ASSERT(environment_.dialogs);
     setWindowTitle(QStringLiteral("PERALUZ"));
-    QFont font(QStringLiteral("Tahoma"));
+    // Tahoma where the school's machines have it; elsewhere a face of about
+    // its width, so that every text fits where it is placed.
+    QFont font;
+    font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("Liberation Sans")});
     font.setPixelSize(11);
     setFont(font);
     setFixedSize(680, 490);

@@ -24,7 +24,7 @@ int main(int argc, char* argv[])
     if (frmCadAparelho.terminated())
         return 0;
     dialogs.setParent(&frmCadAparelho);
-    QApplication::setApplicationDisplayName(frmCadAparelho.applicationTitle());
+    dialogs.setApplicationTitle(frmCadAparelho.applicationTitle());
     frmCadAparelho.show();
     return application.exec();
 }

@@ -109,8 +109,10 @@ TEST_F(WindowTest, TheDeviceGridFollowsItsQueryBothWays)
 TEST_F(WindowTest, SearchAndNameBoxesTurnLettersToUpperCase)
 {
     TfrmCadAparelho& w = open();
-    QTest::keyClicks(w.Edit1, QStringLiteral("joão d'ávila"));
-    EXPECT_EQ(w.Edit1->text(), QStringLiteral("JOÃO D'ÁVILA"));
+    QTest::keyClicks(w.Edit1, QStringLiteral("joao d'avila"));
+    EXPECT_EQ(w.Edit1->text(), QStringLiteral("JOAO D'AVILA"));
+    w.Edit1->insert(QStringLiteral("ção"));
+    EXPECT_EQ(w.Edit1->text(), QStringLiteral("JOAO D'AVILAÇÃO"));
     QTest::keyClicks(w.Edit2, QStringLiteral("maria"));
     EXPECT_EQ(w.Edit2->text(), QStringLiteral("MARIA"));
 }
