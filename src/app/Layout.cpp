@@ -1,5 +1,6 @@
 // The window's controls, placed as the school's staff know them.
 
+#include "app/Gauge.h"
 #include "app/QueryTableModel.h"
 #include "app/UCadAparelho.h"
 
@@ -11,7 +12,6 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStyledItemDelegate>
@@ -95,15 +95,9 @@ QPlainTextEdit* memo(QWidget* parent)
     return created;
 }
 
-QProgressBar* gauge(QWidget* parent)
+TGauge* gauge(QWidget* parent)
 {
-    auto* created = new QProgressBar(parent);
-    created->setRange(0, 100);
-    created->setValue(0);
-    created->setTextVisible(false);
-    created->setStyleSheet(QStringLiteral("QProgressBar { border: 1px solid gray; background: white; }"
-                                          " QProgressBar::chunk { background: rgb(0, 0, 128); }"));
-    return created;
+    return new TGauge(parent);
 }
 
 // Vertical lines between columns, none between rows.
@@ -294,8 +288,11 @@ void TfrmCadAparelho::bindGrid(QTableView* grid, app::QueryTableModel* model)
                 if (current.isValid())
                     guarded([&] { model->query().setRecNo(static_cast<std::size_t>(current.row()) + 1); });
             });
-    connect(model, &app::QueryTableModel::currentRowChanged, grid, [grid](int row) {
+    const auto showCurrentRow = [grid, model] {
+        const int row = static_cast<int>(model->query().recNo()) - 1;
         if (row >= 0 && row != grid->currentIndex().row())
             grid->selectRow(row);
-    });
+    };
+    connect(model, &app::QueryTableModel::currentRowChanged, grid, showCurrentRow);
+    connect(model, &QAbstractItemModel::modelReset, grid, showCurrentRow);
 }

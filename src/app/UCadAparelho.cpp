@@ -6,7 +6,11 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QAction>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QKeyEvent>
+#include <QTableView>
 #include <QFileInfo>
 #include <QScreen>
 #include <QTimer>
@@ -56,6 +60,16 @@ TfrmCadAparelho::TfrmCadAparelho(Environment environment, QWidget* parent)
         }
     };
     qryAlunos.afterOpen = [this](db::Query&) { qryAlunosAfterOpen(); };
+    connect(Button1, &QPushButton::clicked, this, [this] {
+        guarded([this] {
+            refuseWhileBusy();
+            Button1Click();
+        });
+    });
+    connect(btnAplicarTelefones, &QPushButton::clicked, this, [this] { guarded([this] { btnAplicarTelefonesClick(); }); });
+    connect(APLICARESSEIMEINOCADASTRODEALUNOS1, &QAction::triggered, this,
+            [this] { guarded([this] { APLICARESSEIMEINOCADASTRODEALUNOS1Click(); }); });
+    DBGrid1->installEventFilter(this);
     connect(Edit2, &QLineEdit::textChanged, this, [this] { guarded([this] { Edit2Change(); }); });
     connect(DBLookupComboBox1, &TLookupComboBox::closedUp, this,
             [this] { guarded([this] { DBLookupComboBox1CloseUp(); }); });
@@ -123,6 +137,21 @@ void TfrmCadAparelho::ProcessMessages()
     QCoreApplication::processEvents();
     if (closed_)
         throw SilentAbort{};
+}
+
+bool TfrmCadAparelho::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == DBGrid1 && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::ControlModifier) {
+            guarded([this] {
+                refuseWhileBusy();
+                DBGrid1CtrlDelete();
+            });
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TfrmCadAparelho::closeEvent(QCloseEvent* event)

@@ -16,13 +16,14 @@ class QLineEdit;
 class QMenu;
 class QAction;
 class QPlainTextEdit;
-class QProgressBar;
 class QPushButton;
 class QSpinBox;
 class QSystemTrayIcon;
 class QTabWidget;
 class QTableView;
 class QTimer;
+
+class TGauge;
 
 namespace app {
 class Dialogs;
@@ -83,6 +84,33 @@ public:
     void TrayIcon1Click();
     void TrayIcon1DblClick();
 
+    // Device registry.
+    void Button1Click();
+    void APLICARESSEIMEINOCADASTRODEALUNOS1Click();
+    void btnAplicarTelefonesClick();
+    void AplicarTelefones();
+    void DBGrid1CtrlDelete();
+
+    // The long jobs (every device's IMEIs, the announcements, the grades, the
+    // unattended run) share the window's queries, labels and gauges, and let
+    // the window handle events while they run: only one may run at a time.
+    // A Job marks one as running for as long as it lives; creating one while
+    // another runs tells the operator and ends the handler.
+    class Job {
+    public:
+        explicit Job(TfrmCadAparelho& window);
+        ~Job();
+        Job(const Job&) = delete;
+        Job& operator=(const Job&) = delete;
+
+    private:
+        TfrmCadAparelho& window_;
+    };
+    bool jobRunning() const { return jobRunning_; }
+    // For actions that would disturb a running job (a search replacing the
+    // list it walks, say): refused the same way while one runs.
+    void refuseWhileBusy();
+
     // Lets the window handle pending events during a long job. Ends the job
     // quietly when the window was closed meanwhile.
     void ProcessMessages();
@@ -106,6 +134,9 @@ public:
     db::Query qryEu{QStringLiteral("qryEu"), ConexaoLocal};
     db::Query eu{QStringLiteral("eu"), ConexaoLocal};
     db::Query qryNotas{QStringLiteral("qryNotas"), ConexaoRemota};
+    // The students whose guardian's phone matches a device: a query of its
+    // own, so that matching never changes the student list the operator chose.
+    db::Query qryTelefones{QStringLiteral("qryTelefones"), ConexaoLocal};
 
     // Header.
     QWidget* Panel1 = nullptr;
@@ -118,7 +149,7 @@ public:
     QLabel* Label9 = nullptr;
     // Status bar.
     QWidget* Panel2 = nullptr;
-    QProgressBar* Gauge1 = nullptr;
+    TGauge* Gauge1 = nullptr;
     // Tabs.
     QTabWidget* PageControl1 = nullptr;
     QWidget* TabSheet1 = nullptr;
@@ -145,7 +176,7 @@ public:
     QLabel* Label10 = nullptr;
     QDateEdit* DateTimePicker1 = nullptr;
     QPushButton* btnEnviarMensagens = nullptr;
-    QProgressBar* Gauge2 = nullptr;
+    TGauge* Gauge2 = nullptr;
     QWidget* Panel5 = nullptr;
     QLabel* Label5 = nullptr;
     QPlainTextEdit* Memo1 = nullptr;
@@ -169,6 +200,7 @@ public:
 protected:
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void storeStatements();
@@ -181,8 +213,10 @@ private:
     void createTray();
     void bindGrid(QTableView* grid, app::QueryTableModel* model);
     void selectClass(qint64 key);
+    void aplicarAparelhoAtual(bool processEvents);
 
     Environment environment_;
     bool terminated_ = false;
     bool closed_ = false;
+    bool jobRunning_ = false;
 };

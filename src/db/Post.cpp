@@ -96,6 +96,29 @@ RowFinder rowFinder(const QString& queryName, const Target& target, const std::v
     return finder;
 }
 
+// The WHERE clause that finds the current row again, with its values.
+struct Locator {
+    QString condition;
+    std::vector<Cell> values;
+    bool limitToOne = false;
+};
+
+Locator locate(const QString& queryName, const Target& target, const std::vector<Column>& columns,
+               const Row& original, Connection& connection)
+{
+    const RowFinder finder
+        = rowFinder(queryName, target, columns, connection.tableKeys(target.database, target.table));
+    Locator locator;
+    QStringList conditions;
+    for (std::size_t i : finder.columns) {
+        conditions << quoted(columns[i].orgName) + (finder.byAllValues ? QStringLiteral(" <=> ?") : QStringLiteral(" = ?"));
+        locator.values.push_back(original[i]);
+    }
+    locator.condition = conditions.join(QStringLiteral(" AND "));
+    locator.limitToOne = finder.byAllValues;
+    return locator;
+}
+
 } // namespace
 
 void Query::postInsert()
@@ -120,9 +143,12 @@ void Query::postInsert()
         if (columns()[i].autoIncrement && !buffer_[i] && outcome.insertId != 0)
             buffer_[i] = QByteArray::number(static_cast<qulonglong>(outcome.insertId));
     }
-    current_ = result_.rowCount() + appended_;
-    written_[current_] = std::move(buffer_);
+    const std::size_t physical = result_.rowCount() + appended_;
+    if (!visible_.empty())
+        visible_.push_back(physical);
+    written_[physical] = std::move(buffer_);
     ++appended_;
+    current_ = recordCount() - 1;
     buffer_.clear();
     eof_ = false;
     state_ = State::Browse;
@@ -147,25 +173,52 @@ void Query::postEdit()
     }
 
     Connection& db = connection();
-    const RowFinder finder = rowFinder(name_, target, columns(), db.tableKeys(target.database, target.table));
-    QStringList conditions;
-    for (std::size_t i : finder.columns) {
-        conditions << quoted(columns()[i].orgName) + (finder.byAllValues ? QStringLiteral(" <=> ?") : QStringLiteral(" = ?"));
-        values.push_back(original[i]);
-    }
+    const Locator locator = locate(name_, target, columns(), original, db);
+    values.insert(values.end(), locator.values.begin(), locator.values.end());
     QString statement = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
-                            .arg(target.qualifiedName(), assignments.join(QStringLiteral(", ")),
-                                 conditions.join(QStringLiteral(" AND ")));
-    if (finder.byAllValues)
+                            .arg(target.qualifiedName(), assignments.join(QStringLiteral(", ")), locator.condition);
+    if (locator.limitToOne)
         statement += QStringLiteral(" LIMIT 1");
 
     const Connection::Outcome outcome = db.executeBound(statement, values);
     if (outcome.rowsMatched != 1)
         throw Error(QStringLiteral("Update failed. Found %1 records").arg(outcome.rowsMatched), 0, {}, statement);
-    written_[current_] = std::move(buffer_);
+    written_[physicalRow(current_)] = std::move(buffer_);
     buffer_.clear();
     state_ = State::Browse;
     notify(Change::RowWritten);
+}
+
+void Query::remove()
+{
+    if (!active())
+        throw Error(name_ + QStringLiteral(": Cannot perform this operation on a closed dataset"));
+    if (state_ == State::Insert || state_ == State::Edit)
+        cancel();
+    if (recordCount() == 0)
+        throw Error(name_ + QStringLiteral(": Cannot perform this operation on an empty dataset"));
+
+    const Target target = targetOf(name_, columns());
+    Connection& db = connection();
+    const Locator locator = locate(name_, target, columns(), rowCopy(current_), db);
+    QString statement = QStringLiteral("DELETE FROM %1 WHERE %2").arg(target.qualifiedName(), locator.condition);
+    if (locator.limitToOne)
+        statement += QStringLiteral(" LIMIT 1");
+    const Connection::Outcome outcome = db.executeBound(statement, locator.values);
+    if (outcome.rowsMatched != 1)
+        throw Error(QStringLiteral("Delete failed. Found %1 records").arg(outcome.rowsMatched), 0, {}, statement);
+
+    if (visible_.empty()) {
+        visible_.resize(recordCount());
+        for (std::size_t row = 0; row < visible_.size(); ++row)
+            visible_[row] = row;
+    }
+    visible_.erase(visible_.begin() + static_cast<std::ptrdiff_t>(current_));
+    if (current_ >= visible_.size() && current_ > 0)
+        --current_;
+    eof_ = visible_.empty();
+    notify(Change::Reset);
+    notify(Change::Moved);
 }
 
 } // namespace db

@@ -105,6 +105,7 @@ void Query::open()
     ResultSet result = connection().query(statement());
     result_ = std::move(result);
     written_.clear();
+    visible_.clear();
     appended_ = 0;
     current_ = 0;
     eof_ = result_.rowCount() == 0;
@@ -120,6 +121,7 @@ void Query::close() noexcept
     state_ = State::Inactive;
     result_ = ResultSet();
     written_.clear();
+    visible_.clear();
     appended_ = 0;
     current_ = 0;
     eof_ = true;
@@ -173,7 +175,9 @@ void Query::notify(Change change) const
 
 std::size_t Query::recordCount() const
 {
-    return active() ? result_.rowCount() + appended_ : 0;
+    if (!active())
+        return 0;
+    return visible_.empty() ? result_.rowCount() + appended_ : visible_.size();
 }
 
 std::size_t Query::recNo() const
@@ -198,8 +202,9 @@ QString Query::text(std::size_t row, std::size_t column) const
     return conversion::toText(columns()[column].kind, cell(row, column));
 }
 
-std::optional<QByteArrayView> Query::cell(std::size_t row, std::size_t column) const
+std::optional<QByteArrayView> Query::cell(std::size_t logicalRow, std::size_t column) const
 {
+    const std::size_t row = physicalRow(logicalRow);
     if (const auto written = written_.find(row); written != written_.end()) {
         const Cell& value = written->second[column];
         return value ? std::optional<QByteArrayView>(*value) : std::nullopt;

@@ -97,6 +97,8 @@ public:
     void edit();
     void post();
     void cancel();
+    // Deletes the current row from its table and from the result.
+    void remove();
 
     // Makes the row with this number (from 1) current.
     void setRecNo(std::size_t recNo);
@@ -112,6 +114,7 @@ private:
     friend class Field;
     friend class Connection;
 
+    std::size_t physicalRow(std::size_t row) const { return visible_.empty() ? row : visible_[row]; }
     std::optional<QByteArrayView> cell(std::size_t row, std::size_t column) const;
     std::optional<QByteArrayView> currentCell(std::size_t column) const;
     void setCurrentCell(std::size_t column, Cell value);
@@ -130,6 +133,9 @@ private:
     // result by their number, and appended rows past its end.
     std::map<std::size_t, Row> written_;
     std::size_t appended_ = 0;
+    // Once a row is deleted: the rows still shown, in order. Empty while
+    // every row is.
+    std::vector<std::size_t> visible_;
     std::size_t current_ = 0;
     bool eof_ = true;
     Row buffer_;   // the row being edited or inserted

@@ -209,23 +209,63 @@ TEST_P(RowFinding, ChangesExactlyTheEditedRow)
     EXPECT_TRUE(after.contains(before[1].chopped(1) + QLatin1Char('S'))) << after.join(QLatin1Char(' ')).toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, RowFinding,
-    testing::Values(
-        KeyCase{"autoIncrementBesidesAPrimaryKey",
-                "create table chave (id int auto_increment unique, codigo varchar(10) primary key, marca char(1))",
-                "(1, 'A', 'N'), (2, 'B', 'N'), (3, 'C', 'N')"},
-        KeyCase{"compositePrimaryKey",
-                "create table chave (a int, b int, marca char(1), primary key (a, b))",
-                "(1, 1, 'N'), (1, 2, 'N'), (2, 1, 'N')"},
-        KeyCase{"uniqueIndexOverNotNullColumns",
-                "create table chave (codigo varchar(10) not null, nome varchar(10), marca char(1), unique key (codigo))",
-                "('A', 'x', 'N'), ('B', 'x', 'N'), ('C', 'x', 'N')"},
-        KeyCase{"noKeyRowsTellApartByTheirText",
-                "create table chave (texto text, dia date, marca char(1))",
-                "('um', '2019-06-25', 'N'), ('dois', '2019-06-25', 'N'), ('tres', '2019-06-25', 'N')"},
-        KeyCase{"noKeyIdenticalRows",
-                "create table chave (texto text, dia date, marca char(1))",
-                "('um', NULL, 'N'), ('um', NULL, 'N'), ('um', NULL, 'N')"}),
-    support::CaseName());
+const KeyCase keyCases[] = {
+    KeyCase{"autoIncrementBesidesAPrimaryKey",
+            "create table chave (id int auto_increment unique, codigo varchar(10) primary key, marca char(1))",
+            "(1, 'A', 'N'), (2, 'B', 'N'), (3, 'C', 'N')"},
+    KeyCase{"compositePrimaryKey",
+            "create table chave (a int, b int, marca char(1), primary key (a, b))",
+            "(1, 1, 'N'), (1, 2, 'N'), (2, 1, 'N')"},
+    KeyCase{"uniqueIndexOverNotNullColumns",
+            "create table chave (codigo varchar(10) not null, nome varchar(10), marca char(1), unique key (codigo))",
+            "('A', 'x', 'N'), ('B', 'x', 'N'), ('C', 'x', 'N')"},
+    KeyCase{"noKeyRowsTellApartByTheirText",
+            "create table chave (texto text, dia date, marca char(1))",
+            "('um', '2019-06-25', 'N'), ('dois', '2019-06-25', 'N'), ('tres', '2019-06-25', 'N')"},
+    KeyCase{"noKeyIdenticalRows",
+            "create table chave (texto text, dia date, marca char(1))",
+            "('um', NULL, 'N'), ('um', NULL, 'N'), ('um', NULL, 'N')"}};
+
+INSTANTIATE_TEST_SUITE_P(Keys, RowFinding, testing::ValuesIn(keyCases), support::CaseName());
+
+class RowDeleting : public PostTest, public testing::WithParamInterface<KeyCase> {};
+
+TEST_P(RowDeleting, RemovesExactlyTheCurrentRow)
+{
+    dbs.local(QString::fromUtf8(GetParam().table));
+    dbs.local(QStringLiteral("insert into chave values ") + QString::fromUtf8(GetParam().rows));
+    QStringList expected = dbs.localRows(QStringLiteral("select * from chave"));
+
+    db::Query query(QStringLiteral("qryEu"), local);
+    query.addSql(QStringLiteral("select * from chave"));
+    query.open();
+    query.next();
+    query.remove();
+
+    expected.removeAt(1);
+    QStringList after = dbs.localRows(QStringLiteral("select * from chave"));
+    after.sort();
+    expected.sort();
+    EXPECT_EQ(after, expected);
+    // The result loses the row too; the one after it becomes current.
+    EXPECT_EQ(query.recordCount(), 2u);
+    EXPECT_EQ(query.recNo(), 2u);
+    query.remove();
+    EXPECT_EQ(query.recNo(), 1u);
+    EXPECT_EQ(dbs.localRows(QStringLiteral("select count(*) from chave")), QStringList{QStringLiteral("1")});
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, RowDeleting, testing::ValuesIn(keyCases), support::CaseName());
+
+TEST_F(PostTest, DeletingARowThatIsGoneFails)
+{
+    dbs.local(QStringLiteral("insert into cadempresa (fantasia) values ('A'), ('B')"));
+    db::Query query(QStringLiteral("qryEmpresa"), local);
+    query.addSql(QStringLiteral("select * from cadempresa order by fantasia"));
+    query.open();
+    dbs.local(QStringLiteral("delete from cadempresa where fantasia = 'A'"));
+    EXPECT_EQ(errorOf([&] { query.remove(); }), QStringLiteral("Delete failed. Found 0 records"));
+    EXPECT_EQ(query.recordCount(), 2u);
+}
 
 } // namespace

@@ -132,6 +132,13 @@ void TestDatabases::local(const QString& statements)
     run(local_, statements);
 }
 
+void TestDatabases::localStatement(const QString& statement)
+{
+    admin_->ensureConnected();
+    admin_->execute(QStringLiteral("USE `%1`").arg(local_));
+    admin_->execute(statement);
+}
+
 void TestDatabases::cloud(const QString& statements)
 {
     run(cloud_, statements);

@@ -32,6 +32,8 @@ public:
     // Runs statements (separated by ";" at a line end) in one of the databases.
     void local(const QString& statements);
     void cloud(const QString& statements);
+    // One statement as it is, semicolons and all (a trigger's body, say).
+    void localStatement(const QString& statement);
 
     // The rows of a SELECT as the server writes them, the values of a row
     // joined by "|", NULL written as NULL.

@@ -1,0 +1,59 @@
+#include "devices/Aparelhos.h"
+
+namespace devices {
+
+QStringList sqlPesquisa(const QString& textoEscapado)
+{
+    return {QStringLiteral("select * from cadaparelho"),
+            QStringLiteral(" where (responsavel like '%") + textoEscapado + QStringLiteral("%'"),
+            QStringLiteral(" or tel like '%") + textoEscapado + QStringLiteral("%')"),
+            QStringLiteral("order by responsavel")};
+}
+
+QString slot(Responsavel responsavel)
+{
+    switch (responsavel) {
+    case Responsavel::Pai:
+        return QStringLiteral("IMEIPai");
+    case Responsavel::Mae:
+        return QStringLiteral("IMEIMae");
+    case Responsavel::Responsavel:
+        break;
+    }
+    return QStringLiteral("IMEIResponsavel");
+}
+
+QStringList sqlAlunosDoTelefone(Responsavel responsavel, const QString& ano, const QString& chave)
+{
+    QStringList sql{
+        QStringLiteral("SELECT  cadcliente.codcli, cadcliente.cliente, cadcliente.IMEIPai,"),
+        QStringLiteral(" cadcliente.IMEIMae, cadcliente.IMEIResponsavel,"),
+        QStringLiteral(" cadcliente.tel1, cadcliente.tel2, cadcliente.tel3,"),
+        QStringLiteral(" cadcliente.telpai, cadcliente.telemppai, cadcliente.telcontatopai,"),
+        QStringLiteral(" cadcliente.telmae, cadcliente.telampmae, cadcliente.telcontatomae,"),
+        QStringLiteral(" cadcliente.telcontato, cadcliente.resp_fone, cadcliente.resp_celular"),
+        QStringLiteral(" FROM cadmatricula,cadcliente"),
+        QStringLiteral(" where cadmatricula.codcli= cadcliente.codcli"),
+        QStringLiteral(" and cadmatricula.periodoletivo=") + ano,
+    };
+    const auto ends = [&chave](const char* start, const char* column) {
+        return QLatin1String(start) + QStringLiteral("replace(cadcliente.%1,'-','') like '%").arg(QLatin1String(column))
+            + chave + QLatin1Char('\'');
+    };
+    switch (responsavel) {
+    case Responsavel::Pai:
+        sql << ends(" and      (", "telpai") << ends(" or     ", "telemppai")
+            << ends(" or ", "telcontatopai") + QLatin1Char(')');
+        break;
+    case Responsavel::Mae:
+        sql << ends(" and      (", "telmae") << ends(" or     ", "telampmae")
+            << ends(" or ", "telcontatomae") + QLatin1Char(')');
+        break;
+    case Responsavel::Responsavel:
+        sql << ends(" and      (", "resp_fone") << ends(" or ", "resp_celular") + QLatin1Char(')');
+        break;
+    }
+    return sql;
+}
+
+} // namespace devices

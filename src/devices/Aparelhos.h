@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+
+namespace devices {
+
+// The device list, searched by guardian name or phone. The text must
+// already be escaped for a string literal; "%" and "_" stay wildcards.
+QStringList sqlPesquisa(const QString& textoEscapado);
+
+// The three guardians whose phones a device can match, in the order they
+// are tried, each with the student's slot that receives the IMEI.
+enum class Responsavel { Pai, Mae, Responsavel };
+constexpr std::array<Responsavel, 3> responsaveis{Responsavel::Pai, Responsavel::Mae, Responsavel::Responsavel};
+QString slot(Responsavel responsavel);
+
+// The enrolments of the school year whose student has, in one of this
+// guardian's phone columns, a number that ends with the phone key once its
+// hyphens are removed. The key holds digits only.
+QStringList sqlAlunosDoTelefone(Responsavel responsavel, const QString& ano, const QString& chave);
+
+} // namespace devices

@@ -1,0 +1,382 @@
+// The device registry: search, delete, and the IMEI assignment.
+
+#include "TestPrinting.h"
+#include "WindowFixture.h"
+
+#include "app/Gauge.h"
+#include "app/QueryTableModel.h"
+#include "devices/Aparelhos.h"
+
+#include <gtest/gtest.h>
+
+#include <QDate>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+using support::WindowFixture;
+
+TEST(DeviceStatements, SearchAndFatherMatchLineByLine)
+{
+    EXPECT_EQ(devices::sqlPesquisa(QStringLiteral("SILVA")),
+              (QStringList{QStringLiteral("select * from cadaparelho"), QStringLiteral(" where (responsavel like '%SILVA%'"),
+                           QStringLiteral(" or tel like '%SILVA%')"), QStringLiteral("order by responsavel")}));
+    const QStringList pai = devices::sqlAlunosDoTelefone(devices::Responsavel::Pai, QStringLiteral("2019"),
+                                                         QStringLiteral("87654321"));
+    ASSERT_EQ(pai.size(), 12);
+    EXPECT_EQ(pai.first(), QStringLiteral("SELECT  cadcliente.codcli, cadcliente.cliente, cadcliente.IMEIPai,"));
+    EXPECT_EQ(pai[6], QStringLiteral(" FROM cadmatricula,cadcliente"));
+    EXPECT_EQ(pai[8], QStringLiteral(" and cadmatricula.periodoletivo=2019"));
+    EXPECT_EQ(pai.mid(9), (QStringList{QStringLiteral(" and      (replace(cadcliente.telpai,'-','') like '%87654321'"),
+                                       QStringLiteral(" or     replace(cadcliente.telemppai,'-','') like '%87654321'"),
+                                       QStringLiteral(" or replace(cadcliente.telcontatopai,'-','') like '%87654321')")}));
+    EXPECT_EQ(devices::sqlAlunosDoTelefone(devices::Responsavel::Responsavel, QStringLiteral("2019"), QStringLiteral("1"))
+                  .mid(9),
+              (QStringList{QStringLiteral(" and      (replace(cadcliente.resp_fone,'-','') like '%1'"),
+                           QStringLiteral(" or replace(cadcliente.resp_celular,'-','') like '%1')")}));
+}
+
+class DevicesTest : public testing::Test, public WindowFixture {
+protected:
+    DevicesTest()
+    {
+        year = QDate::currentDate().year();
+        dbs.local(QStringLiteral("insert into cadturmas values (1, '1º ANO A', 'MATUTINO', %1)").arg(year));
+    }
+
+    // Students of the current year (unless told otherwise) and devices.
+    void student(int codcli, const QString& assignments, int yearOffset = 0)
+    {
+        dbs.local(QStringLiteral("insert into cadcliente (codcli, cliente) values (%1, 'ALUNO %1');"
+                                 "update cadcliente set %2 where codcli = %1;"
+                                 "insert into cadmatricula (codcli, periodoletivo, codturma) values (%1, %3, 1)")
+                      .arg(codcli)
+                      .arg(assignments.isEmpty() ? QStringLiteral("cliente = cliente") : assignments)
+                      .arg(year + yearOffset));
+    }
+    void device(int code, const QString& imei, const QString& tel, const QString& name)
+    {
+        const auto literal = [](const QString& value) {
+            return value.isNull() ? QStringLiteral("NULL") : QLatin1Char('\'') + QString(value).replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'');
+        };
+        dbs.cloud(QStringLiteral("insert into cadaparelho (codaparelho, imei, tel, responsavel) values (%1, %2, %3, %4)")
+                      .arg(code)
+                      .arg(literal(imei), literal(tel), literal(name)));
+    }
+    QStringList guardianSlots(const QString& where = QStringLiteral("1=1"))
+    {
+        return dbs.localRows(QStringLiteral("select codcli, IMEIPai, IMEIMae, IMEIResponsavel from cadcliente where %1"
+                                            " order by codcli")
+                                 .arg(where));
+    }
+    QStringList listed()
+    {
+        QStringList names;
+        for (int row = 0; row < window->DataSource1->rowCount(); ++row)
+            names << window->DataSource1->index(row, 0).data().toString();
+        return names;
+    }
+    void search(const QString& text)
+    {
+        window->Edit1->setText(text);
+        window->Button1->click();
+    }
+    void applyAll()
+    {
+        dialogs.answer(true);
+        window->btnAplicarTelefones->click();
+    }
+    // Counts the updates that reach cadcliente.
+    void countUpdates()
+    {
+        dbs.local(QStringLiteral("create table updates (n int); insert into updates values (0);"
+                                 "create trigger counted after update on cadcliente for each row"
+                                 " update updates set n = n + 1"));
+    }
+    int updates() { return dbs.localRows(QStringLiteral("select n from updates")).value(0).toInt(); }
+
+    int year = 0;
+};
+
+TEST_F(DevicesTest, AnEmptySearchListsEveryDeviceWithANameOrAPhoneNullNamesFirst)
+{
+    device(1, QStringLiteral("351"), QStringLiteral("(91) 98765-4321"), QStringLiteral("CARLA"));
+    device(2, QStringLiteral("352"), QStringLiteral("91 3222-1111"), QString());
+    device(3, QStringLiteral("353"), QString(), QStringLiteral("ANA"));
+    device(4, QStringLiteral("354"), QString(), QString());
+    open();
+    EXPECT_EQ(window->qryLista.active(), false);
+    search(QString());
+    EXPECT_EQ(dialogs.shown, QStringList());
+    EXPECT_EQ(listed(), (QStringList{QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("1")}));
+    EXPECT_EQ(window->qryLista.recNo(), 1u);
+}
+
+struct SearchCase {
+    const char* name;
+    const char* typed;
+    const char* found; // codes, joined by "|"
+};
+
+class Searching : public DevicesTest, public testing::WithParamInterface<SearchCase> {};
+
+TEST_P(Searching, ComparesTheStoredTextWithItsSeparators)
+{
+    device(1, QStringLiteral("351"), QStringLiteral("(91) 98765-4321"), QStringLiteral("CARLA SILVA"));
+    device(2, QStringLiteral("352"), QStringLiteral("91 3222-1111"), QStringLiteral("ANA D'AVILA"));
+    device(3, QStringLiteral("353"), QStringLiteral("3222_1111"), QStringLiteral("100% PAI"));
+    open();
+    search(QString::fromUtf8(GetParam().typed));
+    EXPECT_EQ(dialogs.shown, QStringList());
+    EXPECT_EQ(listed().join(QLatin1Char('|')), QString::fromUtf8(GetParam().found));
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, Searching,
+    testing::Values(SearchCase{"phoneAcrossAHyphen", "5-43", "1"},
+                    SearchCase{"digitsSplitByAHyphen", "54321", ""},
+                    SearchCase{"name", "silva", "1"},
+                    SearchCase{"apostrophe", "D'AV", "2"},
+                    SearchCase{"underscoreIsAWildcard", "3222_1111", "3|2"},
+                    SearchCase{"injection", "' or 1=1 -- ", ""}),
+    support::CaseName());
+
+TEST_F(DevicesTest, SearchingAgainMovesBackToTheFirstRow)
+{
+    device(1, QStringLiteral("351"), QStringLiteral("1"), QStringLiteral("ANA"));
+    device(2, QStringLiteral("352"), QStringLiteral("2"), QStringLiteral("BIA"));
+    open();
+    search(QString());
+    window->DBGrid1->selectRow(1);
+    ASSERT_EQ(window->qryLista.recNo(), 2u);
+    search(QString());
+    EXPECT_EQ(window->qryLista.recNo(), 1u);
+    EXPECT_EQ(window->DBGrid1->currentIndex().row(), 0);
+}
+
+TEST_F(DevicesTest, AnUnreachableCloudIsAnErrorAndTheListStaysEmpty)
+{
+    settings.cloud.port = 1;
+    open();
+    search(QStringLiteral("ANA"));
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_TRUE(dialogs.shown[0].startsWith(QStringLiteral("error|peraluz|Can't connect"))) << dialogs.shown[0].toStdString();
+    EXPECT_FALSE(window->qryLista.active());
+    EXPECT_EQ(window->DataSource1->rowCount(), 0);
+}
+
+TEST_F(DevicesTest, CtrlDeleteRemovesTheCurrentDeviceAfterConfirmation)
+{
+    device(1, QStringLiteral("351"), QStringLiteral("1"), QStringLiteral("ANA"));
+    device(2, QStringLiteral("352"), QStringLiteral("2"), QStringLiteral("BIA"));
+    device(3, QStringLiteral("353"), QStringLiteral("3"), QStringLiteral("CAIO"));
+    open();
+    window->show();
+    search(QString());
+    window->DBGrid1->setFocus();
+    window->DBGrid1->selectRow(1);
+
+    dialogs.answer(false);
+    QTest::keyClick(window->DBGrid1, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(dbs.cloudRows(QStringLiteral("select count(*) from cadaparelho")), QStringList{QStringLiteral("3")});
+
+    dialogs.answer(true);
+    QTest::keyClick(window->DBGrid1, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(dialogs.shown, (QStringList{QStringLiteral("confirm|Atenção|Delete record?"),
+                                          QStringLiteral("confirm|Atenção|Delete record?")}));
+    EXPECT_EQ(dbs.cloudRows(QStringLiteral("select codaparelho from cadaparelho order by 1")),
+              (QStringList{QStringLiteral("1"), QStringLiteral("3")}));
+    EXPECT_EQ(listed(), (QStringList{QStringLiteral("1"), QStringLiteral("3")}));
+    EXPECT_EQ(window->qryLista.fieldByName(QStringLiteral("codaparelho")).asString(), QStringLiteral("3"));
+}
+
+// One student, one device, the single-device action: which slot gets the IMEI.
+struct MatchCase {
+    const char* name;
+    const char* columns; // the student's phone columns set to the phone, joined by ","
+    const char* phone;
+    const char* deviceTel;
+    const char* imei;
+    int yearOffset;
+    const char* expected; // IMEIPai|IMEIMae|IMEIResponsavel of the student
+};
+
+class Matching : public DevicesTest, public testing::WithParamInterface<MatchCase> {};
+
+TEST_P(Matching, WritesTheSlotOfTheGuardianWhosePhoneEndsWithTheKey)
+{
+    const MatchCase& c = GetParam();
+    QStringList assignments;
+    for (const QString& column : QString::fromUtf8(c.columns).split(QLatin1Char(',')))
+        assignments << QStringLiteral("%1 = '%2'").arg(column, QString::fromUtf8(c.phone));
+    student(1, assignments.join(QStringLiteral(", ")), c.yearOffset);
+    device(1, QString::fromUtf8(c.imei), QString::fromUtf8(c.deviceTel), QStringLiteral("RESPONSAVEL"));
+    open();
+    search(QString());
+    dialogs.answer(true);
+    window->APLICARESSEIMEINOCADASTRODEALUNOS1->trigger();
+    EXPECT_EQ(dialogs.shown, (QStringList{QStringLiteral("ask|Atenção|Aplicar esse IMEI no cadastro de aluno?"),
+                                          QStringLiteral("inform|Atenção|Processo realizado com sucesso")}));
+    EXPECT_EQ(guardianSlots(), QStringList{QStringLiteral("1|") + QString::fromUtf8(c.expected)});
+}
+
+INSTANTIATE_TEST_SUITE_P(Phones, Matching,
+    testing::Values(
+        MatchCase{"hyphensAreRemoved", "telpai", "(91) 98765-4321", "91 98765 4321", "351", 0, "351|NULL|NULL"},
+        MatchCase{"blanksAreNot", "telpai", "9876 54321", "91987654321", "351", 0, "NULL|NULL|NULL"},
+        MatchCase{"fathersWorkPhone", "telemppai", "3222-1111", "(91) 3222-1111", "351", 0, "351|NULL|NULL"},
+        MatchCase{"mothersContactPhone", "telcontatomae", "98765-4321", "987654321", "351", 0, "NULL|351|NULL"},
+        MatchCase{"responsibleMobile", "resp_celular", "98765-4321", "987654321", "351", 0, "NULL|NULL|351"},
+        MatchCase{"fatherAndMother", "telpai,telampmae", "98765-4321", "987654321", "351", 0, "351|351|NULL"},
+        MatchCase{"noDigitsIsEightZeros", "telpai", "0000-0000", "sem telefone", "351", 0, "351|NULL|NULL"},
+        MatchCase{"eightZerosMatchNothingElse", "telpai", "98765-4321", "", "351", 0, "NULL|NULL|NULL"},
+        MatchCase{"fewerDigitsAreTheKey", "telpai", "98765-4321", "4321", "351", 0, "351|NULL|NULL"},
+        MatchCase{"onlyTheLastEightCount", "telpai", "98765-4321", "+55 91 98765-4321", "351", 0, "351|NULL|NULL"},
+        MatchCase{"theKeyMustEndTheNumber", "telpai", "98765-43210", "98765-4321", "351", 0, "NULL|NULL|NULL"},
+        MatchCase{"anotherSchoolYear", "telpai", "98765-4321", "98765-4321", "351", -1, "NULL|NULL|NULL"},
+        MatchCase{"anEmptyImeiWritesNothing", "telpai", "98765-4321", "98765-4321", "   ", 0, "NULL|NULL|NULL"}),
+    support::CaseName());
+
+TEST_F(DevicesTest, OnlyTheFirstMatchingStudentGetsTheImei)
+{
+    student(1, QStringLiteral("telpai = '98765-4321'"));
+    student(2, QStringLiteral("telpai = '98765-4321'"));
+    device(1, QStringLiteral("351"), QStringLiteral("98765-4321"), QStringLiteral("PAI"));
+    open();
+    applyAll();
+    const QStringList after = guardianSlots();
+    EXPECT_EQ(after.count(QStringLiteral("1|351|NULL|NULL")) + after.count(QStringLiteral("2|351|NULL|NULL")), 1)
+        << after.join(QLatin1Char(' ')).toStdString();
+}
+
+TEST_F(DevicesTest, ASlotAlreadyHoldingTheImeiSendsNoUpdate)
+{
+    student(1, QStringLiteral("telpai = '98765-4321', IMEIPai = '351'"));
+    device(1, QStringLiteral("351"), QStringLiteral("98765-4321"), QStringLiteral("PAI"));
+    countUpdates();
+    open();
+    applyAll();
+    EXPECT_EQ(updates(), 0);
+    EXPECT_EQ(guardianSlots(), QStringList{QStringLiteral("1|351|NULL|NULL")});
+}
+
+TEST_F(DevicesTest, DevicesCompetingForOneSlotLeaveTheLastOneInTheList)
+{
+    student(1, QStringLiteral("telpai = '98765-4321'"));
+    device(1, QStringLiteral("352"), QStringLiteral("98765-4321"), QStringLiteral("ZECA"));
+    device(2, QStringLiteral("351"), QStringLiteral("4321"), QStringLiteral("ANA"));
+    open();
+    applyAll();
+    EXPECT_EQ(guardianSlots(), QStringList{QStringLiteral("1|352|NULL|NULL")});
+}
+
+TEST_F(DevicesTest, TheAllDevicesActionWalksTheWholeListWithTheGauge)
+{
+    student(1, QStringLiteral("telpai = '1111-1111'"));
+    student(2, QStringLiteral("telmae = '2222-2222'"));
+    device(1, QStringLiteral("351"), QStringLiteral("1111-1111"), QStringLiteral("ANA"));
+    device(2, QStringLiteral("352"), QStringLiteral("2222-2222"), QStringLiteral("BIA"));
+    device(3, QStringLiteral("353"), QStringLiteral("3333-3333"), QStringLiteral("CAIO"));
+    open();
+    window->Edit1->setText(QStringLiteral("ANA"));
+    window->Edit2->setText(QStringLiteral("ALUNO 2"));
+    applyAll();
+    EXPECT_EQ(dialogs.shown, (QStringList{QStringLiteral("ask|Atenção|Aplicar esse IMEI no cadastro de todos os alunos?"),
+                                          QStringLiteral("inform|Atenção|Processo realizado com sucesso")}));
+    EXPECT_EQ(guardianSlots(), (QStringList{QStringLiteral("1|351|NULL|NULL"), QStringLiteral("2|NULL|352|NULL")}));
+    EXPECT_EQ(window->Edit1->text(), QString());
+    EXPECT_EQ(window->qryLista.recordCount(), 3u);
+    EXPECT_TRUE(window->qryLista.eof());
+    EXPECT_EQ(window->Gauge1->maxValue(), 3);
+    EXPECT_EQ(window->Gauge1->progress(), 3);
+    // The student list the operator chose is still the one shown and counted.
+    EXPECT_EQ(window->qryAlunos.recordCount(), 1u);
+    EXPECT_EQ(window->Label6->text(), QStringLiteral("QUANTIDADE: 01"));
+}
+
+TEST_F(DevicesTest, NoMatchAndAnEmptyListStillEndWithSuccess)
+{
+    open();
+    window->Gauge1->setProgress(5);
+    applyAll();
+    EXPECT_EQ(dialogs.shown.last(), QStringLiteral("inform|Atenção|Processo realizado com sucesso"));
+    EXPECT_EQ(window->Gauge1->maxValue(), 0);
+    EXPECT_EQ(window->Gauge1->progress(), 5);
+}
+
+TEST_F(DevicesTest, NoIsNo)
+{
+    student(1, QStringLiteral("telpai = '1111-1111'"));
+    device(1, QStringLiteral("351"), QStringLiteral("1111-1111"), QStringLiteral("ANA"));
+    open();
+    search(QString());
+    dialogs.answer(false);
+    window->APLICARESSEIMEINOCADASTRODEALUNOS1->trigger();
+    dialogs.answer(false);
+    window->btnAplicarTelefones->click();
+    EXPECT_EQ(dialogs.shown.size(), 2);
+    EXPECT_EQ(guardianSlots(), QStringList{QStringLiteral("1|NULL|NULL|NULL")});
+}
+
+TEST_F(DevicesTest, TheSingleDeviceActionNeedsADevice)
+{
+    open();
+    dialogs.answer(true);
+    window->APLICARESSEIMEINOCADASTRODEALUNOS1->trigger();
+    EXPECT_EQ(dialogs.shown, (QStringList{QStringLiteral("ask|Atenção|Aplicar esse IMEI no cadastro de aluno?"),
+                                          QStringLiteral("error|peraluz|qryLista: Field 'imei' not found.")}));
+
+    dialogs.shown.clear();
+    search(QStringLiteral("NINGUEM"));
+    window->APLICARESSEIMEINOCADASTRODEALUNOS1->trigger();
+    EXPECT_EQ(dialogs.shown, QStringList{QStringLiteral("warn|Atenção|Não há aparelho na lista.")});
+}
+
+TEST_F(DevicesTest, AFailureEndsTheRunWithWhatWasWrittenKept)
+{
+    student(1, QStringLiteral("telpai = '1111-1111'"));
+    student(2, QStringLiteral("telpai = '2222-2222'"));
+    student(3, QStringLiteral("telpai = '3333-3333'"));
+    device(1, QStringLiteral("351"), QStringLiteral("1111-1111"), QStringLiteral("ANA"));
+    device(2, QStringLiteral("352"), QStringLiteral("2222-2222"), QStringLiteral("BIA"));
+    device(3, QStringLiteral("353"), QStringLiteral("3333-3333"), QStringLiteral("CAIO"));
+    dbs.localStatement(QStringLiteral(
+        "create trigger recusa before update on cadcliente for each row"
+        " begin if new.codcli = 2 then signal sqlstate '45000' set message_text = 'recusado'; end if; end"));
+    open();
+    applyAll();
+    EXPECT_EQ(dialogs.shown.last(), QStringLiteral("error|peraluz|recusado."));
+    EXPECT_EQ(guardianSlots(), (QStringList{QStringLiteral("1|351|NULL|NULL"), QStringLiteral("2|NULL|NULL|NULL"),
+                                    QStringLiteral("3|NULL|NULL|NULL")}));
+    EXPECT_EQ(window->Gauge1->progress(), 1);
+}
+
+TEST_F(DevicesTest, WhileTheAllDevicesActionRunsOtherJobsAndSearchesAreRefused)
+{
+    student(1, QStringLiteral("telpai = '1111-1111'"));
+    device(1, QStringLiteral("351"), QStringLiteral("1111-1111"), QStringLiteral("ANA"));
+    device(2, QStringLiteral("352"), QStringLiteral("2222-2222"), QStringLiteral("BIA"));
+    open();
+    // Pressed by an impatient operator while the action handles events.
+    QTimer::singleShot(0, window.get(), [this] {
+        window->btnAplicarTelefones->click();
+        window->Button1->click();
+        window->APLICARESSEIMEINOCADASTRODEALUNOS1->trigger();
+    });
+    applyAll();
+    const QString busy = QStringLiteral("warn|Atenção|Aguarde: outra tarefa ainda está em andamento.");
+    EXPECT_EQ(dialogs.shown, (QStringList{QStringLiteral("ask|Atenção|Aplicar esse IMEI no cadastro de todos os alunos?"),
+                                          busy, busy, busy,
+                                          QStringLiteral("inform|Atenção|Processo realizado com sucesso")}));
+    EXPECT_EQ(window->qryLista.recordCount(), 2u);
+    EXPECT_EQ(guardianSlots(), QStringList{QStringLiteral("1|351|NULL|NULL")});
+    // Afterwards everything works again.
+    search(QStringLiteral("BIA"));
+    EXPECT_EQ(window->qryLista.recordCount(), 1u);
+}
+
+} // namespace
