@@ -70,6 +70,7 @@ TfrmCadAparelho::TfrmCadAparelho(Environment environment, QWidget* parent)
     connect(APLICARESSEIMEINOCADASTRODEALUNOS1, &QAction::triggered, this,
             [this] { guarded([this] { APLICARESSEIMEINOCADASTRODEALUNOS1Click(); }); });
     DBGrid1->installEventFilter(this);
+    connect(btnEnviarNotas, &QPushButton::clicked, this, [this] { guarded([this] { btnEnviarNotasClick(); }); });
     connect(Edit2, &QLineEdit::textChanged, this, [this] { guarded([this] { Edit2Change(); }); });
     connect(DBLookupComboBox1, &TLookupComboBox::closedUp, this,
             [this] { guarded([this] { DBLookupComboBox1CloseUp(); }); });
@@ -125,6 +126,8 @@ void TfrmCadAparelho::guarded(const std::function<void()>& handler)
     try {
         handler();
     } catch (const SilentAbort&) {
+    } catch (const OperatorWarning& warning) {
+        environment_.dialogs->warn(QString::fromUtf8(warning.what()));
     } catch (const db::Error& error) {
         environment_.dialogs->error(applicationTitle(), errorText(error.message()));
     } catch (const std::exception& error) {

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <stdexcept>
 
 class QCheckBox;
 class QDateEdit;
@@ -45,6 +46,15 @@ signals:
 // wrong, or the window has closed under it.
 struct SilentAbort {};
 
+// Something the operator can put right (a setting, the school's data), told
+// in a warning box rather than as an error.
+struct OperatorWarning : std::runtime_error {
+    explicit OperatorWarning(const QString& text)
+        : std::runtime_error(text.toStdString())
+    {
+    }
+};
+
 // Peraluz's one window. It owns both connections, every query, the timer and
 // the tray icon; its handlers carry the names the school's staff know from
 // the screens.
@@ -59,6 +69,8 @@ public:
         QString exePath;
         // Whether the desktop has a notification area to minimise into.
         bool trayAvailable = true;
+        // Asks the program to end once control is back in its event loop.
+        std::function<void()> terminate;
     };
 
     explicit TfrmCadAparelho(Environment environment, QWidget* parent = nullptr);
@@ -110,6 +122,10 @@ public:
     // For actions that would disturb a running job (a search replacing the
     // list it walks, say): refused the same way while one runs.
     void refuseWhileBusy();
+
+    // Grade publication.
+    void btnEnviarNotasClick();
+    void EnviarNotas();
 
     // Lets the window handle pending events during a long job. Ends the job
     // quietly when the window was closed meanwhile.

@@ -19,6 +19,8 @@ int main(int argc, char* argv[])
     environment.dialogs = &dialogs;
     environment.exePath = exePath;
     environment.trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
+    // Every event loop, the modal boxes' included, ends at once.
+    environment.terminate = [] { QCoreApplication::exit(0); };
 
     TfrmCadAparelho frmCadAparelho(environment);
     if (frmCadAparelho.terminated())

@@ -139,6 +139,13 @@ void TestDatabases::localStatement(const QString& statement)
     admin_->execute(statement);
 }
 
+void TestDatabases::cloudStatement(const QString& statement)
+{
+    admin_->ensureConnected();
+    admin_->execute(QStringLiteral("USE `%1`").arg(cloud_));
+    admin_->execute(statement);
+}
+
 void TestDatabases::cloud(const QString& statements)
 {
     run(cloud_, statements);

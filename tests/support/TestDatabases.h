@@ -34,6 +34,7 @@ public:
     void cloud(const QString& statements);
     // One statement as it is, semicolons and all (a trigger's body, say).
     void localStatement(const QString& statement);
+    void cloudStatement(const QString& statement);
 
     // The rows of a SELECT as the server writes them, the values of a row
     // joined by "|", NULL written as NULL.

@@ -41,6 +41,7 @@ TfrmCadAparelho& WindowFixture::open()
     environment.dialogs = &dialogs;
     environment.exePath = exePath();
     environment.trayAvailable = trayAvailable;
+    environment.terminate = [this] { ++terminations; };
     window = std::make_unique<TfrmCadAparelho>(environment);
     return *window;
 }

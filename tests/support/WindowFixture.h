@@ -32,6 +32,8 @@ public:
     ScriptedDialogs dialogs;
     app::Settings settings;
     bool trayAvailable = true;
+    // How often the window asked the program to end.
+    int terminations = 0;
     std::unique_ptr<TfrmCadAparelho> window;
 
 private:

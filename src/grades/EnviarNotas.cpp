@@ -1,0 +1,88 @@
+// Publishing the school year's grades: the school's rows in the cloud are
+// replaced by the grades extracted from the local database.
+
+#include "app/Dialogs.h"
+#include "app/Gauge.h"
+#include "app/UCadAparelho.h"
+#include "db/Error.h"
+#include "grades/Notas.h"
+#include "text/Normalizacao.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QSpinBox>
+
+void TfrmCadAparelho::btnEnviarNotasClick()
+{
+    const Job job(*this);
+    if (!environment_.dialogs->ask(QStringLiteral("Deseja gerar agora as notas?")))
+        return;
+    EnviarNotas();
+    if (CheckBox1->isChecked() && environment_.terminate)
+        environment_.terminate();
+    environment_.dialogs->inform(QStringLiteral("Processo concluído com sucesso"));
+}
+
+void TfrmCadAparelho::EnviarNotas()
+{
+    eu.close();
+    eu.setSql(grades::sqlExtracao(SpinEdit1->text()));
+    // An extraction that cannot be read stops here with its own error,
+    // before anything in the cloud is touched.
+    eu.open();
+    // Nothing extracted: the school's rows stay as they are. A delete keyed
+    // on zeros would hit rows of other schools instead.
+    if (eu.recordCount() == 0)
+        return;
+
+    const QString cnpj = text::SoNumeros(eu.fieldByName(QStringLiteral("cnpj")).asString());
+    if (cnpj.count(QLatin1Char('0')) == cnpj.size()) {
+        throw OperatorWarning(QStringLiteral(
+            "O CNPJ da escola (cadastro da empresa) não tem dígitos além de zeros: as notas não foram enviadas."));
+    }
+    qryNotas.close();
+    qryNotas.clearSql();
+    qryNotas.addSql(grades::sqlDelete(cnpj));
+    qryNotas.execSql();
+
+    const auto field = [this](const char* name) { return eu.fieldByName(QLatin1String(name)).asString(); };
+    const auto date = [this](const char* name) {
+        return grades::dataNumerica(eu.fieldByName(QLatin1String(name)).asDateTime().date());
+    };
+    const grades::Escape escape = [this](const QString& value) { return ConexaoRemota.escape(value); };
+
+    eu.first();
+    Gauge1->setMinValue(0);
+    Gauge1->setMaxValue(static_cast<int>(eu.recordCount()));
+    ProcessMessages();
+    while (!eu.eof()) {
+        Label12->setText(QStringLiteral("ALUNO.....: ") + field("cliente"));
+        Label13->setText(QStringLiteral("DISCIPLINA: ") + field("disciplina"));
+        Label14->setText(QStringLiteral("TURMA.....: ") + field("turma"));
+        ProcessMessages();
+
+        const grades::LinhaNota linha{
+            field("fantasia"), field("cnpj"), field("IMEIPai"), field("IMEIMae"), field("IMEIResponsavel"),
+            field("codcli"), field("cliente"), field("disciplina"), field("m1"), field("m2"), field("m3"),
+            field("m4"), field("media"), field("premio"), field("recuperacao"), field("situacao"), field("turma"),
+            field("turno"), field("codperiodo"), date("DtDigBimestre1"), date("DtDigBimestre2"),
+            date("DtDigBimestre3"), date("DtDigBimestre4"), date("DtDigResultadoFinal"), date("DtLimDigPremio"),
+            field("ordemboletim")};
+        qryNotas.close();
+        qryNotas.setSql(grades::sqlInsert(linha, escape));
+        try {
+            qryNotas.execSql();
+        } catch (const db::Error&) {
+            // Listed for the operator; the other rows still go.
+            Memo2->appendPlainText(qryNotas.sql().join(QLatin1Char('\n')) + QLatin1Char('\n'));
+            Memo2->appendPlainText(QStringLiteral(" "));
+            Memo2->appendPlainText(QStringLiteral(" "));
+        }
+
+        eu.next();
+        ProcessMessages();
+        Gauge1->setProgress(static_cast<int>(eu.recNo()));
+        ProcessMessages();
+    }
+}

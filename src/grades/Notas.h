@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace grades {
+
+// The grades of the school year, one row per student and subject, for the
+// students enrolled that year ("cursando") who have a filled guardian slot.
+QStringList sqlExtracao(const QString& ano);
+
+// One extracted row, each column as its text; dates already as yyyymmdd.
+struct LinhaNota {
+    QString fantasia, cnpj, imeiPai, imeiMae, imeiResponsavel, codcli, cliente, disciplina;
+    QString m1, m2, m3, m4, media, premio, recuperacao, situacao, turma, turno, codperiodo;
+    QString dtDigBimestre1, dtDigBimestre2, dtDigBimestre3, dtDigBimestre4, dtDigResultadoFinal, dtLimDigPremio;
+    QString ordemboletim;
+};
+
+// Escapes a value for use between apostrophes, in the connection's
+// character set.
+using Escape = std::function<QString(const QString&)>;
+
+// The 27 lines of the INSERT of one row into the cloud's grades.
+QStringList sqlInsert(const LinhaNota& linha, const Escape& escape);
+
+// The DELETE of every cloud row of the school, its CNPJ digits unquoted so
+// that stored keys with leading zeros match too.
+QString sqlDelete(const QString& cnpjDigitos);
+
+// A date as the cloud's grades take it: yyyymmdd.
+QString dataNumerica(const QDate& data);
+
+} // namespace grades

@@ -1,0 +1,270 @@
+// Publishing the school year's grades to the cloud.
+
+#include "TestPrinting.h"
+#include "WindowFixture.h"
+
+#include "app/Gauge.h"
+#include "grades/Notas.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QDate>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+using support::WindowFixture;
+
+grades::LinhaNota typicalRow()
+{
+    return {QStringLiteral("COLÉGIO SÃO JOSÉ"), QStringLiteral("01.234.567/0001-95"), QStringLiteral("351"), QString(),
+            QStringLiteral("  "), QStringLiteral("7"), QStringLiteral("ANA D'ÁVILA"), QStringLiteral("Educação Física"),
+            QStringLiteral("7,5"), QStringLiteral("10"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("8,25"),
+            QString(), QStringLiteral("0"), QStringLiteral("APROVADO"), QStringLiteral("1º ANO A"), QStringLiteral("manhã"),
+            QStringLiteral("2019"), QStringLiteral("20190412"), QStringLiteral("20190620"), QStringLiteral("18991230"),
+            QStringLiteral("20191120"), QStringLiteral("20191215"), QStringLiteral("18991230"), QString()};
+}
+
+TEST(GradeStatements, TheExtractionQuotesTheYear)
+{
+    const QStringList sql = grades::sqlExtracao(QStringLiteral("2019"));
+    ASSERT_EQ(sql.size(), 19);
+    EXPECT_EQ(sql[10], QStringLiteral(" and cadmatricula.periodoletivo='2019'"));
+    EXPECT_EQ(sql[12], QStringLiteral(" and notas.codperiodo='2019'"));
+    EXPECT_EQ(sql[16], QStringLiteral(" and (length(trim(IMEIPai))>5 or length(trim(IMEIMae))>5 or length(trim(IMEIResponsavel))>5)"));
+    EXPECT_EQ(sql[18], QStringLiteral(" order by cadturmas.turma,cadcliente.codcli"));
+    EXPECT_EQ(grades::sqlDelete(QStringLiteral("01234567000195")), QStringLiteral("delete from notas where cnpj=01234567000195"));
+    EXPECT_EQ(grades::dataNumerica(QDate(2019, 4, 12)), QStringLiteral("20190412"));
+}
+
+TEST(GradeStatements, TheInsertLineByLine)
+{
+    const auto asIs = [](const QString& value) { return value; };
+    EXPECT_EQ(grades::sqlInsert(typicalRow(), asIs),
+              (QStringList{QStringLiteral("insert into notas "), QStringLiteral(" set fantasia='COLEGIO SAO JOSE'"),
+                           QStringLiteral(",  cnpj='01234567000195'"), QStringLiteral(",  imeiPai='351'"),
+                           QStringLiteral(",  imeiMae=''"), QStringLiteral(",  imeiResponsavel='  '"),
+                           QStringLiteral(",  codcli='7'"), QStringLiteral(",  cliente='ANA D AVILA'"),
+                           QStringLiteral(",  disciplina='Educacao Fisica'"), QStringLiteral(",  m1='7.5'"),
+                           QStringLiteral(",  m2='10'"), QStringLiteral(",  m3='0'"), QStringLiteral(",  m4='0'"),
+                           QStringLiteral(",  media='8.25'"), QStringLiteral(",  premio=''"),
+                           QStringLiteral(",  recuperacao='0'"), QStringLiteral(",  situacao='APROVADO'"),
+                           QStringLiteral(",  turma='1  ANO A'"), QStringLiteral(",  turno='MANHA'"),
+                           QStringLiteral(",  codperiodo='2019'"), QStringLiteral(",  DtDigBimestre1=20190412"),
+                           QStringLiteral(",  DtDigBimestre2=20190620"), QStringLiteral(",  DtDigBimestre3=18991230"),
+                           QStringLiteral(",  DtDigBimestre4=20191120"), QStringLiteral(",  DtDigResultadoFinal=20191215"),
+                           QStringLiteral(",  DtLimDigPremio=18991230"), QStringLiteral(",  ordemboletim=00000000000")}));
+}
+
+TEST(GradeStatements, EveryQuotedValueGoesThroughTheEscape)
+{
+    const QStringList sql = grades::sqlInsert(typicalRow(), [](const QString& value) { return QStringLiteral("<%1>").arg(value); });
+    for (int line = 1; line <= 19; ++line)
+        EXPECT_TRUE(sql[line].endsWith(QLatin1String(">'"))) << sql[line].toStdString();
+    for (int line = 20; line <= 26; ++line)
+        EXPECT_FALSE(sql[line].contains(QLatin1Char('<'))) << sql[line].toStdString();
+}
+
+class NotasTest : public testing::Test, public WindowFixture {
+protected:
+    NotasTest()
+    {
+        year = QDate::currentDate().year();
+        dbs.local(QStringLiteral(
+            "insert into cadempresa (fantasia, cnpj) values ('COLÉGIO SÃO JOSÉ', '01.234.567/0001-95');"
+            "insert into cadparametos (DtDigBimestre1, DtDigBimestre2, DtDigBimestre3, DtDigBimestre4,"
+            " DtDigResultadoFinal, DtLimDigPremio) values ('%1-04-12', '%1-06-20', NULL, '%1-11-20', '%1-12-15', NULL);"
+            "insert into cadturmas values (1, '1º ANO A', 'manhã', %1), (2, '5º ANO B', 'tarde', %1);"
+            "insert into caddisciplina values (1, 'Educação Física', 1), (2, 'Matemática', NULL);"
+            "insert into cadcliente (codcli, cliente, IMEIPai, IMEIMae, IMEIResponsavel) values"
+            " (1, 'ANA D''ÁVILA', '351', NULL, ' 353111 '), (2, 'BRUNO', '12345', '  ', NULL),"
+            " (3, 'CAIO', '351333', NULL, NULL), (4, 'DORA', '351444', NULL, NULL), (5, 'ÉRICA', NULL, '351555', NULL);"
+            "insert into cadmatricula (codcli, periodoletivo, codturma, status) values"
+            " (1, %1, 1, 'cursando'), (2, %1, 1, 'cursando'), (3, %1, 1, 'transferido'), (4, %2, 1, 'cursando'),"
+            " (5, %1, 2, 'cursando');"
+            "insert into notas (codcli, coddisciplina, codturma, codperiodo, m1, m2, m3, m4, media, recuperacao,"
+            " premio, situacao) values"
+            " (1, 1, 1, %1, 7.5, 10, NULL, NULL, 8.75, NULL, NULL, 'APROVADO'),"
+            " (1, 2, 1, %1, 6, 5.25, 4, NULL, 5.08, 7, 'MENÇÃO', 'RECUPERAÇÃO'),"
+            " (2, 1, 1, %1, 9, 9, 9, 9, 9, NULL, NULL, NULL), (3, 1, 1, %1, 9, 9, 9, 9, 9, NULL, NULL, NULL),"
+            " (4, 1, 1, %2, 9, 9, 9, 9, 9, NULL, NULL, NULL), (5, 2, 2, %1, 3, NULL, NULL, NULL, 3, NULL, NULL, NULL)")
+                      .arg(year)
+                      .arg(year - 1));
+        // Another school's grades, and this school's from an earlier run,
+        // one of them keyed without its leading zero.
+        dbs.cloud(QStringLiteral(
+            "insert into notas (cnpj, cliente) values ('98765432000110', 'OUTRA ESCOLA'), ('0', 'CHAVE ZERO'),"
+            " ('01234567000195', 'ANTIGA 1'), ('1234567000195', 'ANTIGA 2')"));
+    }
+
+    QStringList published()
+    {
+        return dbs.cloudRows(QStringLiteral(
+            "select fantasia, cnpj, imeiPai, imeiMae, imeiResponsavel, codcli, cliente, disciplina, m1, m2, m3, m4, media,"
+            " premio, recuperacao, situacao, turma, turno, codperiodo, DtDigBimestre1, DtDigBimestre3, DtLimDigPremio,"
+            " ordemboletim from notas where cnpj like '%1234567000195' order by codcli, disciplina"));
+    }
+    QStringList otherSchools()
+    {
+        return dbs.cloudRows(QStringLiteral("select cliente from notas where cnpj not like '%1234567000195' order by id"));
+    }
+    void publish()
+    {
+        dialogs.answer(true);
+        window->btnEnviarNotas->click();
+    }
+
+    int year = 0;
+};
+
+TEST_F(NotasTest, ReplacesTheSchoolsRowsWithTheYearsGrades)
+{
+    open();
+    publish();
+    const QString y = QString::number(year);
+    EXPECT_EQ(dialogs.shown, (QStringList{QStringLiteral("ask|Atenção|Deseja gerar agora as notas?"),
+                                          QStringLiteral("inform|Atenção|Processo concluído com sucesso")}));
+    EXPECT_EQ(published(),
+              (QStringList{
+                  QStringLiteral("COLEGIO SAO JOSE|01234567000195|351|| 353111 |1|ANA D AVILA|Educacao Fisica|7.50|10.00|0.00|0.00|8.75||0.00|APROVADO|1  ANO A|MANHA|%1|%1-04-12|1899-12-30|1899-12-30|1").arg(y),
+                  QStringLiteral("COLEGIO SAO JOSE|01234567000195|351|| 353111 |1|ANA D AVILA|Matematica|6.00|5.25|4.00|0.00|5.08|MENCAO|7.00|RECUPERACAO|1  ANO A|MANHA|%1|%1-04-12|1899-12-30|1899-12-30|0").arg(y),
+                  QStringLiteral("COLEGIO SAO JOSE|01234567000195||351555||5|ERICA|Matematica|3.00|0.00|0.00|0.00|3.00||0.00||5  ANO B|TARDE|%1|%1-04-12|1899-12-30|1899-12-30|0").arg(y)}));
+    EXPECT_EQ(otherSchools(), (QStringList{QStringLiteral("OUTRA ESCOLA"), QStringLiteral("CHAVE ZERO")}));
+    // The labels show the last row as read, the gauge every row.
+    EXPECT_EQ(window->Label12->text(), QStringLiteral("ALUNO.....: ÉRICA"));
+    EXPECT_EQ(window->Label13->text(), QStringLiteral("DISCIPLINA: Matemática"));
+    EXPECT_EQ(window->Label14->text(), QStringLiteral("TURMA.....: 5º ANO B"));
+    EXPECT_EQ(window->Gauge1->maxValue(), 3);
+    EXPECT_EQ(window->Gauge1->progress(), 3);
+    EXPECT_EQ(window->Memo2->toPlainText(), QString());
+    EXPECT_EQ(terminations, 0);
+}
+
+TEST_F(NotasTest, ARejectedRowIsListedAndTheRestStillGo)
+{
+    dbs.cloudStatement(QStringLiteral(
+        "create trigger recusa before insert on notas for each row"
+        " begin if new.disciplina = 'Matematica' and new.codcli = '1' then signal sqlstate '45000' set message_text = 'recusado'; end if; end"));
+    open();
+    window->Memo2->setPlainText(QStringLiteral("anterior"));
+    publish();
+    EXPECT_EQ(dialogs.shown.last(), QStringLiteral("inform|Atenção|Processo concluído com sucesso"));
+    EXPECT_EQ(published().size(), 2);
+
+    const QString y = QString::number(year);
+    const QString expected = QStringList{
+        QStringLiteral("anterior"), QStringLiteral("insert into notas "), QStringLiteral(" set fantasia='COLEGIO SAO JOSE'"),
+        QStringLiteral(",  cnpj='01234567000195'"), QStringLiteral(",  imeiPai='351'"), QStringLiteral(",  imeiMae=''"),
+        QStringLiteral(",  imeiResponsavel=' 353111 '"), QStringLiteral(",  codcli='1'"),
+        QStringLiteral(",  cliente='ANA D AVILA'"), QStringLiteral(",  disciplina='Matematica'"),
+        QStringLiteral(",  m1='6'"), QStringLiteral(",  m2='5.25'"), QStringLiteral(",  m3='4'"), QStringLiteral(",  m4='0'"),
+        QStringLiteral(",  media='5.08'"), QStringLiteral(",  premio='MENCAO'"), QStringLiteral(",  recuperacao='7'"),
+        QStringLiteral(",  situacao='RECUPERACAO'"), QStringLiteral(",  turma='1  ANO A'"), QStringLiteral(",  turno='MANHA'"),
+        QStringLiteral(",  codperiodo='%1'").arg(y), QStringLiteral(",  DtDigBimestre1=") + y + QStringLiteral("0412"),
+        QStringLiteral(",  DtDigBimestre2=") + y + QStringLiteral("0620"), QStringLiteral(",  DtDigBimestre3=18991230"),
+        QStringLiteral(",  DtDigBimestre4=") + y + QStringLiteral("1120"),
+        QStringLiteral(",  DtDigResultadoFinal=") + y + QStringLiteral("1215"),
+        QStringLiteral(",  DtLimDigPremio=18991230"), QStringLiteral(",  ordemboletim=00000000000"), QString(),
+        QStringLiteral(" "), QStringLiteral(" ")}
+                                 .join(QLatin1Char('\n'));
+    EXPECT_EQ(window->Memo2->toPlainText(), expected);
+
+    // The list is never cleared: a second run adds its own.
+    publish();
+    EXPECT_EQ(window->Memo2->toPlainText(), expected + expected.mid(QStringLiteral("anterior").size()));
+}
+
+TEST_F(NotasTest, NoChangesNothing)
+{
+    open();
+    window->Gauge1->setProgress(9);
+    dialogs.answer(false);
+    window->btnEnviarNotas->click();
+    EXPECT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(window->Label12->text(), QString());
+    EXPECT_EQ(window->Gauge1->progress(), 9);
+    EXPECT_EQ(published().size(), 2);
+}
+
+TEST_F(NotasTest, WithTheBoxTickedTheProgramEndsAfterAConfirmedUploadOnly)
+{
+    open();
+    window->CheckBox1->setChecked(true);
+    publish();
+    EXPECT_EQ(terminations, 1);
+    EXPECT_EQ(dialogs.shown.last(), QStringLiteral("inform|Atenção|Processo concluído com sucesso"));
+
+    dbs.local(QStringLiteral("drop table cadparametos"));
+    dialogs.shown.clear();
+    publish();
+    EXPECT_EQ(terminations, 1);
+    ASSERT_EQ(dialogs.shown.size(), 2);
+    // The extraction's own error, not a follow-on one.
+    EXPECT_TRUE(dialogs.shown[1].startsWith(QStringLiteral("error|peraluz|Table '"))) << dialogs.shown[1].toStdString();
+    EXPECT_TRUE(dialogs.shown[1].contains(QStringLiteral("cadparametos"))) << dialogs.shown[1].toStdString();
+}
+
+TEST_F(NotasTest, AnUnreachableCloudIsAnErrorAndNothingIsDeleted)
+{
+    settings.cloud.port = 1;
+    open();
+    publish();
+    ASSERT_EQ(dialogs.shown.size(), 2);
+    EXPECT_TRUE(dialogs.shown[1].startsWith(QStringLiteral("error|peraluz|Can't connect"))) << dialogs.shown[1].toStdString();
+    EXPECT_EQ(published().size(), 2);
+}
+
+TEST_F(NotasTest, AnEmptyExtractionDeletesAndSendsNothing)
+{
+    dbs.local(QStringLiteral("update cadcliente set IMEIPai = NULL, IMEIMae = NULL, IMEIResponsavel = NULL"));
+    open();
+    publish();
+    EXPECT_EQ(dialogs.shown.last(), QStringLiteral("inform|Atenção|Processo concluído com sucesso"));
+    EXPECT_EQ(published().size(), 2);
+    EXPECT_EQ(otherSchools(), (QStringList{QStringLiteral("OUTRA ESCOLA"), QStringLiteral("CHAVE ZERO")}));
+}
+
+TEST_F(NotasTest, ASchoolWithoutCnpjDigitsIsWarnedAndNothingIsTouched)
+{
+    for (const char* cnpj : {"", "000.000.000/0000-00"}) {
+        dbs.local(QStringLiteral("update cadempresa set cnpj = '%1'").arg(QLatin1String(cnpj)));
+        dialogs.shown.clear();
+        open();
+        window->CheckBox1->setChecked(true);
+        publish();
+        EXPECT_EQ(dialogs.shown, (QStringList{QStringLiteral("ask|Atenção|Deseja gerar agora as notas?"),
+                                              QStringLiteral("warn|Atenção|O CNPJ da escola (cadastro da empresa) não tem dígitos além de zeros: as notas não foram enviadas.")}))
+            << cnpj;
+        EXPECT_EQ(otherSchools(), (QStringList{QStringLiteral("OUTRA ESCOLA"), QStringLiteral("CHAVE ZERO")}));
+        EXPECT_EQ(published().size(), 2);
+        EXPECT_EQ(terminations, 0);
+    }
+}
+
+TEST_F(NotasTest, ValuesWithQuotesAndBackslashesCannotChangeTheStatement)
+{
+    dbs.local(QStringLiteral("update cadcliente set IMEIPai = '35''1\\\\', cliente = 'ANA \\\\ SILVA' where codcli = 1"));
+    open();
+    publish();
+    EXPECT_EQ(window->Memo2->toPlainText(), QString());
+    EXPECT_EQ(dbs.cloudRows(QStringLiteral("select distinct imeiPai, cliente from notas where codcli = '1'")),
+              QStringList{QStringLiteral("35'1\\|ANA \\ SILVA")});
+    EXPECT_EQ(otherSchools(), (QStringList{QStringLiteral("OUTRA ESCOLA"), QStringLiteral("CHAVE ZERO")}));
+}
+
+TEST_F(NotasTest, NoUploadStartsInsideAnother)
+{
+    open();
+    QTimer::singleShot(0, window.get(), [this] { window->btnEnviarNotas->click(); });
+    publish();
+    EXPECT_EQ(dialogs.shown, (QStringList{QStringLiteral("ask|Atenção|Deseja gerar agora as notas?"),
+                                          QStringLiteral("warn|Atenção|Aguarde: outra tarefa ainda está em andamento."),
+                                          QStringLiteral("inform|Atenção|Processo concluído com sucesso")}));
+    EXPECT_EQ(published().size(), 3);
+}
+
+} // namespace
