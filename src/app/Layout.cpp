@@ -233,7 +233,9 @@ void TfrmCadAparelho::createComunicadosTab()
     ComboBox1->setCurrentIndex(0);
     Label10 = label(Panel4, QStringLiteral("DT.ENVIO"), 184, 98, Look::Bold);
     Label10->setFixedWidth(97);
-    DateTimePicker1 = new QDateEdit(QDate(2019, 3, 29), Panel4);
+    // Today, so that a scheduled announcement is never stored for a day
+    // already gone.
+    DateTimePicker1 = new QDateEdit(QDate::currentDate(), Panel4);
     DateTimePicker1->setGeometry(184, 112, 97, 21);
     DateTimePicker1->setCalendarPopup(true);
     DateTimePicker1->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));

@@ -70,6 +70,10 @@ TfrmCadAparelho::TfrmCadAparelho(Environment environment, QWidget* parent)
     connect(APLICARESSEIMEINOCADASTRODEALUNOS1, &QAction::triggered, this,
             [this] { guarded([this] { APLICARESSEIMEINOCADASTRODEALUNOS1Click(); }); });
     DBGrid1->installEventFilter(this);
+    connect(ComboBox1, &QComboBox::currentIndexChanged, this, [this] { guarded([this] { ComboBox1Change(); }); });
+    connect(ComboBox1, &QComboBox::editTextChanged, this, [this] { guarded([this] { ComboBox1Change(); }); });
+    connect(Button4, &QPushButton::clicked, this, [this] { guarded([this] { Button4Click(); }); });
+    connect(btnEnviarMensagens, &QPushButton::clicked, this, [this] { guarded([this] { btnEnviarMensagensClick(); }); });
     connect(btnEnviarNotas, &QPushButton::clicked, this, [this] { guarded([this] { btnEnviarNotasClick(); }); });
     connect(Edit2, &QLineEdit::textChanged, this, [this] { guarded([this] { Edit2Change(); }); });
     connect(DBLookupComboBox1, &TLookupComboBox::closedUp, this,

@@ -123,6 +123,12 @@ public:
     // list it walks, say): refused the same way while one runs.
     void refuseWhileBusy();
 
+    // Announcements.
+    void ComboBox1Change();
+    void Button4Click();
+    void btnEnviarMensagensClick();
+    void EnviarMensagens();
+
     // Grade publication.
     void btnEnviarNotasClick();
     void EnviarNotas();

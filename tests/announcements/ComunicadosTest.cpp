@@ -1,0 +1,339 @@
+// Queueing announcements for the listed students, and uploading the pending
+// ones to the cloud.
+
+#include "TestPrinting.h"
+#include "WindowFixture.h"
+
+#include "announcements/Comunicados.h"
+#include "app/Gauge.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDate>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+using support::WindowFixture;
+
+struct SlotCase {
+    const char* name;
+    const char* imei;
+    bool filled;
+};
+
+class FilledSlots : public testing::TestWithParam<SlotCase> {};
+
+TEST_P(FilledSlots, HaveMoreThanFiveCharactersOnceTrimmed)
+{
+    EXPECT_EQ(announcements::slotPreenchido(QString::fromUtf8(GetParam().imei)), GetParam().filled);
+}
+
+INSTANTIATE_TEST_SUITE_P(Slots, FilledSlots,
+    testing::Values(SlotCase{"five", "12345", false}, SlotCase{"fiveWithBlanks", "   12345  ", false},
+                    SlotCase{"sixAfterBlanks", "  123456", true}, SlotCase{"empty", "", false},
+                    SlotCase{"tabsAndNewlines", "\t12345\n", false}),
+    support::CaseName());
+
+TEST(AnnouncementRules, TheMemosTextAndTheSendingOption)
+{
+    using announcements::Envio;
+    EXPECT_EQ(announcements::textoComunicado(QStringLiteral("Aviso\nAmanhã")), QStringLiteral("Aviso\r\nAmanhã"));
+    EXPECT_EQ(announcements::textoComunicado(QStringLiteral("Aviso\n")), QStringLiteral("Aviso\r\n"));
+    const QDate today(2026, 12, 13);
+    EXPECT_EQ(announcements::recusaDoEnvio(Envio::Imediato, QDate(2019, 3, 29), today), QString());
+    EXPECT_EQ(announcements::recusaDoEnvio(Envio::Programado, today, today), QString());
+    EXPECT_FALSE(announcements::recusaDoEnvio(Envio::Programado, today.addDays(-1), today).isEmpty());
+    EXPECT_FALSE(announcements::recusaDoEnvio(Envio::Nenhum, today, today).isEmpty());
+}
+
+class ComunicadosTest : public testing::Test, public WindowFixture {
+protected:
+    ComunicadosTest()
+    {
+        year = QDate::currentDate().year();
+        dbs.local(QStringLiteral(
+            "insert into cadempresa (fantasia, cnpj) values ('ESCOLA', '12.345.678/0001-95');"
+            "insert into cadturmas values (1, '1º ANO A', 'MATUTINO', %1);"
+            "insert into cadcliente (codcli, cliente, IMEIPai, IMEIMae, IMEIResponsavel) values"
+            " (1, 'ANA', '351111', '  352222', '353333'), (2, 'BRUNO', '12345', '   12345  ', NULL),"
+            " (3, 'CAIO', NULL, '351111', NULL);"
+            "insert into cadmatricula (codcli, periodoletivo, codturma, numchamada) values"
+            " (1, %1, 1, 1), (2, %1, 1, 2), (3, %1, 1, 3)")
+                      .arg(year));
+    }
+    QStringList queued()
+    {
+        return dbs.localRows(QStringLiteral(
+            "select CodCli, IMEI, Ativo, cnpj, envioImediato, dtParaEnvio, Enviado, dtComunicado = curdate(),"
+            " HrComunicado is not null from cadcomunicado order by codcomunicado"));
+    }
+    QStringList inTheCloud()
+    {
+        return dbs.cloudRows(QStringLiteral("select CodCli, IMEI, envioImediato, dtParaEnvio from cadcomunicado order by id"));
+    }
+    void send(const QString& text)
+    {
+        window->Memo1->setPlainText(text);
+        dialogs.answer(true);
+        window->btnEnviarMensagens->click();
+    }
+    // A pending row put straight into the local queue.
+    void pending(const QString& values)
+    {
+        dbs.local(QStringLiteral("insert into cadcomunicado (Comunicado, dtComunicado, HrComunicado, Ativo, CodCli, IMEI,"
+                                 " cnpj, envioImediato, dtParaEnvio, Enviado, DtLido, HrLido) values (%1)")
+                      .arg(values));
+    }
+
+    int year = 0;
+};
+
+TEST_F(ComunicadosTest, OneRowPerFilledSlotInOrderThenEveryImmediateRowGoesUp)
+{
+    open();
+    send(QStringLiteral("Reunião de pais 😀\nAmanhã"));
+    EXPECT_EQ(dialogs.shown, QStringList{QStringLiteral("ask|Atenção|Enviar mensagem agora?")});
+    EXPECT_EQ(queued(), (QStringList{QStringLiteral("1|351111|S|12345678000195|S|NULL|S|1|1"),
+                                     QStringLiteral("1|  352222|S|12345678000195|S|NULL|S|1|1"),
+                                     QStringLiteral("1|353333|S|12345678000195|S|NULL|S|1|1"),
+                                     QStringLiteral("3|351111|S|12345678000195|S|NULL|S|1|1")}));
+    EXPECT_EQ(dbs.localRows(QStringLiteral("select distinct Comunicado from cadcomunicado")),
+              QStringList{QStringLiteral("Reunião de pais 😀\r\nAmanhã")});
+    EXPECT_EQ(inTheCloud(), (QStringList{QStringLiteral("1|351111|S|NULL"), QStringLiteral("1|  352222|S|NULL"),
+                                         QStringLiteral("1|353333|S|NULL"), QStringLiteral("3|351111|S|NULL")}));
+    EXPECT_EQ(dbs.cloudRows(QStringLiteral("select distinct Comunicado, cnpj, Ativo from cadcomunicado")),
+              QStringList{QStringLiteral("Reunião de pais 😀\r\nAmanhã|12345678000195|S")});
+    EXPECT_EQ(window->Gauge2->maxValue(), 4);
+    EXPECT_EQ(window->Gauge2->progress(), 4);
+}
+
+TEST_F(ComunicadosTest, AMemoOfBlanksOrOneLineBreakIsAMessage)
+{
+    open();
+    send(QStringLiteral("\n"));
+    send(QStringLiteral("   "));
+    EXPECT_EQ(dbs.localRows(QStringLiteral("select distinct concat('[', Comunicado, ']') from cadcomunicado order by 1")),
+              (QStringList{QStringLiteral("[\r\n]"), QStringLiteral("[   ]")}));
+}
+
+TEST_F(ComunicadosTest, AnEmptyMemoIsRefusedAndNothingHappens)
+{
+    open();
+    pending(QStringLiteral("'antigo', '2019-06-25', '14:05:09', 'S', 1, '351111', '1', 'S', NULL, 'N', NULL, NULL"));
+    window->Memo1->clear();
+    window->btnEnviarMensagens->click();
+    EXPECT_EQ(dialogs.shown, QStringList{QStringLiteral("warn|Atenção|Não há mensagem a ser enviada")});
+    EXPECT_EQ(inTheCloud(), QStringList());
+}
+
+TEST_F(ComunicadosTest, NoStoresNothing)
+{
+    open();
+    window->Memo1->setPlainText(QStringLiteral("Aviso"));
+    dialogs.answer(false);
+    window->btnEnviarMensagens->click();
+    EXPECT_EQ(queued(), QStringList());
+}
+
+TEST_F(ComunicadosTest, AScheduledRowWaitsForItsDay)
+{
+    open();
+    window->ComboBox1->setCurrentIndex(1);
+    EXPECT_TRUE(window->DateTimePicker1->isEnabled());
+    EXPECT_EQ(window->DateTimePicker1->date(), QDate::currentDate());
+    window->DateTimePicker1->setDate(QDate::currentDate().addDays(3));
+    window->Edit2->setText(QStringLiteral("CAIO"));
+    send(QStringLiteral("Passeio"));
+    EXPECT_EQ(queued(), QStringList{QStringLiteral("3|351111|S|12345678000195|N|%1|N|1|1")
+                                        .arg(QDate::currentDate().addDays(3).toString(Qt::ISODate))});
+    EXPECT_EQ(inTheCloud(), QStringList());
+
+    window->DateTimePicker1->setDate(QDate::currentDate());
+    send(QStringLiteral("Hoje"));
+    EXPECT_EQ(inTheCloud(), QStringList{QStringLiteral("3|351111|N|%1").arg(QDate::currentDate().toString(Qt::ISODate))});
+
+    window->ComboBox1->setCurrentIndex(0);
+    EXPECT_FALSE(window->DateTimePicker1->isEnabled());
+}
+
+TEST_F(ComunicadosTest, AnAnnouncementThatCouldNeverBeSentIsRefused)
+{
+    open();
+    window->ComboBox1->setCurrentIndex(1);
+    window->DateTimePicker1->setDate(QDate(2019, 3, 29));
+    window->Memo1->setPlainText(QStringLiteral("Aviso"));
+    window->btnEnviarMensagens->click();
+    window->ComboBox1->setEditText(QStringLiteral("AMANHÃ CEDO"));
+    EXPECT_TRUE(window->DateTimePicker1->isEnabled()); // no item chosen: left as it was
+    window->btnEnviarMensagens->click();
+    EXPECT_EQ(dialogs.shown,
+              (QStringList{QStringLiteral("warn|Atenção|A data programada já passou: escolha hoje ou uma data futura."),
+                           QStringLiteral("warn|Atenção|Escolha a opção de envio: ENVIO IMEDIATO ou DATA PROGRAMADA.")}));
+    EXPECT_EQ(queued(), QStringList());
+}
+
+TEST_F(ComunicadosTest, AStudentListedTwiceGetsEveryRowTwiceAndNoCnpjDigitsGiveZeros)
+{
+    dbs.local(QStringLiteral("insert into cadturmas values (2, '2º ANO A', 'MATUTINO', %1);"
+                             "insert into cadmatricula (codcli, periodoletivo, codturma) values (3, %1, 2);"
+                             "update cadempresa set cnpj = 'ISENTO'")
+                  .arg(year));
+    open();
+    window->Edit2->setText(QStringLiteral("CAIO"));
+    send(QStringLiteral("Aviso"));
+    EXPECT_EQ(queued(), (QStringList{QStringLiteral("3|351111|S|00000000000|S|NULL|S|1|1"),
+                                     QStringLiteral("3|351111|S|00000000000|S|NULL|S|1|1")}));
+}
+
+TEST_F(ComunicadosTest, AnEmptyListStoresNothingButTheUploadStillRuns)
+{
+    open();
+    pending(QStringLiteral("'antigo', '2019-06-25', '14:05:09', 'S', 1, '351111', '1', 'S', NULL, 'N', NULL, NULL"));
+    window->Edit2->setText(QStringLiteral("NINGUEM"));
+    send(QStringLiteral("Aviso"));
+    EXPECT_EQ(dbs.localRows(QStringLiteral("select count(*) from cadcomunicado")), QStringList{QStringLiteral("1")});
+    EXPECT_EQ(inTheCloud(), QStringList{QStringLiteral("1|351111|S|NULL")});
+}
+
+TEST_F(ComunicadosTest, TheStudentsListedAtConfirmationAreTheOnesCovered)
+{
+    open();
+    // The operator types a name while the announcement is being queued.
+    QTimer::singleShot(0, window.get(), [this] { window->Edit2->setText(QStringLiteral("BRUNO")); });
+    send(QStringLiteral("Aviso"));
+    EXPECT_EQ(window->qryAlunos.recordCount(), 1u);
+    EXPECT_EQ(dbs.localRows(QStringLiteral("select distinct CodCli from cadcomunicado order by 1")),
+              (QStringList{QStringLiteral("1"), QStringLiteral("3")}));
+}
+
+TEST_F(ComunicadosTest, ClearingTheMemoAsksFirst)
+{
+    open();
+    window->Memo1->setPlainText(QStringLiteral("Aviso"));
+    dialogs.answer(false);
+    window->Button4->click();
+    EXPECT_EQ(window->Memo1->toPlainText(), QStringLiteral("Aviso"));
+    dialogs.answer(true);
+    window->Button4->click();
+    EXPECT_EQ(window->Memo1->toPlainText(), QString());
+    EXPECT_EQ(dialogs.shown, (QStringList{QStringLiteral("ask|Atenção|Limpar Mensagem?"), QStringLiteral("ask|Atenção|Limpar Mensagem?")}));
+}
+
+// Which rows of the local queue the upload takes.
+struct PendingCase {
+    const char* name;
+    const char* imediato; // envioImediato, as SQL
+    int dayOffset;        // dtParaEnvio from today; 999 for NULL
+    const char* enviado;  // as SQL
+    bool uploaded;
+};
+
+class PendingRows : public ComunicadosTest, public testing::WithParamInterface<PendingCase> {};
+
+TEST_P(PendingRows, AreImmediateOrDueTodayAndNotYetSent)
+{
+    open();
+    const PendingCase& c = GetParam();
+    const QString date = c.dayOffset == 999 ? QStringLiteral("NULL")
+                                            : QStringLiteral("curdate() + interval %1 day").arg(c.dayOffset);
+    pending(QStringLiteral("'x', NULL, NULL, 'S', 1, '351111', '1', %1, %2, %3, NULL, NULL")
+                .arg(QLatin1String(c.imediato), date, QLatin1String(c.enviado)));
+    window->EnviarMensagens();
+    EXPECT_EQ(inTheCloud().size(), c.uploaded ? 1 : 0);
+    EXPECT_EQ(dbs.localRows(QStringLiteral("select ifnull(Enviado, 'NULL') from cadcomunicado")),
+              QStringList{c.uploaded ? QStringLiteral("S") : QString::fromUtf8(c.enviado).remove(QLatin1Char('\''))});
+}
+
+INSTANTIATE_TEST_SUITE_P(Rule, PendingRows,
+    testing::Values(PendingCase{"immediateWhateverItsDate", "'S'", -30, "'N'", true},
+                    PendingCase{"immediateWithoutDate", "'S'", 999, "'N'", true},
+                    PendingCase{"scheduledForToday", "'N'", 0, "'N'", true},
+                    PendingCase{"scheduledForYesterday", "'N'", -1, "'N'", false},
+                    PendingCase{"scheduledForTomorrow", "'N'", 1, "'N'", false},
+                    PendingCase{"neitherImmediateNorDated", "'N'", 999, "'N'", false},
+                    PendingCase{"alreadySent", "'S'", 0, "'S'", false},
+                    PendingCase{"sentIsNull", "'S'", 0, "NULL", false},
+                    PendingCase{"sentIsSomethingElse", "'S'", 0, "'X'", false}),
+    support::CaseName());
+
+TEST_F(ComunicadosTest, ValuesArriveUnchangedAndNullsAsTheCloudTakesThem)
+{
+    open();
+    pending(QStringLiteral("NULL, '2019-06-25', '14:05:09', NULL, 7, '351111', '123', 'S', '2019-07-01', 'N', NULL, '08:00:00'"));
+    window->EnviarMensagens();
+    EXPECT_EQ(dbs.cloudRows(QStringLiteral("select Comunicado, dtComunicado, HrComunicado, Ativo, CodCli, DtLido, HrLido,"
+                                           " cnpj, IMEI, dtParaEnvio, envioImediato, Enviado from cadcomunicado")),
+              QStringList{QStringLiteral("|2019-06-25|14:05:09||7|NULL|08:00:00|123|351111|2019-07-01|S|NULL")});
+}
+
+TEST_F(ComunicadosTest, TwoEqualRowsGiveTwoCloudRows)
+{
+    open();
+    for (int i = 0; i < 2; ++i)
+        pending(QStringLiteral("'igual', '2019-06-25', '14:05:09', 'S', 1, '351111', '1', 'S', NULL, 'N', NULL, NULL"));
+    window->EnviarMensagens();
+    EXPECT_EQ(inTheCloud().size(), 2);
+    EXPECT_EQ(dbs.localRows(QStringLiteral("select Enviado from cadcomunicado")),
+              (QStringList{QStringLiteral("S"), QStringLiteral("S")}));
+}
+
+TEST_F(ComunicadosTest, NoPendingRowLeavesTheCloudAlone)
+{
+    settings.cloud.port = 1; // any use of the cloud would fail
+    open();
+    window->EnviarMensagens();
+    EXPECT_EQ(dialogs.shown, QStringList());
+    EXPECT_FALSE(window->ConexaoRemota.connected());
+    EXPECT_EQ(window->Gauge2->maxValue(), 0);
+}
+
+TEST_F(ComunicadosTest, ARejectedRowAndThoseAfterItStayPending)
+{
+    open();
+    for (const char* imei : {"351111", "REJEITA", "353333"})
+        pending(QStringLiteral("'x', NULL, NULL, 'S', 1, '%1', '1', 'S', NULL, 'N', NULL, NULL").arg(QLatin1String(imei)));
+    dbs.cloudStatement(QStringLiteral("create trigger recusa before insert on cadcomunicado for each row"
+                                      " begin if new.IMEI = 'REJEITA' then signal sqlstate '45000' set message_text = 'recusado'; end if; end"));
+    window->guarded([this] { window->EnviarMensagens(); });
+    EXPECT_EQ(dialogs.shown, QStringList{QStringLiteral("error|peraluz|recusado.")});
+    EXPECT_EQ(dbs.localRows(QStringLiteral("select IMEI, Enviado from cadcomunicado order by codcomunicado")),
+              (QStringList{QStringLiteral("351111|S"), QStringLiteral("REJEITA|N"), QStringLiteral("353333|N")}));
+    EXPECT_EQ(inTheCloud(), QStringList{QStringLiteral("1|351111|S|NULL")});
+}
+
+TEST_F(ComunicadosTest, AMarkingThatFailsLeavesTheRowToBeCopiedAgain)
+{
+    open();
+    pending(QStringLiteral("'x', NULL, NULL, 'S', 1, '351111', '1', 'S', NULL, 'N', NULL, NULL"));
+    // Once the cloud has the row, the local row moves to another key, so
+    // that the marking finds nothing.
+    dbs.cloudStatement(QStringLiteral("create trigger muda after insert on cadcomunicado for each row"
+                                      " update `%1`.cadcomunicado set codcomunicado = codcomunicado + 1000")
+                           .arg(dbs.localName()));
+    window->guarded([this] { window->EnviarMensagens(); });
+    EXPECT_EQ(dialogs.shown, QStringList{QStringLiteral("error|peraluz|Update failed. Found 0 records.")});
+    dbs.cloudStatement(QStringLiteral("drop trigger muda"));
+    window->EnviarMensagens();
+    EXPECT_EQ(inTheCloud().size(), 2);
+    EXPECT_EQ(dbs.localRows(QStringLiteral("select Enviado from cadcomunicado")), QStringList{QStringLiteral("S")});
+}
+
+TEST_F(ComunicadosTest, NoQueueingStartsInsideAnotherJob)
+{
+    open();
+    window->Memo1->setPlainText(QStringLiteral("Aviso"));
+    QTimer::singleShot(0, window.get(), [this] { window->btnEnviarMensagens->click(); });
+    dialogs.answer(true);
+    window->btnEnviarMensagens->click();
+    EXPECT_EQ(dialogs.shown, (QStringList{QStringLiteral("ask|Atenção|Enviar mensagem agora?"),
+                                          QStringLiteral("warn|Atenção|Aguarde: outra tarefa ainda está em andamento.")}));
+    EXPECT_EQ(queued().size(), 4);
+}
+
+} // namespace
