@@ -7,12 +7,14 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QAction>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QKeyEvent>
 #include <QTableView>
 #include <QFileInfo>
 #include <QScreen>
+#include <QThread>
 #include <QTimer>
 
 #include <utility>
@@ -47,6 +49,8 @@ TfrmCadAparelho::TfrmCadAparelho(Environment environment, QWidget* parent)
     createTray();
     Timer1 = new QTimer(this);
     Timer1->setInterval(1000);
+    if (!environment_.pause)
+        environment_.pause = [](int milliseconds) { QThread::msleep(static_cast<unsigned long>(milliseconds)); };
 
     ConexaoLocal.settings() = environment_.settings.local;
     ConexaoRemota.settings() = environment_.settings.cloud;
@@ -74,6 +78,8 @@ TfrmCadAparelho::TfrmCadAparelho(Environment environment, QWidget* parent)
     connect(ComboBox1, &QComboBox::editTextChanged, this, [this] { guarded([this] { ComboBox1Change(); }); });
     connect(Button4, &QPushButton::clicked, this, [this] { guarded([this] { Button4Click(); }); });
     connect(btnEnviarMensagens, &QPushButton::clicked, this, [this] { guarded([this] { btnEnviarMensagensClick(); }); });
+    connect(CheckBox2, &QCheckBox::clicked, this, [this] { guarded([this] { CheckBox2Click(); }); });
+    connect(Timer1, &QTimer::timeout, this, [this] { guarded([this] { Timer1Timer(); }); });
     connect(btnEnviarNotas, &QPushButton::clicked, this, [this] { guarded([this] { btnEnviarNotasClick(); }); });
     connect(Edit2, &QLineEdit::textChanged, this, [this] { guarded([this] { Edit2Change(); }); });
     connect(DBLookupComboBox1, &TLookupComboBox::closedUp, this,
@@ -129,9 +135,21 @@ void TfrmCadAparelho::guarded(const std::function<void()>& handler)
 {
     try {
         handler();
+    } catch (...) {
+        report(std::current_exception());
+    }
+}
+
+void TfrmCadAparelho::report(const std::exception_ptr& raised, bool warningsAsErrors)
+{
+    try {
+        std::rethrow_exception(raised);
     } catch (const SilentAbort&) {
     } catch (const OperatorWarning& warning) {
-        environment_.dialogs->warn(QString::fromUtf8(warning.what()));
+        if (warningsAsErrors)
+            environment_.dialogs->error(applicationTitle(), errorText(QString::fromUtf8(warning.what())));
+        else
+            environment_.dialogs->warn(QString::fromUtf8(warning.what()));
     } catch (const db::Error& error) {
         environment_.dialogs->error(applicationTitle(), errorText(error.message()));
     } catch (const std::exception& error) {

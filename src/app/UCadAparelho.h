@@ -5,8 +5,10 @@
 #include "db/Query.h"
 
 #include <QComboBox>
+#include <QTime>
 #include <QWidget>
 
+#include <exception>
 #include <functional>
 #include <stdexcept>
 
@@ -71,6 +73,8 @@ public:
         bool trayAvailable = true;
         // Asks the program to end once control is back in its event loop.
         std::function<void()> terminate;
+        // A blocking pause of the unattended cycle, in milliseconds.
+        std::function<void(int)> pause;
     };
 
     explicit TfrmCadAparelho(Environment environment, QWidget* parent = nullptr);
@@ -132,6 +136,15 @@ public:
     // Grade publication.
     void btnEnviarNotasClick();
     void EnviarNotas();
+    // How many rows the last publication's cloud refused (listed in Memo2).
+    int notasRecusadas() const { return notasRecusadas_; }
+
+    // The unattended cycle.
+    void CheckBox2Click();
+    void Timer1Timer();
+    static QString GerarTimer(const QTime& time);
+    // The three jobs in their order, with the cycle's pause after each.
+    void runCycle();
 
     // Lets the window handle pending events during a long job. Ends the job
     // quietly when the window was closed meanwhile.
@@ -140,6 +153,9 @@ public:
     // Runs a handler as the event loop would: an error it does not catch is
     // shown in an error box, a silent abort ends it without a word.
     void guarded(const std::function<void()>& handler);
+    // Shows what a handler raised, as guarded() does; a warning the
+    // operator could act on is shown as an error when nobody is watching.
+    void report(const std::exception_ptr& raised, bool warningsAsErrors = false);
     // The error box's text: a full stop is added when the text's last
     // character comes after the full stop in character order.
     static QString errorText(const QString& message);
@@ -241,4 +257,5 @@ private:
     bool terminated_ = false;
     bool closed_ = false;
     bool jobRunning_ = false;
+    int notasRecusadas_ = 0;
 };

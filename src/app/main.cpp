@@ -3,14 +3,32 @@
 #include "app/Dialogs.h"
 #include "app/Settings.h"
 #include "app/UCadAparelho.h"
+#include "cycle/Headless.h"
 
 #include <QApplication>
 #include <QFileInfo>
 #include <QSystemTrayIcon>
 
+#include <cstdio>
+
 int main(int argc, char* argv[])
 {
+    // The run for a scheduler needs no display.
+    const bool headless = cycle::wantsHeadless(argc, argv);
+    if (headless && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (headless) {
+        // A scheduler's log gets Peraluz's own lines, not the toolkit's
+        // remarks about the missing desktop.
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+            if (type == QtCriticalMsg || type == QtFatalMsg)
+                fprintf(stderr, "%s\n", qPrintable(message));
+        });
+    }
     QApplication application(argc, argv);
+    if (headless)
+        return cycle::runHeadless(QCoreApplication::arguments());
+
     const QString exePath = QCoreApplication::applicationFilePath();
 
     app::QtDialogs dialogs;

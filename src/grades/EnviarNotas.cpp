@@ -26,6 +26,7 @@ void TfrmCadAparelho::btnEnviarNotasClick()
 
 void TfrmCadAparelho::EnviarNotas()
 {
+    notasRecusadas_ = 0;
     eu.close();
     eu.setSql(grades::sqlExtracao(SpinEdit1->text()));
     // An extraction that cannot be read stops here with its own error,
@@ -75,6 +76,7 @@ void TfrmCadAparelho::EnviarNotas()
             qryNotas.execSql();
         } catch (const db::Error&) {
             // Listed for the operator; the other rows still go.
+            ++notasRecusadas_;
             Memo2->appendPlainText(qryNotas.sql().join(QLatin1Char('\n')) + QLatin1Char('\n'));
             Memo2->appendPlainText(QStringLiteral(" "));
             Memo2->appendPlainText(QStringLiteral(" "));

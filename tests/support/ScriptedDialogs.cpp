@@ -4,9 +4,16 @@
 
 namespace support {
 
+void ScriptedDialogs::record(const QString& entry)
+{
+    shown << entry;
+    if (whileShown)
+        whileShown();
+}
+
 bool ScriptedDialogs::next(const QString& kind, const QString& text)
 {
-    shown << kind + QStringLiteral("|Atenção|") + text;
+    record(kind + QStringLiteral("|Atenção|") + text);
     if (answers.empty()) {
         ADD_FAILURE() << "unexpected question: " << text.toStdString();
         return false;
@@ -28,17 +35,17 @@ bool ScriptedDialogs::confirm(const QString& text)
 
 void ScriptedDialogs::inform(const QString& text)
 {
-    shown << QStringLiteral("inform|Atenção|") + text;
+    record(QStringLiteral("inform|Atenção|") + text);
 }
 
 void ScriptedDialogs::warn(const QString& text)
 {
-    shown << QStringLiteral("warn|Atenção|") + text;
+    record(QStringLiteral("warn|Atenção|") + text);
 }
 
 void ScriptedDialogs::error(const QString& title, const QString& text)
 {
-    shown << QStringLiteral("error|%1|%2").arg(title, text);
+    record(QStringLiteral("error|%1|%2").arg(title, text));
 }
 
 } // namespace support

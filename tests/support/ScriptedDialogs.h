@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <deque>
+#include <functional>
 
 namespace support {
 
@@ -24,9 +25,12 @@ public:
 
     QStringList shown;
     std::deque<bool> answers;
+    // Runs while a box is on screen, as events would.
+    std::function<void()> whileShown;
 
 private:
     bool next(const QString& kind, const QString& text);
+    void record(const QString& entry);
 };
 
 } // namespace support

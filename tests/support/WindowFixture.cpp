@@ -42,6 +42,11 @@ TfrmCadAparelho& WindowFixture::open()
     environment.exePath = exePath();
     environment.trayAvailable = trayAvailable;
     environment.terminate = [this] { ++terminations; };
+    environment.pause = [this](int milliseconds) {
+        pauses.push_back(milliseconds);
+        if (duringPause)
+            duringPause();
+    };
     window = std::make_unique<TfrmCadAparelho>(environment);
     return *window;
 }

@@ -8,7 +8,9 @@
 
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace support {
 
@@ -34,6 +36,9 @@ public:
     bool trayAvailable = true;
     // How often the window asked the program to end.
     int terminations = 0;
+    // The unattended cycle's pauses, in milliseconds; none is slept.
+    std::vector<int> pauses;
+    std::function<void()> duringPause;
     std::unique_ptr<TfrmCadAparelho> window;
 
 private:
