@@ -5,12 +5,15 @@
 #include "app/Dialogs.h"
 #include "app/Gauge.h"
 #include "app/UCadAparelho.h"
+#include "db/Conversion.h"
+#include "db/Error.h"
 #include "text/Normalizacao.h"
 
 #include <QComboBox>
 #include <QDateEdit>
 #include <QPlainTextEdit>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -122,21 +125,72 @@ void TfrmCadAparelho::EnviarMensagens()
     qryEu.close();
     qryEu.setSql(announcements::sqlPendentes());
     qryEu.open();
+    const std::size_t total = qryEu.recordCount();
     Gauge2->setMinValue(0);
-    Gauge2->setMaxValue(static_cast<int>(qryEu.recordCount()));
-    qryEu.first();
-    while (!qryEu.eof()) {
-        tblComunicadoNuvem.open();
+    Gauge2->setMaxValue(static_cast<int>(total));
+    if (total == 0)
+        return; // the cloud is not touched
+
+    tblComunicadoNuvem.open();
+    const QStringList& colunas = announcements::colunasCopiadas();
+    std::vector<db::Field> origem;
+    std::vector<std::size_t> destino;
+    for (const QString& coluna : colunas) {
+        origem.push_back(qryEu.fieldByName(coluna));
+        destino.push_back(tblComunicadoNuvem.indexOf(coluna));
+    }
+    const auto& colunasNuvem = tblComunicadoNuvem.columns();
+
+    // One row the old way: its cloud row stored, then marked as sent.
+    const auto enviarUm = [&] {
         tblComunicadoNuvem.insert();
-        for (const QString& coluna : announcements::colunasCopiadas())
-            tblComunicadoNuvem.fieldByName(coluna).setAsString(qryEu.fieldByName(coluna).asString());
+        for (std::size_t i = 0; i < origem.size(); ++i)
+            tblComunicadoNuvem.fieldByName(colunas[static_cast<qsizetype>(i)]).setAsString(origem[i].asString());
         tblComunicadoNuvem.post();
-        Gauge2->setProgress(static_cast<int>(qryEu.recNo()));
-        // Sent only once its cloud row is stored.
         qryEu.edit();
         qryEu.fieldByName(QStringLiteral("Enviado")).setAsString(QStringLiteral("S"));
         qryEu.post();
-        qryEu.next();
+    };
+
+    // Many rows to a statement, within what the cloud server takes; each row
+    // is marked as sent only once the statement holding it has been stored.
+    const std::uint64_t budget = std::min<std::uint64_t>(ConexaoRemota.maxAllowedPacket() / 2, 4u << 20);
+    constexpr std::size_t maxRows = 500;
+    qryEu.first();
+    std::size_t feitos = 0;
+    while (feitos < total) {
+        std::vector<db::Row> linhas;
+        std::vector<std::size_t> numeros;
+        std::uint64_t tamanho = 0;
+        while (feitos + linhas.size() < total && linhas.size() < maxRows && tamanho < budget) {
+            qryEu.setRecNo(feitos + linhas.size() + 1);
+            db::Row linha(colunasNuvem.size());
+            for (std::size_t i = 0; i < origem.size(); ++i) {
+                linha[destino[i]] = db::conversion::fromText(colunasNuvem[destino[i]].kind, origem[i].asString());
+                tamanho += linha[destino[i]] ? static_cast<std::uint64_t>(linha[destino[i]]->size()) + 16 : 16;
+            }
+            linhas.push_back(std::move(linha));
+            numeros.push_back(qryEu.recNo());
+        }
+        try {
+            tblComunicadoNuvem.appendRows(linhas);
+        } catch (const db::Error&) {
+            // Row by row, so that the rows before the refused one are sent
+            // and it and those after it stay pending.
+            for (std::size_t numero : numeros) {
+                qryEu.setRecNo(numero);
+                enviarUm();
+                Gauge2->setProgress(static_cast<int>(numero));
+                ProcessMessages();
+            }
+            feitos += numeros.size();
+            continue;
+        }
+        qryEu.setInRows(numeros, QStringLiteral("Enviado"), QStringLiteral("S"));
+        feitos += numeros.size();
+        Gauge2->setProgress(static_cast<int>(feitos));
         ProcessMessages();
     }
+    qryEu.setRecNo(total);
+    qryEu.next();
 }

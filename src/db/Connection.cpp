@@ -108,6 +108,7 @@ void Connection::disconnect() noexcept
         query->close();
     handle_.reset();
     keys_.clear();
+    maxAllowedPacket_ = 0;
 }
 
 void Connection::ensureConnected()
@@ -275,6 +276,15 @@ const TableKeys& Connection::tableKeys(const QString& database, const QString& t
     }
     finishIndex();
     return *keys_.insert(cacheKey, keys);
+}
+
+std::uint64_t Connection::maxAllowedPacket()
+{
+    if (maxAllowedPacket_ == 0) {
+        const ResultSet result = query(QStringLiteral("select @@max_allowed_packet"));
+        maxAllowedPacket_ = result.value(0, 0)->toULongLong();
+    }
+    return maxAllowedPacket_;
 }
 
 void Connection::attach(Query* query)

@@ -68,6 +68,9 @@ public:
 
     const TableKeys& tableKeys(const QString& database, const QString& table);
 
+    // The largest statement the server takes, in bytes.
+    std::uint64_t maxAllowedPacket();
+
     // Runs before every attempt to connect; may raise to refuse it (settings
     // that cannot work, for example).
     std::function<void()> beforeConnect;
@@ -88,6 +91,7 @@ private:
     std::unique_ptr<st_mysql, CloseHandle> handle_;
     std::vector<Query*> queries_;
     QHash<QString, TableKeys> keys_;
+    std::uint64_t maxAllowedPacket_ = 0;
 };
 
 } // namespace db

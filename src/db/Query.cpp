@@ -187,11 +187,16 @@ std::size_t Query::recNo() const
 
 Field Query::fieldByName(const QString& name)
 {
+    return Field(this, indexOf(name));
+}
+
+std::size_t Query::indexOf(const QString& name)
+{
     if (active()) {
         const auto& all = columns();
         for (std::size_t i = 0; i < all.size(); ++i) {
             if (all[i].name.compare(name, Qt::CaseInsensitive) == 0)
-                return Field(this, i);
+                return i;
         }
     }
     throw Error(QStringLiteral("%1: Field '%2' not found").arg(name_, name));

@@ -89,6 +89,8 @@ public:
     std::size_t recNo() const;
 
     Field fieldByName(const QString& name);
+    // The position of a column in the result, found as fieldByName finds it.
+    std::size_t indexOf(const QString& name);
     const std::vector<Column>& columns() const { return result_.columns(); }
     // The text of any cell, for grids that show the whole result.
     QString text(std::size_t row, std::size_t column) const;
@@ -99,6 +101,17 @@ public:
     void cancel();
     // Deletes the current row from its table and from the result.
     void remove();
+
+    // Many rows at once, for jobs that would otherwise pay one round trip
+    // per row. Each row is laid out like the query's columns; a NULL cell
+    // takes the table's default, as with insert() and post(). One INSERT for
+    // all of them: either every row is stored or none. The rows are not added
+    // to the result.
+    void appendRows(const std::vector<Row>& rows);
+    // Sets one column to the same text in these rows (numbers from 1), with
+    // one UPDATE where the table's key is a single column; raises "Update
+    // failed. Found %d records" unless every row was found.
+    void setInRows(const std::vector<std::size_t>& recNos, const QString& column, const QString& text);
 
     // Makes the row with this number (from 1) current.
     void setRecNo(std::size_t recNo);

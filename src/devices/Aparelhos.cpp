@@ -53,7 +53,33 @@ QStringList sqlAlunosDoTelefone(Responsavel responsavel, const QString& ano, con
         sql << ends(" and      (", "resp_fone") << ends(" or ", "resp_celular") + QLatin1Char(')');
         break;
     }
+    sql << QStringLiteral(" order by cadcliente.codcli");
     return sql;
+}
+
+QStringList sqlAlunosComTelefones(const QString& ano)
+{
+    return {QStringLiteral("SELECT  cadcliente.codcli, cadcliente.IMEIPai, cadcliente.IMEIMae, cadcliente.IMEIResponsavel,"),
+            QStringLiteral(" cadcliente.telpai, cadcliente.telemppai, cadcliente.telcontatopai,"),
+            QStringLiteral(" cadcliente.telmae, cadcliente.telampmae, cadcliente.telcontatomae,"),
+            QStringLiteral(" cadcliente.resp_fone, cadcliente.resp_celular"),
+            QStringLiteral(" FROM cadmatricula,cadcliente"),
+            QStringLiteral(" where cadmatricula.codcli= cadcliente.codcli"),
+            QStringLiteral(" and cadmatricula.periodoletivo=") + ano,
+            QStringLiteral(" order by cadcliente.codcli")};
+}
+
+QStringList colunasDeTelefone(Responsavel responsavel)
+{
+    switch (responsavel) {
+    case Responsavel::Pai:
+        return {QStringLiteral("telpai"), QStringLiteral("telemppai"), QStringLiteral("telcontatopai")};
+    case Responsavel::Mae:
+        return {QStringLiteral("telmae"), QStringLiteral("telampmae"), QStringLiteral("telcontatomae")};
+    case Responsavel::Responsavel:
+        break;
+    }
+    return {QStringLiteral("resp_fone"), QStringLiteral("resp_celular")};
 }
 
 } // namespace devices

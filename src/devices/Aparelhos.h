@@ -19,7 +19,15 @@ QString slot(Responsavel responsavel);
 
 // The enrolments of the school year whose student has, in one of this
 // guardian's phone columns, a number that ends with the phone key once its
-// hyphens are removed. The key holds digits only.
+// hyphens are removed, by student code: the first row is the student whose
+// slot gets the IMEI. The key holds digits only.
 QStringList sqlAlunosDoTelefone(Responsavel responsavel, const QString& ano, const QString& chave);
+
+// Every enrolment of the school year with the student's slots and phones,
+// in the same order, for matching every device in one pass.
+QStringList sqlAlunosComTelefones(const QString& ano);
+
+// The phone columns of each guardian, in the order they are tested.
+QStringList colunasDeTelefone(Responsavel responsavel);
 
 } // namespace devices

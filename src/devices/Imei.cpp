@@ -5,10 +5,14 @@
 #include "app/Gauge.h"
 #include "app/UCadAparelho.h"
 #include "devices/Aparelhos.h"
+#include "devices/Correspondencia.h"
 #include "text/Normalizacao.h"
 
 #include <QLineEdit>
 #include <QSpinBox>
+
+#include <array>
+#include <vector>
 
 void TfrmCadAparelho::aplicarAparelhoAtual(bool processEvents)
 {
@@ -61,12 +65,58 @@ void TfrmCadAparelho::AplicarTelefones()
     Edit1->clear();
     Button1Click();
     qryLista.first();
+    const auto total = static_cast<int>(qryLista.recordCount());
     Gauge1->setMinValue(0);
-    Gauge1->setMaxValue(static_cast<int>(qryLista.recordCount()));
-    while (!qryLista.eof()) {
-        aplicarAparelhoAtual(true);
-        Gauge1->setProgress(static_cast<int>(qryLista.recNo()));
-        qryLista.next();
-        ProcessMessages();
+    Gauge1->setMaxValue(total);
+
+    // Every enrolment of the year with its phones, read once; every device
+    // is then matched in memory, with the same rule and the same first row
+    // as the single-device action's statements.
+    qryTelefones.close();
+    qryTelefones.setSql(devices::sqlAlunosComTelefones(SpinEdit1->text()));
+    qryTelefones.open();
+    ProcessMessages();
+    std::vector<devices::Matricula> matriculas;
+    matriculas.reserve(qryTelefones.recordCount());
+    const db::Field codcli = qryTelefones.fieldByName(QStringLiteral("codcli"));
+    std::array<db::Field, 3> vagas{qryTelefones.fieldByName(devices::slot(devices::Responsavel::Pai)),
+                                   qryTelefones.fieldByName(devices::slot(devices::Responsavel::Mae)),
+                                   qryTelefones.fieldByName(devices::slot(devices::Responsavel::Responsavel))};
+    std::array<std::vector<db::Field>, 3> telefones;
+    for (std::size_t r = 0; r < devices::responsaveis.size(); ++r) {
+        for (const QString& coluna : devices::colunasDeTelefone(devices::responsaveis[r]))
+            telefones[r].push_back(qryTelefones.fieldByName(coluna));
     }
+    for (qryTelefones.first(); !qryTelefones.eof(); qryTelefones.next()) {
+        devices::Matricula matricula{codcli.asString(), {}, {}};
+        for (std::size_t r = 0; r < vagas.size(); ++r) {
+            matricula.imeis[r] = vagas[r].asString();
+            for (const db::Field& telefone : telefones[r]) {
+                if (!telefone.isNull())
+                    matricula.telefones[r] << telefone.asString();
+            }
+        }
+        matriculas.push_back(std::move(matricula));
+    }
+
+    std::vector<devices::Aparelho> aparelhos;
+    const db::Field imei = qryLista.fieldByName(QStringLiteral("imei"));
+    const db::Field tel = qryLista.fieldByName(QStringLiteral("tel"));
+    for (qryLista.first(); !qryLista.eof(); qryLista.next())
+        aparelhos.push_back({imei.asString(), tel.asString()});
+
+    const std::vector<devices::Gravacao> gravacoes = devices::planejarGravacoes(matriculas, aparelhos);
+    for (std::size_t i = 0; i < gravacoes.size(); ++i) {
+        const devices::Gravacao& gravacao = gravacoes[i];
+        qryTelefones.setRecNo(gravacao.matricula + 1);
+        qryTelefones.edit();
+        qryTelefones.fieldByName(devices::slot(devices::responsaveis[gravacao.responsavel])).setAsString(gravacao.imei);
+        qryTelefones.post();
+        Gauge1->setProgress(static_cast<int>(static_cast<std::size_t>(total) * (i + 1) / gravacoes.size()));
+        if (i % 100 == 99)
+            ProcessMessages();
+    }
+    if (total > 0)
+        Gauge1->setProgress(total);
+    ProcessMessages();
 }

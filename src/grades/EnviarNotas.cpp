@@ -13,6 +13,9 @@
 #include <QPlainTextEdit>
 #include <QSpinBox>
 
+#include <algorithm>
+#include <vector>
+
 void TfrmCadAparelho::btnEnviarNotasClick()
 {
     const Job job(*this);
@@ -53,16 +56,61 @@ void TfrmCadAparelho::EnviarNotas()
     };
     const grades::Escape escape = [this](const QString& value) { return ConexaoRemota.escape(value); };
 
+    // Rows travel many to a statement, each statement well under what the
+    // server takes. A statement the cloud refuses is sent again row by row,
+    // so that exactly the refused rows are listed, each in its own INSERT.
+    const qsizetype budget = static_cast<qsizetype>(
+        std::min<std::uint64_t>(ConexaoRemota.maxAllowedPacket() / 2, 4u << 20));
+    constexpr qsizetype maxRows = 1000;
+    struct Linha {
+        QStringList insert;
+        QString tupla;
+    };
+    std::vector<Linha> lote;
+    qsizetype tamanho = 0;
+    QStringList ultima; // the labels of the last row read
+    const auto listar = [this](const QStringList& insert) {
+        ++notasRecusadas_;
+        Memo2->appendPlainText(insert.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+        Memo2->appendPlainText(QStringLiteral(" "));
+        Memo2->appendPlainText(QStringLiteral(" "));
+    };
+    const auto enviar = [&] {
+        if (lote.empty())
+            return;
+        QStringList tuplas;
+        for (const Linha& linha : lote)
+            tuplas << linha.tupla;
+        qryNotas.close();
+        qryNotas.setSql({grades::sqlInsertLote(tuplas)});
+        try {
+            qryNotas.execSql();
+        } catch (const db::Error&) {
+            for (const Linha& linha : lote) {
+                qryNotas.close();
+                qryNotas.setSql(linha.insert);
+                try {
+                    qryNotas.execSql();
+                } catch (const db::Error&) {
+                    listar(linha.insert);
+                }
+                ProcessMessages();
+            }
+        }
+        lote.clear();
+        tamanho = 0;
+        Label12->setText(ultima.value(0));
+        Label13->setText(ultima.value(1));
+        Label14->setText(ultima.value(2));
+        Gauge1->setProgress(static_cast<int>(eu.recNo()));
+        ProcessMessages();
+    };
+
     eu.first();
     Gauge1->setMinValue(0);
     Gauge1->setMaxValue(static_cast<int>(eu.recordCount()));
     ProcessMessages();
     while (!eu.eof()) {
-        Label12->setText(QStringLiteral("ALUNO.....: ") + field("cliente"));
-        Label13->setText(QStringLiteral("DISCIPLINA: ") + field("disciplina"));
-        Label14->setText(QStringLiteral("TURMA.....: ") + field("turma"));
-        ProcessMessages();
-
         const grades::LinhaNota linha{
             field("fantasia"), field("cnpj"), field("IMEIPai"), field("IMEIMae"), field("IMEIResponsavel"),
             field("codcli"), field("cliente"), field("disciplina"), field("m1"), field("m2"), field("m3"),
@@ -70,21 +118,13 @@ void TfrmCadAparelho::EnviarNotas()
             field("turno"), field("codperiodo"), date("DtDigBimestre1"), date("DtDigBimestre2"),
             date("DtDigBimestre3"), date("DtDigBimestre4"), date("DtDigResultadoFinal"), date("DtLimDigPremio"),
             field("ordemboletim")};
-        qryNotas.close();
-        qryNotas.setSql(grades::sqlInsert(linha, escape));
-        try {
-            qryNotas.execSql();
-        } catch (const db::Error&) {
-            // Listed for the operator; the other rows still go.
-            ++notasRecusadas_;
-            Memo2->appendPlainText(qryNotas.sql().join(QLatin1Char('\n')) + QLatin1Char('\n'));
-            Memo2->appendPlainText(QStringLiteral(" "));
-            Memo2->appendPlainText(QStringLiteral(" "));
-        }
-
+        ultima = {QStringLiteral("ALUNO.....: ") + linha.cliente, QStringLiteral("DISCIPLINA: ") + linha.disciplina,
+                  QStringLiteral("TURMA.....: ") + linha.turma};
+        lote.push_back({grades::sqlInsert(linha, escape), grades::tuplaInsert(linha, escape)});
+        tamanho += lote.back().tupla.size() * 2;
         eu.next();
-        ProcessMessages();
-        Gauge1->setProgress(static_cast<int>(eu.recNo()));
-        ProcessMessages();
+        if (static_cast<qsizetype>(lote.size()) >= maxRows || tamanho >= budget)
+            enviar();
     }
+    enviar();
 }

@@ -2,6 +2,8 @@
 
 #include "text/Normalizacao.h"
 
+#include <vector>
+
 namespace grades {
 
 QStringList sqlExtracao(const QString& ano)
@@ -44,44 +46,79 @@ QString asciiUpper(QString text)
 
 } // namespace
 
-QStringList sqlInsert(const LinhaNota& l, const Escape& escape)
+namespace {
+
+// Each column of the cloud row: how its line of the single-row INSERT starts,
+// and the value that follows (quoted values end the line with an apostrophe).
+struct Coluna {
+    const char* nome;
+    const char* inicio;
+    QString valor;
+};
+
+std::vector<Coluna> colunas(const LinhaNota& l, const Escape& escape)
 {
     using text::RetiraAcentuacao;
     using text::SoNumeros;
     using text::TrocaVirgula;
-    const auto quoted = [&escape](const char* start, const QString& value) {
-        return QLatin1String(start) + escape(value) + QLatin1Char('\'');
-    };
-    const auto bare = [](const char* start, const QString& value) { return QLatin1String(start) + value; };
+    const auto q = [&escape](const QString& value) { return QLatin1Char('\'') + escape(value) + QLatin1Char('\''); };
     return {
-        QStringLiteral("insert into notas "),
-        quoted(" set fantasia='", RetiraAcentuacao(l.fantasia)),
-        quoted(",  cnpj='", SoNumeros(l.cnpj)),
-        quoted(",  imeiPai='", l.imeiPai),
-        quoted(",  imeiMae='", l.imeiMae),
-        quoted(",  imeiResponsavel='", l.imeiResponsavel),
-        quoted(",  codcli='", l.codcli),
-        quoted(",  cliente='", RetiraAcentuacao(l.cliente)),
-        quoted(",  disciplina='", RetiraAcentuacao(l.disciplina)),
-        quoted(",  m1='", TrocaVirgula(l.m1)),
-        quoted(",  m2='", TrocaVirgula(l.m2)),
-        quoted(",  m3='", TrocaVirgula(l.m3)),
-        quoted(",  m4='", TrocaVirgula(l.m4)),
-        quoted(",  media='", TrocaVirgula(l.media)),
-        quoted(",  premio='", RetiraAcentuacao(l.premio)),
-        quoted(",  recuperacao='", TrocaVirgula(l.recuperacao)),
-        quoted(",  situacao='", RetiraAcentuacao(l.situacao)),
-        quoted(",  turma='", RetiraAcentuacao(l.turma)),
-        quoted(",  turno='", asciiUpper(RetiraAcentuacao(l.turno))),
-        quoted(",  codperiodo='", SoNumeros(l.codperiodo)),
-        bare(",  DtDigBimestre1=", l.dtDigBimestre1),
-        bare(",  DtDigBimestre2=", l.dtDigBimestre2),
-        bare(",  DtDigBimestre3=", l.dtDigBimestre3),
-        bare(",  DtDigBimestre4=", l.dtDigBimestre4),
-        bare(",  DtDigResultadoFinal=", l.dtDigResultadoFinal),
-        bare(",  DtLimDigPremio=", l.dtLimDigPremio),
-        bare(",  ordemboletim=", SoNumeros(l.ordemboletim)),
+        {"fantasia", " set fantasia=", q(RetiraAcentuacao(l.fantasia))},
+        {"cnpj", ",  cnpj=", q(SoNumeros(l.cnpj))},
+        {"imeiPai", ",  imeiPai=", q(l.imeiPai)},
+        {"imeiMae", ",  imeiMae=", q(l.imeiMae)},
+        {"imeiResponsavel", ",  imeiResponsavel=", q(l.imeiResponsavel)},
+        {"codcli", ",  codcli=", q(l.codcli)},
+        {"cliente", ",  cliente=", q(RetiraAcentuacao(l.cliente))},
+        {"disciplina", ",  disciplina=", q(RetiraAcentuacao(l.disciplina))},
+        {"m1", ",  m1=", q(TrocaVirgula(l.m1))},
+        {"m2", ",  m2=", q(TrocaVirgula(l.m2))},
+        {"m3", ",  m3=", q(TrocaVirgula(l.m3))},
+        {"m4", ",  m4=", q(TrocaVirgula(l.m4))},
+        {"media", ",  media=", q(TrocaVirgula(l.media))},
+        {"premio", ",  premio=", q(RetiraAcentuacao(l.premio))},
+        {"recuperacao", ",  recuperacao=", q(TrocaVirgula(l.recuperacao))},
+        {"situacao", ",  situacao=", q(RetiraAcentuacao(l.situacao))},
+        {"turma", ",  turma=", q(RetiraAcentuacao(l.turma))},
+        {"turno", ",  turno=", q(asciiUpper(RetiraAcentuacao(l.turno)))},
+        {"codperiodo", ",  codperiodo=", q(SoNumeros(l.codperiodo))},
+        {"DtDigBimestre1", ",  DtDigBimestre1=", l.dtDigBimestre1},
+        {"DtDigBimestre2", ",  DtDigBimestre2=", l.dtDigBimestre2},
+        {"DtDigBimestre3", ",  DtDigBimestre3=", l.dtDigBimestre3},
+        {"DtDigBimestre4", ",  DtDigBimestre4=", l.dtDigBimestre4},
+        {"DtDigResultadoFinal", ",  DtDigResultadoFinal=", l.dtDigResultadoFinal},
+        {"DtLimDigPremio", ",  DtLimDigPremio=", l.dtLimDigPremio},
+        {"ordemboletim", ",  ordemboletim=", SoNumeros(l.ordemboletim)},
     };
+}
+
+} // namespace
+
+QStringList sqlInsert(const LinhaNota& linha, const Escape& escape)
+{
+    QStringList sql{QStringLiteral("insert into notas ")};
+    for (const Coluna& coluna : colunas(linha, escape))
+        sql << QLatin1String(coluna.inicio) + coluna.valor;
+    return sql;
+}
+
+QString tuplaInsert(const LinhaNota& linha, const Escape& escape)
+{
+    QStringList valores;
+    for (const Coluna& coluna : colunas(linha, escape))
+        valores << coluna.valor;
+    return QLatin1Char('(') + valores.join(QLatin1Char(',')) + QLatin1Char(')');
+}
+
+QString sqlInsertLote(const QStringList& tuplas)
+{
+    static const QString cabecalho = [] {
+        QStringList nomes;
+        for (const Coluna& coluna : colunas(LinhaNota{}, [](const QString& value) { return value; }))
+            nomes << QLatin1String(coluna.nome);
+        return QStringLiteral("insert into notas (%1) values ").arg(nomes.join(QLatin1Char(',')));
+    }();
+    return cabecalho + tuplas.join(QLatin1Char(','));
 }
 
 QString sqlDelete(const QString& cnpjDigitos)

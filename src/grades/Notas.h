@@ -27,6 +27,13 @@ using Escape = std::function<QString(const QString&)>;
 // The 27 lines of the INSERT of one row into the cloud's grades.
 QStringList sqlInsert(const LinhaNota& linha, const Escape& escape);
 
+// The same row as one parenthesised list of values, in the column order of
+// sqlInsertLote(), with the same values as sqlInsert() gives.
+QString tuplaInsert(const LinhaNota& linha, const Escape& escape);
+
+// One INSERT of many rows given by tuplaInsert().
+QString sqlInsertLote(const QStringList& tuplas);
+
 // The DELETE of every cloud row of the school, its CNPJ digits unquoted so
 // that stored keys with leading zeros match too.
 QString sqlDelete(const QString& cnpjDigitos);

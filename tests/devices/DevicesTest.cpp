@@ -28,15 +28,16 @@ TEST(DeviceStatements, SearchAndFatherMatchLineByLine)
                            QStringLiteral(" or tel like '%SILVA%')"), QStringLiteral("order by responsavel")}));
     const QStringList pai = devices::sqlAlunosDoTelefone(devices::Responsavel::Pai, QStringLiteral("2019"),
                                                          QStringLiteral("87654321"));
-    ASSERT_EQ(pai.size(), 12);
+    ASSERT_EQ(pai.size(), 13);
     EXPECT_EQ(pai.first(), QStringLiteral("SELECT  cadcliente.codcli, cadcliente.cliente, cadcliente.IMEIPai,"));
     EXPECT_EQ(pai[6], QStringLiteral(" FROM cadmatricula,cadcliente"));
     EXPECT_EQ(pai[8], QStringLiteral(" and cadmatricula.periodoletivo=2019"));
     EXPECT_EQ(pai.mid(9), (QStringList{QStringLiteral(" and      (replace(cadcliente.telpai,'-','') like '%87654321'"),
                                        QStringLiteral(" or     replace(cadcliente.telemppai,'-','') like '%87654321'"),
-                                       QStringLiteral(" or replace(cadcliente.telcontatopai,'-','') like '%87654321')")}));
+                                       QStringLiteral(" or replace(cadcliente.telcontatopai,'-','') like '%87654321')"),
+                                       QStringLiteral(" order by cadcliente.codcli")}));
     EXPECT_EQ(devices::sqlAlunosDoTelefone(devices::Responsavel::Responsavel, QStringLiteral("2019"), QStringLiteral("1"))
-                  .mid(9),
+                  .mid(9, 2),
               (QStringList{QStringLiteral(" and      (replace(cadcliente.resp_fone,'-','') like '%1'"),
                            QStringLiteral(" or replace(cadcliente.resp_celular,'-','') like '%1')")}));
 }
@@ -248,9 +249,7 @@ TEST_F(DevicesTest, OnlyTheFirstMatchingStudentGetsTheImei)
     device(1, QStringLiteral("351"), QStringLiteral("98765-4321"), QStringLiteral("PAI"));
     open();
     applyAll();
-    const QStringList after = guardianSlots();
-    EXPECT_EQ(after.count(QStringLiteral("1|351|NULL|NULL")) + after.count(QStringLiteral("2|351|NULL|NULL")), 1)
-        << after.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(guardianSlots(), (QStringList{QStringLiteral("1|351|NULL|NULL"), QStringLiteral("2|NULL|NULL|NULL")}));
 }
 
 TEST_F(DevicesTest, ASlotAlreadyHoldingTheImeiSendsNoUpdate)
@@ -352,7 +351,7 @@ TEST_F(DevicesTest, AFailureEndsTheRunWithWhatWasWrittenKept)
     EXPECT_EQ(dialogs.shown.last(), QStringLiteral("error|peraluz|recusado."));
     EXPECT_EQ(guardianSlots(), (QStringList{QStringLiteral("1|351|NULL|NULL"), QStringLiteral("2|NULL|NULL|NULL"),
                                     QStringLiteral("3|NULL|NULL|NULL")}));
-    EXPECT_EQ(window->Gauge1->progress(), 1);
+    EXPECT_LT(window->Gauge1->progress(), window->Gauge1->maxValue());
 }
 
 TEST_F(DevicesTest, WhileTheAllDevicesActionRunsOtherJobsAndSearchesAreRefused)

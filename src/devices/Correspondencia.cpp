@@ -1,0 +1,70 @@
+#include "devices/Correspondencia.h"
+
+#include "text/Normalizacao.h"
+
+#include <map>
+
+namespace devices {
+
+namespace {
+
+// The phone key has at most eight digits.
+constexpr qsizetype maiorChave = 8;
+
+} // namespace
+
+IndiceDeTelefones::IndiceDeTelefones(const std::vector<Matricula>& matriculas, std::size_t responsavel)
+{
+    for (std::size_t linha = 0; linha < matriculas.size(); ++linha) {
+        for (QString telefone : matriculas[linha].telefones[responsavel]) {
+            telefone.remove(QLatin1Char('-'));
+            for (qsizetype tamanho = 1; tamanho <= std::min(maiorChave, telefone.size()); ++tamanho) {
+                const QString final = telefone.right(tamanho);
+                if (!primeiraPorFinal_.contains(final))
+                    primeiraPorFinal_.insert(final, linha);
+            }
+        }
+    }
+}
+
+std::optional<std::size_t> IndiceDeTelefones::primeira(const QString& chave) const
+{
+    const auto found = primeiraPorFinal_.constFind(chave);
+    if (found == primeiraPorFinal_.cend())
+        return std::nullopt;
+    return *found;
+}
+
+std::vector<Gravacao> planejarGravacoes(const std::vector<Matricula>& matriculas, const std::vector<Aparelho>& aparelhos)
+{
+    std::vector<IndiceDeTelefones> indices;
+    for (std::size_t responsavel = 0; responsavel < responsaveis.size(); ++responsavel)
+        indices.emplace_back(matriculas, responsavel);
+
+    // A student enrolled twice has one set of slots: keyed by the student,
+    // written through the first of its rows.
+    std::map<std::pair<QString, std::size_t>, std::pair<std::size_t, QString>> finais;
+    for (const Aparelho& aparelho : aparelhos) {
+        if (aparelho.imei.trimmed().isEmpty())
+            continue;
+        const QString chave = text::ChaveTelefone(aparelho.tel);
+        for (std::size_t responsavel = 0; responsavel < indices.size(); ++responsavel) {
+            if (const auto linha = indices[responsavel].primeira(chave)) {
+                auto& final = finais[{matriculas[*linha].codcli, responsavel}];
+                if (final.second.isNull())
+                    final.first = *linha;
+                final.second = aparelho.imei;
+            }
+        }
+    }
+
+    std::vector<Gravacao> gravacoes;
+    for (const auto& [posicao, final] : finais) {
+        const Matricula& matricula = matriculas[final.first];
+        if (matricula.imeis[posicao.second] != final.second)
+            gravacoes.push_back({final.first, posicao.second, final.second});
+    }
+    return gravacoes;
+}
+
+} // namespace devices

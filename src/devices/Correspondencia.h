@@ -1,0 +1,53 @@
+#pragma once
+
+#include "devices/Aparelhos.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <optional>
+#include <vector>
+
+namespace devices {
+
+// One enrolment of the school year as the matching sees it: the student, the
+// three slots as they are, and each guardian's phones (NULL ones left out).
+struct Matricula {
+    QString codcli;
+    std::array<QString, 3> imeis;
+    std::array<QStringList, 3> telefones;
+};
+
+// Finds, for a phone key, the first enrolment (in list order) with a phone of
+// one guardian that ends with the key once its hyphens are removed: what the
+// matching statement's first row would be.
+class IndiceDeTelefones {
+public:
+    IndiceDeTelefones(const std::vector<Matricula>& matriculas, std::size_t responsavel);
+    std::optional<std::size_t> primeira(const QString& chave) const;
+
+private:
+    QHash<QString, std::size_t> primeiraPorFinal_;
+};
+
+struct Aparelho {
+    QString imei;
+    QString tel;
+};
+
+// A slot whose content changes: the enrolment row that carries it, which
+// guardian, and the IMEI it ends up with.
+struct Gravacao {
+    std::size_t matricula;
+    std::size_t responsavel;
+    QString imei;
+};
+
+// Every device in list order, each writing its IMEI into the slots of the
+// first matching enrolment of each guardian, later devices over earlier
+// ones: the slots that end up different from what they hold now.
+std::vector<Gravacao> planejarGravacoes(const std::vector<Matricula>& matriculas, const std::vector<Aparelho>& aparelhos);
+
+} // namespace devices
