@@ -25,7 +25,9 @@
 # pmdb_stop shuts the server down and removes its directory. It is safe to call
 # more than once, and after a pmdb_start that failed halfway.
 #
-# Knobs: PMDB_START_TIMEOUT (seconds to wait for the server, default 60).
+# Knobs: PMDB_START_TIMEOUT (seconds to wait for the server, default 60);
+# PMDB_DURABLE=1 keeps the server's own durable commits (each commit flushed
+# to disk, as on a production server) instead of the faster test settings.
 
 _PMDB_OWNED_DIR=${_PMDB_OWNED_DIR:-}
 _PMDB_PID=${_PMDB_PID:-}
@@ -187,13 +189,15 @@ pmdb_start() {
         user_opt=(--user=root)
     fi
 
-    # Durability buys nothing on a server that is deleted after the run.
+    # Durability buys nothing on a server that is deleted after the run,
+    # unless what is measured is how a real server commits.
     local innodb_opts=(
         --innodb-buffer-pool-size=128M
         --innodb-log-file-size=48M
-        --innodb-flush-log-at-trx-commit=0
-        --innodb-doublewrite=0
     )
+    if [[ ${PMDB_DURABLE:-0} != 1 ]]; then
+        innodb_opts+=(--innodb-flush-log-at-trx-commit=0 --innodb-doublewrite=0)
+    fi
 
     mkdir -m 0700 "$dir/data" "$dir/tmp" || {
         pmdb_stop

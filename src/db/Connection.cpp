@@ -204,6 +204,13 @@ Connection::Outcome Connection::executeBound(const QString& statement, const std
 
 QString Connection::escape(const QString& text)
 {
+    // Most values hold nothing to escape.
+    const bool plain = std::none_of(text.cbegin(), text.cend(), [](QChar c) {
+        return c == QLatin1Char('\'') || c == QLatin1Char('\\') || c == QLatin1Char('"') || c.unicode() == 0
+            || c == QLatin1Char('\n') || c == QLatin1Char('\r') || c.unicode() == 0x1a;
+    });
+    if (plain && handle_)
+        return text;
     ensureConnected();
     const QByteArray raw = text.toUtf8();
     QByteArray escaped(raw.size() * 2 + 1, Qt::Uninitialized);

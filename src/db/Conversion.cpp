@@ -12,16 +12,28 @@ namespace {
 
 using text::RegionalFormats;
 
-QString prefix(QByteArrayView value, qsizetype length)
+// The digits at [from, from + count) as a number; -1 when one is not a digit.
+int digits(QByteArrayView value, qsizetype from, qsizetype count)
 {
-    return QString::fromLatin1(value.first(std::min(length, value.size())));
+    if (from + count > value.size())
+        return -1;
+    int number = 0;
+    for (qsizetype i = from; i < from + count; ++i) {
+        const char c = value[i];
+        if (c < '0' || c > '9')
+            return -1;
+        number = number * 10 + (c - '0');
+    }
+    return number;
 }
 
 // The server writes dates as yyyy-MM-dd and times as hh:mm:ss, with an
 // optional fraction of a second that the program never shows.
 std::optional<QDate> serverDate(QByteArrayView value)
 {
-    const QDate date = QDate::fromString(prefix(value, 10), u"yyyy-MM-dd");
+    if (value.size() < 10 || value[4] != '-' || value[7] != '-')
+        return std::nullopt;
+    const QDate date(digits(value, 0, 4), digits(value, 5, 2), digits(value, 8, 2));
     if (!date.isValid())
         return std::nullopt; // also the zero date 0000-00-00
     return date;
@@ -29,10 +41,42 @@ std::optional<QDate> serverDate(QByteArrayView value)
 
 std::optional<QTime> serverTime(QByteArrayView value)
 {
-    const QTime time = QTime::fromString(prefix(value, 8), u"hh:mm:ss");
-    if (!time.isValid() || (value.size() > 8 && value[8] != '.'))
+    if (value.size() < 8 || value[2] != ':' || value[5] != ':' || (value.size() > 8 && value[8] != '.'))
         return std::nullopt; // negative, or past 24 hours
+    const QTime time(digits(value, 0, 2), digits(value, 3, 2), digits(value, 6, 2));
+    if (!time.isValid())
+        return std::nullopt;
     return time;
+}
+
+// A DECIMAL as the server writes it ("7.50", "-0.25") in the general form,
+// without the detour through a double, when its digits fit: at most 15
+// significant ones, and no magnitude below 0.00001. Empty otherwise.
+QString decimalText(QByteArrayView value, QChar separator)
+{
+    qsizetype start = value.startsWith('-') ? 1 : 0;
+    const qsizetype point = value.indexOf('.');
+    const qsizetype end = value.size();
+    QByteArrayView integer = value.sliced(start, (point < 0 ? end : point) - start);
+    QByteArrayView fraction = point < 0 ? QByteArrayView() : value.sliced(point + 1);
+    while (fraction.endsWith('0'))
+        fraction.chop(1);
+    while (integer.size() > 1 && integer.startsWith('0'))
+        integer = integer.sliced(1);
+    const bool integerIsZero = integer == "0" || integer.isEmpty();
+    qsizetype leadingZeros = 0;
+    while (integerIsZero && leadingZeros < fraction.size() && fraction[leadingZeros] == '0')
+        ++leadingZeros;
+    const qsizetype significant = integerIsZero ? fraction.size() - leadingZeros : integer.size() + fraction.size();
+    if (significant > 15 || (integerIsZero && leadingZeros >= 5 && !fraction.isEmpty()))
+        return {};
+    if (integerIsZero && fraction.isEmpty())
+        return QStringLiteral("0");
+    QString text = start ? QStringLiteral("-") : QString();
+    text += QString::fromLatin1(integerIsZero ? QByteArrayView("0") : integer);
+    if (!fraction.isEmpty())
+        text += separator + QString::fromLatin1(fraction);
+    return text;
 }
 
 std::optional<QDateTime> serverDateTime(QByteArrayView value)
@@ -79,6 +123,11 @@ QString toText(ColumnKind kind, Value value)
     const RegionalFormats& formats = RegionalFormats::current();
     switch (kind) {
     case ColumnKind::Decimal:
+        if (formats.significantDigits == 15) {
+            if (QString text = decimalText(*value, formats.decimalSeparator); !text.isEmpty())
+                return text;
+        }
+        return formats.formatNumber(value->toByteArray().toDouble());
     case ColumnKind::Float:
         return formats.formatNumber(value->toByteArray().toDouble());
     case ColumnKind::Date:

@@ -14,6 +14,7 @@
 #include <QSpinBox>
 
 #include <algorithm>
+#include <map>
 #include <vector>
 
 void TfrmCadAparelho::btnEnviarNotasClick()
@@ -50,9 +51,21 @@ void TfrmCadAparelho::EnviarNotas()
     qryNotas.addSql(grades::sqlDelete(cnpj));
     qryNotas.execSql();
 
-    const auto field = [this](const char* name) { return eu.fieldByName(QLatin1String(name)).asString(); };
-    const auto date = [this](const char* name) {
-        return grades::dataNumerica(eu.fieldByName(QLatin1String(name)).asDateTime().date());
+    // Looked up once: the loop reads these for every row.
+    std::map<QString, db::Field> campos;
+    const auto field = [&](const char* name) {
+        const QString key = QLatin1String(name);
+        auto found = campos.find(key);
+        if (found == campos.end())
+            found = campos.emplace(key, eu.fieldByName(key)).first;
+        return found->second.asString();
+    };
+    const auto date = [&](const char* name) {
+        const QString key = QLatin1String(name);
+        auto found = campos.find(key);
+        if (found == campos.end())
+            found = campos.emplace(key, eu.fieldByName(key)).first;
+        return grades::dataNumerica(found->second.asDateTime().date());
     };
     const grades::Escape escape = [this](const QString& value) { return ConexaoRemota.escape(value); };
 
@@ -63,7 +76,7 @@ void TfrmCadAparelho::EnviarNotas()
         std::min<std::uint64_t>(ConexaoRemota.maxAllowedPacket() / 2, 4u << 20));
     constexpr qsizetype maxRows = 1000;
     struct Linha {
-        QStringList insert;
+        grades::LinhaNota valores;
         QString tupla;
     };
     std::vector<Linha> lote;
@@ -88,11 +101,11 @@ void TfrmCadAparelho::EnviarNotas()
         } catch (const db::Error&) {
             for (const Linha& linha : lote) {
                 qryNotas.close();
-                qryNotas.setSql(linha.insert);
+                qryNotas.setSql(grades::sqlInsert(linha.valores, escape));
                 try {
                     qryNotas.execSql();
                 } catch (const db::Error&) {
-                    listar(linha.insert);
+                    listar(qryNotas.sql());
                 }
                 ProcessMessages();
             }
@@ -120,7 +133,7 @@ void TfrmCadAparelho::EnviarNotas()
             field("ordemboletim")};
         ultima = {QStringLiteral("ALUNO.....: ") + linha.cliente, QStringLiteral("DISCIPLINA: ") + linha.disciplina,
                   QStringLiteral("TURMA.....: ") + linha.turma};
-        lote.push_back({grades::sqlInsert(linha, escape), grades::tuplaInsert(linha, escape)});
+        lote.push_back({linha, grades::tuplaInsert(linha, escape)});
         tamanho += lote.back().tupla.size() * 2;
         eu.next();
         if (static_cast<qsizetype>(lote.size()) >= maxRows || tamanho >= budget)

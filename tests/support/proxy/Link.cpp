@@ -1,0 +1,155 @@
+#include "proxy/Link.h"
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+
+namespace support::relay {
+
+net::Io Stream::readFrom(const net::Socket& from, Clock::time_point due)
+{
+    char buffer[32 * 1024];
+    const net::Transfer read = net::receiveSome(from, buffer, sizeof buffer);
+    if (read.status == net::Io::Closed)
+        inputEnded_ = true;
+    if (read.status == net::Io::Done) {
+        chunks_.push_back(Chunk{due, std::vector<char>(buffer, buffer + read.bytes)});
+        held_ += read.bytes;
+    }
+    return read.status;
+}
+
+std::optional<std::size_t> Stream::sendTo(const net::Socket& to, Clock::time_point now, std::size_t limit)
+{
+    std::size_t total = 0;
+    while (hasDue(now) && total < limit) {
+        Chunk& chunk = chunks_.front();
+        const std::size_t wanted = std::min(chunk.bytes.size() - chunk.sent, limit - total);
+        const net::Transfer sent = net::sendSome(to, chunk.bytes.data() + chunk.sent, wanted);
+        if (sent.status == net::Io::Failed)
+            return std::nullopt;
+        if (sent.status != net::Io::Done)
+            break;
+        chunk.sent += sent.bytes;
+        held_ -= sent.bytes;
+        total += sent.bytes;
+        if (chunk.sent == chunk.bytes.size())
+            chunks_.pop_front();
+        else if (sent.bytes < wanted)
+            break; // the socket's buffer is full
+    }
+    return total;
+}
+
+std::optional<Clock::time_point> Stream::nextDue(Clock::time_point now) const
+{
+    if (chunks_.empty() || chunks_.front().due <= now)
+        return std::nullopt;
+    return chunks_.front().due;
+}
+
+Link::Link(net::Socket client, net::Socket server, std::optional<std::size_t> budget)
+    : client_(std::move(client))
+    , server_(std::move(server))
+    , budget_(budget)
+{
+}
+
+void Link::watch(std::vector<net::PollEntry>& entries, const Conditions& conditions) const
+{
+    if (closed_) {
+        entries.resize(entries.size() + 2);
+        return;
+    }
+    const bool sending = !conditions.paused;
+    entries.push_back({client_.handle(), up_.wantsInput(), sending && down_.hasDue(conditions.now)});
+    entries.push_back({server_.handle(), !connecting_ && down_.wantsInput(),
+                       connecting_ || (sending && up_.hasDue(conditions.now))});
+}
+
+void Link::service(const net::PollEntry& client, const net::PollEntry& server, const Conditions& conditions)
+{
+    if (closed_)
+        return;
+    if (budget_ == std::size_t{0}) {
+        cut();
+        return;
+    }
+    if (connecting_ && server.writable) {
+        if (net::connectError(server_) != 0) {
+            cut();
+            return;
+        }
+        connecting_ = false;
+    }
+    const Clock::time_point due = conditions.now + conditions.delay;
+    if (client.readable && up_.readFrom(client_, due) == net::Io::Failed) {
+        cut();
+        return;
+    }
+    if (!connecting_ && server.readable && down_.readFrom(server_, due) == net::Io::Failed) {
+        cut();
+        return;
+    }
+    if (!conditions.paused)
+        forward(conditions);
+}
+
+void Link::forward(const Conditions& conditions)
+{
+    if (!connecting_) {
+        const std::size_t limit = budget_.value_or(std::numeric_limits<std::size_t>::max());
+        const std::optional<std::size_t> sent = up_.sendTo(server_, conditions.now, limit);
+        if (!sent) {
+            cut();
+            return;
+        }
+        if (budget_) {
+            *budget_ -= *sent;
+            if (*budget_ == 0) {
+                cut();
+                return;
+            }
+        }
+    }
+    if (!down_.sendTo(client_, conditions.now, std::numeric_limits<std::size_t>::max())) {
+        cut();
+        return;
+    }
+
+    // An end that has been read goes on once everything before it has.
+    if (!connecting_ && up_.finished() && !upShut_) {
+        net::shutdownSending(server_);
+        upShut_ = true;
+    }
+    if (down_.finished() && !downShut_) {
+        net::shutdownSending(client_);
+        downShut_ = true;
+    }
+    if (upShut_ && downShut_) {
+        client_.close();
+        server_.close();
+        closed_ = true;
+    }
+}
+
+std::optional<Clock::time_point> Link::nextDue(const Conditions& conditions) const
+{
+    if (closed_ || conditions.paused)
+        return std::nullopt;
+    std::optional<Clock::time_point> next = down_.nextDue(conditions.now);
+    if (!connecting_) {
+        if (const auto up = up_.nextDue(conditions.now); up && (!next || *up < *next))
+            next = up;
+    }
+    return next;
+}
+
+void Link::cut() noexcept
+{
+    client_.abort();
+    server_.abort();
+    closed_ = true;
+}
+
+} // namespace support::relay

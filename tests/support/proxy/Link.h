@@ -1,0 +1,88 @@
+#pragma once
+
+#include "proxy/Socket.h"
+
+#include <chrono>
+#include <cstddef>
+#include <deque>
+#include <optional>
+#include <vector>
+
+namespace support::relay {
+
+using Clock = std::chrono::steady_clock;
+
+// The proxy's settings as they stand for one pass over the links.
+struct Conditions {
+    Clock::time_point now;
+    std::chrono::milliseconds delay{0};
+    bool paused = false;
+};
+
+// What one side sent, in chunks as they were read, each waiting for its
+// time to go out to the other side. Chunks leave in order, but each one's
+// time counts from its own read, so a delay does not limit the throughput.
+class Stream {
+public:
+    // Reading stops at the end of the input, and while this much waits.
+    static constexpr std::size_t maxHeld = std::size_t{4} << 20;
+
+    bool wantsInput() const { return !inputEnded_ && held_ < maxHeld; }
+    bool inputEnded() const { return inputEnded_; }
+    bool finished() const { return inputEnded_ && chunks_.empty(); }
+
+    // Reads one chunk that leaves at `due`; the end of the input is noted.
+    net::Io readFrom(const net::Socket& from, Clock::time_point due);
+    // Sends the chunks due by `now`, `limit` bytes at most. Returns the bytes
+    // sent, or nothing when the socket failed.
+    std::optional<std::size_t> sendTo(const net::Socket& to, Clock::time_point now, std::size_t limit);
+
+    bool hasDue(Clock::time_point now) const { return !chunks_.empty() && chunks_.front().due <= now; }
+    // When the next chunk falls due, if that is still to come.
+    std::optional<Clock::time_point> nextDue(Clock::time_point now) const;
+
+private:
+    struct Chunk {
+        Clock::time_point due;
+        std::vector<char> bytes;
+        std::size_t sent = 0;
+    };
+    std::deque<Chunk> chunks_;
+    std::size_t held_ = 0;
+    bool inputEnded_ = false;
+};
+
+// One client's connection and the one the proxy opened to the target for it.
+class Link {
+public:
+    Link(net::Socket client, net::Socket server, std::optional<std::size_t> budget);
+
+    // Adds two entries to the wait: the client's socket, then the server's.
+    void watch(std::vector<net::PollEntry>& entries, const Conditions& conditions) const;
+    // Reads, forwards and closes as the wait and the conditions allow, given
+    // the two entries that watch() added.
+    void service(const net::PollEntry& client, const net::PollEntry& server, const Conditions& conditions);
+    std::optional<Clock::time_point> nextDue(const Conditions& conditions) const;
+
+    // Bytes that may still pass from client to server before the link is
+    // cut; nothing for no limit.
+    void setBudget(std::optional<std::size_t> bytes) { budget_ = bytes; }
+    // Resets both sides at once.
+    void cut() noexcept;
+    bool closed() const { return closed_; }
+
+private:
+    void forward(const Conditions& conditions);
+
+    net::Socket client_;
+    net::Socket server_;
+    bool connecting_ = true;
+    Stream up_;   // from the client to the server
+    Stream down_; // from the server to the client
+    bool upShut_ = false;
+    bool downShut_ = false;
+    std::optional<std::size_t> budget_;
+    bool closed_ = false;
+};
+
+} // namespace support::relay

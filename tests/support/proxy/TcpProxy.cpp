@@ -1,0 +1,213 @@
+#include "proxy/TcpProxy.h"
+
+#include "proxy/Link.h"
+#include "proxy/Socket.h"
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <iostream>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace support {
+
+using relay::Clock;
+using relay::Conditions;
+using relay::Link;
+
+// The state that the relay's thread and the test's thread share, and the
+// thread's loop. Everything but the counter is guarded by mutex_, which the
+// loop holds except while it waits, so a setting changed by the test takes
+// effect before another byte moves.
+class TcpProxy::Relay {
+public:
+    explicit Relay(std::vector<net::Endpoint> target)
+        : target_(std::move(target))
+        , listener_(net::listenOnLoopback())
+        , port_(net::localPort(listener_))
+        , thread_([this] { run(); })
+    {
+    }
+
+    ~Relay()
+    {
+        change([this] { stopping_ = true; });
+        thread_.join();
+    }
+
+    Relay(const Relay&) = delete;
+    Relay& operator=(const Relay&) = delete;
+
+    unsigned short port() const { return port_; }
+    std::size_t accepted() const { return accepted_.load(); }
+
+    void setDelay(std::chrono::milliseconds oneWay)
+    {
+        change([&] { delay_ = oneWay; });
+    }
+
+    void pause(bool paused)
+    {
+        change([&] { paused_ = paused; });
+    }
+
+    void cutAfter(std::optional<std::size_t> bytes)
+    {
+        change([&] {
+            budget_ = bytes;
+            for (Link& link : links_)
+                link.setBudget(bytes);
+        });
+    }
+
+    void refuseNew(bool refuse)
+    {
+        change([&] { refusing_ = refuse; });
+    }
+
+private:
+    // Applies a change under the lock, then wakes the loop to act on it.
+    template <typename Change>
+    void change(Change&& apply)
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            apply();
+        }
+        wake_.notify();
+    }
+
+    void run() noexcept
+    {
+        try {
+            loop();
+        } catch (const std::exception& error) {
+            std::cerr << "TcpProxy on port " << port_ << " stopped: " << error.what() << '\n';
+        }
+        const std::lock_guard lock(mutex_);
+        links_.clear();
+    }
+
+    void loop()
+    {
+        // Even with nothing due, look round now and then.
+        constexpr std::chrono::milliseconds idle{1000};
+        std::vector<net::PollEntry> entries;
+        std::unique_lock lock(mutex_);
+        while (!stopping_) {
+            const Conditions before{Clock::now(), delay_, paused_};
+            entries.clear();
+            entries.push_back({wake_.handle(), true, false});
+            entries.push_back({listener_.handle(), true, false});
+            std::chrono::milliseconds wait = idle;
+            for (const Link& link : links_) {
+                link.watch(entries, before);
+                if (const auto due = link.nextDue(before))
+                    wait = std::min(wait, std::chrono::ceil<std::chrono::milliseconds>(*due - before.now));
+            }
+
+            lock.unlock();
+            net::waitForEvents(entries, wait);
+            lock.lock();
+            if (stopping_)
+                break;
+
+            if (entries[0].readable)
+                wake_.drain();
+            const Conditions now{Clock::now(), delay_, paused_};
+            for (std::size_t i = 0; i < links_.size(); ++i)
+                links_[i].service(entries[2 + 2 * i], entries[3 + 2 * i], now);
+            std::erase_if(links_, [](const Link& link) { return link.closed(); });
+            if (entries[1].readable)
+                acceptWaiting();
+        }
+    }
+
+    void acceptWaiting()
+    {
+        while (net::Socket client = net::acceptPending(listener_)) {
+            ++accepted_;
+            if (refusing_) {
+                client.abort();
+                continue;
+            }
+            net::Socket server = connectToTarget();
+            if (!server) {
+                client.abort();
+                continue;
+            }
+            links_.emplace_back(std::move(client), std::move(server), budget_);
+        }
+    }
+
+    // A target that cannot be reached now (or a system out of sockets) only
+    // costs the client its connection, not the relay its thread.
+    net::Socket connectToTarget() const
+    {
+        for (const net::Endpoint& endpoint : target_) {
+            try {
+                if (net::Socket server = net::startConnect(endpoint))
+                    return server;
+            } catch (const std::system_error&) {
+            }
+        }
+        return {};
+    }
+
+    const std::vector<net::Endpoint> target_;
+    net::Socket listener_;
+    const unsigned short port_;
+    net::WakeUp wake_;
+    std::mutex mutex_;
+    std::chrono::milliseconds delay_{0};
+    bool paused_ = false;
+    bool refusing_ = false;
+    std::optional<std::size_t> budget_;
+    std::vector<Link> links_;
+    bool stopping_ = false;
+    std::atomic<std::size_t> accepted_{0};
+    std::thread thread_; // last: it starts when everything else is ready
+};
+
+TcpProxy::TcpProxy(std::string targetHost, unsigned short targetPort)
+    : relay_(std::make_unique<Relay>(net::resolve(targetHost, targetPort)))
+{
+}
+
+TcpProxy::~TcpProxy() = default;
+
+unsigned short TcpProxy::port() const
+{
+    return relay_->port();
+}
+
+void TcpProxy::setDelay(std::chrono::milliseconds oneWay)
+{
+    relay_->setDelay(oneWay);
+}
+
+void TcpProxy::pause(bool paused)
+{
+    relay_->pause(paused);
+}
+
+void TcpProxy::cutAfter(std::optional<std::size_t> bytes)
+{
+    relay_->cutAfter(bytes);
+}
+
+void TcpProxy::refuseNew(bool refuse)
+{
+    relay_->refuseNew(refuse);
+}
+
+std::size_t TcpProxy::connectionsAccepted() const
+{
+    return relay_->accepted();
+}
+
+} // namespace support

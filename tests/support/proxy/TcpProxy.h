@@ -1,0 +1,56 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace support {
+
+// A TCP relay on 127.0.0.1 between a program under test and a real server,
+// which can make the line slow, silent, broken or closed to newcomers.
+//
+// It runs on a thread of its own, so traffic keeps flowing while the test's
+// thread sits inside a blocking client call. Every setting applies at once,
+// to open connections as well as new ones.
+class TcpProxy {
+public:
+    // Listens on 127.0.0.1 at a free port and forwards every connection to
+    // targetHost:targetPort. Throws when the target's name does not resolve.
+    TcpProxy(std::string targetHost, unsigned short targetPort);
+    // Stops the relay and closes every connection, paused or not.
+    ~TcpProxy();
+    TcpProxy(const TcpProxy&) = delete;
+    TcpProxy& operator=(const TcpProxy&) = delete;
+
+    unsigned short port() const;
+
+    // Each chunk, in each direction, goes out this long after it was read.
+    // Chunks keep their order but do not wait for each other, as on a long
+    // line: the delay adds latency, not a limit on throughput.
+    void setDelay(std::chrono::milliseconds oneWay);
+
+    // While paused, connections are accepted and stay open, but nothing
+    // passes in either direction, not even a close; resuming sends on what
+    // was held.
+    void pause(bool paused);
+
+    // Resets both sides of a connection once this many bytes, counted from
+    // now (or from its start, for a later connection), have passed from its
+    // client to the server; 0 resets every open connection now, and
+    // std::nullopt lifts the limit again.
+    void cutAfter(std::optional<std::size_t> bytes);
+
+    // While set, new connections are accepted and reset at once.
+    void refuseNew(bool refuse);
+
+    // Every connection accepted so far, the refused ones included.
+    std::size_t connectionsAccepted() const;
+
+private:
+    class Relay;
+    std::unique_ptr<Relay> relay_;
+};
+
+} // namespace support
