@@ -98,6 +98,8 @@ void Connection::connect()
                     QString::fromLatin1(mysql_sqlstate(handle.get())));
     }
     handle_ = std::move(handle);
+    if (afterConnect)
+        afterConnect(*this);
 }
 
 void Connection::disconnect() noexcept

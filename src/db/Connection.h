@@ -74,6 +74,8 @@ public:
     // Runs before every attempt to connect; may raise to refuse it (settings
     // that cannot work, for example).
     std::function<void()> beforeConnect;
+    // Runs after every successful connect, on the new session.
+    std::function<void(Connection&)> afterConnect;
 
 private:
     friend class Query;
