@@ -62,6 +62,16 @@ Settings Settings::loadFile(const QString& path)
     cloud.database = text("cloud/database", cloud.database);
     cloud.user = text("cloud/user", cloud.user);
     cloud.password = text("cloud/password", cloud.password);
+    const auto flag = [&ini](const char* key, bool fallback) {
+        const QString value = ini.value(QLatin1String(key)).toString().trimmed().toLower();
+        if (value.isEmpty())
+            return fallback;
+        return value == QLatin1String("1") || value == QLatin1String("true") || value == QLatin1String("sim")
+            || value == QLatin1String("yes") || value == QLatin1String("on");
+    };
+    cloud.tls = flag("cloud/tls", cloud.tls);
+    cloud.tlsVerify = flag("cloud/tlsVerify", cloud.tlsVerify);
+    cloud.tlsCaFile = text("cloud/tlsCa", cloud.tlsCaFile);
 
     for (db::ConnectionSettings* connection : {&local, &cloud}) {
         connection->connectTimeout = number("timeouts/connect", connection->connectTimeout);

@@ -81,6 +81,15 @@ void Connection::connect()
     mysql_optionsv(handle.get(), MYSQL_SET_CHARSET_NAME, "utf8mb4");
     const my_bool noLocalFiles = 0;
     mysql_optionsv(handle.get(), MYSQL_OPT_LOCAL_INFILE, &noLocalFiles);
+    const QByteArray caFile = settings_.tlsCaFile.toLocal8Bit();
+    if (settings_.tls) {
+        const my_bool enforce = 1;
+        const my_bool verify = settings_.tlsVerify ? 1 : 0;
+        mysql_optionsv(handle.get(), MYSQL_OPT_SSL_ENFORCE, &enforce);
+        mysql_optionsv(handle.get(), MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &verify);
+        if (!caFile.isEmpty())
+            mysql_optionsv(handle.get(), MYSQL_OPT_SSL_CA, caFile.constData());
+    }
 
     const QByteArray server = settings_.server.toUtf8();
     const QByteArray user = settings_.user.toUtf8();

@@ -15,6 +15,14 @@ struct ConnectionSettings {
     unsigned connectTimeout = 10;
     unsigned readTimeout = 120;
     unsigned writeTimeout = 120;
+
+    // Encryption. With tls on, a server that does not offer TLS is refused
+    // rather than talked to in plain text; with tlsVerify also on, so is one
+    // whose certificate does not chain to tlsCaFile (the system's
+    // certificates when empty) or was not issued for `server`.
+    bool tls = false;
+    bool tlsVerify = true;
+    QString tlsCaFile;
 };
 
 } // namespace db

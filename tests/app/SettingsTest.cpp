@@ -39,6 +39,7 @@ TEST(Settings, TheFileBesideTheExecutableOrTheOneTheEnvironmentNames)
     write(QDir(folder.path()).filePath(QStringLiteral("peraluz.ini")),
           "[local]\nport=3307\ndatabase=colegio\npassword2=outra\nconfigFolder=/srv/peraluz\n"
           "[cloud]\nserver=nuvem.example\ndatabase=app\nuser=escola\npassword=segredo\n"
+          "tls=sim\ntlsCa=/etc/peraluz/ca.pem\n"
           "[timeouts]\nconnect=5\nread=30\nwrite=40\n");
     qunsetenv("PERALUZ_CONFIG");
     app::Settings settings = app::Settings::load(folder.path());
@@ -53,6 +54,10 @@ TEST(Settings, TheFileBesideTheExecutableOrTheOneTheEnvironmentNames)
     EXPECT_EQ(settings.local.readTimeout, 30u);
     EXPECT_EQ(settings.cloud.writeTimeout, 40u);
     EXPECT_EQ(app::missingCloudSetting(settings), QString());
+    EXPECT_TRUE(settings.cloud.tls);
+    EXPECT_TRUE(settings.cloud.tlsVerify);
+    EXPECT_EQ(settings.cloud.tlsCaFile, QStringLiteral("/etc/peraluz/ca.pem"));
+    EXPECT_FALSE(settings.local.tls);
 
     const QString elsewhere = QDir(folder.path()).filePath(QStringLiteral("outro.ini"));
     write(elsewhere, "[cloud]\nserver=outra.example\nuser=escola\n");

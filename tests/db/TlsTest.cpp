@@ -1,0 +1,235 @@
+// Encrypted connections: a MariaDB server of the test's own, with a
+// certificate from a certificate authority made here.
+
+#include "TestDatabases.h"
+#include "TestPrinting.h"
+
+#include "db/Connection.h"
+#include "db/Error.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QHostAddress>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <memory>
+#include <stdexcept>
+
+#include <unistd.h>
+
+namespace {
+
+void run(const QString& program, const QStringList& arguments, const QString& folder)
+{
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    if (!process.waitForFinished(120'000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        throw std::runtime_error((program + QLatin1Char(' ') + arguments.join(QLatin1Char(' ')) + QStringLiteral(": ")
+                                  + QString::fromLocal8Bit(process.readAll()))
+                                     .toStdString());
+    }
+}
+
+// A throw-away server that offers TLS with a certificate for 127.0.0.1,
+// signed by a CA of its own; another CA and a certificate for another name
+// are kept beside them.
+class TlsServer {
+public:
+    TlsServer()
+    {
+        const QString dir = folder_.path();
+        const auto openssl = [&](const QStringList& arguments) { run(QStringLiteral("openssl"), arguments, dir); };
+        for (const char* ca : {"ca", "outra-ca"}) {
+            openssl({QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+                     QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
+                     QStringLiteral("/CN=Peraluz %1 de teste").arg(QLatin1String(ca)), QStringLiteral("-keyout"),
+                     QStringLiteral("%1.key").arg(QLatin1String(ca)), QStringLiteral("-out"),
+                     QStringLiteral("%1.pem").arg(QLatin1String(ca))});
+        }
+        for (const auto& [name, altName] : {std::pair{"servidor", "IP:127.0.0.1"}, std::pair{"outro-nome", "DNS:outro.test"}}) {
+            QFile extensions(QDir(dir).filePath(QStringLiteral("%1.ext").arg(QLatin1String(name))));
+            extensions.open(QIODevice::WriteOnly);
+            extensions.write(QByteArray("subjectAltName=") + altName + '\n');
+            extensions.close();
+            openssl({QStringLiteral("req"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"), QStringLiteral("-nodes"),
+                     QStringLiteral("-subj"), QStringLiteral("/CN=%1").arg(QLatin1String(altName).mid(3)),
+                     QStringLiteral("-keyout"), QStringLiteral("%1.key").arg(QLatin1String(name)), QStringLiteral("-out"),
+                     QStringLiteral("%1.csr").arg(QLatin1String(name))});
+            openssl({QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"),
+                     QStringLiteral("%1.csr").arg(QLatin1String(name)), QStringLiteral("-CA"), QStringLiteral("ca.pem"),
+                     QStringLiteral("-CAkey"), QStringLiteral("ca.key"), QStringLiteral("-CAcreateserial"),
+                     QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-extfile"),
+                     QStringLiteral("%1.ext").arg(QLatin1String(name)), QStringLiteral("-out"),
+                     QStringLiteral("%1.pem").arg(QLatin1String(name))});
+        }
+        // The server reads these two paths; swapping their contents and
+        // flushing changes the certificate it presents.
+        QFile::copy(path("servidor.pem"), path("cert.pem"));
+        QFile::copy(path("servidor.key"), path("cert.key"));
+
+        QStringList user;
+        if (geteuid() == 0)
+            user << QStringLiteral("--user=root");
+        run(QStringLiteral("mariadb-install-db"),
+            QStringList{QStringLiteral("--no-defaults"), QStringLiteral("--datadir=") + path("data"),
+                        QStringLiteral("--auth-root-authentication-method=normal"), QStringLiteral("--skip-test-db"),
+                        QStringLiteral("--force")}
+                + user,
+            dir);
+
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost);
+        port_ = probe.serverPort();
+        probe.close();
+        server_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        server_.start(QStringLiteral("mariadbd"),
+                      QStringList{QStringLiteral("--no-defaults"), QStringLiteral("--datadir=") + path("data"),
+                                  QStringLiteral("--socket=") + path("mysqld.sock"), QStringLiteral("--pid-file=") + path("mysqld.pid"),
+                                  QStringLiteral("--log-error=") + path("error.log"), QStringLiteral("--bind-address=127.0.0.1"),
+                                  QStringLiteral("--port=%1").arg(port_), QStringLiteral("--skip-name-resolve"),
+                                  QStringLiteral("--skip-log-bin"), QStringLiteral("--innodb-buffer-pool-size=32M"),
+                                  QStringLiteral("--ssl-ca=") + path("ca.pem"), QStringLiteral("--ssl-cert=") + path("cert.pem"),
+                                  QStringLiteral("--ssl-key=") + path("cert.key")}
+                          + user);
+        for (int attempt = 0; attempt < 300; ++attempt) {
+            try {
+                admin().connect();
+                return;
+            } catch (const db::Error&) {
+                QThread::msleep(100);
+            }
+        }
+        throw std::runtime_error("the TLS test server did not start: " + path("error.log").toStdString());
+    }
+    ~TlsServer()
+    {
+        admin_.reset();
+        server_.terminate();
+        if (!server_.waitForFinished(30'000))
+            server_.kill();
+        server_.waitForFinished();
+    }
+
+    QString path(const char* name) const { return QDir(folder_.path()).filePath(QLatin1String(name)); }
+    db::ConnectionSettings settings() const
+    {
+        db::ConnectionSettings settings;
+        settings.server = QStringLiteral("127.0.0.1");
+        settings.port = port_;
+        settings.user = QStringLiteral("root");
+        settings.connectTimeout = 5;
+        settings.readTimeout = 10;
+        settings.writeTimeout = 10;
+        return settings;
+    }
+    db::Connection& admin()
+    {
+        if (!admin_) {
+            admin_ = std::make_unique<db::Connection>();
+            admin_->settings() = settings();
+        }
+        return *admin_;
+    }
+    // Presents the certificate issued for another name from now on.
+    void presentOtherName()
+    {
+        QFile::remove(path("cert.pem"));
+        QFile::remove(path("cert.key"));
+        QFile::copy(path("outro-nome.pem"), path("cert.pem"));
+        QFile::copy(path("outro-nome.key"), path("cert.key"));
+        admin().execute(QStringLiteral("FLUSH SSL"));
+    }
+
+private:
+    QTemporaryDir folder_;
+    QProcess server_;
+    unsigned port_ = 0;
+    std::unique_ptr<db::Connection> admin_;
+};
+
+class TlsTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() { server = new TlsServer; }
+    static void TearDownTestSuite()
+    {
+        delete server;
+        server = nullptr;
+    }
+
+    static db::ConnectionSettings encrypted(const char* ca)
+    {
+        db::ConnectionSettings settings = server->settings();
+        settings.tls = true;
+        settings.tlsVerify = true;
+        settings.tlsCaFile = server->path(ca);
+        return settings;
+    }
+    static QString cipherOf(db::Connection& connection)
+    {
+        const db::ResultSet result = connection.query(QStringLiteral("SHOW SESSION STATUS LIKE 'Ssl_cipher'"));
+        return QString::fromUtf8(result.value(0, 1)->toByteArray());
+    }
+    static QString refusal(const db::ConnectionSettings& settings)
+    {
+        db::Connection connection;
+        connection.settings() = settings;
+        try {
+            connection.connect();
+        } catch (const db::Error& error) {
+            return error.message();
+        }
+        return {};
+    }
+
+    static TlsServer* server;
+};
+TlsServer* TlsTest::server = nullptr;
+
+TEST_F(TlsTest, AVerifiedServerIsTalkedToEncrypted)
+{
+    db::Connection connection;
+    connection.settings() = encrypted("ca.pem");
+    connection.connect();
+    EXPECT_FALSE(cipherOf(connection).isEmpty());
+}
+
+TEST_F(TlsTest, ACertificateFromAnotherAuthorityIsRefused)
+{
+    EXPECT_FALSE(refusal(encrypted("outra-ca.pem")).isEmpty());
+}
+
+TEST_F(TlsTest, ACertificateForAnotherNameIsRefusedUnlessVerificationIsOff)
+{
+    server->presentOtherName();
+    EXPECT_FALSE(refusal(encrypted("ca.pem")).isEmpty());
+
+    db::ConnectionSettings unverified = encrypted("ca.pem");
+    unverified.tlsVerify = false;
+    db::Connection connection;
+    connection.settings() = unverified;
+    connection.connect();
+    EXPECT_FALSE(cipherOf(connection).isEmpty());
+}
+
+TEST_F(TlsTest, RequiredTlsRefusesAServerWithoutItInsteadOfPlainText)
+{
+    // The suite's shared server offers no TLS.
+    db::ConnectionSettings plain = support::testServer();
+    plain.tls = true;
+    plain.tlsCaFile = server->path("ca.pem");
+    const QString message = refusal(plain);
+    EXPECT_FALSE(message.isEmpty());
+    EXPECT_FALSE(message.contains(plain.password));
+
+    plain.tls = false;
+    EXPECT_EQ(refusal(plain), QString());
+}
+
+} // namespace
