@@ -78,13 +78,7 @@ QString enviarNotas(db::Connection& local, db::Connection& cloud, const QString&
     const grades::Escape escape = [&cloud](const QString& value) { return cloud.escape(value); };
     QString erros;
     for (eu.first(); !eu.eof() && feitos < limite; eu.next(), ++feitos) {
-        const grades::LinhaNota linha{
-            field("fantasia"), field("cnpj"), field("IMEIPai"), field("IMEIMae"), field("IMEIResponsavel"),
-            field("codcli"), field("cliente"), field("disciplina"), field("m1"), field("m2"), field("m3"),
-            field("m4"), field("media"), field("premio"), field("recuperacao"), field("situacao"), field("turma"),
-            field("turno"), field("codperiodo"), date("DtDigBimestre1"), date("DtDigBimestre2"),
-            date("DtDigBimestre3"), date("DtDigBimestre4"), date("DtDigResultadoFinal"), date("DtLimDigPremio"),
-            field("ordemboletim")};
+        const grades::LinhaNota linha = grades::lerLinha(field, date);
         notas.setSql(grades::sqlInsert(linha, escape));
         try {
             notas.execSql();

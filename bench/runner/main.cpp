@@ -25,18 +25,6 @@
 
 namespace {
 
-class PrintedDialogs : public app::Dialogs {
-public:
-    bool ask(const QString& text) override { return say(text), false; }
-    bool confirm(const QString& text) override { return say(text), false; }
-    void inform(const QString& text) override { say(text); }
-    void warn(const QString& text) override { say(text); }
-    void error(const QString&, const QString& text) override { say(text); }
-
-private:
-    static void say(const QString& text) { QTextStream(stderr) << text << '\n'; }
-};
-
 db::ConnectionSettings server(const QString& database, unsigned port)
 {
     db::ConnectionSettings settings;
@@ -96,7 +84,7 @@ int main(int argc, char* argv[])
             else
                 reference::enviarNotas(local, cloud, year, limit, &rows);
         } else {
-            PrintedDialogs dialogs;
+            app::ConsoleDialogs dialogs;
             TfrmCadAparelho::Environment environment;
             environment.settings.local = localSettings;
             environment.settings.localPasswords = {localSettings.password};

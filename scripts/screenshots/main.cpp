@@ -14,23 +14,6 @@
 #include <QTabWidget>
 #include <QTextStream>
 
-namespace {
-
-// Nothing to answer in a picture; any message is printed instead.
-class PrintedDialogs : public app::Dialogs {
-public:
-    bool ask(const QString& text) override { return say(text), false; }
-    bool confirm(const QString& text) override { return say(text), false; }
-    void inform(const QString& text) override { say(text); }
-    void warn(const QString& text) override { say(text); }
-    void error(const QString&, const QString& text) override { say(text); }
-
-private:
-    static void say(const QString& text) { QTextStream(stderr) << text << '\n'; }
-};
-
-} // namespace
-
 int main(int argc, char* argv[])
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -42,7 +25,7 @@ int main(int argc, char* argv[])
     }
     const QDir output(QString::fromLocal8Bit(argv[1]));
 
-    PrintedDialogs dialogs;
+    app::ConsoleDialogs dialogs;
     TfrmCadAparelho::Environment environment;
     environment.settings = app::Settings::load(QCoreApplication::applicationDirPath());
     environment.dialogs = &dialogs;

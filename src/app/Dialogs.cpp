@@ -1,6 +1,7 @@
 #include "app/Dialogs.h"
 
 #include <QMessageBox>
+#include <QTextStream>
 
 namespace app {
 
@@ -36,6 +37,33 @@ void QtDialogs::warn(const QString& text)
 void QtDialogs::error(const QString& title, const QString& text)
 {
     QMessageBox::critical(parent_, title, text);
+}
+
+bool ConsoleDialogs::ask(const QString& text)
+{
+    warn(text);
+    return false;
+}
+
+bool ConsoleDialogs::confirm(const QString& text)
+{
+    return ask(text);
+}
+
+void ConsoleDialogs::inform(const QString& text)
+{
+    QTextStream(stdout) << text << Qt::endl;
+}
+
+void ConsoleDialogs::warn(const QString& text)
+{
+    QTextStream(stderr) << "Atenção: " << text << Qt::endl;
+}
+
+void ConsoleDialogs::error(const QString&, const QString& text)
+{
+    ++errors;
+    QTextStream(stderr) << "Erro: " << text << Qt::endl;
 }
 
 } // namespace app

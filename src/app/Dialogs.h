@@ -44,4 +44,18 @@ private:
     QString applicationTitle_;
 };
 
+// Where nobody can answer (a scheduler's run, a tool): questions get No,
+// information goes to standard output, warnings and errors to standard
+// error, and errors are counted.
+class ConsoleDialogs : public Dialogs {
+public:
+    bool ask(const QString& text) override;
+    bool confirm(const QString& text) override;
+    void inform(const QString& text) override;
+    void warn(const QString& text) override;
+    void error(const QString& title, const QString& text) override;
+
+    int errors = 0;
+};
+
 } // namespace app

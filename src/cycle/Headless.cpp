@@ -34,27 +34,6 @@ const char* const ajuda =
     "feitas); 2 argumentos inválidos ou banco local inacessível; 3 erro na\n"
     "abertura.\n";
 
-// Nobody is there to answer: questions get No, and every message goes to
-// the console.
-class ConsoleDialogs : public app::Dialogs {
-public:
-    bool ask(const QString& text) override
-    {
-        warn(text);
-        return false;
-    }
-    bool confirm(const QString& text) override { return ask(text); }
-    void inform(const QString& text) override { QTextStream(stdout) << text << Qt::endl; }
-    void warn(const QString& text) override { QTextStream(stderr) << "Atenção: " << text << Qt::endl; }
-    void error(const QString&, const QString& text) override
-    {
-        ++errors;
-        QTextStream(stderr) << "Erro: " << text << Qt::endl;
-    }
-
-    int errors = 0;
-};
-
 } // namespace
 
 bool wantsHeadless(int argc, char* argv[])
@@ -96,7 +75,7 @@ int runHeadless(const QStringList& arguments)
     }
 
     const QString exePath = QCoreApplication::applicationFilePath();
-    ConsoleDialogs dialogs;
+    app::ConsoleDialogs dialogs;
     TfrmCadAparelho::Environment environment;
     environment.settings = app::Settings::load(QFileInfo(exePath).absolutePath());
     environment.dialogs = &dialogs;

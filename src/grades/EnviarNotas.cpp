@@ -124,13 +124,7 @@ void TfrmCadAparelho::EnviarNotas()
     Gauge1->setMaxValue(static_cast<int>(eu.recordCount()));
     ProcessMessages();
     while (!eu.eof()) {
-        const grades::LinhaNota linha{
-            field("fantasia"), field("cnpj"), field("IMEIPai"), field("IMEIMae"), field("IMEIResponsavel"),
-            field("codcli"), field("cliente"), field("disciplina"), field("m1"), field("m2"), field("m3"),
-            field("m4"), field("media"), field("premio"), field("recuperacao"), field("situacao"), field("turma"),
-            field("turno"), field("codperiodo"), date("DtDigBimestre1"), date("DtDigBimestre2"),
-            date("DtDigBimestre3"), date("DtDigBimestre4"), date("DtDigResultadoFinal"), date("DtLimDigPremio"),
-            field("ordemboletim")};
+        const grades::LinhaNota linha = grades::lerLinha(field, date);
         ultima = {QStringLiteral("ALUNO.....: ") + linha.cliente, QStringLiteral("DISCIPLINA: ") + linha.disciplina,
                   QStringLiteral("TURMA.....: ") + linha.turma};
         lote.push_back({linha, grades::tuplaInsert(linha, escape)});

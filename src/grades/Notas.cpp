@@ -121,6 +121,17 @@ QString sqlInsertLote(const QStringList& tuplas)
     return cabecalho + tuplas.join(QLatin1Char(','));
 }
 
+LinhaNota lerLinha(const Leitor& texto, const Leitor& data)
+{
+    return {texto("fantasia"),       texto("cnpj"),           texto("IMEIPai"),        texto("IMEIMae"),
+            texto("IMEIResponsavel"), texto("codcli"),        texto("cliente"),        texto("disciplina"),
+            texto("m1"),             texto("m2"),             texto("m3"),             texto("m4"),
+            texto("media"),          texto("premio"),         texto("recuperacao"),    texto("situacao"),
+            texto("turma"),          texto("turno"),          texto("codperiodo"),     data("DtDigBimestre1"),
+            data("DtDigBimestre2"),  data("DtDigBimestre3"),  data("DtDigBimestre4"),  data("DtDigResultadoFinal"),
+            data("DtLimDigPremio"),  texto("ordemboletim")};
+}
+
 QString sqlDelete(const QString& cnpjDigitos)
 {
     return QStringLiteral("delete from notas where cnpj=") + cnpjDigitos;

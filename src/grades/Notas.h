@@ -20,6 +20,11 @@ struct LinhaNota {
     QString ordemboletim;
 };
 
+// Reads one extracted row: `texto` gives a column's text, `data` a date
+// column as yyyymmdd.
+using Leitor = std::function<QString(const char* coluna)>;
+LinhaNota lerLinha(const Leitor& texto, const Leitor& data);
+
 // Escapes a value for use between apostrophes, in the connection's
 // character set.
 using Escape = std::function<QString(const QString&)>;
