@@ -143,6 +143,7 @@ void TfrmCadAparelho::EnviarMensagens()
 
     // One row the old way: its cloud row stored, then marked as sent.
     const auto enviarUm = [&] {
+        tblComunicadoNuvem.open(); // again after a dropped connection closed it
         tblComunicadoNuvem.insert();
         for (std::size_t i = 0; i < origem.size(); ++i)
             tblComunicadoNuvem.fieldByName(colunas[static_cast<qsizetype>(i)]).setAsString(origem[i].asString());
@@ -173,6 +174,7 @@ void TfrmCadAparelho::EnviarMensagens()
             numeros.push_back(qryEu.recNo());
         }
         try {
+            tblComunicadoNuvem.open();
             tblComunicadoNuvem.appendRows(linhas);
         } catch (const db::Error&) {
             // Row by row, so that the rows before the refused one are sent
