@@ -10,6 +10,10 @@
 
 void TfrmCadAparelho::Edit2Change()
 {
+    // A dropped connection closed the class list with every other query;
+    // it is read again, every class chosen, once the server answers.
+    if (!qryTurmas.active())
+        qryTurmas.open();
     qryAlunos.close();
     qryAlunos.clearSql();
     const qint64 codturma = qryTurmas.fieldByName(QStringLiteral("codturmas")).asInteger();

@@ -105,6 +105,10 @@ void TfrmCadAparelho::EnviarNotas()
                 try {
                     qryNotas.execSql();
                 } catch (const db::Error&) {
+                    // A row lost with the connection was not refused by the
+                    // cloud: the run stops with the connection's error.
+                    if (!ConexaoRemota.connected())
+                        throw;
                     listar(qryNotas.sql());
                 }
                 ProcessMessages();

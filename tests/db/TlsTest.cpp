@@ -106,7 +106,9 @@ public:
                 QThread::msleep(100);
             }
         }
-        throw std::runtime_error("the TLS test server did not start: " + path("error.log").toStdString());
+        QFile log(path("error.log"));
+        log.open(QIODevice::ReadOnly);
+        throw std::runtime_error("the TLS test server did not start:\n" + log.readAll().toStdString());
     }
     ~TlsServer()
     {
@@ -156,7 +158,18 @@ private:
 
 class TlsTest : public testing::Test {
 protected:
-    static void SetUpTestSuite() { server = new TlsServer; }
+    // Started by the first test that needs it; a server that cannot start is
+    // a failure of that test, not a reason to skip the others.
+    void SetUp() override
+    {
+        if (server)
+            return;
+        try {
+            server = new TlsServer;
+        } catch (const std::exception& error) {
+            FAIL() << error.what();
+        }
+    }
     static void TearDownTestSuite()
     {
         delete server;
