@@ -19,6 +19,15 @@
 
 #include <utility>
 
+TfrmCadAparelho::Environment TfrmCadAparelho::Environment::ofThisProgram(app::Dialogs& dialogs)
+{
+    Environment environment;
+    environment.exePath = QCoreApplication::applicationFilePath();
+    environment.settings = app::Settings::load(QFileInfo(environment.exePath).absolutePath());
+    environment.dialogs = &dialogs;
+    return environment;
+}
+
 void TLookupComboBox::hidePopup()
 {
     QComboBox::hidePopup();

@@ -75,6 +75,10 @@ public:
         std::function<void()> terminate;
         // A blocking pause of the unattended cycle, in milliseconds.
         std::function<void(int)> pause;
+
+        // The running program's: its executable, and the settings found
+        // beside it (or where PERALUZ_CONFIG points).
+        static Environment ofThisProgram(app::Dialogs& dialogs);
     };
 
     explicit TfrmCadAparelho(Environment environment, QWidget* parent = nullptr);

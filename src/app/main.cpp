@@ -6,7 +6,6 @@
 #include "cycle/Headless.h"
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QSystemTrayIcon>
 
 #include <cstdio>
@@ -29,13 +28,8 @@ int main(int argc, char* argv[])
     if (headless)
         return cycle::runHeadless(QCoreApplication::arguments());
 
-    const QString exePath = QCoreApplication::applicationFilePath();
-
     app::QtDialogs dialogs;
-    TfrmCadAparelho::Environment environment;
-    environment.settings = app::Settings::load(QFileInfo(exePath).absolutePath());
-    environment.dialogs = &dialogs;
-    environment.exePath = exePath;
+    TfrmCadAparelho::Environment environment = TfrmCadAparelho::Environment::ofThisProgram(dialogs);
     environment.trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
     // Every event loop, the modal boxes' included, ends at once.
     environment.terminate = [] { QCoreApplication::exit(0); };

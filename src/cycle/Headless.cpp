@@ -5,7 +5,6 @@
 #include "app/UCadAparelho.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QTextStream>
@@ -74,12 +73,8 @@ int runHeadless(const QStringList& arguments)
         return 2;
     }
 
-    const QString exePath = QCoreApplication::applicationFilePath();
     app::ConsoleDialogs dialogs;
-    TfrmCadAparelho::Environment environment;
-    environment.settings = app::Settings::load(QFileInfo(exePath).absolutePath());
-    environment.dialogs = &dialogs;
-    environment.exePath = exePath;
+    TfrmCadAparelho::Environment environment = TfrmCadAparelho::Environment::ofThisProgram(dialogs);
     environment.trayAvailable = false;
     environment.pause = [](int) {};
 
