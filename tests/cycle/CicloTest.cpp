@@ -1,5 +1,6 @@
 // The unattended cycle in the window, and the run without a window.
 
+#include "HeadlessProcess.h"
 #include "TestPrinting.h"
 #include "WindowFixture.h"
 
@@ -7,18 +8,19 @@
 
 #include <QCheckBox>
 #include <QDate>
-#include <QDir>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QTemporaryDir>
 #include <QTimer>
+
+#include <chrono>
+#include <functional>
 
 namespace {
 
+using namespace std::chrono_literals;
+using support::HeadlessProcess;
 using support::WindowFixture;
 
 struct StepCase {
@@ -218,36 +220,21 @@ protected:
         db::ConnectionSettings cloud = dbs.cloudSettings();
         if (spoil)
             spoil(local, cloud);
-        QFile ini(QDir(folder.path()).filePath(QStringLiteral("peraluz.ini")));
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write(QStringLiteral("[local]\nserver=%1\nport=%2\ndatabase=%3\nuser=%4\npassword=%5\npassword2=\n"
-                                 "configFolder=%6\n[cloud]\nserver=%7\nport=%8\ndatabase=%9\nuser=%10\npassword=%11\n"
-                                 "[timeouts]\nconnect=5\nread=30\nwrite=30\n")
-                      .arg(local.server, QString::number(local.port), local.database, local.user, local.password,
-                           folder.path(), cloud.server, QString::number(cloud.port), cloud.database)
-                      .arg(cloud.user, cloud.password)
-                      .toUtf8());
+        ASSERT_TRUE(peraluz.configure(local, cloud, {5, 30, 30}));
         configured = true;
     }
     int run(const QStringList& arguments)
     {
         if (!configured)
             configure();
-        QProcess peraluz;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("PERALUZ_CONFIG"), QDir(folder.path()).filePath(QStringLiteral("peraluz.ini")));
-        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
-        environment.remove(QStringLiteral("DISPLAY"));
-        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        peraluz.setProcessEnvironment(environment);
-        peraluz.start(QStringLiteral(PERALUZ_EXECUTABLE), arguments);
-        EXPECT_TRUE(peraluz.waitForFinished(120'000));
-        out = QString::fromUtf8(peraluz.readAllStandardOutput());
-        err = QString::fromUtf8(peraluz.readAllStandardError());
-        return peraluz.exitStatus() == QProcess::NormalExit ? peraluz.exitCode() : -1;
+        const HeadlessProcess::Result result = peraluz.run(arguments, 120'000ms);
+        EXPECT_TRUE(result.finished);
+        out = result.out;
+        err = result.err;
+        return result.exitStatus == QProcess::NormalExit ? result.exitCode : -1;
     }
 
-    QTemporaryDir folder;
+    HeadlessProcess peraluz{QStringLiteral(PERALUZ_EXECUTABLE)};
     bool configured = false;
     QString out;
     QString err;

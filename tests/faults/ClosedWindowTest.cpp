@@ -1,0 +1,122 @@
+// The window closes while a job runs: the job ends quietly, with what it
+// committed and nothing half written.
+
+#include "FaultSupport.h"
+
+#include "app/Gauge.h"
+
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+#include <QStringList>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+using namespace faults;
+// The cases are named in the report by their own names.
+using faults::operator<<;
+
+enum class Job { Grades, Announcements, Devices };
+
+struct CloseDuring {
+    const char* name;
+    Job job;
+    int progress; // the window closes once the job's gauge has reached this
+};
+
+class FaultClosedWindow : public FaultTest, public testing::WithParamInterface<CloseDuring> {
+protected:
+    // Closes the window at the first turn of the event loop at which `ready`
+    // holds, as the operator would with the close button.
+    void closeWhen(std::function<bool()> ready)
+    {
+        auto* watch = new QTimer(window.get());
+        watch->setInterval(0);
+        QObject::connect(watch, &QTimer::timeout, window.get(), [this, watch, ready] {
+            if (ready()) {
+                watch->stop();
+                window->close();
+            }
+        });
+        watch->start();
+    }
+};
+
+TEST_P(FaultClosedWindow, EndsTheJobQuietlyWithWhatItCommittedAndNothingHalfWritten)
+{
+    const CloseDuring& c = GetParam();
+    const int students = 300, subjects = 10;
+    const QString school = QStringLiteral("cnpj = '%1'").arg(schoolCnpj);
+    QStringList expectedGrades;
+    if (c.job == Job::Grades)
+        expectedGrades = gradesOfARunWithoutFaults(students, subjects, school);
+    loadSchool(dbs, students, subjects);
+    queueAnnouncements(dbs, 2600);
+    registerDevices(dbs, students);
+    open();
+    TGauge* gauge = c.job == Job::Announcements ? window->Gauge2 : window->Gauge1;
+    closeWhen([gauge, &c] { return gauge->progress() >= c.progress; });
+
+    switch (c.job) {
+    case Job::Grades:
+        publish();
+        break;
+    case Job::Announcements:
+        window->guarded([this] {
+            const TfrmCadAparelho::Job job(*window);
+            window->EnviarMensagens();
+        });
+        break;
+    case Job::Devices:
+        dialogs.answer(true);
+        window->btnAplicarTelefones->click();
+        break;
+    }
+    EXPECT_FALSE(window->jobRunning());
+    EXPECT_EQ(dialogs.shown.filter(QStringLiteral("error|")), QStringList());
+    EXPECT_EQ(dialogs.shown.filter(QStringLiteral("inform|")), QStringList());
+    EXPECT_FALSE(window->ConexaoLocal.connected());
+    EXPECT_FALSE(window->ConexaoRemota.connected());
+
+    switch (c.job) {
+    case Job::Grades: {
+        // The earlier run's rows are gone, the other school's are there, and
+        // the new run's are there up to the last statement it sent.
+        const QStringList grades = cloudGrades(dbs, school);
+        EXPECT_EQ(grades.size(), c.progress);
+        EXPECT_TRUE(isAPrefixOf(grades, expectedGrades));
+        EXPECT_EQ(count(dbs.cloudRows(QStringLiteral("select count(*) from notas where cliente = 'OUTRA ESCOLA'"))), 1);
+        break;
+    }
+    case Job::Announcements:
+        EXPECT_EQ(sent(), c.progress);
+        EXPECT_EQ(sentButNotInTheCloud(), 0);
+        EXPECT_EQ(count(dbs.cloudRows(QStringLiteral("select count(*) from cadcomunicado"))), c.progress);
+        break;
+    case Job::Devices:
+        // Each slot holds what it held or the device's IMEI, nothing else.
+        EXPECT_EQ(count(dbs.localRows(QStringLiteral(
+                      "select count(*) from cadcliente where IMEIMae = concat('36', lpad(codcli, 6, '0'))"))),
+                  c.progress);
+        EXPECT_EQ(count(dbs.localRows(QStringLiteral(
+                      "select count(*) from cadcliente where IMEIPai <> concat('35', lpad(codcli, 6, '0'))"
+                      " or IMEIResponsavel is not null"
+                      " or (IMEIMae is not null and IMEIMae <> concat('36', lpad(codcli, 6, '0')))"))),
+                  0);
+        break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(FaultJobs, FaultClosedWindow,
+    testing::Values(CloseDuring{"gradesBeforeTheFirstInsert", Job::Grades, 0},
+                    CloseDuring{"gradesAfterOneStatement", Job::Grades, 1000},
+                    CloseDuring{"gradesAfterTwoStatements", Job::Grades, 2000},
+                    CloseDuring{"announcementsAfterOneBatch", Job::Announcements, 500},
+                    CloseDuring{"announcementsAfterThreeBatches", Job::Announcements, 1500},
+                    CloseDuring{"devicesAfterAHundredSlots", Job::Devices, 100}),
+    support::CaseName());
+
+} // namespace

@@ -1,0 +1,68 @@
+#include "HeadlessProcess.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcessEnvironment>
+
+#include <utility>
+
+namespace support {
+
+HeadlessProcess::HeadlessProcess(QString executable)
+    : executable_(std::move(executable))
+{
+}
+
+bool HeadlessProcess::valid() const
+{
+    return folder_.isValid();
+}
+
+QString HeadlessProcess::folder() const
+{
+    return folder_.path();
+}
+
+QString HeadlessProcess::configPath() const
+{
+    return QDir(folder_.path()).filePath(QStringLiteral("peraluz.ini"));
+}
+
+bool HeadlessProcess::configure(const db::ConnectionSettings& local, const db::ConnectionSettings& cloud,
+                                Timeouts timeouts)
+{
+    QFile ini(configPath());
+    if (!ini.open(QIODevice::WriteOnly))
+        return false;
+    ini.write(QStringLiteral("[local]\nserver=%1\nport=%2\ndatabase=%3\nuser=%4\npassword=%5\npassword2=\n"
+                             "configFolder=%6\n[cloud]\nserver=%7\nport=%8\ndatabase=%9\nuser=%10\npassword=%11\n"
+                             "[timeouts]\nconnect=%12\nread=%13\nwrite=%14\n")
+                  .arg(local.server, QString::number(local.port), local.database, local.user, local.password,
+                       folder_.path(), cloud.server, QString::number(cloud.port), cloud.database)
+                  .arg(cloud.user, cloud.password, QString::number(timeouts.connect), QString::number(timeouts.read),
+                       QString::number(timeouts.write))
+                  .toUtf8());
+    ini.close();
+    return true;
+}
+
+HeadlessProcess::Result HeadlessProcess::run(const QStringList& arguments, std::chrono::milliseconds timeout) const
+{
+    QProcess peraluz;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PERALUZ_CONFIG"), configPath());
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    peraluz.setProcessEnvironment(environment);
+    peraluz.start(executable_, arguments);
+    Result result;
+    result.finished = peraluz.waitForFinished(static_cast<int>(timeout.count()));
+    result.out = QString::fromUtf8(peraluz.readAllStandardOutput());
+    result.err = QString::fromUtf8(peraluz.readAllStandardError());
+    result.exitStatus = peraluz.exitStatus();
+    result.exitCode = peraluz.exitCode();
+    return result;
+}
+
+} // namespace support

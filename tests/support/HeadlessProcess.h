@@ -1,0 +1,51 @@
+#pragma once
+
+#include "db/ConnectionSettings.h"
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <chrono>
+
+namespace support {
+
+// The real program, run without a window as a scheduler starts it, with a
+// peraluz.ini of the test's own in a folder of its own.
+class HeadlessProcess {
+public:
+    struct Timeouts {
+        unsigned connect;
+        unsigned read;
+        unsigned write;
+    };
+
+    struct Result {
+        bool finished = false;
+        QProcess::ExitStatus exitStatus = QProcess::NormalExit;
+        int exitCode = 0;
+        QString out;
+        QString err;
+    };
+
+    explicit HeadlessProcess(QString executable);
+
+    // Whether the folder for the configuration could be made.
+    bool valid() const;
+    QString folder() const;
+    QString configPath() const;
+
+    // Writes peraluz.ini for these connections; false if it could not.
+    bool configure(const db::ConnectionSettings& local, const db::ConnectionSettings& cloud, Timeouts timeouts);
+
+    // Runs the program on the configuration, without any display, and waits
+    // for it at most `timeout`.
+    Result run(const QStringList& arguments, std::chrono::milliseconds timeout) const;
+
+private:
+    QString executable_;
+    QTemporaryDir folder_;
+};
+
+} // namespace support
