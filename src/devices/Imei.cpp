@@ -99,11 +99,13 @@ void TfrmCadAparelho::AplicarTelefones()
         matriculas.push_back(std::move(matricula));
     }
 
+    // Read by position: moving the list's current row would repaint the
+    // device grid once per device.
     std::vector<devices::Aparelho> aparelhos;
-    const db::Field imei = qryLista.fieldByName(QStringLiteral("imei"));
-    const db::Field tel = qryLista.fieldByName(QStringLiteral("tel"));
-    for (qryLista.first(); !qryLista.eof(); qryLista.next())
-        aparelhos.push_back({imei.asString(), tel.asString()});
+    const std::size_t imei = qryLista.indexOf(QStringLiteral("imei"));
+    const std::size_t tel = qryLista.indexOf(QStringLiteral("tel"));
+    for (std::size_t row = 0; row < qryLista.recordCount(); ++row)
+        aparelhos.push_back({qryLista.text(row, imei), qryLista.text(row, tel)});
 
     const std::vector<devices::Gravacao> gravacoes = devices::planejarGravacoes(matriculas, aparelhos);
     for (std::size_t i = 0; i < gravacoes.size(); ++i) {
@@ -118,5 +120,8 @@ void TfrmCadAparelho::AplicarTelefones()
     }
     if (total > 0)
         Gauge1->setProgress(total);
+    // The list ends past its last device, as after walking it.
+    qryLista.setRecNo(qryLista.recordCount());
+    qryLista.next();
     ProcessMessages();
 }

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <map>
+#include <string_view>
 #include <vector>
 
 void TfrmCadAparelho::btnEnviarNotasClick()
@@ -52,21 +53,15 @@ void TfrmCadAparelho::EnviarNotas()
     qryNotas.execSql();
 
     // Looked up once: the loop reads these for every row.
-    std::map<QString, db::Field> campos;
-    const auto field = [&](const char* name) {
-        const QString key = QLatin1String(name);
-        auto found = campos.find(key);
+    std::map<std::string_view, db::Field> campos;
+    const auto campo = [&](const char* name) -> const db::Field& {
+        auto found = campos.find(name);
         if (found == campos.end())
-            found = campos.emplace(key, eu.fieldByName(key)).first;
-        return found->second.asString();
+            found = campos.emplace(name, eu.fieldByName(QLatin1String(name))).first;
+        return found->second;
     };
-    const auto date = [&](const char* name) {
-        const QString key = QLatin1String(name);
-        auto found = campos.find(key);
-        if (found == campos.end())
-            found = campos.emplace(key, eu.fieldByName(key)).first;
-        return grades::dataNumerica(found->second.asDateTime().date());
-    };
+    const auto field = [&](const char* name) { return campo(name).asString(); };
+    const auto date = [&](const char* name) { return grades::dataNumerica(campo(name).asDateTime().date()); };
     const grades::Escape escape = [this](const QString& value) { return ConexaoRemota.escape(value); };
 
     // Rows travel many to a statement, each statement well under what the
