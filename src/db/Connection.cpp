@@ -79,7 +79,9 @@ void Connection::connect()
     mysql_optionsv(handle.get(), MYSQL_OPT_READ_TIMEOUT, &readTimeout);
     mysql_optionsv(handle.get(), MYSQL_OPT_WRITE_TIMEOUT, &writeTimeout);
     mysql_optionsv(handle.get(), MYSQL_SET_CHARSET_NAME, "utf8mb4");
-    const my_bool noLocalFiles = 0;
+    // The library reads an unsigned int here. A server never gets a file of
+    // ours, whatever statement it answers with a request for one.
+    const unsigned int noLocalFiles = 0;
     mysql_optionsv(handle.get(), MYSQL_OPT_LOCAL_INFILE, &noLocalFiles);
     const QByteArray caFile = settings_.tlsCaFile.toLocal8Bit();
     if (settings_.tls) {
@@ -117,8 +119,23 @@ void Connection::disconnect() noexcept
         return;
     for (Query* query : queries_)
         query->close();
+    forgetSession();
+}
+
+void Connection::dropSession(const Error& loss) noexcept
+{
+    // The queries' results are gone with the session. A job walking one must
+    // hear of it, not take the closed result for the end of its data.
+    for (Query* query : queries_)
+        query->closeLost(loss);
+    forgetSession();
+}
+
+void Connection::forgetSession() noexcept
+{
     handle_.reset();
     keys_.clear();
+    transactional_.clear();
     maxAllowedPacket_ = 0;
 }
 
@@ -135,7 +152,7 @@ void Connection::fail(const QString& statement)
     // A session the server dropped is of no further use; the next call
     // connects afresh.
     if (connectionLost(error.code()))
-        disconnect();
+        dropSession(error);
     throw error;
 }
 
@@ -182,7 +199,7 @@ Connection::Outcome Connection::executeBound(const QString& statement, const std
                     QString::fromLatin1(mysql_stmt_sqlstate(handle.get())), statement);
         handle.reset();
         if (connectionLost(error.code()))
-            disconnect();
+            dropSession(error);
         throw error;
     };
 
@@ -294,6 +311,21 @@ const TableKeys& Connection::tableKeys(const QString& database, const QString& t
     }
     finishIndex();
     return *keys_.insert(cacheKey, keys);
+}
+
+bool Connection::transactional(const QString& database, const QString& table)
+{
+    const QString cacheKey = database + QLatin1Char('.') + table;
+    if (auto found = transactional_.constFind(cacheKey); found != transactional_.cend())
+        return *found;
+    const ResultSet result = query(
+        QStringLiteral("SELECT e.TRANSACTIONS FROM information_schema.TABLES t"
+                       " JOIN information_schema.ENGINES e ON e.ENGINE = t.ENGINE"
+                       " WHERE t.TABLE_SCHEMA = '%1' AND t.TABLE_NAME = '%2'")
+            .arg(escape(database), escape(table)));
+    const bool yes = result.rowCount() == 1 && result.value(0, 0) && result.value(0, 0)->toByteArray() == "YES";
+    transactional_.insert(cacheKey, yes);
+    return yes;
 }
 
 std::uint64_t Connection::maxAllowedPacket()

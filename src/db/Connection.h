@@ -17,6 +17,7 @@ struct st_mysql;
 
 namespace db {
 
+class Error;
 class Query;
 
 // How the layer finds one row of a table again when it writes an edited row.
@@ -68,6 +69,11 @@ public:
 
     const TableKeys& tableKeys(const QString& database, const QString& table);
 
+    // Whether the table's storage engine has transactions, so that a
+    // statement the server refuses leaves nothing of itself behind. Asked
+    // once per session; a view or an unknown engine counts as not.
+    bool transactional(const QString& database, const QString& table);
+
     // The largest statement the server takes, in bytes.
     std::uint64_t maxAllowedPacket();
 
@@ -83,6 +89,9 @@ private:
     void detach(Query* query);
 
     [[noreturn]] void fail(const QString& statement);
+    // The server dropped the session: its queries are closed as lost.
+    void dropSession(const Error& loss) noexcept;
+    void forgetSession() noexcept;
 
     struct CloseHandle {
         void operator()(st_mysql* handle) const;
@@ -93,6 +102,7 @@ private:
     std::unique_ptr<st_mysql, CloseHandle> handle_;
     std::vector<Query*> queries_;
     QHash<QString, TableKeys> keys_;
+    QHash<QString, bool> transactional_;
     std::uint64_t maxAllowedPacket_ = 0;
 };
 

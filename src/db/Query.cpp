@@ -22,38 +22,45 @@ ColumnKind Field::kind() const
 
 bool Field::isNull() const
 {
+    query_->requireResult();
     return !query_->currentCell(index_).has_value();
 }
 
 QString Field::asString() const
 {
+    query_->requireResult();
     return conversion::toText(kind(), query_->currentCell(index_));
 }
 
 std::int64_t Field::asInteger() const
 {
+    query_->requireResult();
     return conversion::toInteger(kind(), query_->currentCell(index_));
 }
 
 QDateTime Field::asDateTime() const
 {
+    query_->requireResult();
     return conversion::toDateTime(kind(), query_->currentCell(index_));
 }
 
 void Field::setAsString(const QString& text)
 {
+    query_->requireResult();
     query_->requireEditing();
     query_->setCurrentCell(index_, conversion::fromText(kind(), text));
 }
 
 void Field::setAsDateTime(const QDateTime& value)
 {
+    query_->requireResult();
     query_->requireEditing();
     query_->setCurrentCell(index_, conversion::fromDateTime(kind(), value));
 }
 
 void Field::clear()
 {
+    query_->requireResult();
     query_->requireEditing();
     query_->setCurrentCell(index_, std::nullopt);
 }
@@ -110,6 +117,7 @@ void Query::open()
     current_ = 0;
     eof_ = result_.rowCount() == 0;
     state_ = State::Browse;
+    lost_.reset();
     notify(Change::Reset);
     if (afterOpen)
         afterOpen(*this);
@@ -117,6 +125,7 @@ void Query::open()
 
 void Query::close() noexcept
 {
+    lost_.reset();
     const bool wasActive = active();
     state_ = State::Inactive;
     result_ = ResultSet();
@@ -130,6 +139,29 @@ void Query::close() noexcept
         notify(Change::Reset);
 }
 
+void Query::closeLost(const Error& loss) noexcept
+{
+    const bool wasActive = active();
+    close();
+    if (wasActive)
+        lost_.emplace(loss);
+}
+
+void Query::requireResult() const
+{
+    if (lost_)
+        throw *lost_;
+    if (!active())
+        throw Error(name_ + QStringLiteral(": Cannot perform this operation on a closed dataset"));
+}
+
+bool Query::eof() const
+{
+    if (lost_)
+        throw *lost_;
+    return eof_;
+}
+
 std::uint64_t Query::execSql()
 {
     return connection().execute(statement());
@@ -137,6 +169,8 @@ std::uint64_t Query::execSql()
 
 void Query::first()
 {
+    if (lost_)
+        throw *lost_;
     if (state_ == State::Edit || state_ == State::Insert)
         post();
     current_ = 0;
@@ -146,6 +180,8 @@ void Query::first()
 
 void Query::next()
 {
+    if (lost_)
+        throw *lost_;
     if (state_ == State::Edit || state_ == State::Insert)
         post();
     if (current_ + 1 < recordCount()) {
@@ -158,6 +194,8 @@ void Query::next()
 
 void Query::setRecNo(std::size_t recNo)
 {
+    if (lost_)
+        throw *lost_;
     if (state_ == State::Edit || state_ == State::Insert)
         post();
     if (recNo == 0 || recNo > recordCount() || recNo == current_ + 1)
@@ -192,6 +230,8 @@ Field Query::fieldByName(const QString& name)
 
 std::size_t Query::indexOf(const QString& name)
 {
+    if (lost_)
+        throw *lost_;
     if (active()) {
         const auto& all = columns();
         for (std::size_t i = 0; i < all.size(); ++i) {
@@ -253,6 +293,8 @@ void Query::requireEditing() const
 
 void Query::insert()
 {
+    if (lost_)
+        throw *lost_;
     if (!active())
         throw Error(name_ + QStringLiteral(": Cannot perform this operation on a closed dataset"));
     if (state_ == State::Edit || state_ == State::Insert)
@@ -263,6 +305,8 @@ void Query::insert()
 
 void Query::edit()
 {
+    if (lost_)
+        throw *lost_;
     if (!active())
         throw Error(name_ + QStringLiteral(": Cannot perform this operation on a closed dataset"));
     if (state_ == State::Edit || state_ == State::Insert)
@@ -282,16 +326,24 @@ void Query::cancel()
 
 void Query::post()
 {
-    switch (state_) {
-    case State::Insert:
-        postInsert();
-        break;
-    case State::Edit:
-        postEdit();
-        break;
-    case State::Inactive:
-    case State::Browse:
-        requireEditing();
+    try {
+        switch (state_) {
+        case State::Insert:
+            postInsert();
+            break;
+        case State::Edit:
+            postEdit();
+            break;
+        case State::Inactive:
+        case State::Browse:
+            requireEditing();
+        }
+    } catch (...) {
+        // A row the database refused is dropped with its error. Left in
+        // place, the next insert, edit or move would send it again.
+        if (state_ == State::Insert || state_ == State::Edit)
+            cancel();
+        throw;
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/Column.h"
+#include "db/Error.h"
 #include "db/ResultSet.h"
 
 #include <QDateTime>
@@ -81,9 +82,12 @@ public:
     bool active() const { return state_ != State::Inactive; }
     State state() const { return state_; }
 
+    // Moving on, asking for the end and reading fields raise the connection's
+    // error while the query stands closed because its session was lost: a
+    // job walking it must not take that for the end of its data.
     void first();
     void next();
-    bool eof() const { return eof_; }
+    bool eof() const;
     std::size_t recordCount() const;
     // The current row's number, from 1; 0 when there is none.
     std::size_t recNo() const;
@@ -133,6 +137,8 @@ private:
     void setCurrentCell(std::size_t column, Cell value);
     Row rowCopy(std::size_t row) const;
     void requireEditing() const;
+    void requireResult() const;
+    void closeLost(const Error& loss) noexcept;
     void postInsert();
     void postEdit();
     void notify(Change change) const;
@@ -152,6 +158,8 @@ private:
     std::size_t current_ = 0;
     bool eof_ = true;
     Row buffer_;   // the row being edited or inserted
+    // Why the query stands closed, when a lost session closed it.
+    std::optional<Error> lost_;
 };
 
 } // namespace db

@@ -324,6 +324,23 @@ TEST_F(ComunicadosTest, AMarkingThatFailsLeavesTheRowToBeCopiedAgain)
     EXPECT_EQ(dbs.localRows(QStringLiteral("select Enviado from cadcomunicado")), QStringList{QStringLiteral("S")});
 }
 
+TEST_F(ComunicadosTest, ARefusedQueueingIsNotStoredByTheNextOne)
+{
+    dbs.localStatement(QStringLiteral(
+        "create trigger recusa before insert on cadcomunicado for each row"
+        " begin if new.Comunicado = 'Longo demais' then signal sqlstate '45000' set message_text = 'recusado'; end if; end"));
+    open();
+    send(QStringLiteral("Longo demais"));
+    EXPECT_EQ(dialogs.shown.last(), QStringLiteral("error|peraluz|recusado."));
+    EXPECT_EQ(queued(), QStringList());
+
+    send(QStringLiteral("Curto"));
+    EXPECT_EQ(dialogs.shown.last(), QStringLiteral("ask|Atenção|Enviar mensagem agora?"));
+    EXPECT_EQ(dbs.localRows(QStringLiteral("select Comunicado, Enviado from cadcomunicado")),
+              QStringList(4, QStringLiteral("Curto|S")));
+    EXPECT_EQ(inTheCloud().size(), 4);
+}
+
 TEST_F(ComunicadosTest, NoQueueingStartsInsideAnotherJob)
 {
     open();

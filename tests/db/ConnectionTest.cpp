@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QHostAddress>
 #include <QTcpServer>
 
@@ -209,6 +211,31 @@ TEST_P(EscapedText, ComesBackUnchanged)
 INSTANTIATE_TEST_SUITE_P(Hostile, EscapedText,
     testing::Values("D'ÁVILA", "\\' or 1=1 -- ", "a\\b", "linha\r\nquebrada", "100% _certo_", "\"aspas\"",
                     "Ação 😀 مرحبا", "'; drop table cadcliente; --"));
+
+TEST(Connection, NeverSendsALocalFileWhenTheServerAsksForOne)
+{
+    // A server may answer any statement by asking for a file of the client's
+    // choosing; a compromised cloud would ask for the settings file and its
+    // passwords. The server here is willing: only the client can say no.
+    TestDatabases dbs;
+    dbs.admin().execute(QStringLiteral("SET GLOBAL local_infile = 1"));
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString secret = folder.filePath(QStringLiteral("peraluz.ini"));
+    QFile file(secret);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("password=4061748\n");
+    file.close();
+
+    for (const db::ConnectionSettings& settings : {dbs.localSettings(), dbs.cloudSettings()}) {
+        db::Connection connection;
+        connection.settings() = settings;
+        connection.execute(QStringLiteral("CREATE TABLE furto (linha TEXT)"));
+        EXPECT_THROW(connection.execute(QStringLiteral("LOAD DATA LOCAL INFILE '%1' INTO TABLE furto").arg(secret)),
+                     db::Error);
+        EXPECT_EQ(connection.query(QStringLiteral("SELECT COUNT(*) FROM furto")).value(0, 0)->toByteArray(), "0");
+    }
+}
 
 TEST(Connection, TalksUtf8mb4SoAccentsAndEmojiSurvive)
 {

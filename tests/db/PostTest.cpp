@@ -55,6 +55,32 @@ TEST_F(PostTest, InsertNamesOnlyTheSetColumnsSoTheRestTakeTheirDefaults)
               dbs.localRows(QStringLiteral("select codcomunicado from cadcomunicado")).value(0));
 }
 
+TEST_F(PostTest, ARefusedInsertIsDiscardedAndNeverSentAgain)
+{
+    dbs.localStatement(QStringLiteral(
+        "create trigger recusa before insert on cadcomunicado for each row"
+        " begin if new.Comunicado = 'RECUSADO' then signal sqlstate '45000' set message_text = 'recusado'; end if; end"));
+    db::Query comunicado(QStringLiteral("tblComunicado"), local);
+    comunicado.addSql(QStringLiteral("select * from cadcomunicado where 0 = 1"));
+    comunicado.open();
+    const auto append = [&](const QString& text) {
+        comunicado.insert();
+        comunicado.fieldByName(QStringLiteral("Comunicado")).setAsString(text);
+        comunicado.post();
+    };
+    EXPECT_EQ(errorOf([&] { append(QStringLiteral("RECUSADO")); }), QStringLiteral("recusado"));
+    EXPECT_EQ(comunicado.state(), db::Query::State::Browse);
+    EXPECT_EQ(comunicado.recordCount(), 0u);
+
+    append(QStringLiteral("primeiro"));
+    comunicado.insert();
+    comunicado.fieldByName(QStringLiteral("Comunicado")).setAsString(QStringLiteral("segundo"));
+    comunicado.next(); // moving on posts the row being inserted
+    EXPECT_EQ(dbs.localRows(QStringLiteral("select Comunicado from cadcomunicado order by codcomunicado")),
+              (QStringList{QStringLiteral("primeiro"), QStringLiteral("segundo")}));
+    EXPECT_EQ(comunicado.recordCount(), 2u);
+}
+
 TEST_F(PostTest, ANotNullColumnLeftUnsetGetsItsDefaultInsteadOfFailing)
 {
     db::Query matricula(QStringLiteral("tblMatricula"), local);
@@ -148,7 +174,26 @@ TEST_F(EditTest, ARowThatIsGoneFailsAfterTheUpdateRan)
     alunos.edit();
     alunos.fieldByName(QStringLiteral("IMEIPai")).setAsString(QStringLiteral("351111"));
     EXPECT_EQ(errorOf([&] { alunos.post(); }), QStringLiteral("Update failed. Found 0 records"));
-    EXPECT_EQ(alunos.state(), db::Query::State::Edit);
+    // The change is dropped with its error: nothing sends it again.
+    EXPECT_EQ(alunos.state(), db::Query::State::Browse);
+    EXPECT_EQ(alunos.fieldByName(QStringLiteral("IMEIPai")).asString(), QString());
+    alunos.next();
+    EXPECT_EQ(alunos.fieldByName(QStringLiteral("cliente")).asString(), QStringLiteral("BRUNO"));
+}
+
+TEST_F(EditTest, ARefusedUpdateIsDiscardedAndNeverSentAgain)
+{
+    dbs.localStatement(QStringLiteral(
+        "create trigger recusa before update on cadcliente for each row"
+        " begin if new.IMEIPai = 'RECUSADO' then signal sqlstate '45000' set message_text = 'recusado'; end if; end"));
+    alunos.edit();
+    alunos.fieldByName(QStringLiteral("IMEIPai")).setAsString(QStringLiteral("RECUSADO"));
+    EXPECT_EQ(errorOf([&] { alunos.post(); }), QStringLiteral("recusado"));
+    EXPECT_EQ(alunos.state(), db::Query::State::Browse);
+    alunos.edit();
+    alunos.fieldByName(QStringLiteral("IMEIMae")).setAsString(QStringLiteral("353333"));
+    alunos.post();
+    EXPECT_EQ(clientes(), (QStringList{QStringLiteral("1|ANA|NULL|353333"), QStringLiteral("2|BRUNO|NULL|NULL")}));
 }
 
 TEST_F(EditTest, ColumnsCanOnlyBeSetWhileEditingOrInserting)
