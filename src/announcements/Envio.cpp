@@ -1,5 +1,4 @@
-// Writing an announcement for the guardians of the listed students, and
-// uploading every pending announcement to the cloud.
+// Writing an announcement for the guardians of the listed students.
 
 #include "announcements/Comunicados.h"
 #include "app/Dialogs.h"
@@ -118,81 +117,4 @@ void TfrmCadAparelho::btnEnviarMensagensClick()
         ProcessMessages();
     }
     EnviarMensagens();
-}
-
-void TfrmCadAparelho::EnviarMensagens()
-{
-    qryEu.close();
-    qryEu.setSql(announcements::sqlPendentes());
-    qryEu.open();
-    const std::size_t total = qryEu.recordCount();
-    Gauge2->setMinValue(0);
-    Gauge2->setMaxValue(static_cast<int>(total));
-    if (total == 0)
-        return; // the cloud is not touched
-
-    tblComunicadoNuvem.open();
-    const QStringList& colunas = announcements::colunasCopiadas();
-    std::vector<db::Field> origem;
-    std::vector<std::size_t> destino;
-    for (const QString& coluna : colunas) {
-        origem.push_back(qryEu.fieldByName(coluna));
-        destino.push_back(tblComunicadoNuvem.indexOf(coluna));
-    }
-    const auto& colunasNuvem = tblComunicadoNuvem.columns();
-
-    // One row the old way: its cloud row stored, then marked as sent.
-    const auto enviarUm = [&] {
-        tblComunicadoNuvem.open(); // again after a dropped connection closed it
-        tblComunicadoNuvem.insert();
-        for (std::size_t i = 0; i < origem.size(); ++i)
-            tblComunicadoNuvem.fieldByName(colunas[static_cast<qsizetype>(i)]).setAsString(origem[i].asString());
-        tblComunicadoNuvem.post();
-        qryEu.edit();
-        qryEu.fieldByName(QStringLiteral("Enviado")).setAsString(QStringLiteral("S"));
-        qryEu.post();
-    };
-
-    // Many rows to a statement, within what the cloud server takes; each row
-    // is marked as sent only once the statement holding it has been stored.
-    const std::uint64_t budget = std::min<std::uint64_t>(ConexaoRemota.maxAllowedPacket() / 2, 4u << 20);
-    constexpr std::size_t maxRows = 500;
-    qryEu.first();
-    std::size_t feitos = 0;
-    while (feitos < total) {
-        std::vector<db::Row> linhas;
-        std::vector<std::size_t> numeros;
-        std::uint64_t tamanho = 0;
-        while (feitos + linhas.size() < total && linhas.size() < maxRows && tamanho < budget) {
-            qryEu.setRecNo(feitos + linhas.size() + 1);
-            db::Row linha(colunasNuvem.size());
-            for (std::size_t i = 0; i < origem.size(); ++i) {
-                linha[destino[i]] = db::conversion::fromText(colunasNuvem[destino[i]].kind, origem[i].asString());
-                tamanho += linha[destino[i]] ? static_cast<std::uint64_t>(linha[destino[i]]->size()) + 16 : 16;
-            }
-            linhas.push_back(std::move(linha));
-            numeros.push_back(qryEu.recNo());
-        }
-        try {
-            tblComunicadoNuvem.open();
-            tblComunicadoNuvem.appendRows(linhas);
-        } catch (const db::Error&) {
-            // Row by row, so that the rows before the refused one are sent
-            // and it and those after it stay pending.
-            for (std::size_t numero : numeros) {
-                qryEu.setRecNo(numero);
-                enviarUm();
-                Gauge2->setProgress(static_cast<int>(numero));
-                ProcessMessages();
-            }
-            feitos += numeros.size();
-            continue;
-        }
-        qryEu.setInRows(numeros, QStringLiteral("Enviado"), QStringLiteral("S"));
-        feitos += numeros.size();
-        Gauge2->setProgress(static_cast<int>(feitos));
-        ProcessMessages();
-    }
-    qryEu.setRecNo(total);
-    qryEu.next();
 }

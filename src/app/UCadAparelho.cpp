@@ -14,6 +14,7 @@
 #include <QTableView>
 #include <QFileInfo>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
 
@@ -24,6 +25,7 @@ TfrmCadAparelho::Environment TfrmCadAparelho::Environment::ofThisProgram(app::Di
     Environment environment;
     environment.exePath = QCoreApplication::applicationFilePath();
     environment.settings = app::Settings::load(QFileInfo(environment.exePath).absolutePath());
+    environment.dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
     environment.dialogs = &dialogs;
     return environment;
 }

@@ -75,6 +75,9 @@ public:
         std::function<void()> terminate;
         // A blocking pause of the unattended cycle, in milliseconds.
         std::function<void(int)> pause;
+        // Where the program keeps what must outlive a run: the record of the
+        // announcements on their way to the cloud.
+        QString dataFolder;
 
         // The running program's: its executable, and the settings found
         // beside it (or where PERALUZ_CONFIG points).
@@ -136,6 +139,8 @@ public:
     void Button4Click();
     void btnEnviarMensagensClick();
     void EnviarMensagens();
+    // The file that records the announcements on their way to the cloud.
+    QString registroEmVoo() const;
 
     // Grade publication.
     void btnEnviarNotasClick();

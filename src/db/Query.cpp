@@ -247,6 +247,14 @@ QString Query::text(std::size_t row, std::size_t column) const
     return conversion::toText(columns()[column].kind, cell(row, column));
 }
 
+Cell Query::value(std::size_t row, std::size_t column) const
+{
+    requireResult();
+    if (const auto found = cell(row, column))
+        return found->toByteArray();
+    return std::nullopt;
+}
+
 std::optional<QByteArrayView> Query::cell(std::size_t logicalRow, std::size_t column) const
 {
     const std::size_t row = physicalRow(logicalRow);

@@ -98,6 +98,9 @@ public:
     const std::vector<Column>& columns() const { return result_.columns(); }
     // The text of any cell, for grids that show the whole result.
     QString text(std::size_t row, std::size_t column) const;
+    // Any cell as the server wrote it (rows from 0), changes made through
+    // this query included.
+    Cell value(std::size_t row, std::size_t column) const;
 
     void insert();
     void edit();

@@ -14,6 +14,7 @@
 #include <QSpinBox>
 
 #include <algorithm>
+#include <exception>
 #include <map>
 #include <string_view>
 #include <vector>
@@ -47,10 +48,6 @@ void TfrmCadAparelho::EnviarNotas()
         throw OperatorWarning(QStringLiteral(
             "O CNPJ da escola (cadastro da empresa) não tem dígitos além de zeros: as notas não foram enviadas."));
     }
-    qryNotas.close();
-    qryNotas.clearSql();
-    qryNotas.addSql(grades::sqlDelete(cnpj));
-    qryNotas.execSql();
 
     // Looked up once: the loop reads these for every row.
     std::map<std::string_view, db::Field> campos;
@@ -67,6 +64,11 @@ void TfrmCadAparelho::EnviarNotas()
     // Rows travel many to a statement, each statement well under what the
     // server takes. A statement the cloud refuses is sent again row by row,
     // so that exactly the refused rows are listed, each in its own INSERT.
+    // That needs a table that keeps nothing of a refused statement: on one
+    // without transactions a refusal half-way leaves the rows before it, and
+    // a value too long for its column in a later row is stored cut down with
+    // only a warning. There every row goes on its own, as it always did.
+    const bool emLotes = ConexaoRemota.transactional(ConexaoRemota.settings().database, QStringLiteral("notas"));
     const qsizetype budget = static_cast<qsizetype>(
         std::min<std::uint64_t>(ConexaoRemota.maxAllowedPacket() / 2, 4u << 20));
     constexpr qsizetype maxRows = 1000;
@@ -83,31 +85,38 @@ void TfrmCadAparelho::EnviarNotas()
         Memo2->appendPlainText(QStringLiteral(" "));
         Memo2->appendPlainText(QStringLiteral(" "));
     };
+    const auto umPorUm = [&] {
+        for (const Linha& linha : lote) {
+            qryNotas.close();
+            qryNotas.setSql(grades::sqlInsert(linha.valores, escape));
+            try {
+                qryNotas.execSql();
+            } catch (const db::Error&) {
+                // A row lost with the connection was not refused by the
+                // cloud: the run stops with the connection's error.
+                if (!ConexaoRemota.connected())
+                    throw;
+                listar(qryNotas.sql());
+            }
+            ProcessMessages();
+        }
+    };
     const auto enviar = [&] {
         if (lote.empty())
             return;
-        QStringList tuplas;
-        for (const Linha& linha : lote)
-            tuplas << linha.tupla;
-        qryNotas.close();
-        qryNotas.setSql({grades::sqlInsertLote(tuplas)});
-        try {
-            qryNotas.execSql();
-        } catch (const db::Error&) {
-            for (const Linha& linha : lote) {
-                qryNotas.close();
-                qryNotas.setSql(grades::sqlInsert(linha.valores, escape));
-                try {
-                    qryNotas.execSql();
-                } catch (const db::Error&) {
-                    // A row lost with the connection was not refused by the
-                    // cloud: the run stops with the connection's error.
-                    if (!ConexaoRemota.connected())
-                        throw;
-                    listar(qryNotas.sql());
-                }
-                ProcessMessages();
+        if (emLotes) {
+            QStringList tuplas;
+            for (const Linha& linha : lote)
+                tuplas << linha.tupla;
+            qryNotas.close();
+            qryNotas.setSql({grades::sqlInsertLote(tuplas)});
+            try {
+                qryNotas.execSql();
+            } catch (const db::Error&) {
+                umPorUm();
             }
+        } else {
+            umPorUm();
         }
         lote.clear();
         tamanho = 0;
@@ -118,19 +127,45 @@ void TfrmCadAparelho::EnviarNotas()
         ProcessMessages();
     };
 
-    eu.first();
-    Gauge1->setMinValue(0);
-    Gauge1->setMaxValue(static_cast<int>(eu.recordCount()));
-    ProcessMessages();
-    while (!eu.eof()) {
+    const auto ler = [&] {
         const grades::LinhaNota linha = grades::lerLinha(field, date);
         ultima = {QStringLiteral("ALUNO.....: ") + linha.cliente, QStringLiteral("DISCIPLINA: ") + linha.disciplina,
                   QStringLiteral("TURMA.....: ") + linha.turma};
         lote.push_back({linha, grades::tuplaInsert(linha, escape)});
         tamanho += lote.back().tupla.size() * 2;
         eu.next();
-        if (static_cast<qsizetype>(lote.size()) >= maxRows || tamanho >= budget)
+    };
+
+    // The first row is read before anything in the cloud changes: a value
+    // that cannot be read fails there, with the school's grades as they were.
+    eu.first();
+    ler();
+    qryNotas.close();
+    qryNotas.clearSql();
+    qryNotas.addSql(grades::sqlDelete(cnpj));
+    qryNotas.execSql();
+
+    Gauge1->setMinValue(0);
+    Gauge1->setMaxValue(static_cast<int>(eu.recordCount()));
+    ProcessMessages();
+    try {
+        while (!eu.eof()) {
+            if (static_cast<qsizetype>(lote.size()) >= maxRows || tamanho >= budget)
+                enviar();
+            ler();
+        }
+    } catch (...) {
+        // A row that cannot be read ends the run, but not before the rows
+        // read ahead of it are in the cloud.
+        const std::exception_ptr falha = std::current_exception();
+        try {
             enviar();
+        } catch (const SilentAbort&) {
+            throw; // the window closed meanwhile
+        } catch (...) {
+            // The first failure is the one the operator is told about.
+        }
+        std::rethrow_exception(falha);
     }
     enviar();
 }

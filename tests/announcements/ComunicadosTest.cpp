@@ -307,7 +307,7 @@ TEST_F(ComunicadosTest, ARejectedRowAndThoseAfterItStayPending)
     EXPECT_EQ(inTheCloud(), QStringList{QStringLiteral("1|351111|S|NULL")});
 }
 
-TEST_F(ComunicadosTest, AMarkingThatFailsLeavesTheRowToBeCopiedAgain)
+TEST_F(ComunicadosTest, AMarkingThatFailsIsMadeGoodByTheNextRunWithoutASecondCopy)
 {
     open();
     pending(QStringLiteral("'x', NULL, NULL, 'S', 1, '351111', '1', 'S', NULL, 'N', NULL, NULL"));
@@ -320,7 +320,7 @@ TEST_F(ComunicadosTest, AMarkingThatFailsLeavesTheRowToBeCopiedAgain)
     EXPECT_EQ(dialogs.shown, QStringList{QStringLiteral("error|peraluz|Update failed. Found 0 records.")});
     dbs.cloudStatement(QStringLiteral("drop trigger muda"));
     window->EnviarMensagens();
-    EXPECT_EQ(inTheCloud().size(), 2);
+    EXPECT_EQ(inTheCloud().size(), 1);
     EXPECT_EQ(dbs.localRows(QStringLiteral("select Enviado from cadcomunicado")), QStringList{QStringLiteral("S")});
 }
 

@@ -218,6 +218,21 @@ TEST_F(NotasTest, AnUnreachableCloudIsAnErrorAndNothingIsDeleted)
     EXPECT_EQ(published().size(), 2);
 }
 
+TEST_F(NotasTest, ARowThatCannotBeReadLeavesTheSchoolsGradesAsTheyWere)
+{
+    // A school whose calendar keeps its dates as text, one of them not a date.
+    dbs.local(QStringLiteral("alter table cadparametos modify DtDigBimestre3 varchar(20);"
+                             "update cadparametos set DtDigBimestre3 = 'a definir'"));
+    open();
+    const QStringList before = published();
+    publish();
+    ASSERT_EQ(dialogs.shown.size(), 2);
+    EXPECT_TRUE(dialogs.shown[1].startsWith(QStringLiteral("error|"))) << dialogs.shown[1].toStdString();
+    EXPECT_TRUE(dialogs.shown[1].contains(QStringLiteral("a definir"))) << dialogs.shown[1].toStdString();
+    EXPECT_EQ(published(), before);
+    EXPECT_EQ(before.size(), 2);
+}
+
 TEST_F(NotasTest, AnEmptyExtractionDeletesAndSendsNothing)
 {
     dbs.local(QStringLiteral("update cadcliente set IMEIPai = NULL, IMEIMae = NULL, IMEIResponsavel = NULL"));

@@ -51,6 +51,8 @@ HeadlessProcess::Result HeadlessProcess::run(const QStringList& arguments, std::
     QProcess peraluz;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("PERALUZ_CONFIG"), configPath());
+    // What the program keeps between runs stays with this test.
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), QDir(folder()).filePath(QStringLiteral("dados")));
     environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
     environment.remove(QStringLiteral("DISPLAY"));
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));

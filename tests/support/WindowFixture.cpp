@@ -40,6 +40,7 @@ TfrmCadAparelho& WindowFixture::open()
     environment.settings = settings;
     environment.dialogs = &dialogs;
     environment.exePath = exePath();
+    environment.dataFolder = dataFolder_.path();
     environment.trayAvailable = trayAvailable;
     environment.terminate = [this] { ++terminations; };
     environment.pause = [this](int milliseconds) {

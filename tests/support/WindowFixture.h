@@ -44,6 +44,7 @@ public:
 private:
     QTemporaryDir exeFolder_;
     QTemporaryDir fallbackFolder_;
+    QTemporaryDir dataFolder_;
 };
 
 } // namespace support

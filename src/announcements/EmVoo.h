@@ -1,0 +1,64 @@
+#pragma once
+
+// Announcements on their way to the cloud. Their record is written before
+// the statement that carries them goes out and removed once their local rows
+// are marked as sent. A record still there after a fault names the rows the
+// cloud may hold already: a reply lost after the cloud stored them, or a
+// marking that failed after it, must not make the guardians get them twice.
+
+#include "db/Column.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+namespace announcements {
+
+// The columns that tell one announcement from another in the cloud: none of
+// them changes once it is queued. In this order in `local` and `nuvem` below.
+const QStringList& colunasDeIdentidade();
+
+struct ComunicadoEmVoo {
+    db::Row local; // its identifying columns, as the local server has them
+    db::Row nuvem; // the same, as they were sent to the cloud
+};
+
+// The record, one file in the program's data folder.
+class RegistroEmVoo {
+public:
+    explicit RegistroEmVoo(QString arquivo);
+
+    const QString& arquivo() const { return arquivo_; }
+    bool existe() const;
+    // Replaces the record; raises std::runtime_error when it cannot be
+    // written, before anything is sent.
+    void gravar(const std::vector<ComunicadoEmVoo>& lote) const;
+    // The rows recorded; none when there is no record. A record that cannot
+    // be read raises: guessing could send them twice or never.
+    std::vector<ComunicadoEmVoo> ler() const;
+    // Raises when the record stays behind.
+    void apagar() const;
+
+private:
+    QString arquivo_;
+};
+
+// One key per distinct row: equal rows, equal keys.
+QByteArray chaveDaLinha(const db::Row& linha);
+
+// Which rows of `lote` the cloud holds. `naNuvem` are the cloud's rows with
+// the identity of some row of the lot (the identifying columns, in order);
+// `jaEnviados` are the local rows with such an identity already marked as
+// sent, whose copies account for that many of the cloud's. Equal rows are
+// counted, not merely matched: a student listed twice gets two of them.
+std::vector<bool> jaNaNuvem(const std::vector<ComunicadoEmVoo>& lote, const std::vector<db::Row>& naNuvem,
+                            const std::vector<db::Row>& jaEnviados);
+
+// A condition that picks the rows with any of these identities, values
+// escaped by `escape`; the long text is left to the caller to compare.
+QString condicaoDeIdentidade(const std::vector<db::Row>& identidades,
+                             const std::function<QString(const QString&)>& escape);
+
+} // namespace announcements

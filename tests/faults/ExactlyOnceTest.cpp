@@ -1,0 +1,130 @@
+// Announcements reach the guardians exactly once: a fault after the cloud has
+// stored a statement's rows (its reply lost, or the local marking refused)
+// must not make a later run send them again.
+
+#include "FaultSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+#include <QStringList>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using namespace faults;
+
+constexpr int queued = 1200; // three statements of 500, 500 and 200 rows
+
+class ExactlyOnce : public FaultTest {
+protected:
+    ExactlyOnce()
+    {
+        loadSchool(dbs, 3, 1);
+        queueAnnouncements(dbs, queued);
+    }
+
+    void upload()
+    {
+        window->guarded([this] {
+            const TfrmCadAparelho::Job job(*window);
+            window->EnviarMensagens();
+        });
+    }
+
+    // Every queued row is in the cloud once, and marked as sent once it is.
+    void expectEachRowOnceAndMarked()
+    {
+        EXPECT_EQ(count(dbs.cloudRows(QStringLiteral("select count(*) from cadcomunicado"))), queued);
+        EXPECT_EQ(count(dbs.cloudRows(QStringLiteral("select count(distinct Comunicado) from cadcomunicado"))), queued);
+        EXPECT_EQ(sent(), queued);
+        EXPECT_FALSE(QFileInfo::exists(window->registroEmVoo()));
+    }
+};
+
+TEST_F(ExactlyOnce, AReplyLostAfterTheCloudStoredAStatementDoesNotSendItAgain)
+{
+    // The second statement takes a second on the server; meanwhile the line
+    // holds everything, and once the rows are stored it drops, reply and all.
+    dbs.cloudStatement(QStringLiteral("create trigger lento after insert on cadcomunicado for each row"
+                                      " begin if new.CodCli = '700' then set @pausa = sleep(1); end if; end"));
+    open();
+    window->ConexaoRemota.connect();
+
+    std::thread line([this] {
+        db::Connection watcher;
+        watcher.settings() = dbs.cloudSettings();
+        const auto number = [&](const QString& select) { return watcher.query(select).value(0, 0)->toByteArray().toLongLong(); };
+        const auto deadline = Clock::now() + bound;
+        while (Clock::now() < deadline
+               && number(QStringLiteral("select count(*) from information_schema.PROCESSLIST where STATE = 'User sleep'")) == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        cloudLine.pause(true);
+        while (Clock::now() < deadline && number(QStringLiteral("select count(*) from cadcomunicado")) < 1000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        cloudLine.cutAfter(0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        cloudLine.pause(false);
+        cloudLine.cutAfter(std::nullopt);
+    });
+    upload();
+    line.join();
+
+    // Whether the run got the line back in time or ended with its error, the
+    // cloud holds each row at most once, and nothing is marked that it lacks.
+    EXPECT_EQ(count(dbs.cloudRows(QStringLiteral("select count(*) - count(distinct Comunicado) from cadcomunicado"))), 0);
+    EXPECT_EQ(sentButNotInTheCloud(), 0);
+
+    upload();
+    EXPECT_EQ(dialogs.shown.filter(QStringLiteral("error|")).size(), dialogs.shown.size());
+    EXPECT_LE(dialogs.shown.size(), 1) << dialogs.shown.join(QLatin1Char('\n')).toStdString();
+    expectEachRowOnceAndMarked();
+}
+
+TEST_F(ExactlyOnce, AMarkingRefusedAfterTheCloudStoredAStatementIsMadeGoodWithoutASecondCopy)
+{
+    dbs.localStatement(QStringLiteral(
+        "create trigger recusa before update on cadcomunicado for each row"
+        " begin if new.CodCli = 700 and new.Enviado = 'S' then signal sqlstate '45000' set message_text = 'travado'; end if; end"));
+    open();
+    upload();
+    EXPECT_EQ(dialogs.shown, QStringList{QStringLiteral("error|peraluz|travado.")});
+    EXPECT_EQ(sent(), 500);
+    EXPECT_TRUE(QFileInfo::exists(window->registroEmVoo()));
+
+    dbs.localStatement(QStringLiteral("drop trigger recusa"));
+    upload();
+    EXPECT_EQ(dialogs.shown.size(), 1) << dialogs.shown.join(QLatin1Char('\n')).toStdString();
+    expectEachRowOnceAndMarked();
+}
+
+TEST_F(ExactlyOnce, AnEqualRowSentBeforeIsNotTakenForOneInFlight)
+{
+    // The same announcement twice for one guardian, queued in the same
+    // second: one copy went up in an earlier run; the other is in the second
+    // statement, which the line cuts before the cloud has it.
+    dbs.local(QStringLiteral(
+        "update cadcomunicado set Comunicado = 'Aviso repetido', CodCli = 1, IMEI = '35000001' where CodCli in (1, 600);"
+        "update cadcomunicado set Enviado = 'S' where codcomunicado = 1"));
+    dbs.cloud(QStringLiteral("insert into cadcomunicado (Comunicado, dtComunicado, HrComunicado, Ativo, CodCli, cnpj, IMEI,"
+                             " envioImediato) values ('Aviso repetido', curdate(), '14:05:09', 'S', '1', '%1', '35000001', 'S')")
+                  .arg(schoolCnpj));
+    open();
+    window->ConexaoRemota.connect();
+    stop(cloudLine, 100'000); // in the second statement, and the cloud stays away
+    upload();
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_TRUE(anError(dialogs.shown, 0));
+    EXPECT_TRUE(QFileInfo::exists(window->registroEmVoo()));
+
+    restart(cloudLine);
+    upload();
+    EXPECT_EQ(dialogs.shown.size(), 1) << dialogs.shown.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(count(dbs.cloudRows(QStringLiteral("select count(*) from cadcomunicado where Comunicado = 'Aviso repetido'"))), 2);
+    EXPECT_EQ(count(dbs.cloudRows(QStringLiteral("select count(*) from cadcomunicado"))), queued);
+    EXPECT_EQ(sent(), queued);
+}
+
+} // namespace
