@@ -178,10 +178,7 @@ bool TfrmCadAparelho::eventFilter(QObject* watched, QEvent* event)
     if (watched == DBGrid1 && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::ControlModifier) {
-            guarded([this] {
-                refuseWhileBusy();
-                DBGrid1CtrlDelete();
-            });
+            guarded([this] { DBGrid1CtrlDelete(); });
             return true;
         }
     }

@@ -10,6 +10,7 @@
 
 #include <exception>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 
 class QCheckBox;
@@ -256,6 +257,12 @@ private:
     void bindGrid(QTableView* grid, app::QueryTableModel* model);
     void selectClass(qint64 key);
     void aplicarAparelhoAtual(bool processEvents);
+    // The device of the list's current row, by its key, before a question;
+    // none while the list is closed or empty.
+    std::optional<QString> aparelhoEscolhido();
+    // After the answer: makes that device current again, wherever the list
+    // has it now. When it has gone, tells the operator and ends the handler.
+    void voltarAoAparelho(const std::optional<QString>& codigo);
 
     Environment environment_;
     bool terminated_ = false;

@@ -40,13 +40,17 @@ void TfrmCadAparelho::aplicarAparelhoAtual(bool processEvents)
 
 void TfrmCadAparelho::APLICARESSEIMEINOCADASTRODEALUNOS1Click()
 {
-    refuseWhileBusy();
+    // Held while the question is open, so that the hourly run cannot read
+    // the list again under it.
+    const Job job(*this);
     if (qryLista.active() && qryLista.recordCount() == 0) {
         environment_.dialogs->warn(QStringLiteral("Não há aparelho na lista."));
         return;
     }
+    const std::optional<QString> escolhido = aparelhoEscolhido();
     if (!environment_.dialogs->ask(QStringLiteral("Aplicar esse IMEI no cadastro de aluno?")))
         return;
+    voltarAoAparelho(escolhido);
     aplicarAparelhoAtual(false);
     environment_.dialogs->inform(QStringLiteral("Processo realizado com sucesso"));
 }
