@@ -42,6 +42,8 @@ TfrmCadAparelho::TfrmCadAparelho(Environment environment, QWidget* parent)
     , environment_(std::move(environment))
 {
     Q_ASSERT(environment_.dialogs);
+    questions_ = std::make_unique<app::WatchedDialogs>(*environment_.dialogs);
+    environment_.dialogs = questions_.get();
     setWindowTitle(QStringLiteral("PERALUZ"));
     // Tahoma where the school's machines have it; elsewhere a face of about
     // its width, so that every text fits where it is placed.
@@ -124,6 +126,11 @@ TfrmCadAparelho::~TfrmCadAparelho()
     // The grids' models are about to go; the queries must not call them.
     for (db::Query* query : {&qryLista, &qryAlunos, &qryTurmas})
         query->onChange = nullptr;
+}
+
+bool TfrmCadAparelho::questionOpen() const
+{
+    return questions_->questionOpen();
 }
 
 QString TfrmCadAparelho::applicationTitle() const

@@ -10,6 +10,7 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -31,6 +32,7 @@ class TGauge;
 
 namespace app {
 class Dialogs;
+class WatchedDialogs;
 class QueryTableModel;
 }
 
@@ -128,6 +130,8 @@ public:
         TfrmCadAparelho& window_;
     };
     bool jobRunning() const { return jobRunning_; }
+    // True while a handler waits for the answer to a question.
+    bool questionOpen() const;
     // For actions that would disturb a running job (a search replacing the
     // list it walks, say): refused the same way while one runs.
     void refuseWhileBusy();
@@ -265,6 +269,8 @@ private:
     void voltarAoAparelho(const std::optional<QString>& codigo);
 
     Environment environment_;
+    // What environment_.dialogs shows through, since the window took it over.
+    std::unique_ptr<app::WatchedDialogs> questions_;
     bool terminated_ = false;
     bool closed_ = false;
     bool jobRunning_ = false;
