@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 class QCheckBox;
 class QDateEdit;
@@ -29,6 +30,10 @@ class QTableView;
 class QTimer;
 
 class TGauge;
+
+namespace devices {
+struct Aparelho;
+}
 
 namespace app {
 class Dialogs;
@@ -261,6 +266,9 @@ private:
     void bindGrid(QTableView* grid, app::QueryTableModel* model);
     void selectClass(qint64 key);
     void aplicarAparelhoAtual(bool processEvents);
+    // AplicarTelefones once the list is read: every enrolment of the year
+    // read once, and each slot that changes written.
+    void gravarImeis(const std::vector<devices::Aparelho>& aparelhos, int total);
     // The device of the list's current row, by its key, before a question;
     // none while the list is closed or empty.
     std::optional<QString> aparelhoEscolhido();
