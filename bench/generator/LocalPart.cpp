@@ -68,8 +68,10 @@ void writeStudents(const School& school, std::ostream& out)
     Inserts enrolments(out, "INSERT INTO cadmatricula (codcli, periodoletivo, codturma, numchamada, status) VALUES");
     for (const Student& s : school.students) {
         const SchoolClass& group = school.classes[static_cast<std::size_t>(s.classIndex)];
-        enrolments.row({number(s.code), number(school.options.year), number(group.code), number(s.callNumber),
-                        s.transferred ? "'transferido'" : "'cursando'"});
+        for (int n = 0; n < s.enrolments; ++n) {
+            enrolments.row({number(s.code), number(school.options.year - s.yearsBack), number(group.code),
+                            number(s.callNumber), s.transferred ? "'transferido'" : "'cursando'"});
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 #include "School.h"
 
+#include "MatchingCases.h"
 #include "Phones.h"
 #include "Random.h"
 #include "Vocabulary.h"
@@ -353,6 +354,7 @@ School buildSchool(const Options& options)
             student.imeiPai = slots.pick(junk);
         }
     }
+    addMatchingCases(school, phones);
     return school;
 }
 

@@ -44,6 +44,8 @@ struct Student {
     Value respFone, respCelular;
     Value tel1, tel2, tel3, telcontato;
     Value imeiPai, imeiMae, imeiResponsavel;
+    int yearsBack = 0; // enrolled in the school year this many years before
+    int enrolments = 1;
 };
 
 struct Device {

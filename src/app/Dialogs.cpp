@@ -11,6 +11,30 @@ const QString attention = QStringLiteral("Atenção");
 
 } // namespace
 
+template <typename Question>
+bool WatchedDialogs::waitFor(Question question)
+{
+    ++questionsOpen_;
+    try {
+        const bool yes = question();
+        --questionsOpen_;
+        return yes;
+    } catch (...) {
+        --questionsOpen_;
+        throw;
+    }
+}
+
+bool WatchedDialogs::ask(const QString& text)
+{
+    return waitFor([&] { return shown_.ask(text); });
+}
+
+bool WatchedDialogs::confirm(const QString& text)
+{
+    return waitFor([&] { return shown_.confirm(text); });
+}
+
 bool QtDialogs::ask(const QString& text)
 {
     return QMessageBox::question(parent_, attention, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)

@@ -23,6 +23,31 @@ public:
     virtual void error(const QString& title, const QString& text) = 0;
 };
 
+// Shows every box through another, and knows while a question waits for its
+// answer: a box lets timer events through, and the window must not start
+// work under a question whose answer is still to come.
+class WatchedDialogs : public Dialogs {
+public:
+    explicit WatchedDialogs(Dialogs& shown)
+        : shown_(shown)
+    {
+    }
+    bool questionOpen() const { return questionsOpen_ > 0; }
+
+    bool ask(const QString& text) override;
+    bool confirm(const QString& text) override;
+    void inform(const QString& text) override { shown_.inform(text); }
+    void warn(const QString& text) override { shown_.warn(text); }
+    void error(const QString& title, const QString& text) override { shown_.error(title, text); }
+
+private:
+    template <typename Question>
+    bool waitFor(Question question);
+
+    Dialogs& shown_;
+    int questionsOpen_ = 0;
+};
+
 // The real boxes, modal over the window.
 class QtDialogs : public Dialogs {
 public:

@@ -44,6 +44,8 @@ TfrmCadAparelho::TfrmCadAparelho(Environment environment, QWidget* parent)
     , environment_(std::move(environment))
 {
     Q_ASSERT(environment_.dialogs);
+    questions_ = std::make_unique<app::WatchedDialogs>(*environment_.dialogs);
+    environment_.dialogs = questions_.get();
     setWindowTitle(QStringLiteral("PERALUZ"));
     // Tahoma where the school's machines have it; elsewhere a face of about
     // its width, so that every text fits where it is placed.
@@ -128,6 +130,11 @@ TfrmCadAparelho::~TfrmCadAparelho()
         query->onChange = nullptr;
 }
 
+bool TfrmCadAparelho::questionOpen() const
+{
+    return questions_->questionOpen();
+}
+
 QString TfrmCadAparelho::applicationTitle() const
 {
     QString name = QFileInfo(environment_.exePath).fileName();
@@ -180,10 +187,7 @@ bool TfrmCadAparelho::eventFilter(QObject* watched, QEvent* event)
     if (watched == DBGrid1 && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::ControlModifier) {
-            guarded([this] {
-                refuseWhileBusy();
-                DBGrid1CtrlDelete();
-            });
+            guarded([this] { DBGrid1CtrlDelete(); });
             return true;
         }
     }

@@ -10,7 +10,10 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <stdexcept>
+#include <vector>
 
 class QCheckBox;
 class QDateEdit;
@@ -28,8 +31,13 @@ class QTimer;
 
 class TGauge;
 
+namespace devices {
+struct Aparelho;
+}
+
 namespace app {
 class Dialogs;
+class WatchedDialogs;
 class QueryTableModel;
 }
 
@@ -130,6 +138,8 @@ public:
         TfrmCadAparelho& window_;
     };
     bool jobRunning() const { return jobRunning_; }
+    // True while a handler waits for the answer to a question.
+    bool questionOpen() const;
     // For actions that would disturb a running job (a search replacing the
     // list it walks, say): refused the same way while one runs.
     void refuseWhileBusy();
@@ -261,8 +271,19 @@ private:
     void bindGrid(QTableView* grid, app::QueryTableModel* model);
     void selectClass(qint64 key);
     void aplicarAparelhoAtual(bool processEvents);
+    // AplicarTelefones once the list is read: every enrolment of the year
+    // read once, and each slot that changes written.
+    void gravarImeis(const std::vector<devices::Aparelho>& aparelhos, int total);
+    // The device of the list's current row, by its key, before a question;
+    // none while the list is closed or empty.
+    std::optional<QString> aparelhoEscolhido();
+    // After the answer: makes that device current again, wherever the list
+    // has it now. When it has gone, tells the operator and ends the handler.
+    void voltarAoAparelho(const std::optional<QString>& codigo);
 
     Environment environment_;
+    // What environment_.dialogs shows through, since the window took it over.
+    std::unique_ptr<app::WatchedDialogs> questions_;
     bool terminated_ = false;
     bool closed_ = false;
     bool jobRunning_ = false;

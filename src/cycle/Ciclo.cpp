@@ -44,9 +44,10 @@ void TfrmCadAparelho::Timer1Timer()
         return;
     }
     // A run is due. Ticks that come while one runs, while a job started by
-    // hand runs, or while a failed run's error is on screen start nothing;
-    // the label stays at zero, so the first free tick runs it.
-    if (jobRunning())
+    // hand runs, while a failed run's error is on screen, or while a handler
+    // waits for the answer to a question start nothing; the label stays at
+    // zero, so the first free tick runs it.
+    if (jobRunning() || questionOpen())
         return;
     const Job job(*this);
     try {

@@ -35,6 +35,11 @@ std::optional<std::size_t> IndiceDeTelefones::primeira(const QString& chave) con
     return *found;
 }
 
+bool temImei(const Aparelho& aparelho)
+{
+    return !aparelho.imei.trimmed().isEmpty();
+}
+
 std::vector<Gravacao> planejarGravacoes(const std::vector<Matricula>& matriculas, const std::vector<Aparelho>& aparelhos)
 {
     std::vector<IndiceDeTelefones> indices;
@@ -45,7 +50,7 @@ std::vector<Gravacao> planejarGravacoes(const std::vector<Matricula>& matriculas
     // written through the first of its rows.
     std::map<std::pair<QString, std::size_t>, std::pair<std::size_t, QString>> finais;
     for (const Aparelho& aparelho : aparelhos) {
-        if (aparelho.imei.trimmed().isEmpty())
+        if (!temImei(aparelho))
             continue;
         const QString chave = text::ChaveTelefone(aparelho.tel);
         for (std::size_t responsavel = 0; responsavel < indices.size(); ++responsavel) {

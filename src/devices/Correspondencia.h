@@ -37,6 +37,10 @@ struct Aparelho {
     QString tel;
 };
 
+// Whether the device has an IMEI to write. One without is skipped: writing
+// an empty IMEI would unlink the device a guardian had linked.
+bool temImei(const Aparelho& aparelho);
+
 // A slot whose content changes: the enrolment row that carries it, which
 // guardian, and the IMEI it ends up with.
 struct Gravacao {

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QSpinBox>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -18,8 +19,7 @@ void TfrmCadAparelho::aplicarAparelhoAtual(bool processEvents)
 {
     const QString IMEI = qryLista.fieldByName(QStringLiteral("imei")).asString();
     const QString TEL = text::ChaveTelefone(qryLista.fieldByName(QStringLiteral("tel")).asString());
-    // Writing an empty IMEI would unlink the device a guardian had linked.
-    if (IMEI.trimmed().isEmpty())
+    if (!devices::temImei({IMEI, {}}))
         return;
 
     for (const devices::Responsavel responsavel : devices::responsaveis) {
@@ -40,13 +40,17 @@ void TfrmCadAparelho::aplicarAparelhoAtual(bool processEvents)
 
 void TfrmCadAparelho::APLICARESSEIMEINOCADASTRODEALUNOS1Click()
 {
-    refuseWhileBusy();
+    // Held while the question is open, so that the hourly run cannot read
+    // the list again under it.
+    const Job job(*this);
     if (qryLista.active() && qryLista.recordCount() == 0) {
         environment_.dialogs->warn(QStringLiteral("Não há aparelho na lista."));
         return;
     }
+    const std::optional<QString> escolhido = aparelhoEscolhido();
     if (!environment_.dialogs->ask(QStringLiteral("Aplicar esse IMEI no cadastro de aluno?")))
         return;
+    voltarAoAparelho(escolhido);
     aplicarAparelhoAtual(false);
     environment_.dialogs->inform(QStringLiteral("Processo realizado com sucesso"));
 }
@@ -69,6 +73,27 @@ void TfrmCadAparelho::AplicarTelefones()
     Gauge1->setMinValue(0);
     Gauge1->setMaxValue(total);
 
+    // Read by position: moving the list's current row would repaint the
+    // device grid once per device.
+    std::vector<devices::Aparelho> aparelhos;
+    const std::size_t imei = qryLista.indexOf(QStringLiteral("imei"));
+    const std::size_t tel = qryLista.indexOf(QStringLiteral("tel"));
+    for (std::size_t row = 0; row < qryLista.recordCount(); ++row)
+        aparelhos.push_back({qryLista.text(row, imei), qryLista.text(row, tel)});
+
+    // Without an IMEI to write, the students are not even read.
+    if (std::any_of(aparelhos.cbegin(), aparelhos.cend(), devices::temImei))
+        gravarImeis(aparelhos, total);
+    if (total > 0)
+        Gauge1->setProgress(total);
+    // The list ends past its last device, as after walking it.
+    qryLista.setRecNo(qryLista.recordCount());
+    qryLista.next();
+    ProcessMessages();
+}
+
+void TfrmCadAparelho::gravarImeis(const std::vector<devices::Aparelho>& aparelhos, int total)
+{
     // Every enrolment of the year with its phones, read once; every device
     // is then matched in memory, with the same rule and the same first row
     // as the single-device action's statements.
@@ -99,14 +124,6 @@ void TfrmCadAparelho::AplicarTelefones()
         matriculas.push_back(std::move(matricula));
     }
 
-    // Read by position: moving the list's current row would repaint the
-    // device grid once per device.
-    std::vector<devices::Aparelho> aparelhos;
-    const std::size_t imei = qryLista.indexOf(QStringLiteral("imei"));
-    const std::size_t tel = qryLista.indexOf(QStringLiteral("tel"));
-    for (std::size_t row = 0; row < qryLista.recordCount(); ++row)
-        aparelhos.push_back({qryLista.text(row, imei), qryLista.text(row, tel)});
-
     const std::vector<devices::Gravacao> gravacoes = devices::planejarGravacoes(matriculas, aparelhos);
     for (std::size_t i = 0; i < gravacoes.size(); ++i) {
         const devices::Gravacao& gravacao = gravacoes[i];
@@ -118,10 +135,4 @@ void TfrmCadAparelho::AplicarTelefones()
         if (i % 100 == 99)
             ProcessMessages();
     }
-    if (total > 0)
-        Gauge1->setProgress(total);
-    // The list ends past its last device, as after walking it.
-    qryLista.setRecNo(qryLista.recordCount());
-    qryLista.next();
-    ProcessMessages();
 }

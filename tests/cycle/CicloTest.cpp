@@ -10,6 +10,7 @@
 #include <QDate>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTimer>
@@ -202,6 +203,29 @@ TEST_F(CicloTest, ADueRunWaitsForAJobStartedByHand)
     EXPECT_EQ(window->Label15->text(), QStringLiteral("00:00:00"));
     window->Timer1Timer();
     EXPECT_EQ(pauses.size(), 3u);
+}
+
+// A question waits for its answer with events let through: the run that
+// falls due meanwhile waits for the answer too.
+TEST_F(CicloTest, ADueRunWaitsWhileAQuestionIsOpen)
+{
+    open();
+    window->Memo1->setPlainText(QStringLiteral("Reunião de pais"));
+    window->CheckBox2->click();
+    window->Label15->setText(QStringLiteral("00:00:00"));
+    dialogs.whileShown = [this] {
+        dialogs.whileShown = nullptr;
+        window->Timer1Timer();
+    };
+    dialogs.answer(true);
+    window->Button4->click();
+    EXPECT_TRUE(pauses.empty());
+    EXPECT_EQ(window->Label15->text(), QStringLiteral("00:00:00"));
+    EXPECT_EQ(window->Memo1->toPlainText(), QString());
+
+    window->Timer1Timer();
+    EXPECT_EQ(pauses.size(), 3u);
+    EXPECT_EQ(window->Label15->text(), QStringLiteral("01:00:00"));
 }
 
 // The run without a window, as a scheduler starts it.

@@ -1,7 +1,7 @@
 // The device registry: search, delete, and the IMEI assignment.
 
+#include "DevicesFixture.h"
 #include "TestPrinting.h"
-#include "WindowFixture.h"
 
 #include "app/Gauge.h"
 #include "app/QueryTableModel.h"
@@ -17,9 +17,12 @@
 #include <QTest>
 #include <QTimer>
 
+#include <string>
+#include <tuple>
+
 namespace {
 
-using support::WindowFixture;
+using devices_test::DevicesTest;
 
 TEST(DeviceStatements, SearchAndFatherMatchLineByLine)
 {
@@ -41,68 +44,6 @@ TEST(DeviceStatements, SearchAndFatherMatchLineByLine)
               (QStringList{QStringLiteral(" and      (replace(cadcliente.resp_fone,'-','') like '%1'"),
                            QStringLiteral(" or replace(cadcliente.resp_celular,'-','') like '%1')")}));
 }
-
-class DevicesTest : public testing::Test, public WindowFixture {
-protected:
-    DevicesTest()
-    {
-        year = QDate::currentDate().year();
-        dbs.local(QStringLiteral("insert into cadturmas values (1, '1º ANO A', 'MATUTINO', %1)").arg(year));
-    }
-
-    // Students of the current year (unless told otherwise) and devices.
-    void student(int codcli, const QString& assignments, int yearOffset = 0)
-    {
-        dbs.local(QStringLiteral("insert into cadcliente (codcli, cliente) values (%1, 'ALUNO %1');"
-                                 "update cadcliente set %2 where codcli = %1;"
-                                 "insert into cadmatricula (codcli, periodoletivo, codturma) values (%1, %3, 1)")
-                      .arg(codcli)
-                      .arg(assignments.isEmpty() ? QStringLiteral("cliente = cliente") : assignments)
-                      .arg(year + yearOffset));
-    }
-    void device(int code, const QString& imei, const QString& tel, const QString& name)
-    {
-        const auto literal = [](const QString& value) {
-            return value.isNull() ? QStringLiteral("NULL") : QLatin1Char('\'') + QString(value).replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'');
-        };
-        dbs.cloud(QStringLiteral("insert into cadaparelho (codaparelho, imei, tel, responsavel) values (%1, %2, %3, %4)")
-                      .arg(code)
-                      .arg(literal(imei), literal(tel), literal(name)));
-    }
-    QStringList guardianSlots(const QString& where = QStringLiteral("1=1"))
-    {
-        return dbs.localRows(QStringLiteral("select codcli, IMEIPai, IMEIMae, IMEIResponsavel from cadcliente where %1"
-                                            " order by codcli")
-                                 .arg(where));
-    }
-    QStringList listed()
-    {
-        QStringList names;
-        for (int row = 0; row < window->DataSource1->rowCount(); ++row)
-            names << window->DataSource1->index(row, 0).data().toString();
-        return names;
-    }
-    void search(const QString& text)
-    {
-        window->Edit1->setText(text);
-        window->Button1->click();
-    }
-    void applyAll()
-    {
-        dialogs.answer(true);
-        window->btnAplicarTelefones->click();
-    }
-    // Counts the updates that reach cadcliente.
-    void countUpdates()
-    {
-        dbs.local(QStringLiteral("create table updates (n int); insert into updates values (0);"
-                                 "create trigger counted after update on cadcliente for each row"
-                                 " update updates set n = n + 1"));
-    }
-    int updates() { return dbs.localRows(QStringLiteral("select n from updates")).value(0).toInt(); }
-
-    int year = 0;
-};
 
 TEST_F(DevicesTest, AnEmptySearchListsEveryDeviceWithANameOrAPhoneNullNamesFirst)
 {
@@ -195,7 +136,7 @@ TEST_F(DevicesTest, CtrlDeleteRemovesTheCurrentDeviceAfterConfirmation)
     EXPECT_EQ(window->qryLista.fieldByName(QStringLiteral("codaparelho")).asString(), QStringLiteral("3"));
 }
 
-// One student, one device, the single-device action: which slot gets the IMEI.
+// One student, one device, through either action: which slot gets the IMEI.
 struct MatchCase {
     const char* name;
     const char* columns; // the student's phone columns set to the phone, joined by ","
@@ -206,27 +147,35 @@ struct MatchCase {
     const char* expected; // IMEIPai|IMEIMae|IMEIResponsavel of the student
 };
 
-class Matching : public DevicesTest, public testing::WithParamInterface<MatchCase> {};
+enum class Action { OneDevice, AllDevices };
+
+class Matching : public DevicesTest, public testing::WithParamInterface<std::tuple<Action, MatchCase>> {};
 
 TEST_P(Matching, WritesTheSlotOfTheGuardianWhosePhoneEndsWithTheKey)
 {
-    const MatchCase& c = GetParam();
+    const auto& [action, c] = GetParam();
     QStringList assignments;
     for (const QString& column : QString::fromUtf8(c.columns).split(QLatin1Char(',')))
         assignments << QStringLiteral("%1 = '%2'").arg(column, QString::fromUtf8(c.phone));
     student(1, assignments.join(QStringLiteral(", ")), c.yearOffset);
     device(1, QString::fromUtf8(c.imei), QString::fromUtf8(c.deviceTel), QStringLiteral("RESPONSAVEL"));
     open();
-    search(QString());
-    dialogs.answer(true);
-    window->APLICARESSEIMEINOCADASTRODEALUNOS1->trigger();
-    EXPECT_EQ(dialogs.shown, (QStringList{QStringLiteral("ask|Atenção|Aplicar esse IMEI no cadastro de aluno?"),
+    if (action == Action::OneDevice) {
+        search(QString());
+        dialogs.answer(true);
+        window->APLICARESSEIMEINOCADASTRODEALUNOS1->trigger();
+    } else {
+        applyAll();
+    }
+    const QString question = action == Action::OneDevice ? QStringLiteral("Aplicar esse IMEI no cadastro de aluno?")
+                                                         : QStringLiteral("Aplicar esse IMEI no cadastro de todos os alunos?");
+    EXPECT_EQ(dialogs.shown, (QStringList{QStringLiteral("ask|Atenção|") + question,
                                           QStringLiteral("inform|Atenção|Processo realizado com sucesso")}));
     EXPECT_EQ(guardianSlots(), QStringList{QStringLiteral("1|") + QString::fromUtf8(c.expected)});
 }
 
 INSTANTIATE_TEST_SUITE_P(Phones, Matching,
-    testing::Values(
+    testing::Combine(testing::Values(Action::OneDevice, Action::AllDevices), testing::Values(
         MatchCase{"hyphensAreRemoved", "telpai", "(91) 98765-4321", "91 98765 4321", "351", 0, "351|NULL|NULL"},
         MatchCase{"blanksAreNot", "telpai", "9876 54321", "91987654321", "351", 0, "NULL|NULL|NULL"},
         MatchCase{"fathersWorkPhone", "telemppai", "3222-1111", "(91) 3222-1111", "351", 0, "351|NULL|NULL"},
@@ -239,8 +188,11 @@ INSTANTIATE_TEST_SUITE_P(Phones, Matching,
         MatchCase{"onlyTheLastEightCount", "telpai", "98765-4321", "+55 91 98765-4321", "351", 0, "351|NULL|NULL"},
         MatchCase{"theKeyMustEndTheNumber", "telpai", "98765-43210", "98765-4321", "351", 0, "NULL|NULL|NULL"},
         MatchCase{"anotherSchoolYear", "telpai", "98765-4321", "98765-4321", "351", -1, "NULL|NULL|NULL"},
-        MatchCase{"anEmptyImeiWritesNothing", "telpai", "98765-4321", "98765-4321", "   ", 0, "NULL|NULL|NULL"}),
-    support::CaseName());
+        MatchCase{"anEmptyImeiWritesNothing", "telpai", "98765-4321", "98765-4321", "   ", 0, "NULL|NULL|NULL"})),
+    [](const testing::TestParamInfo<std::tuple<Action, MatchCase>>& row) {
+        return std::string(std::get<0>(row.param) == Action::OneDevice ? "oneDevice_" : "allDevices_")
+            + std::get<1>(row.param).name;
+    });
 
 TEST_F(DevicesTest, OnlyTheFirstMatchingStudentGetsTheImei)
 {

@@ -7,6 +7,7 @@
 #include "Reference.h"
 
 #include "db/Error.h"
+#include "devices/Aparelhos.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,9 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QSpinBox>
+
+#include <memory>
+#include <utility>
 
 namespace {
 
@@ -33,16 +37,26 @@ QString generated(const char* part)
     return QString::fromUtf8(generator.readAllStandardOutput());
 }
 
+const QString& localPart()
+{
+    static const QString sql = generated("local");
+    return sql;
+}
+
+const QString& cloudPart()
+{
+    static const QString sql = generated("cloud");
+    return sql;
+}
+
 // The same school twice: one copy for the window, one for the reference.
 class Equivalence : public testing::Test, public WindowFixture {
 protected:
     Equivalence()
     {
-        static const QString local = generated("local");
-        static const QString cloud = generated("cloud");
         for (TestDatabases* copy : {&dbs, &twin}) {
-            copy->local(local);
-            copy->cloud(cloud);
+            copy->local(localPart());
+            copy->cloud(cloudPart());
         }
         referenceLocal.settings() = twin.localSettings();
         referenceCloud.settings() = twin.cloudSettings();
@@ -92,6 +106,90 @@ TEST_F(Equivalence, ImeiAssignment)
     // Something was written, or the comparison proves nothing.
     EXPECT_NE(twin.localRows(vagas), before);
 }
+
+// The comparison above proves something only where the school holds the
+// cases that matching gets wrong most easily. Each row finds one kind in the
+// generated data: which device meets which enrolment, by the rule of the
+// matching statements (the device's last eight digits, or eight zeros, at
+// the end of a guardian's phone without hyphens).
+struct KindCase {
+    const char* name;
+    const char* found; // a query over `encontro`
+};
+
+class GeneratedSchool : public testing::TestWithParam<KindCase> {
+protected:
+    static void SetUpTestSuite()
+    {
+        school = std::make_unique<TestDatabases>();
+        school->local(localPart());
+        school->cloud(cloudPart());
+    }
+    static void TearDownTestSuite() { school.reset(); }
+
+    static inline std::unique_ptr<TestDatabases> school;
+};
+
+TEST_P(GeneratedSchool, HoldsTheKind)
+{
+    // Every phone column that the matching tests, one row each, and its value.
+    QString columns;
+    QString values;
+    for (const auto& [guardian, name] : {std::pair{devices::Responsavel::Pai, "pai"}, std::pair{devices::Responsavel::Mae, "mae"},
+                                         std::pair{devices::Responsavel::Responsavel, "resp"}}) {
+        for (const QString& column : devices::colunasDeTelefone(guardian)) {
+            columns += QStringLiteral("%1select '%2' guardiao, '%3' coluna")
+                           .arg(columns.isEmpty() ? QString() : QStringLiteral(" union all "), QLatin1String(name), column);
+            values += QStringLiteral(" when '%1' then c.%1").arg(column);
+        }
+    }
+    const QString encontro = QStringLiteral(
+        "with aparelho as (select codaparelho, imei, responsavel,"
+        " if(regexp_replace(ifnull(tel, ''), '[^0-9]', '') = '', '00000000', right(regexp_replace(tel, '[^0-9]', ''), 8)) chave"
+        " from `%1`.cadaparelho where responsavel is not null or tel is not null),"
+        " telefone as (select m.codmatricula, m.codcli, m.periodoletivo, g.guardiao, g.coluna,"
+        " replace(case g.coluna %2 end, '-', '') numero from cadmatricula m join cadcliente c on c.codcli = m.codcli"
+        " cross join (%3) g),"
+        " encontro as (select a.codaparelho, a.imei, a.responsavel, a.chave, t.codmatricula, t.codcli, t.periodoletivo,"
+        " t.guardiao, t.coluna, t.numero, trim(ifnull(a.imei, '')) = '' blank, t.periodoletivo = %4 agora"
+        " from aparelho a join telefone t on t.numero like concat('%', a.chave)) ");
+    const QString year = QString::number(QDate::currentDate().year());
+    const QString query = encontro.arg(school->cloudName(), values, columns, year)
+        + QString::fromUtf8(GetParam().found).replace(QStringLiteral("{ano}"), year);
+    const QStringList count = school->localRows(query);
+    ASSERT_EQ(count.size(), 1);
+    EXPECT_GT(count[0].toInt(), 0) << query.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Matching, GeneratedSchool,
+    testing::Values(
+        KindCase{"fatherOfOneMotherOfAnother",
+                 // A father and a mother, and more than one student between them.
+                 "select count(*) from (select codaparelho from encontro where agora and not blank"
+                 " group by codaparelho having max(guardiao = 'pai') and max(guardiao = 'mae')"
+                 " and count(distinct case when guardiao in ('pai', 'mae') then codcli end) > 1) x"},
+        KindCase{"shortKeyMatchingTwoPhones",
+                 "select count(*) from (select codaparelho from encontro where length(chave) < 8 and agora and not blank"
+                 " group by codaparelho, guardiao having count(distinct numero) > 1 and count(distinct codcli) > 1) x"},
+        KindCase{"studentCodes2And10",
+                 "select count(*) from (select codaparelho from encontro where codcli in (2, 10) and agora and not blank"
+                 " group by codaparelho, guardiao having count(distinct codcli) = 2) x"},
+        KindCase{"studentEnrolledTwice",
+                 "select count(*) from (select codaparelho from encontro where agora and not blank"
+                 " group by codaparelho, guardiao, codcli, coluna having count(*) > 1) x"},
+        KindCase{"enrolmentOfAnotherYearBeforeOneOfThisYear",
+                 "select count(*) from encontro antes join encontro depois on depois.codaparelho = antes.codaparelho"
+                 " and depois.guardiao = antes.guardiao and depois.codcli > antes.codcli"
+                 " where not antes.agora and depois.agora and not antes.blank"
+                 " and antes.codcli not in (select codcli from cadmatricula where periodoletivo = {ano})"},
+        KindCase{"laterBlankImeiAmongCompetingDevices",
+                 "select count(*) from encontro a join encontro b on b.codmatricula = a.codmatricula"
+                 " and b.coluna = a.coluna and b.codaparelho <> a.codaparelho"
+                 " where a.agora and not a.blank and b.blank and b.responsavel > a.responsavel"},
+        KindCase{"workPhoneOfTheFather", "select count(*) from encontro where coluna = 'telemppai' and agora and not blank"},
+        KindCase{"homePhoneOfTheMother", "select count(*) from encontro where coluna = 'telampmae' and agora and not blank"},
+        KindCase{"phoneOfTheResponsible", "select count(*) from encontro where coluna = 'resp_fone' and agora and not blank"}),
+    support::CaseName());
 
 TEST_F(Equivalence, AnnouncementUpload)
 {
