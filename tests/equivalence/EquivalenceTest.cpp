@@ -216,27 +216,70 @@ TEST_F(Equivalence, AnnouncementUploadStoppedByARefusedRow)
                QStringLiteral("select codcomunicado, Enviado from cadcomunicado order by codcomunicado"));
 }
 
+// The refused grade statements, each whole, in any order: the extraction
+// orders by class and student only, so the subjects of a student may come in
+// another order on another run.
+QStringList refusedStatements(const QString& list)
+{
+    QStringList each = list.split(QStringLiteral("\n\n \n \n"), Qt::SkipEmptyParts);
+    each.sort();
+    return each;
+}
+
+const QString gradeColumns = QStringLiteral(
+    "select fantasia, cnpj, imeiPai, imeiMae, imeiResponsavel, codcli, cliente, disciplina,"
+    " m1, m2, m3, m4, media, premio, recuperacao, situacao, turma, turno, codperiodo,"
+    " DtDigBimestre1, DtDigBimestre2, DtDigBimestre3, DtDigBimestre4, DtDigResultadoFinal,"
+    " DtLimDigPremio, ordemboletim from notas order by 1, 2, 6, 8");
+
+TEST_F(Equivalence, GradePublicationOnACloudWithoutTransactions)
+{
+    // A MyISAM table keeps the rows before a refusal half-way through a
+    // statement, and stores a value too long for its column cut down, with
+    // only a warning, when it is not in the statement's first row.
+    for (TestDatabases* copy : {&dbs, &twin}) {
+        copy->cloud(QStringLiteral("alter table notas engine = MyISAM, modify disciplina varchar(30)"));
+        copy->local(QStringLiteral("update caddisciplina set disciplina = concat(disciplina, ' E SUAS TECNOLOGIAS AVANÇADAS')"
+                                   " where coddisciplina = 3"));
+    }
+    open();
+    window->EnviarNotas();
+    const QString errors = reference::enviarNotas(referenceLocal, referenceCloud, year());
+    expectSame(gradeColumns, QStringLiteral("select count(*) from notas"));
+    ASSERT_FALSE(errors.isEmpty());
+    expectSameRows(refusedStatements(window->Memo2->toPlainText() + QLatin1Char('\n')), refusedStatements(errors));
+}
+
+TEST_F(Equivalence, AnnouncementUploadOnACloudWithoutTransactions)
+{
+    const QString pending = QStringLiteral(
+        "from cadcomunicado where enviado='N' and (envioImediato='S' or DtParaEnvio=current_date)");
+    const QString tooLong = twin.localRows(QStringLiteral("select codcomunicado %1 limit 49, 1").arg(pending)).value(0);
+    ASSERT_FALSE(tooLong.isEmpty());
+    for (TestDatabases* copy : {&dbs, &twin}) {
+        copy->cloud(QStringLiteral("alter table cadcomunicado engine = MyISAM, modify IMEI varchar(20)"));
+        copy->local(QStringLiteral("update cadcomunicado set IMEI = '3500000000000000000000001' where codcomunicado = %1")
+                        .arg(tooLong));
+    }
+    open();
+    window->guarded([this] { window->EnviarMensagens(); });
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_TRUE(dialogs.shown[0].startsWith(QStringLiteral("error|"))) << dialogs.shown[0].toStdString();
+    EXPECT_THROW(reference::enviarMensagens(referenceLocal, referenceCloud), db::Error);
+    expectSame(QStringLiteral("select Comunicado, dtComunicado, HrComunicado, Ativo, CodCli, DtLido, HrLido, cnpj, IMEI,"
+                              " dtParaEnvio, envioImediato from cadcomunicado order by id"),
+               QStringLiteral("select codcomunicado, Enviado from cadcomunicado order by codcomunicado"));
+}
+
 TEST_F(Equivalence, GradePublicationWithRefusedRows)
 {
     cloudRefuses(QStringLiteral("notas"), QStringLiteral("new.codcli % 7 = 3"));
     open();
     window->EnviarNotas();
     const QString errors = reference::enviarNotas(referenceLocal, referenceCloud, year());
-    expectSame(QStringLiteral("select fantasia, cnpj, imeiPai, imeiMae, imeiResponsavel, codcli, cliente, disciplina,"
-                              " m1, m2, m3, m4, media, premio, recuperacao, situacao, turma, turno, codperiodo,"
-                              " DtDigBimestre1, DtDigBimestre2, DtDigBimestre3, DtDigBimestre4, DtDigResultadoFinal,"
-                              " DtLimDigPremio, ordemboletim from notas order by 1, 2, 6, 8"),
-               QStringLiteral("select count(*) from notas"));
-    // The extraction orders by class and student only, so the subjects of a
-    // student may come in another order on another run: compare the refused
-    // statements, each whole, in any order.
-    const auto statements = [](const QString& list) {
-        QStringList each = list.split(QStringLiteral("\n\n \n \n"), Qt::SkipEmptyParts);
-        each.sort();
-        return each;
-    };
+    expectSame(gradeColumns, QStringLiteral("select count(*) from notas"));
     ASSERT_FALSE(errors.isEmpty());
-    expectSameRows(statements(window->Memo2->toPlainText() + QLatin1Char('\n')), statements(errors));
+    expectSameRows(refusedStatements(window->Memo2->toPlainText() + QLatin1Char('\n')), refusedStatements(errors));
 }
 
 } // namespace
