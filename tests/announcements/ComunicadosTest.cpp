@@ -5,6 +5,7 @@
 #include "WindowFixture.h"
 
 #include "announcements/Comunicados.h"
+#include "announcements/EmVoo.h"
 #include "app/Gauge.h"
 
 #include <gtest/gtest.h>
@@ -12,9 +13,11 @@
 #include <QComboBox>
 #include <QDate>
 #include <QDateEdit>
+#include <QDir>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 
 namespace {
@@ -50,6 +53,59 @@ TEST(AnnouncementRules, TheMemosTextAndTheSendingOption)
     EXPECT_EQ(announcements::recusaDoEnvio(Envio::Programado, today, today), QString());
     EXPECT_FALSE(announcements::recusaDoEnvio(Envio::Programado, today.addDays(-1), today).isEmpty());
     EXPECT_FALSE(announcements::recusaDoEnvio(Envio::Nenhum, today, today).isEmpty());
+}
+
+// Which rows of a lot in flight the cloud holds, counted: `nuvem` and
+// `enviados` give, for each identity (a letter), how many copies the cloud
+// has and how many local rows with it were marked as sent before.
+struct InFlightCase {
+    const char* name;
+    const char* lote;
+    const char* nuvem;
+    const char* enviados;
+    std::vector<bool> presentes;
+};
+
+class RowsInFlight : public testing::TestWithParam<InFlightCase> {};
+
+TEST_P(RowsInFlight, AreHeldAsManyTimesAsTheCloudHasCopiesNotAccountedFor)
+{
+    const auto linhas = [](const char* letras) {
+        std::vector<db::Row> rows;
+        for (const char* c = letras; *c; ++c)
+            rows.push_back({QByteArray(1, *c), std::nullopt, QByteArrayLiteral("14:05:09"), QByteArrayLiteral("7"),
+                            QByteArrayLiteral("1"), QByteArrayLiteral("351111")});
+        return rows;
+    };
+    std::vector<announcements::ComunicadoEmVoo> lote;
+    for (const db::Row& row : linhas(GetParam().lote))
+        lote.push_back({row, row});
+    EXPECT_EQ(announcements::jaNaNuvem(lote, linhas(GetParam().nuvem), linhas(GetParam().enviados)), GetParam().presentes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Counting, RowsInFlight,
+    testing::Values(InFlightCase{"noneStored", "ab", "", "", {false, false}},
+                    InFlightCase{"allStored", "ab", "ba", "", {true, true}},
+                    InFlightCase{"oneOfTwoEqualRowsStored", "aa", "a", "", {true, false}},
+                    InFlightCase{"theCopyOfARowSentBefore", "a", "a", "a", {false}},
+                    InFlightCase{"aRowSentBeforeAndTheOneInFlight", "ab", "aab", "a", {true, true}},
+                    InFlightCase{"otherIdentitiesDoNotCount", "a", "bb", "", {false}}),
+    support::CaseName());
+
+TEST(RecordOfRowsInFlight, KeepsEveryByteAndNullAndIsGoneOnceRemoved)
+{
+    QTemporaryDir folder;
+    const announcements::RegistroEmVoo registro(folder.filePath(QStringLiteral("dados/em-voo.json")));
+    EXPECT_EQ(registro.ler().size(), 0u);
+    const db::Row row{QByteArrayLiteral("Reunião\r\n\"às\" 19h 😀"), std::nullopt, QByteArray(), QByteArray("\0\xff", 2)};
+    registro.gravar({{row, row}, {row, {}}});
+    const auto lido = registro.ler();
+    ASSERT_EQ(lido.size(), 2u);
+    EXPECT_EQ(lido[0].local, row);
+    EXPECT_EQ(lido[0].nuvem, row);
+    EXPECT_EQ(lido[1].nuvem, db::Row());
+    registro.apagar();
+    EXPECT_FALSE(registro.existe());
 }
 
 class ComunicadosTest : public testing::Test, public WindowFixture {
@@ -305,6 +361,33 @@ TEST_F(ComunicadosTest, ARejectedRowAndThoseAfterItStayPending)
     EXPECT_EQ(dbs.localRows(QStringLiteral("select IMEI, Enviado from cadcomunicado order by codcomunicado")),
               (QStringList{QStringLiteral("351111|S"), QStringLiteral("REJEITA|N"), QStringLiteral("353333|N")}));
     EXPECT_EQ(inTheCloud(), QStringList{QStringLiteral("1|351111|S|NULL")});
+}
+
+TEST_F(ComunicadosTest, AValueTheCloudCannotTakeHoldsBackItsRowAndThoseAfterItOnly)
+{
+    open();
+    // A time of day past 24 hours: the local column takes it, the text the
+    // cloud's column gets cannot be read back as a time.
+    for (const char* hora : {"14:05:09", "25:00:00", "14:05:11"})
+        pending(QStringLiteral("'x', NULL, '%1', 'S', 1, '351111', '1', 'S', NULL, 'N', NULL, NULL").arg(QLatin1String(hora)));
+    window->guarded([this] { window->EnviarMensagens(); });
+    EXPECT_EQ(dialogs.shown, QStringList{QStringLiteral("error|peraluz|'25:00:00' is not a valid time.")});
+    EXPECT_EQ(dbs.localRows(QStringLiteral("select HrComunicado, Enviado from cadcomunicado order by codcomunicado")),
+              (QStringList{QStringLiteral("14:05:09|S"), QStringLiteral("25:00:00|N"), QStringLiteral("14:05:11|N")}));
+    EXPECT_EQ(dbs.cloudRows(QStringLiteral("select HrComunicado from cadcomunicado")), QStringList{QStringLiteral("14:05:09")});
+}
+
+TEST_F(ComunicadosTest, WithoutARecordOfTheRowsInFlightNothingIsSent)
+{
+    open();
+    pending(QStringLiteral("'x', NULL, NULL, 'S', 1, '351111', '1', 'S', NULL, 'N', NULL, NULL"));
+    // Something that is not a file stands where the record goes.
+    ASSERT_TRUE(QDir().mkpath(window->registroEmVoo()));
+    window->guarded([this] { window->EnviarMensagens(); });
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_TRUE(dialogs.shown[0].startsWith(QStringLiteral("error|"))) << dialogs.shown[0].toStdString();
+    EXPECT_EQ(inTheCloud(), QStringList());
+    EXPECT_EQ(dbs.localRows(QStringLiteral("select Enviado from cadcomunicado")), QStringList{QStringLiteral("N")});
 }
 
 TEST_F(ComunicadosTest, AMarkingThatFailsIsMadeGoodByTheNextRunWithoutASecondCopy)
