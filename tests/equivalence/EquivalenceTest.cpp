@@ -89,6 +89,9 @@ protected:
         EXPECT_FALSE(twin.cloudRows(cloudSelect).isEmpty());
     }
     QString year() const { return QString::number(QDate::currentDate().year()); }
+    // The window's publication and the reference's, with some rows refused:
+    // the same cloud rows and the same refused statements.
+    void publishBothWays();
 
     TestDatabases twin;
     db::Connection referenceLocal;
@@ -232,6 +235,16 @@ const QString gradeColumns = QStringLiteral(
     " DtDigBimestre1, DtDigBimestre2, DtDigBimestre3, DtDigBimestre4, DtDigResultadoFinal,"
     " DtLimDigPremio, ordemboletim from notas order by 1, 2, 6, 8");
 
+void Equivalence::publishBothWays()
+{
+    open();
+    window->EnviarNotas();
+    const QString errors = reference::enviarNotas(referenceLocal, referenceCloud, year());
+    expectSame(gradeColumns, QStringLiteral("select count(*) from notas"));
+    ASSERT_FALSE(errors.isEmpty());
+    expectSameRows(refusedStatements(window->Memo2->toPlainText() + QLatin1Char('\n')), refusedStatements(errors));
+}
+
 TEST_F(Equivalence, GradePublicationOnACloudWithoutTransactions)
 {
     // A MyISAM table keeps the rows before a refusal half-way through a
@@ -242,12 +255,7 @@ TEST_F(Equivalence, GradePublicationOnACloudWithoutTransactions)
         copy->local(QStringLiteral("update caddisciplina set disciplina = concat(disciplina, ' E SUAS TECNOLOGIAS AVANÇADAS')"
                                    " where coddisciplina = 3"));
     }
-    open();
-    window->EnviarNotas();
-    const QString errors = reference::enviarNotas(referenceLocal, referenceCloud, year());
-    expectSame(gradeColumns, QStringLiteral("select count(*) from notas"));
-    ASSERT_FALSE(errors.isEmpty());
-    expectSameRows(refusedStatements(window->Memo2->toPlainText() + QLatin1Char('\n')), refusedStatements(errors));
+    publishBothWays();
 }
 
 TEST_F(Equivalence, AnnouncementUploadOnACloudWithoutTransactions)
@@ -274,12 +282,7 @@ TEST_F(Equivalence, AnnouncementUploadOnACloudWithoutTransactions)
 TEST_F(Equivalence, GradePublicationWithRefusedRows)
 {
     cloudRefuses(QStringLiteral("notas"), QStringLiteral("new.codcli % 7 = 3"));
-    open();
-    window->EnviarNotas();
-    const QString errors = reference::enviarNotas(referenceLocal, referenceCloud, year());
-    expectSame(gradeColumns, QStringLiteral("select count(*) from notas"));
-    ASSERT_FALSE(errors.isEmpty());
-    expectSameRows(refusedStatements(window->Memo2->toPlainText() + QLatin1Char('\n')), refusedStatements(errors));
+    publishBothWays();
 }
 
 } // namespace

@@ -19,7 +19,6 @@ using namespace faults;
 // The cases are named in the report by their own names.
 using faults::operator<<;
 
-enum class Job { Grades, Announcements, Devices };
 
 struct CloseDuring {
     const char* name;
@@ -60,21 +59,7 @@ TEST_P(FaultClosedWindow, EndsTheJobQuietlyWithWhatItCommittedAndNothingHalfWrit
     TGauge* gauge = c.job == Job::Announcements ? window->Gauge2 : window->Gauge1;
     closeWhen([gauge, &c] { return gauge->progress() >= c.progress; });
 
-    switch (c.job) {
-    case Job::Grades:
-        publish();
-        break;
-    case Job::Announcements:
-        window->guarded([this] {
-            const TfrmCadAparelho::Job job(*window);
-            window->EnviarMensagens();
-        });
-        break;
-    case Job::Devices:
-        dialogs.answer(true);
-        window->btnAplicarTelefones->click();
-        break;
-    }
+    run(c.job);
     EXPECT_FALSE(window->jobRunning());
     EXPECT_EQ(dialogs.shown.filter(QStringLiteral("error|")), QStringList());
     EXPECT_EQ(dialogs.shown.filter(QStringLiteral("inform|")), QStringList());

@@ -190,6 +190,25 @@ void FaultTest::publish()
     window->btnEnviarNotas->click();
 }
 
+void FaultTest::run(Job job)
+{
+    switch (job) {
+    case Job::Grades:
+        publish();
+        break;
+    case Job::Announcements:
+        window->guarded([this] {
+            const TfrmCadAparelho::Job running(*window);
+            window->EnviarMensagens();
+        });
+        break;
+    case Job::Devices:
+        dialogs.answer(true);
+        window->btnAplicarTelefones->click();
+        break;
+    }
+}
+
 void FaultTest::search(const QString& text)
 {
     window->Edit1->setText(text);

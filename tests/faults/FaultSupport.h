@@ -81,6 +81,9 @@ testing::AssertionResult isAPrefixOf(const QStringList& stored, const QStringLis
 // Whether the box at position `at` of those shown is an error.
 testing::AssertionResult anError(const QStringList& shown, qsizetype at);
 
+// The long jobs that let the window handle events while they run.
+enum class Job { Grades, Announcements, Devices };
+
 // A window whose cloud connection, and on request its local one, goes
 // through a relay.
 class FaultTest : public testing::Test, public support::WindowFixture {
@@ -93,6 +96,9 @@ protected:
     QStringList gradesOfARunWithoutFaults(int students, int subjects, const QString& where = QStringLiteral("1 = 1"));
 
     void publish();
+    // Starts the job as the operator would (the upload as the cycle would),
+    // answering its question with yes.
+    void run(Job job);
     void search(const QString& text);
     QStringList listed();
     // The student list, rebuilt for a name as the operator types it.

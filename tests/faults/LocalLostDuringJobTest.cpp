@@ -20,8 +20,6 @@ namespace {
 using namespace faults;
 using faults::operator<<;
 
-enum class Job { Grades, Announcements, Devices };
-
 // When the session is lost: the first time the job lets events run with its
 // gauges showing this much done.
 enum class When { AtOnce, AfterAThirdOfTheGrades, AfterTheFirstBatchOfAnnouncements };
@@ -59,25 +57,6 @@ protected:
             localLine.cutAfter(std::nullopt);
         });
         watch->start();
-    }
-
-    void run(Job job)
-    {
-        switch (job) {
-        case Job::Grades:
-            publish();
-            break;
-        case Job::Announcements:
-            window->guarded([this] {
-                const TfrmCadAparelho::Job running(*window);
-                window->EnviarMensagens();
-            });
-            break;
-        case Job::Devices:
-            dialogs.answer(true);
-            window->btnAplicarTelefones->click();
-            break;
-        }
     }
 };
 
