@@ -25,12 +25,21 @@ missing_packages() {
     done
 }
 
+# The packages of the given ones that ensure_packages would install, on one
+# line; empty when none is missing (or when this is not a Debian system).
+packages_to_install() {
+    command -v dpkg-query >/dev/null 2>&1 || return 0
+    local missing=()
+    mapfile -t missing < <(missing_packages "$@")
+    printf '%s\n' "${missing[*]}"
+}
+
 ensure_packages() {
     local me
     me=$(_pkg_me)
 
     if ! command -v dpkg-query >/dev/null 2>&1; then
-        echo "$me: not a Debian system; not checking packages" >&2
+        echo "$me: este sistema não é Debian; os pacotes não foram conferidos" >&2
         return 0
     fi
 
@@ -41,13 +50,13 @@ ensure_packages() {
     fi
 
     if ((EUID != 0)); then
-        echo "$me: missing packages: ${missing[*]}" >&2
-        echo "Install them with:" >&2
+        echo "$me: faltam estes pacotes do Debian: ${missing[*]}" >&2
+        echo "Instale-os com:" >&2
         echo "  sudo apt-get install --no-install-recommends ${missing[*]}" >&2
         exit 1
     fi
 
-    echo "$me: installing ${missing[*]}" >&2
+    echo "$me: instalando os pacotes do Debian que faltam: ${missing[*]}" >&2
     export DEBIAN_FRONTEND=noninteractive
     apt-get update -q
     apt-get install -y -q --no-install-recommends \
@@ -59,7 +68,7 @@ ensure_packages() {
 
     mapfile -t missing < <(missing_packages "$@")
     if ((${#missing[@]} != 0)); then
-        echo "$me: still missing after apt-get install: ${missing[*]}" >&2
+        echo "$me: depois do apt-get install ainda faltam: ${missing[*]}" >&2
         exit 1
     fi
 }

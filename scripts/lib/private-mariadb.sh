@@ -127,7 +127,7 @@ _pmdb_pick_port() {
 _pmdb_root_sql() {
     local client
     client=$(_pmdb_find mariadb mysql) || {
-        _pmdb_err "no mariadb (or mysql) client found"
+        _pmdb_err "nenhum cliente mariadb (ou mysql) encontrado"
         return 1
     }
     env -u MYSQL_PWD -u MYSQL_HOST -u MYSQL_TCP_PORT -u MYSQL_UNIX_PORT \
@@ -146,32 +146,32 @@ _pmdb_show_log() {
     [[ -s $file ]] || return 0
     _pmdb_err "---- $title ($file) ----"
     tail -n 60 "$file" >&2 || true
-    _pmdb_err "---- end of $title ----"
+    _pmdb_err "---- fim de $title ----"
 }
 
 pmdb_start() {
     if [[ -n $_PMDB_OWNED_DIR ]]; then
-        _pmdb_err "already started in $_PMDB_OWNED_DIR"
+        _pmdb_err "já iniciado em $_PMDB_OWNED_DIR"
         return 1
     fi
 
     local mariadbd install_db admin
     mariadbd=$(_pmdb_find mariadbd mysqld) || {
-        _pmdb_err "mariadbd not found (Debian: apt-get install mariadb-server)"
+        _pmdb_err "mariadbd não encontrado (Debian: apt-get install mariadb-server)"
         return 1
     }
     install_db=$(_pmdb_find mariadb-install-db mysql_install_db) || {
-        _pmdb_err "mariadb-install-db not found (Debian: apt-get install mariadb-server)"
+        _pmdb_err "mariadb-install-db não encontrado (Debian: apt-get install mariadb-server)"
         return 1
     }
     admin=$(_pmdb_find mariadb-admin mysqladmin) || {
-        _pmdb_err "mariadb-admin not found (Debian: apt-get install mariadb-client)"
+        _pmdb_err "mariadb-admin não encontrado (Debian: apt-get install mariadb-client)"
         return 1
     }
 
     local dir
     dir=$(mktemp -d "${TMPDIR:-/tmp}/peraluz-mariadb.XXXXXX") || {
-        _pmdb_err "cannot create a temporary directory under ${TMPDIR:-/tmp}"
+        _pmdb_err "não foi possível criar uma pasta temporária em ${TMPDIR:-/tmp}"
         return 1
     }
     # A unix socket path must fit in 108 bytes; a deep TMPDIR would not do.
@@ -215,8 +215,8 @@ pmdb_start() {
         --skip-name-resolve \
         "${innodb_opts[@]}" \
         </dev/null >"$dir/install.log" 2>&1; then
-        _pmdb_err "mariadb-install-db failed"
-        _pmdb_show_log "$dir/install.log" "mariadb-install-db output"
+        _pmdb_err "o mariadb-install-db falhou"
+        _pmdb_show_log "$dir/install.log" "saída do mariadb-install-db"
         pmdb_stop
         return 1
     fi
@@ -233,7 +233,7 @@ pmdb_start() {
     local timeout_s=${PMDB_START_TIMEOUT:-60}
     for attempt in 1 2 3 4 5; do
         port=$(_pmdb_pick_port) || {
-            _pmdb_err "no free TCP port found in 20000-60000"
+            _pmdb_err "nenhuma porta TCP livre entre 20000 e 60000"
             pmdb_stop
             return 1
         }
@@ -282,19 +282,19 @@ pmdb_start() {
         fi
 
         if _pmdb_alive "$pid"; then
-            _pmdb_err "mariadbd did not answer within ${timeout_s}s"
+            _pmdb_err "o mariadbd não respondeu em ${timeout_s} s"
         else
-            _pmdb_err "mariadbd exited during start-up"
+            _pmdb_err "o mariadbd terminou ao iniciar"
         fi
-        _pmdb_show_log "$dir/error.log" "mariadbd error log"
-        _pmdb_show_log "$dir/mariadbd.out" "mariadbd output"
+        _pmdb_show_log "$dir/error.log" "registro de erros do mariadbd"
+        _pmdb_show_log "$dir/mariadbd.out" "saída do mariadbd"
         pmdb_stop
         return 1
     done
 
     if ((!up)); then
-        _pmdb_err "mariadbd could not bind a TCP port after $attempt attempts"
-        _pmdb_show_log "$dir/error.log" "mariadbd error log"
+        _pmdb_err "o mariadbd não conseguiu abrir uma porta TCP em $attempt tentativas"
+        _pmdb_show_log "$dir/error.log" "registro de erros do mariadbd"
         pmdb_stop
         return 1
     fi
@@ -310,7 +310,7 @@ pmdb_start() {
     local password
     password=$(od -An -tx1 -N16 /dev/urandom | tr -d ' \n')
     if [[ ${#password} -ne 32 ]]; then
-        _pmdb_err "could not read /dev/urandom"
+        _pmdb_err "não foi possível ler /dev/urandom"
         pmdb_stop
         return 1
     fi
@@ -327,8 +327,8 @@ CREATE USER 'peraluz_admin'@'$host' IDENTIFIED BY '$password';
 GRANT ALL PRIVILEGES ON *.* TO 'peraluz_admin'@'$host' WITH GRANT OPTION;"
     done
     if ! printf '%s\n' "$sql" | _pmdb_root_sql >"$dir/setup.log" 2>&1; then
-        _pmdb_err "could not create the peraluz_admin account"
-        _pmdb_show_log "$dir/setup.log" "client output"
+        _pmdb_err "não foi possível criar a conta peraluz_admin"
+        _pmdb_show_log "$dir/setup.log" "saída do cliente"
         pmdb_stop
         return 1
     fi
@@ -350,7 +350,7 @@ GRANT ALL PRIVILEGES ON *.* TO 'peraluz_admin'@'$host' WITH GRANT OPTION;"
     export PERALUZ_TEST_DB_SOCKET=$sock
     export PMDB_DEFAULTS_FILE=$dir/client.cnf
 
-    printf 'private MariaDB on 127.0.0.1:%s\n' "$port" >&2
+    printf 'MariaDB particular em 127.0.0.1:%s\n' "$port" >&2
     return 0
 }
 
@@ -383,13 +383,13 @@ pmdb_stop() {
             kill -TERM "$pid" 2>/dev/null || true
             if ! _pmdb_wait_gone "$pid" 10; then
                 kill -KILL "$pid" 2>/dev/null || true
-                _pmdb_wait_gone "$pid" 5 || _pmdb_err "mariadbd (pid $pid) would not die"
+                _pmdb_wait_gone "$pid" 5 || _pmdb_err "o mariadbd (pid $pid) não terminou"
             fi
         fi
     fi
 
     case $dir in
-    */peraluz-mariadb.*) rm -rf -- "$dir" || _pmdb_err "could not remove $dir" ;;
+    */peraluz-mariadb.*) rm -rf -- "$dir" || _pmdb_err "não foi possível apagar $dir" ;;
     esac
 
     _PMDB_OWNED_DIR=
