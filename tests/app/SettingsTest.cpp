@@ -1,8 +1,10 @@
 // peraluz.ini: where it is found, what it sets, and what it may not say.
 
+#include "ScriptedDialogs.h"
 #include "TestPrinting.h"
 
 #include "app/Settings.h"
+#include "app/UCadAparelho.h"
 
 #include <gtest/gtest.h>
 
@@ -280,6 +282,21 @@ TEST(Settings, AFileTheEnvironmentNamesMustBeThereAndReadable)
         EXPECT_EQ(QString::fromUtf8(error.what()),
                   QStringLiteral("Não foi possível ler o arquivo de configuração %1: é uma pasta.").arg(beside));
     }
+}
+
+TEST(Settings, TheWindowShowsWhyTheyCannotBeUsedAndDoesNotOpen)
+{
+    QTemporaryDir folder;
+    const QString path = QDir(folder.path()).filePath(QStringLiteral("peraluz.ini"));
+    write(path, "[cloud]\nport=33o6\n");
+    qputenv("PERALUZ_CONFIG", path.toUtf8());
+    support::ScriptedDialogs dialogs;
+    const auto environment = TfrmCadAparelho::Environment::ofThisProgram(dialogs);
+    qunsetenv("PERALUZ_CONFIG");
+    EXPECT_FALSE(environment.has_value());
+    EXPECT_EQ(dialogs.shown, QStringList{QStringLiteral("error|test_app|Configuração inválida em %1:\n"
+                                                        "linha 2, [cloud] port=33o6: não é um número de 1 a 65535")
+                                             .arg(path)});
 }
 
 } // namespace
