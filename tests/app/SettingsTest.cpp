@@ -12,7 +12,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <stdexcept>
+#include <functional>
 #include <utility>
 
 namespace {
@@ -109,18 +109,31 @@ QString cloudServer(const app::Settings& settings)
     return settings.cloud.server;
 }
 
+// A peraluz.ini of the test's own, in a folder of its own.
+struct OwnIni {
+    QTemporaryDir folder;
+    QString path = QDir(folder.path()).filePath(QStringLiteral("peraluz.ini"));
+};
+
+// Why the settings were refused; empty when they were not.
+QString refusal(const std::function<void()>& load)
+{
+    try {
+        load();
+    } catch (const app::SettingsError& error) {
+        return error.message();
+    }
+    return {};
+}
+
 class LiteralValues : public testing::TestWithParam<LiteralCase> {};
 
 TEST_P(LiteralValues, AreReadAsWritten)
 {
-    QTemporaryDir folder;
-    const QString path = QDir(folder.path()).filePath(QStringLiteral("peraluz.ini"));
-    write(path, GetParam().content);
-    try {
-        EXPECT_EQ(GetParam().value(app::Settings::loadFile(path)), GetParam().expected);
-    } catch (const std::exception& error) {
-        ADD_FAILURE() << error.what();
-    }
+    const OwnIni ini;
+    write(ini.path, GetParam().content);
+    EXPECT_EQ(refusal([&] { EXPECT_EQ(GetParam().value(app::Settings::loadFile(ini.path)), GetParam().expected); }),
+              QString());
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, LiteralValues,
@@ -160,8 +173,8 @@ INSTANTIATE_TEST_SUITE_P(Values, LiteralValues,
 
 TEST(Settings, YesAndNoInEveryWordTheFileMayUse)
 {
-    QTemporaryDir folder;
-    const QString path = QDir(folder.path()).filePath(QStringLiteral("peraluz.ini"));
+    const OwnIni ini;
+    const QString& path = ini.path;
     for (const char* yes : {"true", "TRUE", "sim", "Sim", "yes", "on", "1"}) {
         write(path, QByteArray("[cloud]\ntls=") + yes + "\ntlsVerify=" + yes + "\n");
         const app::Settings settings = app::Settings::loadFile(path);
@@ -189,16 +202,10 @@ class BadFiles : public testing::TestWithParam<BadFileCase> {};
 
 TEST_P(BadFiles, AreRefusedByLineKeyAndValue)
 {
-    QTemporaryDir folder;
-    const QString path = QDir(folder.path()).filePath(QStringLiteral("peraluz.ini"));
-    write(path, GetParam().content);
-    try {
-        app::Settings::loadFile(path);
-        ADD_FAILURE() << "accepted";
-    } catch (const std::exception& error) {
-        EXPECT_EQ(QString::fromUtf8(error.what()),
-                  QStringLiteral("Configuração inválida em %1:\n").arg(path) + GetParam().problems);
-    }
+    const OwnIni ini;
+    write(ini.path, GetParam().content);
+    EXPECT_EQ(refusal([&] { app::Settings::loadFile(ini.path); }),
+              QStringLiteral("Configuração inválida em %1:\n").arg(ini.path) + GetParam().problems);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, BadFiles,
@@ -260,34 +267,23 @@ TEST(Settings, AFileTheEnvironmentNamesMustBeThereAndReadable)
     };
     for (const auto& [path, message] : cases) {
         qputenv("PERALUZ_CONFIG", path.toUtf8());
-        try {
-            app::Settings::load(folder.path());
-            ADD_FAILURE() << "accepted " << path.toStdString();
-        } catch (const std::exception& error) {
-            EXPECT_EQ(QString::fromUtf8(error.what()), message);
-        }
+        EXPECT_EQ(refusal([&] { app::Settings::load(folder.path()); }), message);
         qunsetenv("PERALUZ_CONFIG");
     }
 
     // The same for a peraluz.ini beside the executable that is there but
     // cannot be read; only one that is not there at all means the built-in
     // values.
-    QTemporaryDir exeFolder;
-    ASSERT_TRUE(QDir(exeFolder.path()).mkdir(QStringLiteral("peraluz.ini")));
-    const QString beside = QDir(exeFolder.path()).filePath(QStringLiteral("peraluz.ini"));
-    try {
-        app::Settings::load(exeFolder.path());
-        ADD_FAILURE() << "accepted " << beside.toStdString();
-    } catch (const std::exception& error) {
-        EXPECT_EQ(QString::fromUtf8(error.what()),
-                  QStringLiteral("Não foi possível ler o arquivo de configuração %1: é uma pasta.").arg(beside));
-    }
+    const OwnIni beside;
+    ASSERT_TRUE(QDir(beside.folder.path()).mkdir(QStringLiteral("peraluz.ini")));
+    EXPECT_EQ(refusal([&] { app::Settings::load(beside.folder.path()); }),
+              QStringLiteral("Não foi possível ler o arquivo de configuração %1: é uma pasta.").arg(beside.path));
 }
 
 TEST(Settings, TheWindowShowsWhyTheyCannotBeUsedAndDoesNotOpen)
 {
-    QTemporaryDir folder;
-    const QString path = QDir(folder.path()).filePath(QStringLiteral("peraluz.ini"));
+    const OwnIni ini;
+    const QString& path = ini.path;
     write(path, "[cloud]\nport=33o6\n");
     qputenv("PERALUZ_CONFIG", path.toUtf8());
     support::ScriptedDialogs dialogs;
