@@ -1,7 +1,8 @@
 #include "app/Dialogs.h"
 
+#include "app/Console.h"
+
 #include <QMessageBox>
-#include <QTextStream>
 
 namespace app {
 
@@ -76,18 +77,18 @@ bool ConsoleDialogs::confirm(const QString& text)
 
 void ConsoleDialogs::inform(const QString& text)
 {
-    QTextStream(stdout) << text << Qt::endl;
+    printLines(stdout, text);
 }
 
 void ConsoleDialogs::warn(const QString& text)
 {
-    QTextStream(stderr) << "Atenção: " << text << Qt::endl;
+    printLines(stderr, QStringLiteral("Atenção: ") + text);
 }
 
 void ConsoleDialogs::error(const QString&, const QString& text)
 {
     ++errors;
-    QTextStream(stderr) << "Erro: " << text << Qt::endl;
+    printLines(stderr, QStringLiteral("Erro: ") + text);
 }
 
 } // namespace app

@@ -1,10 +1,224 @@
 #include "app/Settings.h"
 
+#include "app/IniFile.h"
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QSettings>
+#include <QHash>
+
+#include <optional>
+#include <variant>
 
 namespace app {
+
+namespace {
+
+enum class Kind { Text, Port, Seconds, YesNo };
+
+using Value = std::variant<QString, unsigned, bool>;
+
+struct Key {
+    QLatin1StringView section;
+    QLatin1StringView name;
+    Kind kind;
+    void (*set)(Settings&, const Value&);
+};
+
+QString text(const Value& value)
+{
+    return std::get<QString>(value);
+}
+
+unsigned number(const Value& value)
+{
+    return std::get<unsigned>(value);
+}
+
+bool flag(const Value& value)
+{
+    return std::get<bool>(value);
+}
+
+// Every key peraluz.ini may hold, section by section, in the README's order.
+const Key keys[] = {
+    {QLatin1StringView("local"), QLatin1StringView("server"), Kind::Text,
+     [](Settings& s, const Value& v) { s.local.server = text(v); }},
+    {QLatin1StringView("local"), QLatin1StringView("port"), Kind::Port,
+     [](Settings& s, const Value& v) { s.local.port = number(v); }},
+    {QLatin1StringView("local"), QLatin1StringView("database"), Kind::Text,
+     [](Settings& s, const Value& v) { s.local.database = text(v); }},
+    {QLatin1StringView("local"), QLatin1StringView("user"), Kind::Text,
+     [](Settings& s, const Value& v) { s.local.user = text(v); }},
+    {QLatin1StringView("local"), QLatin1StringView("password"), Kind::Text,
+     [](Settings& s, const Value& v) { s.localPasswords[0] = text(v); }},
+    {QLatin1StringView("local"), QLatin1StringView("password2"), Kind::Text,
+     [](Settings& s, const Value& v) { s.localPasswords[1] = text(v); }},
+    {QLatin1StringView("local"), QLatin1StringView("configFolder"), Kind::Text,
+     [](Settings& s, const Value& v) { s.configFolder = text(v); }},
+    {QLatin1StringView("cloud"), QLatin1StringView("server"), Kind::Text,
+     [](Settings& s, const Value& v) { s.cloud.server = text(v); }},
+    {QLatin1StringView("cloud"), QLatin1StringView("port"), Kind::Port,
+     [](Settings& s, const Value& v) { s.cloud.port = number(v); }},
+    {QLatin1StringView("cloud"), QLatin1StringView("database"), Kind::Text,
+     [](Settings& s, const Value& v) { s.cloud.database = text(v); }},
+    {QLatin1StringView("cloud"), QLatin1StringView("user"), Kind::Text,
+     [](Settings& s, const Value& v) { s.cloud.user = text(v); }},
+    {QLatin1StringView("cloud"), QLatin1StringView("password"), Kind::Text,
+     [](Settings& s, const Value& v) { s.cloud.password = text(v); }},
+    {QLatin1StringView("cloud"), QLatin1StringView("tls"), Kind::YesNo,
+     [](Settings& s, const Value& v) { s.cloud.tls = flag(v); }},
+    {QLatin1StringView("cloud"), QLatin1StringView("tlsVerify"), Kind::YesNo,
+     [](Settings& s, const Value& v) { s.cloud.tlsVerify = flag(v); }},
+    {QLatin1StringView("cloud"), QLatin1StringView("tlsCa"), Kind::Text,
+     [](Settings& s, const Value& v) { s.cloud.tlsCaFile = text(v); }},
+    {QLatin1StringView("timeouts"), QLatin1StringView("connect"), Kind::Seconds,
+     [](Settings& s, const Value& v) { s.local.connectTimeout = s.cloud.connectTimeout = number(v); }},
+    {QLatin1StringView("timeouts"), QLatin1StringView("read"), Kind::Seconds,
+     [](Settings& s, const Value& v) { s.local.readTimeout = s.cloud.readTimeout = number(v); }},
+    {QLatin1StringView("timeouts"), QLatin1StringView("write"), Kind::Seconds,
+     [](Settings& s, const Value& v) { s.local.writeTimeout = s.cloud.writeTimeout = number(v); }},
+};
+
+const Key* findKey(const QString& section, const QString& name)
+{
+    for (const Key& key : keys) {
+        if (key.section.compare(section, Qt::CaseInsensitive) == 0 && key.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &key;
+    }
+    return nullptr;
+}
+
+// The section's own spelling, or empty when there is no such section.
+QString knownSection(const QString& name)
+{
+    for (const Key& key : keys) {
+        if (key.section.compare(name, Qt::CaseInsensitive) == 0)
+            return key.section;
+    }
+    return {};
+}
+
+QString keysOf(const QString& section)
+{
+    QStringList names;
+    for (const Key& key : keys) {
+        if (key.section == section)
+            names << key.name;
+    }
+    return names.join(QStringLiteral(", "));
+}
+
+std::optional<unsigned> numberIn(const QString& text, unsigned lowest, unsigned highest)
+{
+    if (text.isEmpty() || text.size() > 9)
+        return std::nullopt;
+    unsigned value = 0;
+    for (const QChar c : text) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return std::nullopt;
+        value = value * 10 + static_cast<unsigned>(c.unicode() - '0');
+    }
+    if (value < lowest || value > highest)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<bool> yesOrNo(const QString& text)
+{
+    const QString word = text.toLower();
+    for (const char* yes : {"true", "sim", "yes", "on", "1"}) {
+        if (word == QLatin1StringView(yes))
+            return true;
+    }
+    for (const char* no : {"false", "não", "nao", "no", "off", "0"}) {
+        if (word == QString::fromUtf8(no))
+            return false;
+    }
+    return std::nullopt;
+}
+
+// The value the line gives the key, or why it cannot be right.
+std::variant<Value, QString> valueOf(Kind kind, const QString& text)
+{
+    switch (kind) {
+    case Kind::Text:
+        return Value(text);
+    case Kind::Port:
+        if (const auto port = numberIn(text, 1, 65535))
+            return Value(*port);
+        return QStringLiteral("não é um número de 1 a 65535");
+    case Kind::Seconds:
+        if (const auto seconds = numberIn(text, 1, 3600))
+            return Value(*seconds);
+        return QStringLiteral("não é um número de 1 a 3600");
+    case Kind::YesNo:
+        if (const auto yes = yesOrNo(text))
+            return Value(*yes);
+        return QStringLiteral("não é sim nem não (true/false, sim/não, yes/no, on/off, 1/0)");
+    }
+    return QString();
+}
+
+// Applies the file's lines over the defaults; every line that cannot be
+// right goes to problems instead.
+Settings apply(const QList<IniLine>& lines, QStringList& problems)
+{
+    Settings settings = Settings::defaults();
+    // Empty before the first section header and under an unknown one.
+    QString section;
+    bool inUnknownSection = false;
+    QHash<const Key*, int> seen;
+    for (const IniLine& line : lines) {
+        const QString where = QStringLiteral("linha %1").arg(line.number);
+        switch (line.kind) {
+        case IniLine::NotUtf8:
+            problems << where + QStringLiteral(": o texto não está em UTF-8 (salve o arquivo com a codificação UTF-8)");
+            continue;
+        case IniLine::Malformed:
+            problems << where + QStringLiteral(": não é \"chave=valor\", \"[seção]\" nem um comentário");
+            continue;
+        case IniLine::Section:
+            section = knownSection(line.name);
+            inUnknownSection = section.isEmpty();
+            if (inUnknownSection) {
+                problems << where
+                        + QStringLiteral(", [%1]: seção desconhecida (as seções são [local], [cloud] e [timeouts])")
+                              .arg(line.name);
+            }
+            continue;
+        case IniLine::Value:
+            break;
+        }
+        if (inUnknownSection)
+            continue;
+        if (section.isEmpty()) {
+            problems << where + QStringLiteral(", %1: chave fora de uma seção").arg(line.name);
+            continue;
+        }
+        const QString named = QStringLiteral("%1, [%2] %3").arg(where, section, line.name);
+        const Key* key = findKey(section, line.name);
+        if (!key) {
+            // Its value stays out: a misspelt password's key is the usual case.
+            problems << named
+                    + QStringLiteral(": chave desconhecida (as de [%1] são %2)").arg(section, keysOf(section));
+            continue;
+        }
+        if (seen.contains(key)) {
+            problems << named + QStringLiteral(": repetida (já aparece na linha %1)").arg(seen.value(key));
+            continue;
+        }
+        seen.insert(key, line.number);
+        const auto value = valueOf(key->kind, line.value);
+        if (const auto* reason = std::get_if<QString>(&value))
+            problems << named + QLatin1Char('=') + line.value + QStringLiteral(": ") + *reason;
+        else
+            key->set(settings, std::get<Value>(value));
+    }
+    return settings;
+}
+
+} // namespace
 
 Settings Settings::defaults()
 {
@@ -24,60 +238,52 @@ Settings Settings::defaults()
     return settings;
 }
 
+QString Settings::besideExecutable(const QString& exeFolder)
+{
+    return QDir(exeFolder).filePath(QStringLiteral("peraluz.ini"));
+}
+
 Settings Settings::load(const QString& exeFolder)
 {
     const QString configured = qEnvironmentVariable("PERALUZ_CONFIG");
-    return loadFile(configured.isEmpty() ? QDir(exeFolder).filePath(QStringLiteral("peraluz.ini")) : configured);
+    if (!configured.isEmpty()) {
+        if (!QFileInfo(configured).exists()) {
+            throw SettingsError(
+                QStringLiteral("O arquivo de configuração %1, indicado em PERALUZ_CONFIG, não existe.").arg(configured));
+        }
+        return loadFile(configured);
+    }
+    const QFileInfo beside(besideExecutable(exeFolder));
+    // Only a file that is not there at all means the built-in values; a
+    // link to nowhere is a mistake to tell.
+    if (!beside.exists() && !beside.isSymLink())
+        return defaults();
+    return loadFile(beside.filePath());
 }
 
 Settings Settings::loadFile(const QString& path)
 {
-    Settings settings = defaults();
-    if (!QFileInfo::exists(path))
-        return settings;
-    settings.source = path;
-
-    const QSettings ini(path, QSettings::IniFormat);
-    const auto text = [&ini](const char* key, const QString& fallback) {
-        return ini.value(QLatin1String(key), fallback).toString();
+    const auto unreadable = [&path](const QString& why) {
+        return SettingsError(QStringLiteral("Não foi possível ler o arquivo de configuração %1: %2.").arg(path, why));
     };
-    const auto number = [&ini](const char* key, unsigned fallback) {
-        bool ok = false;
-        const unsigned value = ini.value(QLatin1String(key)).toUInt(&ok);
-        return ok ? value : fallback;
-    };
-
-    db::ConnectionSettings& local = settings.local;
-    local.server = text("local/server", local.server);
-    local.port = number("local/port", local.port);
-    local.database = text("local/database", local.database);
-    local.user = text("local/user", local.user);
-    settings.localPasswords = {text("local/password", settings.localPasswords.value(0)),
-                               text("local/password2", settings.localPasswords.value(1))};
-    settings.configFolder = text("local/configFolder", settings.configFolder);
-
-    db::ConnectionSettings& cloud = settings.cloud;
-    cloud.server = text("cloud/server", cloud.server);
-    cloud.port = number("cloud/port", cloud.port);
-    cloud.database = text("cloud/database", cloud.database);
-    cloud.user = text("cloud/user", cloud.user);
-    cloud.password = text("cloud/password", cloud.password);
-    const auto flag = [&ini](const char* key, bool fallback) {
-        const QString value = ini.value(QLatin1String(key)).toString().trimmed().toLower();
-        if (value.isEmpty())
-            return fallback;
-        return value == QLatin1String("1") || value == QLatin1String("true") || value == QLatin1String("sim")
-            || value == QLatin1String("yes") || value == QLatin1String("on");
-    };
-    cloud.tls = flag("cloud/tls", cloud.tls);
-    cloud.tlsVerify = flag("cloud/tlsVerify", cloud.tlsVerify);
-    cloud.tlsCaFile = text("cloud/tlsCa", cloud.tlsCaFile);
-
-    for (db::ConnectionSettings* connection : {&local, &cloud}) {
-        connection->connectTimeout = number("timeouts/connect", connection->connectTimeout);
-        connection->readTimeout = number("timeouts/read", connection->readTimeout);
-        connection->writeTimeout = number("timeouts/write", connection->writeTimeout);
+    const QFileInfo info(path);
+    if (info.isDir())
+        throw unreadable(QStringLiteral("é uma pasta"));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw unreadable(info.exists() && !info.isReadable()
+                             ? QStringLiteral("o usuário que roda o Peraluz não tem permissão de leitura")
+                             : file.errorString());
     }
+    const QByteArray content = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw unreadable(file.errorString());
+
+    QStringList problems;
+    Settings settings = apply(readIni(content), problems);
+    if (!problems.isEmpty())
+        throw SettingsError(QStringLiteral("Configuração inválida em %1:\n").arg(path) + problems.join(QLatin1Char('\n')));
+    settings.source = path;
     return settings;
 }
 

@@ -5,7 +5,21 @@
 #include <QString>
 #include <QStringList>
 
+#include <stdexcept>
+
 namespace app {
+
+// Settings that cannot be right: the program must not start on them. The
+// message names the file and, for each problem, the line, the key and the
+// value (never a password's).
+class SettingsError : public std::runtime_error {
+public:
+    explicit SettingsError(const QString& message)
+        : std::runtime_error(message.toStdString())
+    {
+    }
+    QString message() const { return QString::fromUtf8(what()); }
+};
 
 // Everything Peraluz needs to know about its two databases. The values come
 // from peraluz.ini, in the executable's folder or wherever PERALUZ_CONFIG
@@ -22,8 +36,12 @@ struct Settings {
     QString source;
 
     static Settings defaults();
-    // Reads the file named by PERALUZ_CONFIG, else peraluz.ini in exeFolder.
+    // peraluz.ini in the executable's folder.
+    static QString besideExecutable(const QString& exeFolder);
+    // Reads the file named by PERALUZ_CONFIG, which must be there, else
+    // peraluz.ini in exeFolder when there is one. Throws SettingsError.
     static Settings load(const QString& exeFolder);
+    // Reads the file at path. Throws SettingsError.
     static Settings loadFile(const QString& path);
 };
 

@@ -20,11 +20,16 @@
 
 #include <utility>
 
-TfrmCadAparelho::Environment TfrmCadAparelho::Environment::ofThisProgram(app::Dialogs& dialogs)
+std::optional<TfrmCadAparelho::Environment> TfrmCadAparelho::Environment::ofThisProgram(app::Dialogs& dialogs)
 {
     Environment environment;
     environment.exePath = QCoreApplication::applicationFilePath();
-    environment.settings = app::Settings::load(QFileInfo(environment.exePath).absolutePath());
+    try {
+        environment.settings = app::Settings::load(QFileInfo(environment.exePath).absolutePath());
+    } catch (const app::SettingsError& error) {
+        dialogs.error(applicationTitle(environment.exePath), error.message());
+        return std::nullopt;
+    }
     environment.dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
     environment.dialogs = &dialogs;
     return environment;
@@ -137,7 +142,12 @@ bool TfrmCadAparelho::questionOpen() const
 
 QString TfrmCadAparelho::applicationTitle() const
 {
-    QString name = QFileInfo(environment_.exePath).fileName();
+    return applicationTitle(environment_.exePath);
+}
+
+QString TfrmCadAparelho::applicationTitle(const QString& exePath)
+{
+    QString name = QFileInfo(exePath).fileName();
     name = name.left(name.indexOf(QLatin1Char('.')) < 0 ? name.size() : name.indexOf(QLatin1Char('.')));
     return name.left(1) + name.mid(1).toLower();
 }

@@ -88,8 +88,9 @@ public:
         QString dataFolder;
 
         // The running program's: its executable, and the settings found
-        // beside it (or where PERALUZ_CONFIG points).
-        static Environment ofThisProgram(app::Dialogs& dialogs);
+        // beside it (or where PERALUZ_CONFIG points). Settings that cannot be
+        // right are shown as an error through `dialogs`, and give nothing.
+        static std::optional<Environment> ofThisProgram(app::Dialogs& dialogs);
     };
 
     explicit TfrmCadAparelho(Environment environment, QWidget* parent = nullptr);
@@ -100,6 +101,7 @@ public:
     // The application's title: the executable's name up to its first dot,
     // every letter after the first in lower case.
     QString applicationTitle() const;
+    static QString applicationTitle(const QString& exePath);
 
     // Start-up and shut-down.
     void FormCreate();

@@ -1,5 +1,6 @@
 // Peraluz: the program's entry.
 
+#include "app/Console.h"
 #include "app/Dialogs.h"
 #include "app/Settings.h"
 #include "app/UCadAparelho.h"
@@ -9,6 +10,7 @@
 #include <QSystemTrayIcon>
 
 #include <cstdio>
+#include <optional>
 
 int main(int argc, char* argv[])
 {
@@ -21,7 +23,7 @@ int main(int argc, char* argv[])
         // remarks about the missing desktop.
         qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
             if (type == QtCriticalMsg || type == QtFatalMsg)
-                fprintf(stderr, "%s\n", qPrintable(message));
+                app::printLines(stderr, message);
         });
     }
     QApplication application(argc, argv);
@@ -29,12 +31,14 @@ int main(int argc, char* argv[])
         return cycle::runHeadless(QCoreApplication::arguments());
 
     app::QtDialogs dialogs;
-    TfrmCadAparelho::Environment environment = TfrmCadAparelho::Environment::ofThisProgram(dialogs);
-    environment.trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
+    std::optional<TfrmCadAparelho::Environment> environment = TfrmCadAparelho::Environment::ofThisProgram(dialogs);
+    if (!environment)
+        return 1;
+    environment->trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
     // Every event loop, the modal boxes' included, ends at once.
-    environment.terminate = [] { QCoreApplication::exit(0); };
+    environment->terminate = [] { QCoreApplication::exit(0); };
 
-    TfrmCadAparelho frmCadAparelho(environment);
+    TfrmCadAparelho frmCadAparelho(*environment);
     if (frmCadAparelho.terminated())
         return 0;
     dialogs.setParent(&frmCadAparelho);

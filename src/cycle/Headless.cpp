@@ -1,10 +1,12 @@
 #include "cycle/Headless.h"
 
+#include "app/Console.h"
 #include "app/Dialogs.h"
 #include "app/Settings.h"
 #include "app/UCadAparelho.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QTextStream>
@@ -14,6 +16,17 @@
 namespace cycle {
 
 namespace {
+
+// How a run ends: --help and the README list the same codes.
+enum ExitCode : int {
+    Done = 0,
+    JobFailed = 1,
+    BadArguments = 2,
+    StartupFailed = 3,
+    LocalUnreachable = 4,
+    BadSettings = 5,
+    GradesRefused = 6,
+};
 
 const char* const ajuda =
     "Uso: peraluz --ciclo [--ano AAAA]\n"
@@ -28,10 +41,35 @@ const char* const ajuda =
     "  --help       mostra esta ajuda\n"
     "\n"
     "A configuração é a mesma da janela: sys.txt, banco.txt e peraluz.ini\n"
-    "(ou o arquivo indicado em PERALUZ_CONFIG).\n"
-    "Códigos de saída: 0 tudo enviado; 1 uma tarefa falhou (as anteriores ficam\n"
-    "feitas); 2 argumentos inválidos ou banco local inacessível; 3 erro na\n"
-    "abertura.\n";
+    "(ou o arquivo indicado em PERALUZ_CONFIG). A primeira linha da execução diz\n"
+    "qual arquivo foi lido, e cada linha começa com a data e a hora.\n"
+    "\n"
+    "Códigos de saída:\n"
+    "  0  tudo foi feito\n"
+    "  1  uma tarefa falhou; as anteriores ficam feitas\n"
+    "  2  argumentos inválidos\n"
+    "  3  erro na abertura, antes das tarefas (sys.txt, banco.txt, dados da escola)\n"
+    "  4  não foi possível conectar ao banco local\n"
+    "  5  peraluz.ini com erro, ilegível, ou ausente onde PERALUZ_CONFIG indica\n"
+    "  6  a nuvem recusou notas; as demais foram publicadas\n";
+
+void say(const QString& text)
+{
+    app::printLines(stdout, text);
+}
+
+void complain(const QString& text)
+{
+    app::printLines(stderr, text);
+}
+
+// The usage after what was wrong with the command line.
+int badArguments(const QString& problem)
+{
+    complain(problem);
+    QTextStream(stderr) << '\n' << ajuda;
+    return BadArguments;
+}
 
 } // namespace
 
@@ -47,69 +85,75 @@ bool wantsHeadless(int argc, char* argv[])
 
 int runHeadless(const QStringList& arguments)
 {
-    QTextStream out(stdout);
-    QTextStream err(stderr);
     bool ciclo = false;
     QString ano;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString& argument = arguments[i];
         if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
-            out << ajuda;
-            return 0;
+            QTextStream(stdout) << ajuda;
+            return Done;
         }
         if (argument == QLatin1String("--ciclo")) {
             ciclo = true;
         } else if (argument == QLatin1String("--ano") && i + 1 < arguments.size()) {
             ano = arguments[++i];
         } else {
-            err << "Argumento inválido: " << argument << "\n\n" << ajuda;
-            return 2;
+            return badArguments(QStringLiteral("Argumento inválido: ") + argument);
         }
     }
     bool anoValido = true;
     const int anoLetivo = ano.toInt(&anoValido);
-    if (!ciclo || (!ano.isEmpty() && (!anoValido || ano.size() != 4))) {
-        err << (ciclo ? "O ano deve ter quatro algarismos: " + ano + "\n\n" : QString()) << ajuda;
-        return 2;
-    }
+    if (!ciclo)
+        return badArguments(QStringLiteral("Falta --ciclo."));
+    if (!ano.isEmpty() && (!anoValido || ano.size() != 4))
+        return badArguments(QStringLiteral("O ano deve ter quatro algarismos: ") + ano);
 
     app::ConsoleDialogs dialogs;
-    TfrmCadAparelho::Environment environment = TfrmCadAparelho::Environment::ofThisProgram(dialogs);
-    environment.trayAvailable = false;
-    environment.pause = [](int) {};
+    std::optional<TfrmCadAparelho::Environment> environment = TfrmCadAparelho::Environment::ofThisProgram(dialogs);
+    if (!environment)
+        return BadSettings;
+    const QString& source = environment->settings.source;
+    say(QStringLiteral("Configuração: ")
+        + (source.isEmpty() ? QStringLiteral("valores padrão (não há %1)")
+                                  .arg(app::Settings::besideExecutable(QFileInfo(environment->exePath).absolutePath()))
+                            : source));
+    environment->trayAvailable = false;
+    environment->pause = [](int) {};
 
-    TfrmCadAparelho window(environment);
+    TfrmCadAparelho window(*environment);
     if (window.terminated())
-        return 2;
+        return LocalUnreachable;
     if (dialogs.errors > 0)
-        return 3;
+        return StartupFailed;
     if (!ano.isEmpty())
         window.SpinEdit1->setValue(anoLetivo);
 
-    out << "Peraluz: rodada automática do período letivo " << window.SpinEdit1->text() << Qt::endl;
+    say(QStringLiteral("Peraluz: rodada automática do período letivo ") + window.SpinEdit1->text());
     try {
         const TfrmCadAparelho::Job job(window);
-        out << "Gravando os IMEIs dos aparelhos nos alunos..." << Qt::endl;
+        say(QStringLiteral("Gravando os IMEIs dos aparelhos nos alunos..."));
         window.AplicarTelefones();
-        out << "  " << window.qryLista.recordCount() << " aparelho(s) verificado(s)" << Qt::endl;
+        say(QStringLiteral("  %1 aparelho(s) verificado(s)").arg(window.qryLista.recordCount()));
 
-        out << "Enviando os comunicados pendentes..." << Qt::endl;
+        say(QStringLiteral("Enviando os comunicados pendentes..."));
         window.EnviarMensagens();
-        out << "  " << window.qryEu.recordCount() << " comunicado(s) enviado(s)" << Qt::endl;
+        say(QStringLiteral("  %1 comunicado(s) enviado(s)").arg(window.qryEu.recordCount()));
 
-        out << "Publicando as notas..." << Qt::endl;
+        say(QStringLiteral("Publicando as notas..."));
         window.EnviarNotas();
         const auto extraidas = static_cast<int>(window.eu.recordCount());
-        out << "  " << extraidas - window.notasRecusadas() << " nota(s) publicada(s)" << Qt::endl;
-        if (window.notasRecusadas() > 0) {
-            err << window.notasRecusadas() << " nota(s) recusada(s) pela nuvem:\n"
-                << window.Memo2->toPlainText() << Qt::endl;
+        const int recusadas = window.notasRecusadas();
+        say(QStringLiteral("  %1 nota(s) publicada(s)").arg(extraidas - recusadas));
+        if (recusadas > 0) {
+            say(QStringLiteral("  %1 nota(s) recusada(s) pela nuvem").arg(recusadas));
+            complain(QStringLiteral("%1 nota(s) recusada(s) pela nuvem:\n").arg(recusadas) + window.Memo2->toPlainText());
+            return GradesRefused;
         }
-        out << "Concluído." << Qt::endl;
-        return 0;
+        say(QStringLiteral("Concluído."));
+        return Done;
     } catch (...) {
         window.report(std::current_exception(), true);
-        return 1;
+        return JobFailed;
     }
 }
 

@@ -1,14 +1,19 @@
-// peraluz.ini: where it is found and what it sets.
+// peraluz.ini: where it is found, what it sets, and what it may not say.
 
+#include "ScriptedDialogs.h"
 #include "TestPrinting.h"
 
 #include "app/Settings.h"
+#include "app/UCadAparelho.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -67,6 +72,227 @@ TEST(Settings, TheFileBesideTheExecutableOrTheOneTheEnvironmentNames)
     EXPECT_EQ(settings.source, elsewhere);
     EXPECT_EQ(settings.local.port, 3306u);
     EXPECT_EQ(app::missingCloudSetting(settings), QStringLiteral("cloud/database"));
+}
+
+// Every value as the file has it: the whole text after the first "=",
+// blanks around it trimmed, and one pair of double quotes around it taken
+// off, so that blanks at either end can be kept.
+struct LiteralCase {
+    const char* name;
+    QByteArray content;
+    QString (*value)(const app::Settings&);
+    QString expected;
+};
+
+QString cloudPassword(const app::Settings& settings)
+{
+    return settings.cloud.password;
+}
+
+QString firstLocalPassword(const app::Settings& settings)
+{
+    return settings.localPasswords.value(0);
+}
+
+QString configFolder(const app::Settings& settings)
+{
+    return settings.configFolder;
+}
+
+QString tlsCa(const app::Settings& settings)
+{
+    return settings.cloud.tlsCaFile;
+}
+
+QString cloudServer(const app::Settings& settings)
+{
+    return settings.cloud.server;
+}
+
+// A peraluz.ini of the test's own, in a folder of its own.
+struct OwnIni {
+    QTemporaryDir folder;
+    QString path = QDir(folder.path()).filePath(QStringLiteral("peraluz.ini"));
+};
+
+// Why the settings were refused; empty when they were not.
+QString refusal(const std::function<void()>& load)
+{
+    try {
+        load();
+    } catch (const app::SettingsError& error) {
+        return error.message();
+    }
+    return {};
+}
+
+class LiteralValues : public testing::TestWithParam<LiteralCase> {};
+
+TEST_P(LiteralValues, AreReadAsWritten)
+{
+    const OwnIni ini;
+    write(ini.path, GetParam().content);
+    EXPECT_EQ(refusal([&] { EXPECT_EQ(GetParam().value(app::Settings::loadFile(ini.path)), GetParam().expected); }),
+              QString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, LiteralValues,
+    testing::Values(
+        LiteralCase{"windowsFolder", "[local]\nconfigFolder=C:\\bkp\n", configFolder, QStringLiteral("C:\\bkp")},
+        LiteralCase{"windowsFile", "[cloud]\ntlsCa=C:\\certs\\ca.pem\n", tlsCa, QStringLiteral("C:\\certs\\ca.pem")},
+        LiteralCase{"uncPath", "[local]\nconfigFolder=\\\\servidor\\bkp\\\n", configFolder,
+                    QStringLiteral("\\\\servidor\\bkp\\")},
+        LiteralCase{"semicolon", "[cloud]\npassword=abc;def\n", cloudPassword, QStringLiteral("abc;def")},
+        LiteralCase{"leadingSemicolon", "[cloud]\npassword=;abc\n", cloudPassword, QStringLiteral(";abc")},
+        LiteralCase{"comma", "[cloud]\npassword=a,b,c\n", cloudPassword, QStringLiteral("a,b,c")},
+        LiteralCase{"backslashes", "[cloud]\npassword=a\\b\\\\c\\n\\\n", cloudPassword, QStringLiteral("a\\b\\\\c\\n\\")},
+        LiteralCase{"quoteInside", "[cloud]\npassword=a\"b\n", cloudPassword, QStringLiteral("a\"b")},
+        LiteralCase{"quoteAtOneEnd", "[cloud]\npassword=\"abc\n", cloudPassword, QStringLiteral("\"abc")},
+        LiteralCase{"equals", "[cloud]\npassword=a=b==\n", cloudPassword, QStringLiteral("a=b==")},
+        LiteralCase{"hash", "[cloud]\npassword=#1 a#b\n", cloudPassword, QStringLiteral("#1 a#b")},
+        LiteralCase{"accents", "[cloud]\npassword=Ação São João ç\n", cloudPassword,
+                    QStringLiteral("Ação São João ç")},
+        LiteralCase{"blanksInside", "[cloud]\npassword=duas  palavras\n", cloudPassword,
+                    QStringLiteral("duas  palavras")},
+        LiteralCase{"blanksAroundTrimmed", "[cloud]\n  password \t=   abc \t \n", cloudPassword, QStringLiteral("abc")},
+        LiteralCase{"quotesKeepBlanks", "[cloud]\npassword=  \"  abc  \"  \n", cloudPassword,
+                    QStringLiteral("  abc  ")},
+        LiteralCase{"quotesAroundQuotes", "[cloud]\npassword=\"\"abc\"\"\n", cloudPassword,
+                    QStringLiteral("\"abc\"")},
+        LiteralCase{"quotedSemicolon", "[cloud]\npassword=\"; a \"\n", cloudPassword, QStringLiteral("; a ")},
+        LiteralCase{"emptyQuotes", "[cloud]\npassword=\"\"\n", cloudPassword, QString()},
+        LiteralCase{"empty", "[cloud]\nserver=\n", cloudServer, QString()},
+        LiteralCase{"localPassword", "[local]\npassword=4061;748\n", firstLocalPassword, QStringLiteral("4061;748")},
+        LiteralCase{"commentLines", "; comentário\n# outro\n[cloud]\n  ; password=x\n#password=y\npassword=z\n",
+                    cloudPassword, QStringLiteral("z")},
+        LiteralCase{"byteOrderMarkAndCrLf", "\xEF\xBB\xBF[cloud]\r\npassword=\" a;b \"\r\nserver=nuvem\r\n",
+                    cloudPassword, QStringLiteral(" a;b ")},
+        LiteralCase{"lastLineWithoutBreak", "[cloud]\npassword=fim", cloudPassword, QStringLiteral("fim")},
+        LiteralCase{"namesInAnyCase", "[CLOUD]\nPassword=x\n", cloudPassword, QStringLiteral("x")}),
+    support::CaseName());
+
+TEST(Settings, YesAndNoInEveryWordTheFileMayUse)
+{
+    const OwnIni ini;
+    const QString& path = ini.path;
+    for (const char* yes : {"true", "TRUE", "sim", "Sim", "yes", "on", "1"}) {
+        write(path, QByteArray("[cloud]\ntls=") + yes + "\ntlsVerify=" + yes + "\n");
+        const app::Settings settings = app::Settings::loadFile(path);
+        EXPECT_TRUE(settings.cloud.tls) << yes;
+        EXPECT_TRUE(settings.cloud.tlsVerify) << yes;
+    }
+    for (const char* no : {"false", "False", "não", "NÃO", "nao", "no", "off", "0"}) {
+        write(path, QByteArray("[cloud]\ntls=") + no + "\ntlsVerify=" + no + "\n");
+        const app::Settings settings = app::Settings::loadFile(path);
+        EXPECT_FALSE(settings.cloud.tls) << no;
+        EXPECT_FALSE(settings.cloud.tlsVerify) << no;
+    }
+}
+
+// A value that cannot be right stops the program, and the message says
+// where: the file, the line, the key and (never for a password) the value.
+struct BadFileCase {
+    const char* name;
+    QByteArray content;
+    // After "Configuração inválida em <file>:\n".
+    QString problems;
+};
+
+class BadFiles : public testing::TestWithParam<BadFileCase> {};
+
+TEST_P(BadFiles, AreRefusedByLineKeyAndValue)
+{
+    const OwnIni ini;
+    write(ini.path, GetParam().content);
+    EXPECT_EQ(refusal([&] { app::Settings::loadFile(ini.path); }),
+              QStringLiteral("Configuração inválida em %1:\n").arg(ini.path) + GetParam().problems);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, BadFiles,
+    testing::Values(
+        BadFileCase{"portWithALetter", "[local]\nport=33o6\n",
+                    QStringLiteral("linha 2, [local] port=33o6: não é um número de 1 a 65535")},
+        BadFileCase{"portTooHigh", "[cloud]\nserver=x\nport=70000\n",
+                    QStringLiteral("linha 3, [cloud] port=70000: não é um número de 1 a 65535")},
+        BadFileCase{"portZero", "[cloud]\nport=0\n", QStringLiteral("linha 2, [cloud] port=0: não é um número de 1 a 65535")},
+        BadFileCase{"portNegative", "[cloud]\nport=-1\n",
+                    QStringLiteral("linha 2, [cloud] port=-1: não é um número de 1 a 65535")},
+        BadFileCase{"portEmpty", "[cloud]\nport=\n", QStringLiteral("linha 2, [cloud] port=: não é um número de 1 a 65535")},
+        BadFileCase{"timeoutInWords", "[timeouts]\nconnect=dez\n",
+                    QStringLiteral("linha 2, [timeouts] connect=dez: não é um número de 1 a 3600")},
+        BadFileCase{"timeoutZero", "[timeouts]\nread=0\n",
+                    QStringLiteral("linha 2, [timeouts] read=0: não é um número de 1 a 3600")},
+        BadFileCase{"timeoutWithUnit", "[timeouts]\nwrite=30s\n",
+                    QStringLiteral("linha 2, [timeouts] write=30s: não é um número de 1 a 3600")},
+        BadFileCase{"misspeltYes", "[cloud]\ntls=ture\n",
+                    QStringLiteral("linha 2, [cloud] tls=ture: não é sim nem não (true/false, sim/não, yes/no, on/off, 1/0)")},
+        BadFileCase{"emptyYesNo", "[cloud]\ntlsVerify=\n",
+                    QStringLiteral("linha 2, [cloud] tlsVerify=: não é sim nem não (true/false, sim/não, yes/no, on/off, 1/0)")},
+        // A misspelt password's key: its value stays out of the message.
+        BadFileCase{"misspeltKey", "[cloud]\npasword=segredo\n",
+                    QStringLiteral("linha 2, [cloud] pasword: chave desconhecida (as de [cloud] são server, port, "
+                                   "database, user, password, tls, tlsVerify, tlsCa)")},
+        BadFileCase{"keyOfAnotherSection", "[local]\ntls=sim\n",
+                    QStringLiteral("linha 2, [local] tls: chave desconhecida (as de [local] são server, port, "
+                                   "database, user, password, password2, configFolder)")},
+        BadFileCase{"misspeltSection", "[clould]\nserver=x\npassword=segredo\n",
+                    QStringLiteral("linha 1, [clould]: seção desconhecida (as seções são [local], [cloud] e [timeouts])")},
+        BadFileCase{"keyBeforeAnySection", "server=x\n[local]\n",
+                    QStringLiteral("linha 1, server: chave fora de uma seção")},
+        BadFileCase{"lineWithoutEquals", "[local]\nserver localhost\n",
+                    QStringLiteral("linha 2: não é \"chave=valor\", \"[seção]\" nem um comentário")},
+        BadFileCase{"unclosedSection", "[local\n", QStringLiteral("linha 1: não é \"chave=valor\", \"[seção]\" nem um comentário")},
+        BadFileCase{"noKey", "[cloud]\n=segredo\n", QStringLiteral("linha 2: não é \"chave=valor\", \"[seção]\" nem um comentário")},
+        BadFileCase{"sameKeyTwice", "[cloud]\npassword=a\n[local]\n[cloud]\nPassword=b\n",
+                    QStringLiteral("linha 5, [cloud] Password: repetida (já aparece na linha 2)")},
+        BadFileCase{"notUtf8", "[local]\ndatabase=escola\nuser=Jo\xE3o\n",
+                    QStringLiteral("linha 3: o texto não está em UTF-8 (salve o arquivo com a codificação UTF-8)")},
+        BadFileCase{"everyProblemAtOnce", "[local]\nport=33o6\n[cloud]\ntls=ture\n",
+                    QStringLiteral("linha 2, [local] port=33o6: não é um número de 1 a 65535\n"
+                                   "linha 4, [cloud] tls=ture: não é sim nem não (true/false, sim/não, yes/no, on/off, 1/0)")}),
+    support::CaseName());
+
+TEST(Settings, AFileTheEnvironmentNamesMustBeThereAndReadable)
+{
+    QTemporaryDir folder;
+    write(QDir(folder.path()).filePath(QStringLiteral("peraluz.ini")), "[local]\nport=3307\n");
+    const QString missing = QDir(folder.path()).filePath(QStringLiteral("nao-existe.ini"));
+    // A folder cannot be read as a file, whoever runs the test (root reads
+    // any file whatever its permissions).
+    const QString unreadable = QDir(folder.path()).filePath(QStringLiteral("pasta.ini"));
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("pasta.ini")));
+    const std::pair<QString, QString> cases[] = {
+        {missing, QStringLiteral("O arquivo de configuração %1, indicado em PERALUZ_CONFIG, não existe.").arg(missing)},
+        {unreadable, QStringLiteral("Não foi possível ler o arquivo de configuração %1: é uma pasta.").arg(unreadable)},
+    };
+    for (const auto& [path, message] : cases) {
+        qputenv("PERALUZ_CONFIG", path.toUtf8());
+        EXPECT_EQ(refusal([&] { app::Settings::load(folder.path()); }), message);
+        qunsetenv("PERALUZ_CONFIG");
+    }
+
+    // The same for a peraluz.ini beside the executable that is there but
+    // cannot be read; only one that is not there at all means the built-in
+    // values.
+    const OwnIni beside;
+    ASSERT_TRUE(QDir(beside.folder.path()).mkdir(QStringLiteral("peraluz.ini")));
+    EXPECT_EQ(refusal([&] { app::Settings::load(beside.folder.path()); }),
+              QStringLiteral("Não foi possível ler o arquivo de configuração %1: é uma pasta.").arg(beside.path));
+}
+
+TEST(Settings, TheWindowShowsWhyTheyCannotBeUsedAndDoesNotOpen)
+{
+    const OwnIni ini;
+    const QString& path = ini.path;
+    write(path, "[cloud]\nport=33o6\n");
+    qputenv("PERALUZ_CONFIG", path.toUtf8());
+    support::ScriptedDialogs dialogs;
+    const auto environment = TfrmCadAparelho::Environment::ofThisProgram(dialogs);
+    qunsetenv("PERALUZ_CONFIG");
+    EXPECT_FALSE(environment.has_value());
+    EXPECT_EQ(dialogs.shown, QStringList{QStringLiteral("error|test_app|Configuração inválida em %1:\n"
+                                                        "linha 2, [cloud] port=33o6: não é um número de 1 a 65535")
+                                             .arg(path)});
 }
 
 } // namespace

@@ -8,10 +8,12 @@
 
 #include <QCheckBox>
 #include <QDate>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTimer>
 
@@ -247,6 +249,8 @@ protected:
         ASSERT_TRUE(peraluz.configure(local, cloud, {5, 30, 30}));
         configured = true;
     }
+    // Runs the program; out and err keep its lines without their date and
+    // time, and unstamped counts the lines that had none.
     int run(const QStringList& arguments)
     {
         if (!configured)
@@ -255,13 +259,16 @@ protected:
         EXPECT_TRUE(result.finished);
         out = result.out;
         err = result.err;
+        unstamped = result.unstampedLines;
         return result.exitStatus == QProcess::NormalExit ? result.exitCode : -1;
     }
+    QString configLine() const { return QStringLiteral("Configuração: %1\n").arg(peraluz.configPath()); }
 
     HeadlessProcess peraluz{QStringLiteral(PERALUZ_EXECUTABLE)};
     bool configured = false;
     QString out;
     QString err;
+    int unstamped = 0;
 };
 
 TEST_F(HeadlessRun, PublishesEverythingAndSaysSo)
@@ -269,7 +276,8 @@ TEST_F(HeadlessRun, PublishesEverythingAndSaysSo)
     queueAnnouncement();
     EXPECT_EQ(run({QStringLiteral("--ciclo")}), 0) << err.toStdString();
     EXPECT_EQ(err, QString());
-    EXPECT_EQ(out, QStringLiteral("Peraluz: rodada automática do período letivo %1\n"
+    EXPECT_EQ(unstamped, 0);
+    EXPECT_EQ(out, configLine() + QStringLiteral("Peraluz: rodada automática do período letivo %1\n"
                                   "Gravando os IMEIs dos aparelhos nos alunos...\n"
                                   "  1 aparelho(s) verificado(s)\n"
                                   "Enviando os comunicados pendentes...\n"
@@ -284,7 +292,8 @@ TEST_F(HeadlessRun, PublishesEverythingAndSaysSo)
 TEST_F(HeadlessRun, TheYearComesFromTheCommandLine)
 {
     EXPECT_EQ(run({QStringLiteral("--ciclo"), QStringLiteral("--ano"), QStringLiteral("2019")}), 0) << err.toStdString();
-    EXPECT_TRUE(out.startsWith(QStringLiteral("Peraluz: rodada automática do período letivo 2019\n")));
+    EXPECT_TRUE(out.startsWith(configLine() + QStringLiteral("Peraluz: rodada automática do período letivo 2019\n")))
+        << out.toStdString();
     EXPECT_EQ(progress(), QStringLiteral("0 notas, 0 comunicados, IMEIPai -"));
 }
 
@@ -309,8 +318,112 @@ TEST_F(HeadlessRun, AnUnreachableCloudIsAnError)
 TEST_F(HeadlessRun, AnUnreachableLocalDatabaseIsAnError)
 {
     configure([](db::ConnectionSettings& local, db::ConnectionSettings&) { local.password = QStringLiteral("errada"); });
-    EXPECT_EQ(run({QStringLiteral("--ciclo")}), 2);
+    EXPECT_EQ(run({QStringLiteral("--ciclo")}), 4);
     EXPECT_EQ(err, QStringLiteral("Atenção: Não foi possível conectar ao banco de dados.\n"));
+    EXPECT_EQ(unstamped, 0);
+}
+
+TEST_F(HeadlessRun, RefusedGradesFailTheRunAndAreCounted)
+{
+    dbs.local(QStringLiteral("insert into cadcliente (codcli, cliente, telmae) values (2, 'BIA', '91234-5678');"
+                             "insert into cadmatricula (codcli, periodoletivo, codturma) values (2, %1, 1);"
+                             "insert into notas (codcli, coddisciplina, codturma, codperiodo, m1) values (2, 1, 1, %1, 8);"
+                             "update cadcliente set IMEIMae = '352222222' where codcli = 2")
+                  .arg(QDate::currentDate().year()));
+    dbs.cloudStatement(QStringLiteral("create trigger recusa before insert on notas for each row"
+                                      " begin if new.codcli = '2' then signal sqlstate '45000' set message_text ="
+                                      " 'recusado'; end if; end"));
+    EXPECT_EQ(run({QStringLiteral("--ciclo")}), 6);
+    EXPECT_TRUE(out.endsWith(QStringLiteral("  1 nota(s) publicada(s)\n  1 nota(s) recusada(s) pela nuvem\n")))
+        << out.toStdString();
+    EXPECT_TRUE(err.startsWith(QStringLiteral("1 nota(s) recusada(s) pela nuvem:\n"))) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("codcli='2'"))) << err.toStdString();
+    EXPECT_EQ(unstamped, 0);
+    EXPECT_EQ(dbs.cloudRows(QStringLiteral("select codcli from notas")), QStringList{QStringLiteral("1")});
+}
+
+TEST_F(HeadlessRun, SettingsThatCannotBeRightStopTheRunBeforeItStarts)
+{
+    queueAnnouncement();
+    ASSERT_TRUE(peraluz.configure(dbs.localSettings(), dbs.cloudSettings(), {5, 30, 30}));
+    QFile ini(peraluz.configPath());
+    ASSERT_TRUE(ini.open(QIODevice::Append));
+    ini.write("[cloud]\ntls=ture\n");
+    ini.close();
+    configured = true;
+    EXPECT_EQ(run({QStringLiteral("--ciclo")}), 5);
+    EXPECT_EQ(out, QString());
+    EXPECT_TRUE(err.startsWith(QStringLiteral("Erro: Configuração inválida em %1:\nlinha ").arg(peraluz.configPath())))
+        << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("[cloud] tls=ture: não é sim nem não"))) << err.toStdString();
+    EXPECT_EQ(unstamped, 0);
+    EXPECT_EQ(progress(), QStringLiteral("0 notas, 0 comunicados, IMEIPai -"));
+
+    // A file that PERALUZ_CONFIG names but is not there.
+    ASSERT_TRUE(QFile::remove(peraluz.configPath()));
+    EXPECT_EQ(run({QStringLiteral("--ciclo")}), 5);
+    EXPECT_EQ(err, QStringLiteral("Erro: O arquivo de configuração %1, indicado em PERALUZ_CONFIG, não existe.\n")
+                       .arg(peraluz.configPath()));
+}
+
+// Passwords are taken as written, blanks at the ends and all, and the
+// servers accept them.
+TEST_F(HeadlessRun, PasswordsWithSemicolonsQuotesAndBlanksConnect)
+{
+    queueAnnouncement();
+    const QString password = QStringLiteral(" a;b,c\\d\"e=f#g ");
+    QString quoted = password;
+    quoted.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    struct Account {
+        db::Connection& admin;
+        QString name;
+        ~Account() { admin.execute(QStringLiteral("DROP USER IF EXISTS '%1'@'%'").arg(name)); }
+    };
+    const Account local{dbs.admin(), dbs.localName()};
+    const Account cloud{dbs.admin(), dbs.cloudName()};
+    for (const Account* account : {&local, &cloud}) {
+        dbs.admin().execute(QStringLiteral("CREATE USER '%1'@'%' IDENTIFIED BY '%2'").arg(account->name, quoted));
+        dbs.admin().execute(QStringLiteral("GRANT ALL ON `%1`.* TO '%1'@'%'").arg(account->name));
+    }
+    configure([&](db::ConnectionSettings& localSettings, db::ConnectionSettings& cloudSettings) {
+        localSettings.user = local.name;
+        cloudSettings.user = cloud.name;
+        localSettings.password = password;
+        cloudSettings.password = password;
+    });
+    EXPECT_EQ(run({QStringLiteral("--ciclo")}), 0) << err.toStdString();
+    EXPECT_EQ(progress(), QStringLiteral("1 notas, 1 comunicados, IMEIPai 351111"));
+}
+
+// The exit codes, one per way a run can end, listed alike in --help and in
+// the README.
+QStringList exitCodes(const QString& text)
+{
+    QStringList codes;
+    const qsizetype start = text.indexOf(QStringLiteral("Códigos de saída:\n"));
+    if (start < 0)
+        return codes;
+    const QStringList lines = text.mid(start).split(QLatin1Char('\n'));
+    static const QRegularExpression code(QStringLiteral("^\\s+(\\d+)\\s+(.*)$"));
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QRegularExpressionMatch match = code.match(lines[i]);
+        if (!match.hasMatch())
+            break;
+        codes << match.captured(1) + QLatin1Char(' ') + match.captured(2);
+    }
+    return codes;
+}
+
+TEST_F(HeadlessRun, TheHelpAndTheReadmeListTheSameExitCodes)
+{
+    EXPECT_EQ(run({QStringLiteral("--help")}), 0);
+    const QStringList help = exitCodes(out);
+    QFile readme(QStringLiteral(PERALUZ_SOURCE_DIR "/README.md"));
+    ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+    EXPECT_EQ(exitCodes(QString::fromUtf8(readme.readAll())), help);
+    for (qsizetype i = 0; i < help.size(); ++i)
+        EXPECT_TRUE(help[i].startsWith(QString::number(i) + QLatin1Char(' '))) << help[i].toStdString();
+    EXPECT_GE(help.size(), 7);
 }
 
 TEST_F(HeadlessRun, BadArgumentsGetTheHelp)

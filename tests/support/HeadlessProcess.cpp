@@ -3,10 +3,33 @@
 #include <QDir>
 #include <QFile>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 
 #include <utility>
 
 namespace support {
+
+namespace {
+
+// The text without the "yyyy-MM-dd HH:mm:ss " at the start of each line;
+// lines without one are counted.
+QString unstamped(const QString& text, int& unstampedLines)
+{
+    static const QRegularExpression stamp(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d "));
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i + 1 == lines.size() && lines[i].isEmpty())
+            break;
+        const QRegularExpressionMatch match = stamp.match(lines[i]);
+        if (match.hasMatch())
+            lines[i].remove(0, match.capturedLength());
+        else
+            ++unstampedLines;
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace
 
 HeadlessProcess::HeadlessProcess(QString executable)
     : executable_(std::move(executable))
@@ -34,8 +57,9 @@ bool HeadlessProcess::configure(const db::ConnectionSettings& local, const db::C
     QFile ini(configPath());
     if (!ini.open(QIODevice::WriteOnly))
         return false;
-    ini.write(QStringLiteral("[local]\nserver=%1\nport=%2\ndatabase=%3\nuser=%4\npassword=%5\npassword2=\n"
-                             "configFolder=%6\n[cloud]\nserver=%7\nport=%8\ndatabase=%9\nuser=%10\npassword=%11\n"
+    // Passwords in quotes, which keep blanks at their ends.
+    ini.write(QStringLiteral("[local]\nserver=%1\nport=%2\ndatabase=%3\nuser=%4\npassword=\"%5\"\npassword2=\n"
+                             "configFolder=%6\n[cloud]\nserver=%7\nport=%8\ndatabase=%9\nuser=%10\npassword=\"%11\"\n"
                              "[timeouts]\nconnect=%12\nread=%13\nwrite=%14\n")
                   .arg(local.server, QString::number(local.port), local.database, local.user, local.password,
                        folder_.path(), cloud.server, QString::number(cloud.port), cloud.database)
@@ -60,8 +84,8 @@ HeadlessProcess::Result HeadlessProcess::run(const QStringList& arguments, std::
     peraluz.start(executable_, arguments);
     Result result;
     result.finished = peraluz.waitForFinished(static_cast<int>(timeout.count()));
-    result.out = QString::fromUtf8(peraluz.readAllStandardOutput());
-    result.err = QString::fromUtf8(peraluz.readAllStandardError());
+    result.out = unstamped(QString::fromUtf8(peraluz.readAllStandardOutput()), result.unstampedLines);
+    result.err = unstamped(QString::fromUtf8(peraluz.readAllStandardError()), result.unstampedLines);
     result.exitStatus = peraluz.exitStatus();
     result.exitCode = peraluz.exitCode();
     return result;

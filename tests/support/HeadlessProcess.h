@@ -25,8 +25,12 @@ public:
         bool finished = false;
         QProcess::ExitStatus exitStatus = QProcess::NormalExit;
         int exitCode = 0;
+        // What the program wrote, each line without the date and time it
+        // starts with.
         QString out;
         QString err;
+        // Lines of either that did not start with a date and time.
+        int unstampedLines = 0;
     };
 
     explicit HeadlessProcess(QString executable);
