@@ -40,7 +40,14 @@ TEST_P(FilledSlots, HaveMoreThanFiveCharactersOnceTrimmed)
 INSTANTIATE_TEST_SUITE_P(Slots, FilledSlots,
     testing::Values(SlotCase{"five", "12345", false}, SlotCase{"fiveWithBlanks", "   12345  ", false},
                     SlotCase{"sixAfterBlanks", "  123456", true}, SlotCase{"empty", "", false},
-                    SlotCase{"tabsAndNewlines", "\t12345\n", false}),
+                    SlotCase{"tabsAndNewlines", "\t12345\n", false},
+                    // Trim takes every code unit up to the blank from both
+                    // ends, and nothing else.
+                    SlotCase{"otherControlCharacters", "\x01\x02\x03" "123", false},
+                    SlotCase{"controlCharacterAtTheEnd", "12345\x1f", false},
+                    SlotCase{"noBreakSpacesStay", "1234\u00a0\u00a0", true},
+                    SlotCase{"ideographicSpacesStay", "\u3000\u3000\u3000" "123", true},
+                    SlotCase{"deleteAndNextLineStay", "\x7f" "1234\u0085", true}),
     support::CaseName());
 
 TEST(AnnouncementRules, TheMemosTextAndTheSendingOption)
