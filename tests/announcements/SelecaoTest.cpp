@@ -102,14 +102,6 @@ protected:
         for (int round = 0; round < 3; ++round)
             QCoreApplication::processEvents();
     }
-    // The statements the window's local session has sent so far.
-    long long questions()
-    {
-        return window->ConexaoLocal.query(QStringLiteral("show session status like 'Questions'"))
-            .value(0, 1)
-            ->toByteArray()
-            .toLongLong();
-    }
 
     int year = 0;
 };
@@ -146,14 +138,15 @@ TEST_F(SelecaoTest, ClosingTheListWithoutPickingStillRebuildsIt)
     EXPECT_TRUE(listed().contains(QStringLiteral("BEATRIZ")));
 }
 
-// The ways the operator closes the class list: each rebuilds the student
-// list, whether or not an entry was picked.
-struct CloseUpCase {
+// Something done to the window, named.
+struct WindowCase {
     const char* name;
-    void (*close)(TfrmCadAparelho&);
+    void (*act)(TfrmCadAparelho&);
 };
 
-class ClosingTheClassList : public SelecaoTest, public testing::WithParamInterface<CloseUpCase> {};
+// The ways the operator closes the class list: each rebuilds the student
+// list, whether or not an entry was picked.
+class ClosingTheClassList : public SelecaoTest, public testing::WithParamInterface<WindowCase> {};
 
 TEST_P(ClosingTheClassList, RebuildsTheStudentList)
 {
@@ -161,7 +154,7 @@ TEST_P(ClosingTheClassList, RebuildsTheStudentList)
     dbs.local(QStringLiteral("update cadcliente set cliente = 'BEATRIZ' where codcli = 13"));
     window->DBLookupComboBox1->showPopup();
     ASSERT_TRUE(window->DBLookupComboBox1->view()->isVisible());
-    GetParam().close(*window);
+    GetParam().act(*window);
     settle();
     EXPECT_FALSE(window->DBLookupComboBox1->view()->isVisible());
     EXPECT_EQ(dialogs.shown, QStringList());
@@ -169,13 +162,13 @@ TEST_P(ClosingTheClassList, RebuildsTheStudentList)
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, ClosingTheClassList,
-    testing::Values(CloseUpCase{"pickingAnEntry",
+    testing::Values(WindowCase{"pickingAnEntry",
                                 [](TfrmCadAparelho& w) {
                                     QTest::keyClick(w.DBLookupComboBox1->view(), Qt::Key_Down);
                                     QTest::keyClick(w.DBLookupComboBox1->view(), Qt::Key_Return);
                                 }},
-                    CloseUpCase{"escape", [](TfrmCadAparelho& w) { QTest::keyClick(w.DBLookupComboBox1->view(), Qt::Key_Escape); }},
-                    CloseUpCase{"clickingOutside",
+                    WindowCase{"escape", [](TfrmCadAparelho& w) { QTest::keyClick(w.DBLookupComboBox1->view(), Qt::Key_Escape); }},
+                    WindowCase{"clickingOutside",
                                 [](TfrmCadAparelho& w) {
                                     QWidget* popup = w.DBLookupComboBox1->view()->window();
                                     QTest::mouseClick(popup, Qt::LeftButton, {}, popup->mapFromGlobal(w.Label4->mapToGlobal(QPoint(2, 2))));
@@ -184,30 +177,25 @@ INSTANTIATE_TEST_SUITE_P(Ways, ClosingTheClassList,
 
 // The box is hidden with the window or its tab, and its list was never
 // opened: nothing was closed, so the student list is left alone.
-struct HidingCase {
-    const char* name;
-    void (*hide)(TfrmCadAparelho&);
-};
-
-class HidingTheClassList : public SelecaoTest, public testing::WithParamInterface<HidingCase> {};
+class HidingTheClassList : public SelecaoTest, public testing::WithParamInterface<WindowCase> {};
 
 TEST_P(HidingTheClassList, SendsNoStatement)
 {
     showComunicados();
-    const long long first = questions();
-    const long long asking = questions() - first;
+    const long long first = localQuestions();
+    const long long asking = localQuestions() - first;
 
-    const long long before = questions();
-    GetParam().hide(*window);
+    const long long before = localQuestions();
+    GetParam().act(*window);
     settle();
-    EXPECT_EQ(questions() - before, asking);
+    EXPECT_EQ(localQuestions() - before, asking);
     EXPECT_EQ(dialogs.shown, QStringList());
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, HidingTheClassList,
-    testing::Values(HidingCase{"anotherTab", [](TfrmCadAparelho& w) { w.PageControl1->setCurrentWidget(w.TabSheet1); }},
-                    HidingCase{"minimised", [](TfrmCadAparelho& w) { w.setWindowState(Qt::WindowMinimized); }},
-                    HidingCase{"hidden", [](TfrmCadAparelho& w) { w.hide(); }}),
+    testing::Values(WindowCase{"anotherTab", [](TfrmCadAparelho& w) { w.PageControl1->setCurrentWidget(w.TabSheet1); }},
+                    WindowCase{"minimised", [](TfrmCadAparelho& w) { w.setWindowState(Qt::WindowMinimized); }},
+                    WindowCase{"hidden", [](TfrmCadAparelho& w) { w.hide(); }}),
     support::CaseName());
 
 // Closing the window disconnects the local database; nothing may connect it
