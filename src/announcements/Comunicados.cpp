@@ -2,9 +2,28 @@
 
 namespace announcements {
 
+namespace {
+
+// Trim as the rules mean it: every code unit up to the blank goes from both
+// ends, and nothing else. QString::trimmed() would also take no-break and
+// other Unicode spaces, and leave most control characters.
+QString aparado(const QString& texto)
+{
+    const auto emBranco = [](QChar c) { return c.unicode() <= u' '; };
+    qsizetype inicio = 0;
+    qsizetype fim = texto.size();
+    while (inicio < fim && emBranco(texto[inicio]))
+        ++inicio;
+    while (fim > inicio && emBranco(texto[fim - 1]))
+        --fim;
+    return texto.sliced(inicio, fim - inicio);
+}
+
+} // namespace
+
 bool slotPreenchido(const QString& imei)
 {
-    return imei.trimmed().size() > 5;
+    return aparado(imei).size() > 5;
 }
 
 QString textoComunicado(const QString& textoDoMemo)

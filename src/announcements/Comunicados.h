@@ -6,8 +6,8 @@
 
 namespace announcements {
 
-// A guardian slot is filled when its text, blanks trimmed, is longer than
-// five characters.
+// A guardian slot is filled when its text, with blanks and control
+// characters trimmed from both ends, is longer than five characters.
 bool slotPreenchido(const QString& imei);
 
 // The memo's text as it is stored: lines joined by carriage return and line

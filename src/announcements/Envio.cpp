@@ -11,6 +11,8 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextDocument>
 
 #include <algorithm>
 #include <array>
@@ -28,6 +30,16 @@ announcements::Envio envioEscolhido(const QComboBox* combo)
     default:
         return announcements::Envio::Nenhum;
     }
+}
+
+// The memo's lines as typed, joined by line feeds. toPlainText() would turn
+// no-break spaces into blanks and line separators into line breaks.
+QString linhasDoMemo(const QPlainTextEdit* memo)
+{
+    QStringList linhas;
+    for (QTextBlock bloco = memo->document()->begin(); bloco.isValid(); bloco = bloco.next())
+        linhas << bloco.text();
+    return linhas.join(QLatin1Char('\n'));
 }
 
 } // namespace
@@ -55,7 +67,7 @@ void TfrmCadAparelho::Button4Click()
 void TfrmCadAparelho::btnEnviarMensagensClick()
 {
     const Job job(*this);
-    if (Memo1->toPlainText().isEmpty()) {
+    if (Memo1->document()->isEmpty()) {
         environment_.dialogs->warn(QStringLiteral("Não há mensagem a ser enviada"));
         throw SilentAbort{};
     }
@@ -69,7 +81,7 @@ void TfrmCadAparelho::btnEnviarMensagensClick()
 
     qryEmpresa.open();
     const QString cnpj = text::SoNumeros(qryEmpresa.fieldByName(QStringLiteral("cnpj")).asString());
-    const QString comunicado = announcements::textoComunicado(Memo1->toPlainText());
+    const QString comunicado = announcements::textoComunicado(linhasDoMemo(Memo1));
 
     // The students listed when the operator confirmed: whatever the window
     // does with the student list meanwhile, they are the ones who get it.

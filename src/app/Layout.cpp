@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -87,9 +88,30 @@ QLineEdit* upperCaseEdit(QWidget* parent, int x, int y, int width, int height)
     return created;
 }
 
+// A text box whose Shift+Enter starts a new line as Enter does, rather than
+// putting a line separator, a character of its own, into the text.
+class Memo : public QPlainTextEdit {
+public:
+    using QPlainTextEdit::QPlainTextEdit;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+        if (!enter || !(event->modifiers() & Qt::ShiftModifier)) {
+            QPlainTextEdit::keyPressEvent(event);
+            return;
+        }
+        QKeyEvent plain(event->type(), event->key(), event->modifiers() & ~Qt::ShiftModifier, event->text(),
+                        event->isAutoRepeat(), static_cast<quint16>(event->count()));
+        QPlainTextEdit::keyPressEvent(&plain);
+        event->setAccepted(plain.isAccepted());
+    }
+};
+
 QPlainTextEdit* memo(QWidget* parent)
 {
-    auto* created = new QPlainTextEdit(parent);
+    auto* created = new Memo(parent);
     created->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     paintLightYellow(created);
     return created;

@@ -4,6 +4,7 @@
 #include "app/QueryTableModel.h"
 #include "db/Error.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QAction>
@@ -37,9 +38,13 @@ std::optional<TfrmCadAparelho::Environment> TfrmCadAparelho::Environment::ofThis
 
 void TLookupComboBox::hidePopup()
 {
+    // Qt also comes here whenever the box is hidden (another tab, the window
+    // minimised or closed) with no list showing: that closes nothing.
+    const bool listShowing = view()->window()->isVisible();
     QComboBox::hidePopup();
     // Told once the picked entry has become current.
-    QMetaObject::invokeMethod(this, &TLookupComboBox::closedUp, Qt::QueuedConnection);
+    if (listShowing)
+        QMetaObject::invokeMethod(this, &TLookupComboBox::closedUp, Qt::QueuedConnection);
 }
 
 TfrmCadAparelho::TfrmCadAparelho(Environment environment, QWidget* parent)
@@ -100,8 +105,12 @@ TfrmCadAparelho::TfrmCadAparelho(Environment environment, QWidget* parent)
     connect(Timer1, &QTimer::timeout, this, [this] { guarded([this] { Timer1Timer(); }); });
     connect(btnEnviarNotas, &QPushButton::clicked, this, [this] { guarded([this] { btnEnviarNotasClick(); }); });
     connect(Edit2, &QLineEdit::textChanged, this, [this] { guarded([this] { Edit2Change(); }); });
-    connect(DBLookupComboBox1, &TLookupComboBox::closedUp, this,
-            [this] { guarded([this] { DBLookupComboBox1CloseUp(); }); });
+    connect(DBLookupComboBox1, &TLookupComboBox::closedUp, this, [this] {
+        // A list still open when the window closed is told closed after
+        // FormClose: selecting then would connect the local database again.
+        if (!closed_)
+            guarded([this] { DBLookupComboBox1CloseUp(); });
+    });
 
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());

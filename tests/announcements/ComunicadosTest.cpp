@@ -18,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 namespace {
@@ -40,7 +41,14 @@ TEST_P(FilledSlots, HaveMoreThanFiveCharactersOnceTrimmed)
 INSTANTIATE_TEST_SUITE_P(Slots, FilledSlots,
     testing::Values(SlotCase{"five", "12345", false}, SlotCase{"fiveWithBlanks", "   12345  ", false},
                     SlotCase{"sixAfterBlanks", "  123456", true}, SlotCase{"empty", "", false},
-                    SlotCase{"tabsAndNewlines", "\t12345\n", false}),
+                    SlotCase{"tabsAndNewlines", "\t12345\n", false},
+                    // Trim takes every code unit up to the blank from both
+                    // ends, and nothing else.
+                    SlotCase{"otherControlCharacters", "\x01\x02\x03" "123", false},
+                    SlotCase{"controlCharacterAtTheEnd", "12345\x1f", false},
+                    SlotCase{"noBreakSpacesStay", "1234\u00a0\u00a0", true},
+                    SlotCase{"ideographicSpacesStay", "\u3000\u3000\u3000" "123", true},
+                    SlotCase{"deleteAndNextLineStay", "\x7f" "1234\u0085", true}),
     support::CaseName());
 
 TEST(AnnouncementRules, TheMemosTextAndTheSendingOption)
@@ -176,6 +184,45 @@ TEST_F(ComunicadosTest, AMemoOfBlanksOrOneLineBreakIsAMessage)
     send(QStringLiteral("   "));
     EXPECT_EQ(dbs.localRows(QStringLiteral("select distinct concat('[', Comunicado, ']') from cadcomunicado order by 1")),
               (QStringList{QStringLiteral("[\r\n]"), QStringLiteral("[   ]")}));
+}
+
+// What the memo holds is stored as it is, its lines joined by carriage
+// return and line feed.
+struct MemoCase {
+    const char* name;
+    const char* memo;
+    const char* stored;
+};
+
+class MemoTexts : public ComunicadosTest, public testing::WithParamInterface<MemoCase> {};
+
+TEST_P(MemoTexts, AreStoredAsTyped)
+{
+    open();
+    send(QString::fromUtf8(GetParam().memo));
+    EXPECT_EQ(dbs.localRows(QStringLiteral("select distinct hex(Comunicado) from cadcomunicado")),
+              QStringList{QString::fromLatin1(QByteArray(GetParam().stored).toHex().toUpper())});
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, MemoTexts,
+    testing::Values(MemoCase{"twoLines", "Aviso\nAmanhã", "Aviso\r\nAmanhã"},
+                    MemoCase{"lineBreakAfterTheLastLine", "Aviso\n", "Aviso\r\n"},
+                    MemoCase{"carriageReturnAndLineFeed", "Aviso\r\nAmanhã", "Aviso\r\nAmanhã"},
+                    MemoCase{"noBreakSpaces", "Reunião\u00a0às\u00a019h", "Reunião\u00a0às\u00a019h"},
+                    MemoCase{"lineSeparator", "Aviso\u2028Amanhã", "Aviso\u2028Amanhã"},
+                    MemoCase{"blanksAndTabsAtTheEnds", " \tAviso\t ", " \tAviso\t "}),
+    support::CaseName());
+
+TEST_F(ComunicadosTest, ShiftEnterInTheMemoStartsANewLine)
+{
+    open();
+    QTest::keyClicks(window->Memo1, QStringLiteral("Aviso"));
+    QTest::keyClick(window->Memo1, Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClicks(window->Memo1, QStringLiteral("Amanha"));
+    dialogs.answer(true);
+    window->btnEnviarMensagens->click();
+    EXPECT_EQ(dbs.localRows(QStringLiteral("select distinct hex(Comunicado) from cadcomunicado")),
+              QStringList{QString::fromLatin1(QByteArrayLiteral("Aviso\r\nAmanha").toHex().toUpper())});
 }
 
 TEST_F(ComunicadosTest, AnEmptyMemoIsRefusedAndNothingHappens)

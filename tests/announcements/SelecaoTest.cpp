@@ -12,7 +12,9 @@
 #include <QDate>
 #include <QLabel>
 #include <QLineEdit>
+#include <QAbstractItemView>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTest>
 
 namespace {
@@ -86,6 +88,20 @@ protected:
         window->DBLookupComboBox1->hidePopup();
         QCoreApplication::processEvents();
     }
+    // The window on screen with the "COMUNICADOS" tab showing.
+    void showComunicados()
+    {
+        window->show();
+        window->PageControl1->setCurrentWidget(window->TabSheet2);
+        settle();
+    }
+    // Lets what the window queued for later run: the tray's hiding after a
+    // minimise, a close-up told after the list has gone.
+    static void settle()
+    {
+        for (int round = 0; round < 3; ++round)
+            QCoreApplication::processEvents();
+    }
 
     int year = 0;
 };
@@ -121,6 +137,89 @@ TEST_F(SelecaoTest, ClosingTheListWithoutPickingStillRebuildsIt)
     QCoreApplication::processEvents();
     EXPECT_TRUE(listed().contains(QStringLiteral("BEATRIZ")));
 }
+
+// Something done to the window, named.
+struct WindowCase {
+    const char* name;
+    void (*act)(TfrmCadAparelho&);
+};
+
+// The ways the operator closes the class list: each rebuilds the student
+// list, whether or not an entry was picked.
+class ClosingTheClassList : public SelecaoTest, public testing::WithParamInterface<WindowCase> {};
+
+TEST_P(ClosingTheClassList, RebuildsTheStudentList)
+{
+    showComunicados();
+    dbs.local(QStringLiteral("update cadcliente set cliente = 'BEATRIZ' where codcli = 13"));
+    window->DBLookupComboBox1->showPopup();
+    ASSERT_TRUE(window->DBLookupComboBox1->view()->isVisible());
+    GetParam().act(*window);
+    settle();
+    EXPECT_FALSE(window->DBLookupComboBox1->view()->isVisible());
+    EXPECT_EQ(dialogs.shown, QStringList());
+    EXPECT_TRUE(listed().contains(QStringLiteral("BEATRIZ")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, ClosingTheClassList,
+    testing::Values(WindowCase{"pickingAnEntry",
+                                [](TfrmCadAparelho& w) {
+                                    QTest::keyClick(w.DBLookupComboBox1->view(), Qt::Key_Down);
+                                    QTest::keyClick(w.DBLookupComboBox1->view(), Qt::Key_Return);
+                                }},
+                    WindowCase{"escape", [](TfrmCadAparelho& w) { QTest::keyClick(w.DBLookupComboBox1->view(), Qt::Key_Escape); }},
+                    WindowCase{"clickingOutside",
+                                [](TfrmCadAparelho& w) {
+                                    QWidget* popup = w.DBLookupComboBox1->view()->window();
+                                    QTest::mouseClick(popup, Qt::LeftButton, {}, popup->mapFromGlobal(w.Label4->mapToGlobal(QPoint(2, 2))));
+                                }}),
+    support::CaseName());
+
+// The box is hidden with the window or its tab, and its list was never
+// opened: nothing was closed, so the student list is left alone.
+class HidingTheClassList : public SelecaoTest, public testing::WithParamInterface<WindowCase> {};
+
+TEST_P(HidingTheClassList, SendsNoStatement)
+{
+    showComunicados();
+    const long long first = localQuestions();
+    const long long asking = localQuestions() - first;
+
+    const long long before = localQuestions();
+    GetParam().act(*window);
+    settle();
+    EXPECT_EQ(localQuestions() - before, asking);
+    EXPECT_EQ(dialogs.shown, QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, HidingTheClassList,
+    testing::Values(WindowCase{"anotherTab", [](TfrmCadAparelho& w) { w.PageControl1->setCurrentWidget(w.TabSheet1); }},
+                    WindowCase{"minimised", [](TfrmCadAparelho& w) { w.setWindowState(Qt::WindowMinimized); }},
+                    WindowCase{"hidden", [](TfrmCadAparelho& w) { w.hide(); }}),
+    support::CaseName());
+
+// Closing the window disconnects the local database; nothing may connect it
+// again afterwards, not even a list that was open when the window closed.
+struct ClosingCase {
+    const char* name;
+    bool listOpen;
+};
+
+class ClosingTheWindow : public SelecaoTest, public testing::WithParamInterface<ClosingCase> {};
+
+TEST_P(ClosingTheWindow, LeavesTheLocalDatabaseDisconnected)
+{
+    showComunicados();
+    if (GetParam().listOpen)
+        window->DBLookupComboBox1->showPopup();
+    window->close();
+    settle();
+    EXPECT_FALSE(window->ConexaoLocal.connected());
+    EXPECT_EQ(dialogs.shown, QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, ClosingTheWindow,
+    testing::Values(ClosingCase{"listClosed", false}, ClosingCase{"listOpen", true}), support::CaseName());
 
 TEST_F(SelecaoTest, TheNameNarrowsTheListAsItIsTyped)
 {

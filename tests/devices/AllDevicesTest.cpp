@@ -117,17 +117,7 @@ struct NothingCase {
     std::vector<Aparelho> aparelhos;
 };
 
-class NothingToApply : public DevicesTest, public testing::WithParamInterface<NothingCase> {
-protected:
-    // The statements the window's local session has sent so far.
-    long long questions()
-    {
-        return window->ConexaoLocal.query(QStringLiteral("show session status like 'Questions'"))
-            .value(0, 1)
-            ->toByteArray()
-            .toLongLong();
-    }
-};
+class NothingToApply : public DevicesTest, public testing::WithParamInterface<NothingCase> {};
 
 TEST_P(NothingToApply, ReadsNothingFromTheLocalDatabaseAndSucceeds)
 {
@@ -138,12 +128,12 @@ TEST_P(NothingToApply, ReadsNothingFromTheLocalDatabaseAndSucceeds)
                QString::fromUtf8(aparelho.responsavel));
     open();
     // What asking costs by itself.
-    const long long first = questions();
-    const long long asking = questions() - first;
+    const long long first = localQuestions();
+    const long long asking = localQuestions() - first;
 
-    const long long before = questions();
+    const long long before = localQuestions();
     applyAll();
-    EXPECT_EQ(questions() - before, asking);
+    EXPECT_EQ(localQuestions() - before, asking);
     EXPECT_EQ(dialogs.shown, (QStringList{QStringLiteral("ask|Atenção|Aplicar esse IMEI no cadastro de todos os alunos?"),
                                           QStringLiteral("inform|Atenção|Processo realizado com sucesso")}));
     EXPECT_EQ(guardianSlots(), QStringList{QStringLiteral("1|NULL|NULL|NULL")});

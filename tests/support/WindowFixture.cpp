@@ -67,4 +67,12 @@ void WindowFixture::writeFallbackFile(const QString& name, const QByteArray& con
     write(QDir(fallbackFolder_.path()).filePath(name), content);
 }
 
+long long WindowFixture::localQuestions()
+{
+    return window->ConexaoLocal.query(QStringLiteral("show session status like 'Questions'"))
+        .value(0, 1)
+        ->toByteArray()
+        .toLongLong();
+}
+
 } // namespace support

@@ -29,6 +29,9 @@ public:
     // fallback folder.
     void writeExeFile(const QString& name, const QByteArray& content);
     void writeFallbackFile(const QString& name, const QByteArray& content);
+    // The statements the window's local session has sent so far, this
+    // question included.
+    long long localQuestions();
 
     TestDatabases dbs;
     ScriptedDialogs dialogs;
