@@ -3,6 +3,7 @@
 #include "app/Console.h"
 #include "app/Dialogs.h"
 #include "app/Settings.h"
+#include "app/Translations.h"
 #include "app/UCadAparelho.h"
 #include "cycle/Headless.h"
 
@@ -27,6 +28,7 @@ int main(int argc, char* argv[])
         });
     }
     QApplication application(argc, argv);
+    app::usePortuguese(application);
     if (headless)
         return cycle::runHeadless(QCoreApplication::arguments());
 

@@ -1,0 +1,65 @@
+// The boxes the school sees speak Portuguese, Qt's own buttons included.
+
+#include "app/Dialogs.h"
+#include "app/Translations.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QDateEdit>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+// The buttons of the box the call shows, without their mnemonics; the box
+// is then closed with its escape button.
+QStringList buttonsOf(const std::function<void()>& showBox)
+{
+    QStringList texts;
+    QTimer::singleShot(0, [&texts] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        for (QAbstractButton* button : box->buttons())
+            texts << button->text().remove(QLatin1Char('&'));
+        texts.sort();
+        if (box->escapeButton())
+            box->escapeButton()->click();
+        else
+            box->buttons().first()->click();
+    });
+    showBox();
+    return texts;
+}
+
+TEST(Portuguese, QuestionsAnswerSimOrNaoAndTheRestAreOkOrCancelar)
+{
+    ASSERT_TRUE(app::usePortuguese(*qApp)) << "Qt's pt_BR translations were not found";
+    app::QtDialogs dialogs;
+    dialogs.setApplicationTitle(QStringLiteral("Peraluz"));
+    EXPECT_EQ(buttonsOf([&] { dialogs.ask(QStringLiteral("Enviar mensagem agora?")); }),
+              (QStringList{QStringLiteral("Não"), QStringLiteral("Sim")}));
+    EXPECT_EQ(buttonsOf([&] { dialogs.confirm(QStringLiteral("Delete record?")); }),
+              (QStringList{QStringLiteral("Cancelar"), QStringLiteral("OK")}));
+    EXPECT_EQ(buttonsOf([&] { dialogs.inform(QStringLiteral("Processo concluído com sucesso")); }),
+              QStringList{QStringLiteral("OK")});
+    EXPECT_EQ(buttonsOf([&] { dialogs.warn(QStringLiteral("Não há mensagem a ser enviada")); }),
+              QStringList{QStringLiteral("OK")});
+}
+
+TEST(Portuguese, TheCalendarNamesMonthsAndDaysInPortuguese)
+{
+    ASSERT_TRUE(app::usePortuguese(*qApp));
+    QDateEdit picker(QDate(2019, 3, 29));
+    picker.setCalendarPopup(true);
+    ASSERT_NE(picker.calendarWidget(), nullptr);
+    EXPECT_EQ(picker.calendarWidget()->locale().monthName(3), QStringLiteral("março"));
+    EXPECT_EQ(picker.calendarWidget()->locale().dayName(5, QLocale::ShortFormat).toLower().left(3), QStringLiteral("sex"));
+}
+
+} // namespace
