@@ -31,12 +31,12 @@ enum ExitCode : int {
 const char* const ajuda =
     "Uso: peraluz --ciclo [--ano AAAA]\n"
     "\n"
-    "Faz, sem abrir janela, uma rodada do envio automático: grava os IMEIs dos\n"
+    "Faz, sem abrir janela, uma execução do envio automático: grava os IMEIs dos\n"
     "aparelhos cadastrados nos alunos, envia os comunicados pendentes e publica\n"
     "as notas do período letivo. Serve para agendar o Peraluz num servidor sem\n"
     "tela (cron, systemd timer, Agendador de Tarefas).\n"
     "\n"
-    "  --ciclo      faz a rodada e termina\n"
+    "  --ciclo      faz a execução e termina\n"
     "  --ano AAAA   período letivo das notas e dos alunos (padrão: o ano atual)\n"
     "  --help       mostra esta ajuda\n"
     "\n"
@@ -46,9 +46,9 @@ const char* const ajuda =
     "\n"
     "Códigos de saída:\n"
     "  0  tudo foi feito\n"
-    "  1  uma tarefa falhou; as anteriores ficam feitas\n"
+    "  1  uma tarefa falhou; as anteriores foram concluídas\n"
     "  2  argumentos inválidos\n"
-    "  3  erro na abertura, antes das tarefas (sys.txt, banco.txt, dados da escola)\n"
+    "  3  erro ao iniciar, antes das tarefas (sys.txt, banco.txt, dados da escola)\n"
     "  4  não foi possível conectar ao banco local\n"
     "  5  peraluz.ini com erro, ilegível, ou ausente onde PERALUZ_CONFIG indica\n"
     "  6  a nuvem recusou notas; as demais foram publicadas\n";
@@ -128,7 +128,7 @@ int runHeadless(const QStringList& arguments)
     if (!ano.isEmpty())
         window.SpinEdit1->setValue(anoLetivo);
 
-    say(QStringLiteral("Peraluz: rodada automática do período letivo ") + window.SpinEdit1->text());
+    say(QStringLiteral("Peraluz: execução automática do período letivo ") + window.SpinEdit1->text());
     try {
         const TfrmCadAparelho::Job job(window);
         say(QStringLiteral("Gravando os IMEIs dos aparelhos nos alunos..."));

@@ -277,7 +277,7 @@ TEST_F(HeadlessRun, PublishesEverythingAndSaysSo)
     EXPECT_EQ(run({QStringLiteral("--ciclo")}), 0) << err.toStdString();
     EXPECT_EQ(err, QString());
     EXPECT_EQ(unstamped, 0);
-    EXPECT_EQ(out, configLine() + QStringLiteral("Peraluz: rodada automática do período letivo %1\n"
+    EXPECT_EQ(out, configLine() + QStringLiteral("Peraluz: execução automática do período letivo %1\n"
                                   "Gravando os IMEIs dos aparelhos nos alunos...\n"
                                   "  1 aparelho(s) verificado(s)\n"
                                   "Enviando os comunicados pendentes...\n"
@@ -292,7 +292,7 @@ TEST_F(HeadlessRun, PublishesEverythingAndSaysSo)
 TEST_F(HeadlessRun, TheYearComesFromTheCommandLine)
 {
     EXPECT_EQ(run({QStringLiteral("--ciclo"), QStringLiteral("--ano"), QStringLiteral("2019")}), 0) << err.toStdString();
-    EXPECT_TRUE(out.startsWith(configLine() + QStringLiteral("Peraluz: rodada automática do período letivo 2019\n")))
+    EXPECT_TRUE(out.startsWith(configLine() + QStringLiteral("Peraluz: execução automática do período letivo 2019\n")))
         << out.toStdString();
     EXPECT_EQ(progress(), QStringLiteral("0 notas, 0 comunicados, IMEIPai -"));
 }
