@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStyledItemDelegate>
@@ -149,6 +150,24 @@ QTableView* grid(QWidget* parent, int x, int y, int width, int height)
     return created;
 }
 
+// The tab pages as the window was drawn: a row of tabs 24 high and a frame of
+// 4 pixels at the sides and the bottom, whatever the style's own measures,
+// so that every page has the room its controls were placed in.
+class TabPagesStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+
+    QRect subElementRect(SubElement element, const QStyleOption* option, const QWidget* widget) const override
+    {
+        if (element == SE_TabWidgetTabContents && qobject_cast<const QTabWidget*>(widget)) {
+            constexpr int tabRow = 24;
+            constexpr int frame = 4;
+            return option->rect.adjusted(frame, tabRow, -frame, -frame);
+        }
+        return QProxyStyle::subElementRect(element, option, widget);
+    }
+};
+
 } // namespace
 
 void TfrmCadAparelho::createHeader()
@@ -178,6 +197,9 @@ void TfrmCadAparelho::createStatusBar()
 void TfrmCadAparelho::createTabs()
 {
     PageControl1 = new QTabWidget(this);
+    auto* pagesStyle = new TabPagesStyle;
+    pagesStyle->setParent(PageControl1);
+    PageControl1->setStyle(pagesStyle);
     PageControl1->setGeometry(0, 41, 680, 428);
     QFont font = PageControl1->font();
     font.setHintingPreference(QFont::PreferFullHinting);
@@ -282,6 +304,8 @@ void TfrmCadAparelho::createComunicadosTab()
     column->addWidget(Button4);
 
     DBGrid2 = grid(TabSheet2, 0, 193, 672, 207);
+    // The platform's default: the operator selects cells, not rows.
+    DBGrid2->setSelectionBehavior(QAbstractItemView::SelectItems);
     DataSource2 = new app::QueryTableModel(qryAlunos, this);
     bindGrid(DBGrid2, DataSource2);
     // Wide enough for the names, judged on the first rows only.
@@ -315,7 +339,7 @@ void TfrmCadAparelho::bindGrid(QTableView* grid, app::QueryTableModel* model)
     const auto showCurrentRow = [grid, model] {
         const int row = static_cast<int>(model->query().recNo()) - 1;
         if (row >= 0 && row != grid->currentIndex().row())
-            grid->selectRow(row);
+            grid->setCurrentIndex(model->index(row, std::max(0, grid->currentIndex().column())));
     };
     connect(model, &app::QueryTableModel::currentRowChanged, grid, showCurrentRow);
     connect(model, &QAbstractItemModel::modelReset, grid, showCurrentRow);

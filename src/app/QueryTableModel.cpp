@@ -39,6 +39,17 @@ QueryTableModel::QueryTableModel(db::Query& query, std::vector<ColumnSpec> colum
             break;
         }
     };
+    // The row indicator follows the current row.
+    connect(this, &QueryTableModel::currentRowChanged, this, [this](int row) {
+        const int before = indicated_;
+        indicated_ = row;
+        for (int changed : {before, row}) {
+            if (changed >= 0 && changed < rowCount())
+                emit headerDataChanged(Qt::Vertical, changed, changed);
+        }
+    });
+    connect(this, &QAbstractItemModel::modelReset, this,
+            [this] { indicated_ = static_cast<int>(query_.recNo()) - 1; });
 }
 
 QueryTableModel::~QueryTableModel()
@@ -110,7 +121,7 @@ QVariant QueryTableModel::headerData(int section, Qt::Orientation orientation, i
     if (role != Qt::DisplayRole)
         return {};
     if (orientation == Qt::Vertical)
-        return {};
+        return section == static_cast<int>(query_.recNo()) - 1 ? QStringLiteral("\u25B6") : QString();
     if (!specs_.empty())
         return section < static_cast<int>(specs_.size()) ? specs_[static_cast<std::size_t>(section)].title : QVariant();
     const int column = resultColumn(section);

@@ -13,7 +13,8 @@ namespace app {
 
 // A read-only grid model over a query's whole result. It follows the query:
 // opening or closing resets it, a posted row repaints that row, and a move of
-// the query's current row is passed on as currentRowChanged.
+// the query's current row is passed on as currentRowChanged and moves the
+// row indicator, a mark in the vertical header.
 class QueryTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -48,6 +49,7 @@ private:
     db::Query& query_;
     std::vector<ColumnSpec> specs_;
     std::vector<int> mapped_;
+    int indicated_ = -1; // the row the indicator marks
 };
 
 } // namespace app

@@ -1,0 +1,152 @@
+// Every control stands where the window's layout puts it, at its size.
+
+#include "TestPrinting.h"
+#include "WindowFixture.h"
+
+#include "app/Gauge.h"
+#include "app/QueryTableModel.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableView>
+
+#include <functional>
+
+namespace {
+
+using support::WindowFixture;
+
+// A control, its place within its parent and, where the layout fixes it,
+// its size (0 by 0: only the place counts, as for labels sized to their text).
+struct Place {
+    const char* name;
+    std::function<QWidget*(TfrmCadAparelho&)> control;
+    QRect geometry;
+};
+
+class Layout : public testing::TestWithParam<Place>, public WindowFixture {};
+
+TEST_P(Layout, EachControlHasItsPlaceAndSize)
+{
+    TfrmCadAparelho& w = open();
+    w.show();
+    // Each page lays itself out when it is first shown.
+    for (int page = w.PageControl1->count() - 1; page >= 0; --page) {
+        w.PageControl1->setCurrentIndex(page);
+        QCoreApplication::processEvents();
+    }
+    const QWidget* control = GetParam().control(w);
+    ASSERT_NE(control, nullptr);
+    const QRect& expected = GetParam().geometry;
+    EXPECT_EQ(control->pos(), expected.topLeft());
+    if (!expected.size().isEmpty())
+        EXPECT_EQ(control->size(), expected.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, Layout,
+    testing::Values(
+        Place{"Panel1", [](auto& w) { return w.Panel1; }, QRect(0, 0, 680, 41)},
+        Place{"Label2", [](auto& w) { return static_cast<QWidget*>(w.Label2); }, QRect(9, 2, 0, 0)},
+        Place{"SpinEdit1", [](auto& w) { return static_cast<QWidget*>(w.SpinEdit1); }, QRect(9, 16, 92, 22)},
+        Place{"CheckBox2", [](auto& w) { return static_cast<QWidget*>(w.CheckBox2); }, QRect(163, 8, 161, 17)},
+        Place{"Label15", [](auto& w) { return static_cast<QWidget*>(w.Label15); }, QRect(163, 25, 0, 0)},
+        Place{"Label7", [](auto& w) { return static_cast<QWidget*>(w.Label7); }, QRect(432, 0, 0, 0)},
+        Place{"Label8", [](auto& w) { return static_cast<QWidget*>(w.Label8); }, QRect(432, 12, 0, 0)},
+        Place{"Label9", [](auto& w) { return static_cast<QWidget*>(w.Label9); }, QRect(432, 25, 0, 0)},
+        Place{"Panel2", [](auto& w) { return w.Panel2; }, QRect(0, 469, 680, 21)},
+        Place{"Gauge1", [](auto& w) { return static_cast<QWidget*>(w.Gauge1); }, QRect(0, 0, 680, 21)},
+        Place{"PageControl1", [](auto& w) { return static_cast<QWidget*>(w.PageControl1); }, QRect(0, 41, 680, 428)},
+        Place{"TabSheet1", [](auto& w) { return w.TabSheet1; }, QRect(0, 0, 672, 400)},
+        Place{"TabSheet2", [](auto& w) { return w.TabSheet2; }, QRect(0, 0, 672, 400)},
+        Place{"TabSheet3", [](auto& w) { return w.TabSheet3; }, QRect(0, 0, 672, 400)},
+        Place{"Panel3", [](auto& w) { return w.Panel3; }, QRect(0, 0, 672, 41)},
+        Place{"Button1", [](auto& w) { return static_cast<QWidget*>(w.Button1); }, QRect(1, 10, 75, 25)},
+        Place{"Label1", [](auto& w) { return static_cast<QWidget*>(w.Label1); }, QRect(82, 2, 0, 0)},
+        Place{"Edit1", [](auto& w) { return static_cast<QWidget*>(w.Edit1); }, QRect(82, 16, 257, 21)},
+        Place{"btnAplicarTelefones", [](auto& w) { return static_cast<QWidget*>(w.btnAplicarTelefones); },
+              QRect(345, 16, 320, 21)},
+        Place{"DBGrid1", [](auto& w) { return static_cast<QWidget*>(w.DBGrid1); }, QRect(0, 41, 672, 359)},
+        Place{"Panel4", [](auto& w) { return w.Panel4; }, QRect(0, 0, 672, 193)},
+        Place{"Label3", [](auto& w) { return static_cast<QWidget*>(w.Label3); }, QRect(5, 0, 0, 0)},
+        Place{"DBLookupComboBox1", [](auto& w) { return static_cast<QWidget*>(w.DBLookupComboBox1); },
+              QRect(5, 14, 276, 21)},
+        Place{"Label4", [](auto& w) { return static_cast<QWidget*>(w.Label4); }, QRect(5, 39, 0, 0)},
+        Place{"Edit2", [](auto& w) { return static_cast<QWidget*>(w.Edit2); }, QRect(5, 54, 276, 21)},
+        Place{"Label6", [](auto& w) { return static_cast<QWidget*>(w.Label6); }, QRect(5, 76, 0, 0)},
+        Place{"Label11", [](auto& w) { return static_cast<QWidget*>(w.Label11); }, QRect(5, 98, 0, 0)},
+        Place{"ComboBox1", [](auto& w) { return static_cast<QWidget*>(w.ComboBox1); }, QRect(5, 112, 172, 21)},
+        Place{"Label10", [](auto& w) { return static_cast<QWidget*>(w.Label10); }, QRect(184, 98, 0, 0)},
+        Place{"DateTimePicker1", [](auto& w) { return static_cast<QWidget*>(w.DateTimePicker1); },
+              QRect(184, 112, 97, 21)},
+        Place{"btnEnviarMensagens", [](auto& w) { return static_cast<QWidget*>(w.btnEnviarMensagens); },
+              QRect(5, 139, 276, 25)},
+        Place{"Gauge2", [](auto& w) { return static_cast<QWidget*>(w.Gauge2); }, QRect(5, 166, 276, 23)},
+        Place{"Panel5", [](auto& w) { return w.Panel5; }, QRect(288, 0, 384, 193)},
+        Place{"DBGrid2", [](auto& w) { return static_cast<QWidget*>(w.DBGrid2); }, QRect(0, 193, 672, 207)},
+        Place{"btnEnviarNotas", [](auto& w) { return static_cast<QWidget*>(w.btnEnviarNotas); }, QRect(0, 3, 217, 25)},
+        Place{"CheckBox1", [](auto& w) { return static_cast<QWidget*>(w.CheckBox1); }, QRect(505, 0, 165, 17)},
+        Place{"Label12", [](auto& w) { return static_cast<QWidget*>(w.Label12); }, QRect(0, 35, 0, 0)},
+        Place{"Label13", [](auto& w) { return static_cast<QWidget*>(w.Label13); }, QRect(0, 54, 0, 0)},
+        Place{"Label14", [](auto& w) { return static_cast<QWidget*>(w.Label14); }, QRect(0, 73, 0, 0)},
+        Place{"Label16", [](auto& w) { return static_cast<QWidget*>(w.Label16); }, QRect(0, 99, 672, 13)},
+        Place{"Memo2", [](auto& w) { return static_cast<QWidget*>(w.Memo2); }, QRect(0, 112, 672, 288)}),
+    support::CaseName());
+
+// Panel5's column: the caption at the top, the button 25 high across the
+// bottom, the memo between them.
+TEST(LayoutOfTheMessage, TheButtonIsAcrossTheBottomAndTheMemoFillsTheMiddle)
+{
+    WindowFixture fixture;
+    TfrmCadAparelho& w = fixture.open();
+    w.show();
+    w.PageControl1->setCurrentWidget(w.TabSheet2);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.Button4->geometry(), QRect(0, 193 - 25, 384, 25));
+    EXPECT_EQ(w.Label5->y(), 0);
+    EXPECT_EQ(w.Memo1->x(), 0);
+    EXPECT_EQ(w.Memo1->width(), 384);
+    EXPECT_EQ(w.Memo1->geometry().bottom() + 1, w.Button4->y());
+}
+
+} // namespace
+
+namespace {
+
+class Grids : public testing::Test, public support::WindowFixture {};
+
+TEST_F(Grids, TheRowIndicatorMarksTheCurrentRowAndTheStudentGridSelectsCells)
+{
+    dbs.cloud(QStringLiteral("insert into cadaparelho (imei, tel, responsavel) values"
+                             " ('351', '1', 'ANA'), ('352', '2', 'BIA'), ('353', '3', 'CAIO')"));
+    TfrmCadAparelho& w = open();
+    w.Button1Click();
+    const auto marked = [&w] {
+        QList<int> rows;
+        for (int row = 0; row < w.DataSource1->rowCount(); ++row) {
+            if (!w.DataSource1->headerData(row, Qt::Vertical, Qt::DisplayRole).toString().isEmpty())
+                rows << row;
+        }
+        return rows;
+    };
+    EXPECT_EQ(marked(), QList<int>{0});
+    w.DBGrid1->setCurrentIndex(w.DataSource1->index(2, 1));
+    EXPECT_EQ(w.qryLista.recNo(), 3u);
+    EXPECT_EQ(marked(), QList<int>{2});
+    w.qryLista.setRecNo(2);
+    EXPECT_EQ(marked(), QList<int>{1});
+    EXPECT_EQ(w.DBGrid1->currentIndex().row(), 1);
+
+    EXPECT_EQ(w.DBGrid1->selectionBehavior(), QAbstractItemView::SelectRows);
+    EXPECT_EQ(w.DBGrid2->selectionBehavior(), QAbstractItemView::SelectItems);
+}
+
+} // namespace
