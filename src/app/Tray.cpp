@@ -3,9 +3,13 @@
 #include "app/UCadAparelho.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QPainter>
 #include <QPixmap>
 #include <QSystemTrayIcon>
+
+#include <memory>
+#include <utility>
 
 namespace {
 
@@ -37,11 +41,25 @@ void TfrmCadAparelho::createTray()
     TrayIcon1 = new QSystemTrayIcon(trayPicture(), this);
     TrayIcon1->setToolTip(applicationTitle());
     setWindowIcon(TrayIcon1->icon());
-    connect(TrayIcon1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger)
+    // The notification area tells a double click of the left button only; one
+    // of the right or middle button comes as two presses of it in a row.
+    auto lastPress = std::make_shared<std::pair<QSystemTrayIcon::ActivationReason, QElapsedTimer>>();
+    connect(TrayIcon1, &QSystemTrayIcon::activated, this, [this, lastPress](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger) {
             guarded([this] { TrayIcon1Click(); });
-        else if (reason == QSystemTrayIcon::DoubleClick)
+        } else if (reason == QSystemTrayIcon::DoubleClick) {
             guarded([this] { TrayIcon1DblClick(); });
+        } else if (reason == QSystemTrayIcon::Context || reason == QSystemTrayIcon::MiddleClick) {
+            auto& [previous, since] = *lastPress;
+            const bool twice = previous == reason && since.isValid()
+                && since.elapsed() <= QApplication::doubleClickInterval();
+            previous = reason;
+            since.start();
+            if (twice) {
+                since.invalidate();
+                guarded([this] { TrayIcon1DblClick(); });
+            }
+        }
     });
 }
 

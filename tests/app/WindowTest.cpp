@@ -138,6 +138,35 @@ TEST_F(WindowTest, MinimisingGoesToTheTrayAndADoubleClickBringsItBack)
     EXPECT_TRUE(w.TrayIcon1->isVisible()); // it stays once there
 }
 
+// Whatever the button: a left double click comes as such, one of the right
+// or middle button as two presses of it in a row.
+struct TrayPress {
+    const char* name;
+    std::vector<QSystemTrayIcon::ActivationReason> presses;
+    bool back;
+};
+
+class TrayPresses : public testing::TestWithParam<TrayPress>, public WindowFixture {};
+
+TEST_P(TrayPresses, ADoubleClickWithAnyButtonBringsTheWindowBack)
+{
+    TfrmCadAparelho& w = open();
+    w.show();
+    w.ApplicationEvents1Minimize();
+    ASSERT_FALSE(w.isVisible());
+    for (const QSystemTrayIcon::ActivationReason reason : GetParam().presses)
+        emit w.TrayIcon1->activated(reason);
+    EXPECT_EQ(w.isVisible(), GetParam().back);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tray, TrayPresses,
+    testing::Values(TrayPress{"left", {QSystemTrayIcon::Trigger, QSystemTrayIcon::DoubleClick}, true},
+                    TrayPress{"right", {QSystemTrayIcon::Context, QSystemTrayIcon::Context}, true},
+                    TrayPress{"middle", {QSystemTrayIcon::MiddleClick, QSystemTrayIcon::MiddleClick}, true},
+                    TrayPress{"oneRightPress", {QSystemTrayIcon::Context}, false},
+                    TrayPress{"rightThenMiddle", {QSystemTrayIcon::Context, QSystemTrayIcon::MiddleClick}, false}),
+    support::CaseName());
+
 TEST_F(WindowTest, TheMinimiseButtonGoesThroughTheSameWay)
 {
     TfrmCadAparelho& w = open();
