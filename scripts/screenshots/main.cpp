@@ -1,24 +1,45 @@
-// Pictures of the window's three tabs for the README, taken on Qt's
-// offscreen platform against whatever databases peraluz.ini names (the demo
-// school, when run by scripts/screenshots).
+// The README's pictures of the window, taken against whatever databases
+// peraluz.ini names (the demo school, when run by scripts/demo --screenshots):
+// the three tabs after a device search, a student selection and a grade
+// publication, and a question box. On a real X server when the caller gives
+// one (scripts/demo starts Xvfb for it), else on Qt's offscreen platform.
 //
 //   peraluz-screenshots OUTPUT_FOLDER
 
 #include "app/Dialogs.h"
 #include "app/Settings.h"
+#include "app/Translations.h"
 #include "app/UCadAparelho.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QTabWidget>
 #include <QTextStream>
 
+#include <exception>
+
+namespace {
+
+bool save(QWidget& widget, const QDir& output, const QString& name)
+{
+    const QString file = output.filePath(QStringLiteral("tela-%1.png").arg(name));
+    if (widget.grab().save(file))
+        return true;
+    QTextStream(stderr) << "não foi possível gravar " << file << '\n';
+    return false;
+}
+
+} // namespace
+
 int main(int argc, char* argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
+    app::usePortuguese(application);
     if (argc != 2) {
         QTextStream(stderr) << "uso: peraluz-screenshots PASTA\n";
         return 2;
@@ -27,25 +48,40 @@ int main(int argc, char* argv[])
 
     app::ConsoleDialogs dialogs;
     TfrmCadAparelho::Environment environment;
-    environment.settings = app::Settings::load(QCoreApplication::applicationDirPath());
+    try {
+        environment.settings = app::Settings::load(QCoreApplication::applicationDirPath());
+    } catch (const std::exception& error) {
+        QTextStream(stderr) << error.what() << '\n';
+        return 1;
+    }
     environment.dialogs = &dialogs;
     environment.exePath = QCoreApplication::applicationDirPath() + QStringLiteral("/peraluz");
+    environment.pause = [](int) {};
     TfrmCadAparelho window(environment);
     if (window.terminated())
         return 1;
-    // The device list as a search with an empty text shows it.
-    window.guarded([&] { window.qryLista.open(); });
     window.show();
+
+    // What the operator would have done: a search, a student selection and
+    // a publication, so that every tab shows what it is for.
+    window.Edit1->setText(QStringLiteral("MA"));
+    window.guarded([&] { window.Button1Click(); });
+    window.Edit2->setText(QStringLiteral("MA"));
+    window.guarded([&] { window.EnviarNotas(); });
 
     const QStringList names{QStringLiteral("cadastros"), QStringLiteral("comunicados"), QStringLiteral("enviar-notas")};
     for (int tab = 0; tab < window.PageControl1->count(); ++tab) {
         window.PageControl1->setCurrentIndex(tab);
         QCoreApplication::processEvents();
-        const QString file = output.filePath(QStringLiteral("tela-%1.png").arg(names.value(tab)));
-        if (!window.grab().save(file)) {
-            QTextStream(stderr) << "não foi possível gravar " << file << '\n';
+        if (!save(window, output, names.value(tab)))
             return 1;
-        }
     }
-    return 0;
+
+    // A question as the boxes ask it: Portuguese buttons, the window's title.
+    window.PageControl1->setCurrentIndex(1);
+    QMessageBox question(QMessageBox::Question, QStringLiteral("Atenção"), QStringLiteral("Enviar mensagem agora?"),
+                         QMessageBox::Yes | QMessageBox::No, &window);
+    question.show();
+    QCoreApplication::processEvents();
+    return save(question, output, QStringLiteral("pergunta")) ? 0 : 1;
 }
