@@ -135,6 +135,27 @@ void TfrmCadAparelho::EnviarNotas()
         tamanho += lote.back().tupla.size() * 2;
         eu.next();
     };
+    // The next row into the batch; false at the end. A row that cannot be
+    // read ends the run, but not before the rows read ahead of it are in the
+    // cloud.
+    const auto lerProxima = [&] {
+        try {
+            if (eu.eof())
+                return false;
+            ler();
+            return true;
+        } catch (...) {
+            const std::exception_ptr falha = std::current_exception();
+            try {
+                enviar();
+            } catch (const SilentAbort&) {
+                throw; // the window closed meanwhile
+            } catch (...) {
+                // The first failure is the one the operator is told about.
+            }
+            std::rethrow_exception(falha);
+        }
+    };
 
     // The first row is read before anything in the cloud changes: a value
     // that cannot be read fails there, with the school's grades as they were.
@@ -148,24 +169,9 @@ void TfrmCadAparelho::EnviarNotas()
     Gauge1->setMinValue(0);
     Gauge1->setMaxValue(static_cast<int>(eu.recordCount()));
     ProcessMessages();
-    try {
-        while (!eu.eof()) {
-            if (static_cast<qsizetype>(lote.size()) >= maxRows || tamanho >= budget)
-                enviar();
-            ler();
-        }
-    } catch (...) {
-        // A row that cannot be read ends the run, but not before the rows
-        // read ahead of it are in the cloud.
-        const std::exception_ptr falha = std::current_exception();
-        try {
+    while (lerProxima()) {
+        if (static_cast<qsizetype>(lote.size()) >= maxRows || tamanho >= budget)
             enviar();
-        } catch (const SilentAbort&) {
-            throw; // the window closed meanwhile
-        } catch (...) {
-            // The first failure is the one the operator is told about.
-        }
-        std::rethrow_exception(falha);
     }
     enviar();
 }

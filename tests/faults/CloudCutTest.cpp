@@ -63,6 +63,11 @@ TEST_P(FaultGradesCut, IsAnErrorAndTheNextRunLeavesWhatARunWithoutTheCutLeaves)
         EXPECT_LT(schoolGrades(), students * subjects);
     }
     EXPECT_EQ(count(dbs.cloudRows(QStringLiteral("select count(*) from notas where cliente = 'OUTRA ESCOLA'"))), 1);
+    // Whatever was stored before the cut, nothing twice.
+    EXPECT_EQ(count(dbs.cloudRows(QStringLiteral(
+                  "select count(*) - count(distinct codcli, disciplina) from notas where cnpj = '%1' and codcli is not null")
+                                      .arg(schoolCnpj))),
+              0);
 
     // The window still works while the cloud is away.
     EXPECT_FALSE(window->jobRunning());
