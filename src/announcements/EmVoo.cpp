@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
+#include <QSet>
 
 #include <stdexcept>
 
@@ -154,11 +155,12 @@ QString condicaoDeIdentidade(const std::vector<db::Row>& identidades,
 {
     const QStringList& colunas = colunasDeIdentidade();
     QStringList alternativas;
-    QHash<QByteArray, bool> vistas;
+    QSet<QByteArray> vistas;
     for (const db::Row& identidade : identidades) {
-        if (vistas.contains(chaveDaLinha(identidade)))
+        const QByteArray chave = chaveDaLinha(identidade);
+        if (vistas.contains(chave))
             continue;
-        vistas.insert(chaveDaLinha(identidade), true);
+        vistas.insert(chave);
         QStringList partes;
         // The long text is compared by the caller, byte for byte.
         for (qsizetype i = 1; i < colunas.size(); ++i) {

@@ -245,13 +245,15 @@ private:
             registro_.apagar();
             // The rest one by one, so that the rows before a refused one go
             // and it and those after it stay pending.
+            std::vector<std::size_t> restantes;
+            std::vector<ComunicadoEmVoo> restantesEmVoo;
             for (std::size_t i = 0; i < numeros.size(); ++i) {
-                if (presentes[i])
-                    continue;
-                enviarUm(numeros[i], lote[i]);
-                w_.Gauge2->setProgress(static_cast<int>(numeros[i]));
-                w_.ProcessMessages();
+                if (!presentes[i]) {
+                    restantes.push_back(numeros[i]);
+                    restantesEmVoo.push_back(lote[i]);
+                }
             }
+            enviarUmAUm(restantes, restantesEmVoo);
             return;
         }
         marcar(numeros);
@@ -262,10 +264,8 @@ private:
     {
         for (std::size_t i = 0; i < numeros.size(); ++i) {
             enviarUm(numeros[i], lote[i]);
-            if (numeros.size() > 1) {
-                w_.Gauge2->setProgress(static_cast<int>(numeros[i]));
-                w_.ProcessMessages();
-            }
+            w_.Gauge2->setProgress(static_cast<int>(numeros[i]));
+            w_.ProcessMessages();
         }
     }
 

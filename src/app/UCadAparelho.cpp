@@ -15,7 +15,6 @@
 #include <QTableView>
 #include <QFileInfo>
 #include <QScreen>
-#include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
 
@@ -31,7 +30,6 @@ std::optional<TfrmCadAparelho::Environment> TfrmCadAparelho::Environment::ofThis
         dialogs.error(applicationTitle(environment.exePath), error.message());
         return std::nullopt;
     }
-    environment.dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
     environment.dialogs = &dialogs;
     return environment;
 }

@@ -84,7 +84,8 @@ public:
         // A blocking pause of the unattended cycle, in milliseconds.
         std::function<void(int)> pause;
         // Where the program keeps what must outlive a run: the record of the
-        // announcements on their way to the cloud.
+        // announcements on their way to the cloud. Empty: the system's data
+        // folder for this program.
         QString dataFolder;
 
         // The running program's: its executable, and the settings found

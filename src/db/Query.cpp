@@ -147,18 +147,22 @@ void Query::closeLost(const Error& loss) noexcept
         lost_.emplace(loss);
 }
 
-void Query::requireResult() const
+void Query::throwIfLost() const
 {
     if (lost_)
         throw *lost_;
+}
+
+void Query::requireResult() const
+{
+    throwIfLost();
     if (!active())
         throw Error(name_ + QStringLiteral(": Cannot perform this operation on a closed dataset"));
 }
 
 bool Query::eof() const
 {
-    if (lost_)
-        throw *lost_;
+    throwIfLost();
     return eof_;
 }
 
@@ -169,8 +173,7 @@ std::uint64_t Query::execSql()
 
 void Query::first()
 {
-    if (lost_)
-        throw *lost_;
+    throwIfLost();
     if (state_ == State::Edit || state_ == State::Insert)
         post();
     current_ = 0;
@@ -180,8 +183,7 @@ void Query::first()
 
 void Query::next()
 {
-    if (lost_)
-        throw *lost_;
+    throwIfLost();
     if (state_ == State::Edit || state_ == State::Insert)
         post();
     if (current_ + 1 < recordCount()) {
@@ -194,8 +196,7 @@ void Query::next()
 
 void Query::setRecNo(std::size_t recNo)
 {
-    if (lost_)
-        throw *lost_;
+    throwIfLost();
     if (state_ == State::Edit || state_ == State::Insert)
         post();
     if (recNo == 0 || recNo > recordCount() || recNo == current_ + 1)
@@ -230,8 +231,7 @@ Field Query::fieldByName(const QString& name)
 
 std::size_t Query::indexOf(const QString& name)
 {
-    if (lost_)
-        throw *lost_;
+    throwIfLost();
     if (active()) {
         const auto& all = columns();
         for (std::size_t i = 0; i < all.size(); ++i) {
@@ -301,8 +301,7 @@ void Query::requireEditing() const
 
 void Query::insert()
 {
-    if (lost_)
-        throw *lost_;
+    throwIfLost();
     if (!active())
         throw Error(name_ + QStringLiteral(": Cannot perform this operation on a closed dataset"));
     if (state_ == State::Edit || state_ == State::Insert)
@@ -313,8 +312,7 @@ void Query::insert()
 
 void Query::edit()
 {
-    if (lost_)
-        throw *lost_;
+    throwIfLost();
     if (!active())
         throw Error(name_ + QStringLiteral(": Cannot perform this operation on a closed dataset"));
     if (state_ == State::Edit || state_ == State::Insert)

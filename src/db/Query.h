@@ -140,6 +140,7 @@ private:
     void setCurrentCell(std::size_t column, Cell value);
     Row rowCopy(std::size_t row) const;
     void requireEditing() const;
+    void throwIfLost() const;
     void requireResult() const;
     void closeLost(const Error& loss) noexcept;
     void postInsert();
