@@ -39,6 +39,7 @@ const char* const ajuda =
     "  --ciclo      faz a execução e termina\n"
     "  --ano AAAA   período letivo das notas e dos alunos (padrão: o ano atual)\n"
     "  --help       mostra esta ajuda\n"
+    "  --version    mostra a versão do Peraluz\n"
     "\n"
     "A configuração é a mesma da janela: sys.txt, banco.txt e peraluz.ini\n"
     "(ou o arquivo indicado em PERALUZ_CONFIG). A primeira linha da execução diz\n"
@@ -91,6 +92,10 @@ int runHeadless(const QStringList& arguments)
         const QString& argument = arguments[i];
         if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
             QTextStream(stdout) << ajuda;
+            return Done;
+        }
+        if (argument == QLatin1String("--version")) {
+            QTextStream(stdout) << "Peraluz " PERALUZ_VERSION "\n";
             return Done;
         }
         if (argument == QLatin1String("--ciclo")) {

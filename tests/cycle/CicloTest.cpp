@@ -435,4 +435,10 @@ TEST_F(HeadlessRun, BadArgumentsGetTheHelp)
     EXPECT_EQ(run({QStringLiteral("--apagar-tudo")}), 2);
 }
 
+TEST_F(HeadlessRun, TheVersionIsTheProjects)
+{
+    EXPECT_EQ(run({QStringLiteral("--version")}), 0);
+    EXPECT_EQ(out, QStringLiteral("Peraluz " PERALUZ_VERSION "\n"));
+}
+
 } // namespace
