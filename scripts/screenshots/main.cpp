@@ -7,6 +7,7 @@
 //   peraluz-screenshots OUTPUT_FOLDER
 
 #include "app/Dialogs.h"
+#include "app/Fonts.h"
 #include "app/Settings.h"
 #include "app/Translations.h"
 #include "app/UCadAparelho.h"
@@ -40,6 +41,7 @@ int main(int argc, char* argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     app::usePortuguese(application);
+    app::provideTahoma();
     if (argc != 2) {
         QTextStream(stderr) << "uso: peraluz-screenshots PASTA\n";
         return 2;

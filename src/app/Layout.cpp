@@ -168,6 +168,37 @@ public:
     }
 };
 
+// Check boxes as the window was drawn: the box 13 pixels square and its
+// label close beside it, so that a label as long as "Encerrar o sistema ao
+// terminar" has the room it had, whatever the style's own measures.
+class CheckBoxStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
+    {
+        switch (metric) {
+        case PM_IndicatorWidth:
+        case PM_IndicatorHeight:
+            return 13;
+        case PM_CheckBoxLabelSpacing:
+            return 2;
+        default:
+            return QProxyStyle::pixelMetric(metric, option, widget);
+        }
+    }
+};
+
+QCheckBox* checkBox(QWidget* parent, const QString& text, int x, int y, int width, int height)
+{
+    auto* created = new QCheckBox(text, parent);
+    auto* style = new CheckBoxStyle;
+    style->setParent(created);
+    created->setStyle(style);
+    created->setGeometry(x, y, width, height);
+    return created;
+}
+
 } // namespace
 
 void TfrmCadAparelho::createHeader()
@@ -178,8 +209,7 @@ void TfrmCadAparelho::createHeader()
     SpinEdit1 = new QSpinBox(Panel1);
     SpinEdit1->setGeometry(9, 16, 92, 22);
     SpinEdit1->setRange(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
-    CheckBox2 = new QCheckBox(QStringLiteral("USAR TEMPORIZADOR"), Panel1);
-    CheckBox2->setGeometry(163, 8, 161, 17);
+    CheckBox2 = checkBox(Panel1, QStringLiteral("USAR TEMPORIZADOR"), 163, 8, 161, 17);
     Label15 = label(Panel1, QStringLiteral("01:00:00"), 163, 25, Look::Navy);
     Label15->setFixedWidth(160);
     Label7 = label(Panel1, QStringLiteral("LICENCIADO PARA:"), 432, 0, Look::Bold);
@@ -201,8 +231,9 @@ void TfrmCadAparelho::createTabs()
     pagesStyle->setParent(PageControl1);
     PageControl1->setStyle(pagesStyle);
     PageControl1->setGeometry(0, 41, 680, 428);
+    // Smoothed edges, as the pages' texts were drawn.
     QFont font = PageControl1->font();
-    font.setHintingPreference(QFont::PreferFullHinting);
+    font.setStyleStrategy(QFont::PreferAntialias);
     PageControl1->setFont(font);
     TabSheet1 = new QWidget;
     TabSheet2 = new QWidget;
@@ -316,8 +347,7 @@ void TfrmCadAparelho::createComunicadosTab()
 void TfrmCadAparelho::createNotasTab()
 {
     btnEnviarNotas = button(TabSheet3, QStringLiteral("ENVIAR NOTAS PARA A NUVEM"), 0, 3, 217, 25);
-    CheckBox1 = new QCheckBox(QStringLiteral("Encerrar o sistema ao terminar"), TabSheet3);
-    CheckBox1->setGeometry(505, 0, 165, 17);
+    CheckBox1 = checkBox(TabSheet3, QStringLiteral("Encerrar o sistema ao terminar"), 505, 0, 165, 17);
     Label12 = label(TabSheet3, QString(), 0, 35);
     Label13 = label(TabSheet3, QString(), 0, 54);
     Label14 = label(TabSheet3, QString(), 0, 73);

@@ -2,6 +2,7 @@
 
 #include "app/Console.h"
 #include "app/Dialogs.h"
+#include "app/Fonts.h"
 #include "app/Settings.h"
 #include "app/Translations.h"
 #include "app/UCadAparelho.h"
@@ -31,6 +32,7 @@ int main(int argc, char* argv[])
     app::usePortuguese(application);
     if (headless)
         return cycle::runHeadless(QCoreApplication::arguments());
+    app::provideTahoma();
 
     app::QtDialogs dialogs;
     std::optional<TfrmCadAparelho::Environment> environment = TfrmCadAparelho::Environment::ofThisProgram(dialogs);

@@ -5,17 +5,25 @@
 
 #include "app/Gauge.h"
 #include "app/QueryTableModel.h"
+#include "announcements/SelecaoAlunos.h"
 
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDateEdit>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOption>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 
@@ -147,6 +155,117 @@ TEST_F(Grids, TheRowIndicatorMarksTheCurrentRowAndTheStudentGridSelectsCells)
 
     EXPECT_EQ(w.DBGrid1->selectionBehavior(), QAbstractItemView::SelectRows);
     EXPECT_EQ(w.DBGrid2->selectionBehavior(), QAbstractItemView::SelectItems);
+}
+
+} // namespace
+
+namespace {
+
+// Whether each text the window shows fits the room its control gives it,
+// measured with the font the control actually draws with and the room the
+// style leaves beside its indicator, frame or margins.
+class TextRoom : public testing::Test, public support::WindowFixture {
+protected:
+    QStringList misfits;
+
+    void fits(const QWidget* control, const QString& text, int room)
+    {
+        if (text.isEmpty())
+            return;
+        const int needed = QFontMetrics(control->font()).horizontalAdvance(text);
+        if (needed > room) {
+            misfits << QStringLiteral("%1 \"%2\": %3 px in %4 (%5)")
+                           .arg(QString::fromLatin1(control->metaObject()->className()), text)
+                           .arg(needed)
+                           .arg(room)
+                           .arg(QFontInfo(control->font()).family());
+        }
+    }
+
+    void fitsHeight(const QWidget* control, const QString& text, int room)
+    {
+        const int needed = QFontMetrics(control->font()).height();
+        if (!text.isEmpty() && needed > room)
+            misfits << QStringLiteral("%1 \"%2\": %3 px high in %4")
+                           .arg(QString::fromLatin1(control->metaObject()->className()), text).arg(needed).arg(room);
+    }
+
+    template<typename Option>
+    Option optionOf(const QWidget* control)
+    {
+        Option option;
+        option.initFrom(control);
+        return option;
+    }
+
+    void measure(const QWidget* control)
+    {
+        const QStyle* style = control->style();
+        if (const auto* text = qobject_cast<const QLabel*>(control)) {
+            if (!text->wordWrap()) {
+                fits(text, text->text(), text->contentsRect().width());
+                fitsHeight(text, text->text(), text->contentsRect().height());
+            }
+        } else if (const auto* check = qobject_cast<const QCheckBox*>(control)) {
+            auto option = optionOf<QStyleOptionButton>(check);
+            option.text = check->text();
+            const QRect room = style->subElementRect(QStyle::SE_CheckBoxContents, &option, check);
+            fits(check, check->text(), room.intersected(check->rect()).width());
+            fitsHeight(check, check->text(), room.intersected(check->rect()).height());
+        } else if (const auto* push = qobject_cast<const QPushButton*>(control)) {
+            auto option = optionOf<QStyleOptionButton>(push);
+            option.text = push->text();
+            const QRect room = style->subElementRect(QStyle::SE_PushButtonContents, &option, push);
+            fits(push, QString(push->text()).remove(QLatin1Char('&')), room.width());
+        } else if (const auto* combo = qobject_cast<const QComboBox*>(control)) {
+            auto option = optionOf<QStyleOptionComboBox>(combo);
+            option.editable = combo->isEditable();
+            const int room =
+                style->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo).width();
+            for (int item = 0; item < combo->count(); ++item)
+                fits(combo, combo->itemText(item), room);
+        } else if (const auto* spin = qobject_cast<const QAbstractSpinBox*>(control)) {
+            auto option = optionOf<QStyleOptionSpinBox>(spin);
+            option.frame = spin->hasFrame();
+            const int room = style->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxEditField, spin).width();
+            fits(spin, spin->text(), room);
+        } else if (const auto* tabs = qobject_cast<const QTabBar*>(control)) {
+            const int margins = style->pixelMetric(QStyle::PM_TabBarTabHSpace, nullptr, tabs);
+            for (int tab = 0; tab < tabs->count(); ++tab)
+                fits(tabs, tabs->tabText(tab), tabs->tabRect(tab).width() - margins);
+        } else if (const auto* header = qobject_cast<const QHeaderView*>(control)) {
+            if (header->orientation() != Qt::Horizontal || !header->model())
+                return;
+            const int margins = 2 * style->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+            for (int section = 0; section < header->count(); ++section) {
+                if (header->isSectionHidden(section))
+                    continue;
+                const QString title = header->model()->headerData(section, Qt::Horizontal).toString();
+                fits(header, title, header->sectionSize(section) - margins);
+            }
+        }
+    }
+};
+
+TEST_F(TextRoom, EveryTextFitsItsPlace)
+{
+    dbs.cloud(QStringLiteral("insert into cadaparelho (imei, tel, responsavel) values"
+                             " ('351111111111111', '(11) 98888-7777', 'MARIA APARECIDA DOS SANTOS')"));
+    TfrmCadAparelho& w = open();
+    w.show();
+    w.Button1Click();
+    for (int page = w.PageControl1->count() - 1; page >= 0; --page) {
+        w.PageControl1->setCurrentIndex(page);
+        QCoreApplication::processEvents();
+    }
+    // The labels that handlers fill, with texts as long as they get.
+    w.Label6->setText(announcements::textoQuantidade(99999));
+    w.Label15->setText(QStringLiteral("00:59:59"));
+
+    for (const QWidget* control : w.findChildren<QWidget*>())
+        measure(control);
+    EXPECT_TRUE(misfits.isEmpty()) << misfits.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(QFontInfo(w.CheckBox1->font()).family(), QStringLiteral("Tahoma"));
 }
 
 } // namespace

@@ -1,5 +1,8 @@
 // The main of the test programs that need widgets: Qt's offscreen platform
-// unless the caller chose another, and one QApplication for every test.
+// unless the caller chose another, the window's font as the program gets it,
+// and one QApplication for every test.
+
+#include "app/Fonts.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +13,7 @@ int main(int argc, char* argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
+    app::provideTahoma();
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
