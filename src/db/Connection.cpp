@@ -20,7 +20,7 @@ public:
     ClientLibrary()
     {
         if (mysql_library_init(0, nullptr, nullptr) != 0)
-            throw Error(QStringLiteral("The MySQL client library could not be initialised"));
+            throw Error(QStringLiteral("Não foi possível iniciar a biblioteca cliente do MySQL"));
     }
     ~ClientLibrary() { mysql_library_end(); }
     ClientLibrary(const ClientLibrary&) = delete;
@@ -70,7 +70,7 @@ void Connection::connect()
         beforeConnect();
     std::unique_ptr<st_mysql, CloseHandle> handle(mysql_init(nullptr));
     if (!handle)
-        throw Error(QStringLiteral("Out of memory while connecting"));
+        throw Error(QStringLiteral("Memória insuficiente para conectar ao banco de dados"));
 
     const unsigned int connectTimeout = settings_.connectTimeout;
     const unsigned int readTimeout = settings_.readTimeout;
@@ -166,7 +166,7 @@ ResultSet Connection::query(const QString& statement)
     if (!stored) {
         if (mysql_field_count(handle_.get()) != 0)
             fail(statement);
-        throw Error(QStringLiteral("The statement returned no result set"), 0, {}, statement);
+        throw Error(QStringLiteral("O comando não retornou resultados"), 0, {}, statement);
     }
     return ResultSet(stored);
 }

@@ -251,7 +251,7 @@ Cell fromDateTime(ColumnKind kind, const QDateTime& value)
     case ColumnKind::Float:
         break;
     }
-    throw Error(QStringLiteral("A date and time cannot be stored in a numeric column"));
+    throw Error(QStringLiteral("Uma data e hora não pode ser gravada numa coluna numérica"));
 }
 
 } // namespace db::conversion

@@ -83,7 +83,7 @@ Query::~Query()
 Connection& Query::connection() const
 {
     if (!connection_)
-        throw Error(name_ + QStringLiteral(": the connection is gone"));
+        throw Error(name_ + QStringLiteral(": a conexão com o banco não existe mais"));
     return *connection_;
 }
 
