@@ -245,6 +245,11 @@ QString Settings::besideExecutable(const QString& exeFolder)
 
 Settings Settings::load(const QString& exeFolder)
 {
+    return load(exeFolder, defaults().configFolder);
+}
+
+Settings Settings::load(const QString& exeFolder, const QString& fallbackFolder)
+{
     const QString configured = qEnvironmentVariable("PERALUZ_CONFIG");
     if (!configured.isEmpty()) {
         if (!QFileInfo(configured).exists()) {
@@ -253,12 +258,18 @@ Settings Settings::load(const QString& exeFolder)
         }
         return loadFile(configured);
     }
+    // Only a file that is not there at all means looking further; a link
+    // to nowhere is a mistake to tell.
+    const auto there = [](const QFileInfo& file) { return file.exists() || file.isSymLink(); };
     const QFileInfo beside(besideExecutable(exeFolder));
-    // Only a file that is not there at all means the built-in values; a
-    // link to nowhere is a mistake to tell.
-    if (!beside.exists() && !beside.isSymLink())
-        return defaults();
-    return loadFile(beside.filePath());
+    if (there(beside))
+        return loadFile(beside.filePath());
+    if (!fallbackFolder.isEmpty()) {
+        const QFileInfo installed(QDir(fallbackFolder).filePath(QStringLiteral("peraluz.ini")));
+        if (there(installed))
+            return loadFile(installed.filePath());
+    }
+    return defaults();
 }
 
 Settings Settings::loadFile(const QString& path)
@@ -285,6 +296,14 @@ Settings Settings::loadFile(const QString& path)
         throw SettingsError(QStringLiteral("Configuração inválida em %1:\n").arg(path) + problems.join(QLatin1Char('\n')));
     settings.source = path;
     return settings;
+}
+
+QStringList settingKeys()
+{
+    QStringList names;
+    for (const Key& key : keys)
+        names << QString(key.section) + QLatin1Char('/') + QString(key.name);
+    return names;
 }
 
 QString missingCloudSetting(const Settings& settings)

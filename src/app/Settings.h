@@ -22,8 +22,9 @@ public:
 };
 
 // Everything Peraluz needs to know about its two databases. The values come
-// from peraluz.ini, in the executable's folder or wherever PERALUZ_CONFIG
-// points; what the file leaves out keeps its default.
+// from peraluz.ini: wherever PERALUZ_CONFIG points, else in the executable's
+// folder, else in the fallback folder; what the file leaves out keeps its
+// default.
 struct Settings {
     db::ConnectionSettings local;
     // Tried in turn until one is accepted.
@@ -35,15 +36,24 @@ struct Settings {
     // The file the values came from, for messages; empty when there was none.
     QString source;
 
+    bool operator==(const Settings&) const = default;
+
     static Settings defaults();
     // peraluz.ini in the executable's folder.
     static QString besideExecutable(const QString& exeFolder);
-    // Reads the file named by PERALUZ_CONFIG, which must be there, else
-    // peraluz.ini in exeFolder when there is one. Throws SettingsError.
+    // Reads the file named by PERALUZ_CONFIG, which must be there; else
+    // peraluz.ini in exeFolder, else the one in fallbackFolder (where the
+    // package installs it), when there is one. Throws SettingsError.
+    static Settings load(const QString& exeFolder, const QString& fallbackFolder);
+    // The same, with the built-in fallback folder (defaults().configFolder).
     static Settings load(const QString& exeFolder);
     // Reads the file at path. Throws SettingsError.
     static Settings loadFile(const QString& path);
 };
+
+// Every key peraluz.ini may hold, as "section/key", in the order the
+// README and the installed example list them.
+QStringList settingKeys();
 
 // The first cloud setting that is missing, as "section/key"; empty when the
 // cloud can be reached.

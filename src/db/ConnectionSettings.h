@@ -23,6 +23,8 @@ struct ConnectionSettings {
     bool tls = false;
     bool tlsVerify = true;
     QString tlsCaFile;
+
+    bool operator==(const ConnectionSettings&) const = default;
 };
 
 } // namespace db

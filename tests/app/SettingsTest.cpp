@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -27,8 +28,9 @@ void write(const QString& path, const QByteArray& content)
 TEST(Settings, WithoutAFileTheBuiltInValuesHold)
 {
     QTemporaryDir folder;
+    QTemporaryDir fallback;
     qunsetenv("PERALUZ_CONFIG");
-    const app::Settings settings = app::Settings::load(folder.path());
+    const app::Settings settings = app::Settings::load(folder.path(), fallback.path());
     EXPECT_EQ(settings.source, QString());
     EXPECT_EQ(settings.local.server, QStringLiteral("localhost"));
     EXPECT_EQ(settings.local.port, 3306u);
@@ -73,6 +75,54 @@ TEST(Settings, TheFileBesideTheExecutableOrTheOneTheEnvironmentNames)
     EXPECT_EQ(settings.local.port, 3306u);
     EXPECT_EQ(app::missingCloudSetting(settings), QStringLiteral("cloud/database"));
 }
+
+// Which peraluz.ini is read: the one PERALUZ_CONFIG names, else the one
+// beside the executable, else the one in the fallback folder (where the
+// Debian package installs it), else none.
+struct WhereCase {
+    const char* name;
+    bool named;
+    bool beside;
+    bool inFallback;
+    const char* expected; // the folder the file comes from; empty: none
+    unsigned port;
+};
+
+class WhereTheFileIs : public testing::TestWithParam<WhereCase> {};
+
+TEST_P(WhereTheFileIs, IsLookedForInTurn)
+{
+    const WhereCase& c = GetParam();
+    QTemporaryDir root;
+    QDir folders(root.path());
+    for (const char* name : {"named", "beside", "fallback"})
+        ASSERT_TRUE(folders.mkdir(QLatin1StringView(name)));
+    const auto ini = [&](const char* folder) { return folders.filePath(QLatin1StringView(folder)) + "/peraluz.ini"; };
+    // Each file gives a port of its own, so the test sees which one was read.
+    if (c.named)
+        write(ini("named"), "[local]\nport=1001\n");
+    if (c.beside)
+        write(ini("beside"), "[local]\nport=1002\n");
+    if (c.inFallback)
+        write(ini("fallback"), "[local]\nport=1003\n");
+    if (c.named)
+        qputenv("PERALUZ_CONFIG", ini("named").toUtf8());
+    else
+        qunsetenv("PERALUZ_CONFIG");
+    const app::Settings settings =
+        app::Settings::load(folders.filePath(QStringLiteral("beside")), folders.filePath(QStringLiteral("fallback")));
+    qunsetenv("PERALUZ_CONFIG");
+
+    EXPECT_EQ(settings.source, *c.expected ? ini(c.expected) : QString());
+    EXPECT_EQ(settings.local.port, c.port);
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, WhereTheFileIs,
+                         testing::Values(WhereCase{"none", false, false, false, "", 3306},
+                                         WhereCase{"onlyInTheFallbackFolder", false, false, true, "fallback", 1003},
+                                         WhereCase{"besideBeforeTheFallbackFolder", false, true, true, "beside", 1002},
+                                         WhereCase{"theNamedOneBeforeAll", true, true, true, "named", 1001}),
+                         support::CaseName());
 
 // Every value as the file has it: the whole text after the first "=",
 // blanks around it trimmed, and one pair of double quotes around it taken
@@ -293,6 +343,51 @@ TEST(Settings, TheWindowShowsWhyTheyCannotBeUsedAndDoesNotOpen)
     EXPECT_EQ(dialogs.shown, QStringList{QStringLiteral("error|test_app|Configuração inválida em %1:\n"
                                                         "linha 2, [cloud] port=33o6: não é um número de 1 a 65535")
                                              .arg(path)});
+}
+
+// The peraluz.ini the Debian package installs in /etc/peraluz names every
+// key, commented out, with its default: a key added to the program and not
+// to the example fails here, and so does a default the example gets wrong.
+TEST(Settings, TheInstalledExampleNamesEveryKeyCommentedWithItsDefault)
+{
+    QFile example(QStringLiteral(PERALUZ_EXAMPLE_INI));
+    ASSERT_TRUE(example.open(QIODevice::ReadOnly)) << PERALUZ_EXAMPLE_INI;
+    const QString text = QString::fromUtf8(example.readAll());
+
+    // ";key=value" at the start of a line; prose comments start with "; ".
+    static const QRegularExpression commentedKey(QStringLiteral("^;([A-Za-z][A-Za-z0-9]*)="));
+    static const QRegularExpression sectionHeader(QStringLiteral("^\\[(.*)\\]$"));
+    QString section;
+    QStringList found;
+    QStringList uncommented;
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        if (const auto header = sectionHeader.match(line); header.hasMatch())
+            section = header.captured(1);
+        if (const auto key = commentedKey.match(line); key.hasMatch()) {
+            found << section + QLatin1Char('/') + key.captured(1);
+            uncommented << line.mid(1);
+        } else {
+            uncommented << line;
+        }
+    }
+    EXPECT_EQ(found, app::settingKeys());
+
+    app::Settings expected = app::Settings::defaults();
+    // The example is the Linux one.
+    expected.configFolder = QStringLiteral("/etc/peraluz");
+    QTemporaryDir folder;
+    const QString asShipped = QDir(folder.path()).filePath(QStringLiteral("como-vem.ini"));
+    const QString allSet = QDir(folder.path()).filePath(QStringLiteral("tudo-escrito.ini"));
+    write(asShipped, text.toUtf8());
+    write(allSet, uncommented.join(QLatin1Char('\n')).toUtf8());
+    for (const QString& path : {asShipped, allSet}) {
+        app::Settings read;
+        EXPECT_EQ(refusal([&] { read = app::Settings::loadFile(path); }), QString()) << path.toStdString();
+        read.source.clear();
+        if (path == asShipped)
+            read.configFolder = expected.configFolder;
+        EXPECT_TRUE(read == expected) << path.toStdString();
+    }
 }
 
 } // namespace
