@@ -36,6 +36,12 @@ HeadlessProcess::HeadlessProcess(QString executable)
 {
 }
 
+QString HeadlessProcess::programUnderTest(const QString& built)
+{
+    const QString chosen = qEnvironmentVariable("PERALUZ_TEST_EXECUTABLE");
+    return chosen.isEmpty() ? built : chosen;
+}
+
 bool HeadlessProcess::valid() const
 {
     return folder_.isValid();
