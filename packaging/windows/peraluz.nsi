@@ -5,7 +5,8 @@
 ; STAGE holds what goes into the installation folder, laid out as installed.
 ; Silent with /S; the uninstaller too ("desinstalar.exe" /S).
 
-Unicode true
+; A 64-bit installer for the 64-bit program (Debian's nsis has the stubs).
+Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel admin
 
@@ -64,6 +65,9 @@ FunctionEnd
   !insertmacro ${DO} "platforms" "qwindows.dll"
   !insertmacro ${DO} "platforms" "qoffscreen.dll"
   !insertmacro ${DO} "styles" "qwindowsvistastyle.dll"
+  !insertmacro ${DO} "plugin" "caching_sha2_password.dll"
+  !insertmacro ${DO} "plugin" "sha256_password.dll"
+  !insertmacro ${DO} "plugin" "client_ed25519.dll"
   !insertmacro ${DO} "translations" "qtbase_pt_BR.qm"
 !macroend
 
@@ -105,6 +109,7 @@ Section "Uninstall"
   !insertmacro PERALUZ_FILES REMOVE_FILE
   RMDir "$INSTDIR\platforms"
   RMDir "$INSTDIR\styles"
+  RMDir "$INSTDIR\plugin"
   RMDir "$INSTDIR\translations"
   Delete "$SMPROGRAMS\Peraluz.lnk"
   Delete "$INSTDIR\desinstalar.exe"

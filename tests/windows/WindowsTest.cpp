@@ -290,6 +290,38 @@ TEST_F(PromptRun, TheProgressOfARunReachesThePromptAndARedirectionStillWins)
     EXPECT_EQ(outcome.console, QString());
 }
 
+// The server chooses how an account logs in; the ways other than MySQL's
+// old native password (MySQL 8's caching_sha2_password, MariaDB's ed25519)
+// are plugins of Connector/C, loaded from the "plugin" folder beside the
+// program.
+TEST(AuthenticationPlugins, AnEd25519AccountLogsIn)
+{
+    db::Connection admin;
+    admin.settings() = support::testServer();
+    admin.connect();
+    try {
+        admin.execute(QStringLiteral("INSTALL SONAME 'auth_ed25519'"));
+    } catch (const db::Error&) {
+        // Installed by an earlier run.
+    }
+    admin.execute(QStringLiteral("DROP USER IF EXISTS 'pz_ed25519'@'127.0.0.1'"));
+    admin.execute(QStringLiteral("CREATE USER 'pz_ed25519'@'127.0.0.1' IDENTIFIED VIA ed25519 USING PASSWORD('segredo')"));
+
+    db::Connection connection;
+    connection.settings() = support::testServer();
+    connection.settings().user = QStringLiteral("pz_ed25519");
+    connection.settings().password = QStringLiteral("segredo");
+    connection.settings().database.clear();
+    QString refused;
+    try {
+        connection.connect();
+    } catch (const db::Error& error) {
+        refused = error.message();
+    }
+    admin.execute(QStringLiteral("DROP USER 'pz_ed25519'@'127.0.0.1'"));
+    EXPECT_EQ(refused, QString());
+}
+
 // TLS through Windows' own Schannel, against the test server when the script
 // that started it gave it a certificate for 127.0.0.1 from a test authority
 // (PERALUZ_TEST_TLS_DIR: ca.pem, outra-ca.pem, and the certificate the server
@@ -308,20 +340,22 @@ protected:
         db::ConnectionSettings settings = support::testServer();
         settings.tls = true;
         settings.tlsVerify = true;
-        settings.tlsCaFile = QDir::toNativeSeparators(path(ca));
+        if (ca)
+            settings.tlsCaFile = QDir::toNativeSeparators(path(ca));
         return settings;
     }
-    static QString cipherOf(db::Connection& connection)
+    static QString cipherOf(const db::ConnectionSettings& settings)
     {
+        db::Connection connection;
+        connection.settings() = settings;
+        connection.connect();
         const db::ResultSet result = connection.query(QStringLiteral("SHOW SESSION STATUS LIKE 'Ssl_cipher'"));
         return QString::fromUtf8(result.value(0, 1)->toByteArray());
     }
     static QString refusal(const db::ConnectionSettings& settings)
     {
-        db::Connection connection;
-        connection.settings() = settings;
         try {
-            connection.connect();
+            cipherOf(settings);
         } catch (const db::Error& error) {
             return error.message();
         }
@@ -345,26 +379,28 @@ protected:
     QString folder;
 };
 
-TEST_F(SchannelTest, TheTestAuthoritysCertificateIsTrustedAndAnotherAuthorityIsNot)
+TEST_F(SchannelTest, WithoutVerificationTheLineIsStillEncrypted)
 {
-    db::Connection connection;
-    connection.settings() = encrypted("ca.pem");
-    connection.connect();
-    EXPECT_FALSE(cipherOf(connection).isEmpty());
-
-    EXPECT_FALSE(refusal(encrypted("outra-ca.pem")).isEmpty());
+    db::ConnectionSettings unverified = encrypted(nullptr);
+    unverified.tlsVerify = false;
+    EXPECT_FALSE(cipherOf(unverified).isEmpty());
 }
 
-TEST_F(SchannelTest, ACertificateForAnotherNameIsRefusedUnlessVerificationIsOff)
+// Connector/C checks the chain against a CA file through a certificate chain
+// engine of its own, which Wine (8.0) refuses to create: there the check is
+// skipped with the error it gives.
+TEST_F(SchannelTest, ACaFileNamesTheOneTrustedAuthority)
 {
+    const QString accepted = refusal(encrypted("ca.pem"));
+    if (accepted.contains(QLatin1String("CertCreateCertificateChainEngine")))
+        GTEST_SKIP() << "this system cannot check against a CA file: " << accepted.toStdString();
+    EXPECT_EQ(accepted, QString());
+    EXPECT_FALSE(refusal(encrypted("outra-ca.pem")).isEmpty());
+
     present("outro-nome");
-    const QString refused = refusal(encrypted("ca.pem"));
-    db::ConnectionSettings unverified = encrypted("ca.pem");
-    unverified.tlsVerify = false;
-    const QString unverifiedRefusal = refusal(unverified);
+    const QString otherName = refusal(encrypted("ca.pem"));
     present("servidor");
-    EXPECT_FALSE(refused.isEmpty());
-    EXPECT_EQ(unverifiedRefusal, QString());
+    EXPECT_FALSE(otherName.isEmpty());
 }
 
 } // namespace
