@@ -27,7 +27,8 @@
 #
 # Knobs: PMDB_START_TIMEOUT (seconds to wait for the server, default 60);
 # PMDB_DURABLE=1 keeps the server's own durable commits (each commit flushed
-# to disk, as on a production server) instead of the faster test settings.
+# to disk, as on a production server) instead of the faster test settings;
+# PMDB_TLS_DIR offers TLS (see pmdb_start).
 
 _PMDB_OWNED_DIR=${_PMDB_OWNED_DIR:-}
 _PMDB_PID=${_PMDB_PID:-}
@@ -221,6 +222,13 @@ pmdb_start() {
         return 1
     fi
 
+    # PMDB_TLS_DIR: a folder with ca.pem, cert.pem and cert.key makes the
+    # server offer TLS with that certificate (FLUSH SSL reads them again).
+    local tls_opts=()
+    if [[ -n ${PMDB_TLS_DIR:-} ]]; then
+        tls_opts=(--ssl-ca="$PMDB_TLS_DIR/ca.pem" --ssl-cert="$PMDB_TLS_DIR/cert.pem" --ssl-key="$PMDB_TLS_DIR/cert.key")
+    fi
+
     local launcher=()
     if command -v setsid >/dev/null 2>&1; then
         # Own session: a Ctrl-C at the terminal goes to the test script, whose
@@ -257,6 +265,7 @@ pmdb_start() {
                 --character-set-server=utf8mb4 \
                 --collation-server=utf8mb4_general_ci \
                 --max-connections=500 \
+                "${tls_opts[@]}" \
                 </dev/null >>"$dir/mariadbd.out" 2>&1 &
             echo $!
         )

@@ -19,14 +19,33 @@ std::optional<QString> firstLine(const QString& path)
         throw std::runtime_error(
             QStringLiteral("Não foi possível ler o arquivo %1: %2").arg(path, file.errorString()).toStdString());
     }
-    QByteArray line = file.readLine();
-    if (line.endsWith('\n'))
-        line.chop(1);
-    if (line.endsWith('\r'))
-        line.chop(1);
-    // Written by hand on the school's machine, in its own code page.
-    QStringDecoder decode(QStringDecoder::System);
-    return QString(decode(line));
+    // One line is wanted; anything past this is not read.
+    const QByteArray content = file.read(64 * 1024);
+    if (file.error() != QFileDevice::NoError) {
+        throw std::runtime_error(
+            QStringLiteral("Não foi possível ler o arquivo %1: %2").arg(path, file.errorString()).toStdString());
+    }
+    QString text;
+    if (const auto marked = QStringConverter::encodingForData(content)) {
+        // Notepad's "UTF-8 com BOM" and "Unicode": the byte-order mark says
+        // how the text is written and is dropped with the decoding.
+        text = QStringDecoder(*marked).decode(content);
+    } else {
+        // Notepad's "UTF-8" has no mark; a line that is not valid UTF-8 was
+        // written by hand on the school's machine, in its own code page.
+        const qsizetype end = content.indexOf('\n');
+        const QByteArray line = end < 0 ? content : content.left(end);
+        QStringDecoder utf8(QStringConverter::Utf8);
+        text = utf8.decode(line);
+        if (utf8.hasError())
+            text = QStringDecoder(QStringDecoder::System).decode(line);
+    }
+    const qsizetype end = text.indexOf(QLatin1Char('\n'));
+    if (end >= 0)
+        text.truncate(end);
+    if (text.endsWith(QLatin1Char('\r')))
+        text.chop(1);
+    return text;
 }
 
 std::optional<QString> configLine(const QString& fileName, const QString& exeFolder, const QString& fallbackFolder)

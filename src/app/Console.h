@@ -11,4 +11,14 @@ namespace app {
 // to one log can be told apart.
 void printLines(std::FILE* stream, const QString& text);
 
+// Writes text as it is: UTF-8 to a file or a pipe, the characters themselves
+// to a console.
+void printText(std::FILE* stream, const QString& text);
+
+// A program built for the Windows desktop starts without a console: when it
+// was started from one (cmd, PowerShell), standard output and standard error
+// that lead nowhere are sent to it. Those redirected to a file, a pipe or NUL
+// stay where they are. Does nothing elsewhere.
+void useParentConsole();
+
 } // namespace app

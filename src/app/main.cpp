@@ -21,6 +21,8 @@ int main(int argc, char* argv[])
     if (headless && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (headless) {
+        // Started from a prompt, the run shows there what it does.
+        app::useParentConsole();
         // A scheduler's log gets Peraluz's own lines, not the toolkit's
         // remarks about the missing desktop.
         qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {

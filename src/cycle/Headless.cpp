@@ -9,7 +9,6 @@
 #include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QSpinBox>
-#include <QTextStream>
 
 #include <cstring>
 
@@ -68,7 +67,7 @@ void complain(const QString& text)
 int badArguments(const QString& problem)
 {
     complain(problem);
-    QTextStream(stderr) << '\n' << ajuda;
+    app::printText(stderr, QLatin1Char('\n') + QString::fromUtf8(ajuda));
     return BadArguments;
 }
 
@@ -91,11 +90,11 @@ int runHeadless(const QStringList& arguments)
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString& argument = arguments[i];
         if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
-            QTextStream(stdout) << ajuda;
+            app::printText(stdout, QString::fromUtf8(ajuda));
             return Done;
         }
         if (argument == QLatin1String("--version")) {
-            QTextStream(stdout) << "Peraluz " PERALUZ_VERSION "\n";
+            app::printText(stdout, QStringLiteral("Peraluz " PERALUZ_VERSION "\n"));
             return Done;
         }
         if (argument == QLatin1String("--ciclo")) {

@@ -3,6 +3,9 @@
 #include "db/Error.h"
 #include "db/Query.h"
 
+#include <QCoreApplication>
+#include <QDir>
+
 #include <errmsg.h>
 #include <mysql.h>
 
@@ -83,6 +86,16 @@ void Connection::connect()
     // ours, whatever statement it answers with a request for one.
     const unsigned int noLocalFiles = 0;
     mysql_optionsv(handle.get(), MYSQL_OPT_LOCAL_INFILE, &noLocalFiles);
+#ifdef Q_OS_WIN
+    // The ways to log in other than the native password (MySQL 8's
+    // caching_sha2_password, MariaDB's ed25519) are Connector/C plugins,
+    // installed in the "plugin" folder beside the program; never looked for
+    // along the DLL search path.
+    const QByteArray pluginFolder =
+        QDir::toNativeSeparators(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("plugin")))
+            .toLocal8Bit();
+    mysql_optionsv(handle.get(), MYSQL_PLUGIN_DIR, pluginFolder.constData());
+#endif
     const QByteArray caFile = settings_.tlsCaFile.toLocal8Bit();
     if (settings_.tls) {
         const my_bool enforce = 1;

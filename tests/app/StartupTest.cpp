@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QSpinBox>
+#include <QStringEncoder>
 #include <QTabWidget>
 
 namespace {
@@ -159,6 +160,35 @@ INSTANTIATE_TEST_SUITE_P(BancoTxt, ConfigurationFiles,
         FileCase{"onlyTheFirstLine", "@\nsegunda linha\n", nullptr, "@"},
         FileCase{"windowsLineEnd", "@\r\nsegunda", nullptr, "@"},
         FileCase{"blanksAreKept", " @ ", nullptr, " @ "}),
+    support::CaseName());
+
+// What Notepad writes when told to save as "UTF-8 com BOM" or "Unicode":
+// the byte-order mark says how the text is written and is no part of the
+// name; the line still ends at the CR LF.
+struct EncodingCase {
+    const char* name;
+    QStringConverter::Encoding encoding;
+};
+
+class NotepadEncodings : public StartupTest, public testing::WithParamInterface<EncodingCase> {};
+
+TEST_P(NotepadEncodings, GiveTheNameWithoutTheByteOrderMark)
+{
+    const auto encoded = [this](const QString& text) {
+        return QByteArray(QStringEncoder(GetParam().encoding, QStringEncoder::Flag::WriteBom).encode(text));
+    };
+    writeExeFile(QStringLiteral("sys.txt"), encoded(QStringLiteral("127.0.0.1\r\nsegunda linha\r\n")));
+    writeExeFile(QStringLiteral("banco.txt"), encoded(dbs.localName() + QStringLiteral("\r\n")));
+    settings.local.server = QStringLiteral("localhost");
+    TfrmCadAparelho& w = open();
+    EXPECT_EQ(w.ConexaoLocal.settings().server, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(w.ConexaoLocal.settings().database, dbs.localName());
+    EXPECT_TRUE(w.ConexaoLocal.connected());
+}
+
+INSTANTIATE_TEST_SUITE_P(SysEBancoTxt, NotepadEncodings,
+    testing::Values(EncodingCase{"utf8", QStringConverter::Utf8}, EncodingCase{"utf16LittleEndian", QStringConverter::Utf16LE},
+                    EncodingCase{"utf16BigEndian", QStringConverter::Utf16BE}),
     support::CaseName());
 
 TEST_F(StartupTest, SysTxtNamesTheServerTheSameWay)

@@ -264,7 +264,7 @@ protected:
     }
     QString configLine() const { return QStringLiteral("Configuração: %1\n").arg(peraluz.configPath()); }
 
-    HeadlessProcess peraluz{QStringLiteral(PERALUZ_EXECUTABLE)};
+    HeadlessProcess peraluz{HeadlessProcess::programUnderTest(QStringLiteral(PERALUZ_EXECUTABLE))};
     bool configured = false;
     QString out;
     QString err;

@@ -36,6 +36,12 @@ HeadlessProcess::HeadlessProcess(QString executable)
 {
 }
 
+QString HeadlessProcess::programUnderTest(const QString& built)
+{
+    const QString chosen = qEnvironmentVariable("PERALUZ_TEST_EXECUTABLE");
+    return chosen.isEmpty() ? built : chosen;
+}
+
 bool HeadlessProcess::valid() const
 {
     return folder_.isValid();
@@ -84,8 +90,12 @@ HeadlessProcess::Result HeadlessProcess::run(const QStringList& arguments, std::
     peraluz.start(executable_, arguments);
     Result result;
     result.finished = peraluz.waitForFinished(static_cast<int>(timeout.count()));
-    result.out = unstamped(QString::fromUtf8(peraluz.readAllStandardOutput()), result.unstampedLines);
-    result.err = unstamped(QString::fromUtf8(peraluz.readAllStandardError()), result.unstampedLines);
+    // Windows' line ends (CR LF) read as the one line break.
+    const auto text = [](const QByteArray& bytes) {
+        return QString::fromUtf8(bytes).replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    };
+    result.out = unstamped(text(peraluz.readAllStandardOutput()), result.unstampedLines);
+    result.err = unstamped(text(peraluz.readAllStandardError()), result.unstampedLines);
     result.exitStatus = peraluz.exitStatus();
     result.exitCode = peraluz.exitCode();
     return result;

@@ -35,6 +35,10 @@ public:
 
     explicit HeadlessProcess(QString executable);
 
+    // The program the tests run: the one PERALUZ_TEST_EXECUTABLE names (an
+    // installed copy, say), else the one built beside the tests.
+    static QString programUnderTest(const QString& built);
+
     // Whether the folder for the configuration could be made.
     bool valid() const;
     QString folder() const;

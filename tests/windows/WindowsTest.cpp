@@ -1,0 +1,406 @@
+// What only the Windows build does: the "C:\bkp" folder, the files as the
+// school's Notepad writes them, the executable's time in the title as
+// Windows keeps it, and the run without a window started from a prompt.
+
+#include "HeadlessProcess.h"
+#include "TestPrinting.h"
+#include "WindowFixture.h"
+
+#include "db/Connection.h"
+#include "db/Error.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+namespace {
+
+using support::HeadlessProcess;
+using support::WindowFixture;
+
+class WindowsTest : public testing::Test, public WindowFixture {};
+
+// The files a test puts into C:\bkp, taken away again with the folder when
+// the test made it.
+class BkpFiles {
+public:
+    BkpFiles()
+        : folder_(QStringLiteral("C:\\bkp"))
+    {
+        made_ = !QFileInfo::exists(folder_);
+        if (made_)
+            QDir().mkpath(folder_);
+    }
+    ~BkpFiles()
+    {
+        for (const QString& path : written_)
+            QFile::remove(path);
+        if (made_)
+            QDir().rmdir(folder_);
+    }
+    // False when the machine already has such a file, which is left alone.
+    bool write(const QString& name, const QByteArray& content)
+    {
+        const QString path = QDir(folder_).filePath(name);
+        if (QFileInfo::exists(path))
+            return false;
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+            return false;
+        written_ << path;
+        return true;
+    }
+
+private:
+    QString folder_;
+    bool made_ = false;
+    QStringList written_;
+};
+
+TEST_F(WindowsTest, WithoutFilesBesideTheExecutableTheyComeFromCBkp)
+{
+    EXPECT_EQ(app::Settings::defaults().configFolder, QStringLiteral("C:\\bkp"));
+    settings.configFolder = app::Settings::defaults().configFolder;
+    settings.local.server = QStringLiteral("localhost");
+    settings.local.database = QStringLiteral("guardado");
+    BkpFiles bkp;
+    if (!bkp.write(QStringLiteral("sys.txt"), "127.0.0.1\r\n")
+        || !bkp.write(QStringLiteral("banco.txt"), dbs.localName().toUtf8() + "\r\n"))
+        GTEST_SKIP() << "C:\\bkp already holds sys.txt or banco.txt of this machine";
+
+    TfrmCadAparelho& w = open();
+    EXPECT_EQ(w.ConexaoLocal.settings().server, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(w.ConexaoLocal.settings().database, dbs.localName());
+    EXPECT_TRUE(w.ConexaoLocal.connected());
+    EXPECT_EQ(dialogs.shown, QStringList());
+
+    // One beside the executable still comes first.
+    w.close();
+    writeExeFile(QStringLiteral("banco.txt"), "outro\r\n");
+    EXPECT_EQ(open().ConexaoLocal.settings().database, QStringLiteral("outro"));
+}
+
+// Notepad's "ANSI" is the machine's code page (1252 on a Brazilian
+// Windows); its "UTF-8" has no byte-order mark.
+TEST_F(WindowsTest, AFileIsInUtf8OrElseInTheAnsiCodePage)
+{
+    const QByteArray ansi("escola_s\xE3o_jos\xE9");
+    writeExeFile(QStringLiteral("banco.txt"), ansi + "\r\n");
+    std::wstring expected(64, L'\0');
+    expected.resize(static_cast<std::size_t>(MultiByteToWideChar(CP_ACP, 0, ansi.constData(), static_cast<int>(ansi.size()),
+                                                                 expected.data(), static_cast<int>(expected.size()))));
+    EXPECT_EQ(open().ConexaoLocal.settings().database, QString::fromStdWString(expected));
+    if (GetACP() == 1252)
+        EXPECT_EQ(window->ConexaoLocal.settings().database, QStringLiteral("escola_são_josé"));
+
+    window.reset();
+    writeExeFile(QStringLiteral("banco.txt"), QStringLiteral("escola_são_josé\r\n").toUtf8());
+    EXPECT_EQ(open().ConexaoLocal.settings().database, QStringLiteral("escola_são_josé"));
+}
+
+// The title shows the executable's time as Explorer shows it: the file's
+// UTC time in the machine's time zone, to the even second.
+TEST_F(WindowsTest, TheTitleHasTheExecutablesLocalTime)
+{
+    const HANDLE exe = CreateFileW(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(exePath()).utf16()),
+                                   FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(exe, INVALID_HANDLE_VALUE);
+    SYSTEMTIME utc{};
+    utc.wYear = 2019;
+    utc.wMonth = 6;
+    utc.wDay = 26;
+    utc.wHour = 17;
+    utc.wMinute = 35;
+    utc.wSecond = 13;
+    FILETIME written{};
+    ASSERT_TRUE(SystemTimeToFileTime(&utc, &written));
+    ASSERT_TRUE(SetFileTime(exe, nullptr, nullptr, &written));
+    CloseHandle(exe);
+
+    SYSTEMTIME local{};
+    ASSERT_TRUE(SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local));
+    const QString expected = QStringLiteral("PERALUZ | ATUALIZADO EM %1/%2/%3 - %4:%5:%6")
+                                 .arg(local.wDay, 2, 10, QLatin1Char('0'))
+                                 .arg(local.wMonth, 2, 10, QLatin1Char('0'))
+                                 .arg(local.wYear)
+                                 .arg(local.wHour, 2, 10, QLatin1Char('0'))
+                                 .arg(local.wMinute, 2, 10, QLatin1Char('0'))
+                                 .arg(local.wSecond - local.wSecond % 2, 2, 10, QLatin1Char('0'));
+    EXPECT_EQ(open().windowTitle(), expected);
+}
+
+// The program started as cmd starts a desktop program: no standard handles
+// of its own, in the console of the one that started it; or with its output
+// sent to a file.
+class PromptRun : public testing::Test {
+protected:
+    struct Outcome {
+        DWORD exitCode = STILL_ACTIVE;
+        QString console;
+        QString file;
+    };
+
+    static void SetUpTestSuite()
+    {
+        // The console this test was started in, else one of its own; Wine
+        // without a terminal gives one that cannot be read back.
+        if (!readableConsole()) {
+            FreeConsole();
+            AllocConsole();
+        }
+        consoleReady = readableConsole();
+    }
+
+    static bool readableConsole()
+    {
+        const HANDLE screen = consoleScreen();
+        CONSOLE_SCREEN_BUFFER_INFO info{};
+        const bool readable = screen != INVALID_HANDLE_VALUE && GetConsoleScreenBufferInfo(screen, &info);
+        if (screen != INVALID_HANDLE_VALUE)
+            CloseHandle(screen);
+        return readable;
+    }
+
+    void SetUp() override
+    {
+        if (!consoleReady)
+            GTEST_SKIP() << "no console that can be read back (under Wine: run this test in a terminal)";
+        // Room for what the run writes, on a clean screen.
+        const HANDLE screen = consoleScreen();
+        CONSOLE_SCREEN_BUFFER_INFO info{};
+        GetConsoleScreenBufferInfo(screen, &info);
+        const COORD size{200, 300};
+        SetConsoleScreenBufferSize(screen, size);
+        DWORD written = 0;
+        FillConsoleOutputCharacterW(screen, L' ', DWORD(size.X) * DWORD(size.Y), COORD{0, 0}, &written);
+        SetConsoleCursorPosition(screen, COORD{0, 0});
+        CloseHandle(screen);
+    }
+
+    static HANDLE consoleScreen()
+    {
+        return CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    }
+
+    static QString screenText()
+    {
+        const HANDLE screen = consoleScreen();
+        CONSOLE_SCREEN_BUFFER_INFO info{};
+        GetConsoleScreenBufferInfo(screen, &info);
+        QStringList lines;
+        std::vector<wchar_t> row(static_cast<std::size_t>(info.dwSize.X));
+        for (SHORT y = 0; y <= info.dwCursorPosition.Y; ++y) {
+            DWORD read = 0;
+            ReadConsoleOutputCharacterW(screen, row.data(), DWORD(row.size()), COORD{0, y}, &read);
+            lines << QString::fromWCharArray(row.data(), static_cast<qsizetype>(read)).trimmed();
+        }
+        CloseHandle(screen);
+        while (!lines.isEmpty() && lines.last().isEmpty())
+            lines.removeLast();
+        return lines.join(QLatin1Char('\n'));
+    }
+
+    // Runs peraluz with PERALUZ_CONFIG naming config; standard output goes
+    // to outputFile when one is given.
+    Outcome start(const QString& arguments, const QString& config, const QString& outputFile = {})
+    {
+        const QString program = QDir::toNativeSeparators(
+            HeadlessProcess::programUnderTest(QFileInfo(QStringLiteral(PERALUZ_EXECUTABLE)).absoluteFilePath()));
+        SetEnvironmentVariableW(L"PERALUZ_CONFIG", reinterpret_cast<const wchar_t*>(config.utf16()));
+        SetEnvironmentVariableW(L"QT_QPA_PLATFORM", nullptr);
+
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        HANDLE file = INVALID_HANDLE_VALUE;
+        if (!outputFile.isEmpty()) {
+            SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+            file = CreateFileW(reinterpret_cast<const wchar_t*>(outputFile.utf16()), GENERIC_WRITE, FILE_SHARE_READ,
+                               &inherited, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+            startup.hStdOutput = file;
+        }
+        std::wstring commandLine = L"\"" + program.toStdWString() + L"\" " + arguments.toStdWString();
+        PROCESS_INFORMATION process{};
+        Outcome outcome;
+        const bool started = CreateProcessW(reinterpret_cast<const wchar_t*>(program.utf16()), commandLine.data(), nullptr,
+                                            nullptr, file != INVALID_HANDLE_VALUE, 0, nullptr, nullptr, &startup, &process);
+        if (file != INVALID_HANDLE_VALUE)
+            CloseHandle(file);
+        SetEnvironmentVariableW(L"PERALUZ_CONFIG", nullptr);
+        EXPECT_TRUE(started) << GetLastError();
+        if (!started)
+            return outcome;
+        EXPECT_EQ(WaitForSingleObject(process.hProcess, 120'000), WAIT_OBJECT_0);
+        GetExitCodeProcess(process.hProcess, &outcome.exitCode);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+        outcome.console = screenText();
+        if (!outputFile.isEmpty()) {
+            QFile written(outputFile);
+            if (written.open(QIODevice::ReadOnly))
+                outcome.file = QString::fromUtf8(written.readAll());
+        }
+        return outcome;
+    }
+
+    QTemporaryDir folder;
+    static bool consoleReady;
+};
+bool PromptRun::consoleReady = false;
+
+TEST_F(PromptRun, TheErrorAndTheExitCodeReachThePrompt)
+{
+    const QString missing = QDir::toNativeSeparators(QDir(folder.path()).filePath(QStringLiteral("não-há.ini")));
+    const Outcome outcome = start(QStringLiteral("--ciclo"), missing);
+    EXPECT_EQ(outcome.exitCode, 5u);
+    EXPECT_TRUE(outcome.console.contains(
+        QStringLiteral("O arquivo de configuração %1, indicado em PERALUZ_CONFIG, não existe.").arg(missing)))
+        << outcome.console.toStdString();
+}
+
+TEST_F(PromptRun, TheProgressOfARunReachesThePromptAndARedirectionStillWins)
+{
+    support::TestDatabases dbs;
+    dbs.local(QStringLiteral("insert into cadempresa (fantasia, cnpj) values ('ESCOLA', '12.345.678/0001-95')"));
+    HeadlessProcess config(QString{});
+    ASSERT_TRUE(config.configure(dbs.localSettings(), dbs.cloudSettings(), {10, 120, 120}));
+    const QString ini = QDir::toNativeSeparators(config.configPath());
+
+    Outcome outcome = start(QStringLiteral("--ciclo"), ini);
+    EXPECT_EQ(outcome.exitCode, 0u) << outcome.console.toStdString();
+    EXPECT_TRUE(outcome.console.contains(QStringLiteral("Configuração: ") + ini)) << outcome.console.toStdString();
+    EXPECT_TRUE(outcome.console.endsWith(QStringLiteral("Concluído."))) << outcome.console.toStdString();
+
+    SetUp();
+    const QString log = QDir(folder.path()).filePath(QStringLiteral("peraluz.log"));
+    outcome = start(QStringLiteral("--ciclo --ano 2019"), ini, QDir::toNativeSeparators(log));
+    EXPECT_EQ(outcome.exitCode, 0u);
+    EXPECT_TRUE(outcome.file.contains(QStringLiteral("Configuração: ") + ini)) << outcome.file.toStdString();
+    EXPECT_TRUE(outcome.file.contains(QStringLiteral("período letivo 2019\r\n"))) << outcome.file.toStdString();
+    EXPECT_EQ(outcome.console, QString());
+}
+
+// The server chooses how an account logs in; the ways other than MySQL's
+// old native password (MySQL 8's caching_sha2_password, MariaDB's ed25519)
+// are plugins of Connector/C, loaded from the "plugin" folder beside the
+// program.
+TEST(AuthenticationPlugins, AnEd25519AccountLogsIn)
+{
+    db::Connection admin;
+    admin.settings() = support::testServer();
+    admin.connect();
+    try {
+        admin.execute(QStringLiteral("INSTALL SONAME 'auth_ed25519'"));
+    } catch (const db::Error&) {
+        // Installed by an earlier run.
+    }
+    admin.execute(QStringLiteral("DROP USER IF EXISTS 'pz_ed25519'@'127.0.0.1'"));
+    admin.execute(QStringLiteral("CREATE USER 'pz_ed25519'@'127.0.0.1' IDENTIFIED VIA ed25519 USING PASSWORD('segredo')"));
+
+    db::Connection connection;
+    connection.settings() = support::testServer();
+    connection.settings().user = QStringLiteral("pz_ed25519");
+    connection.settings().password = QStringLiteral("segredo");
+    connection.settings().database.clear();
+    QString refused;
+    try {
+        connection.connect();
+    } catch (const db::Error& error) {
+        refused = error.message();
+    }
+    admin.execute(QStringLiteral("DROP USER 'pz_ed25519'@'127.0.0.1'"));
+    EXPECT_EQ(refused, QString());
+}
+
+// TLS through Windows' own Schannel, against the test server when the script
+// that started it gave it a certificate for 127.0.0.1 from a test authority
+// (PERALUZ_TEST_TLS_DIR: ca.pem, outra-ca.pem, and the certificate the server
+// reads, cert.pem and cert.key, with outro-nome.pem and .key beside them).
+class SchannelTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = qEnvironmentVariable("PERALUZ_TEST_TLS_DIR");
+        if (folder.isEmpty())
+            GTEST_SKIP() << "PERALUZ_TEST_TLS_DIR is not set: the test server offers no TLS";
+    }
+    QString path(const char* name) const { return QDir(folder).filePath(QLatin1String(name)); }
+    db::ConnectionSettings encrypted(const char* ca) const
+    {
+        db::ConnectionSettings settings = support::testServer();
+        settings.tls = true;
+        settings.tlsVerify = true;
+        if (ca)
+            settings.tlsCaFile = QDir::toNativeSeparators(path(ca));
+        return settings;
+    }
+    static QString cipherOf(const db::ConnectionSettings& settings)
+    {
+        db::Connection connection;
+        connection.settings() = settings;
+        connection.connect();
+        const db::ResultSet result = connection.query(QStringLiteral("SHOW SESSION STATUS LIKE 'Ssl_cipher'"));
+        return QString::fromUtf8(result.value(0, 1)->toByteArray());
+    }
+    static QString refusal(const db::ConnectionSettings& settings)
+    {
+        try {
+            cipherOf(settings);
+        } catch (const db::Error& error) {
+            return error.message();
+        }
+        return {};
+    }
+    // Makes the server present the certificate named, from its next
+    // connection on.
+    void present(const char* name)
+    {
+        for (const char* ending : {".pem", ".key"}) {
+            const QString target = path(ending == QLatin1String(".pem") ? "cert.pem" : "cert.key");
+            QFile::remove(target);
+            ASSERT_TRUE(QFile::copy(path(name) + QLatin1String(ending), target));
+        }
+        db::Connection admin;
+        admin.settings() = support::testServer();
+        admin.connect();
+        admin.execute(QStringLiteral("FLUSH SSL"));
+    }
+
+    QString folder;
+};
+
+TEST_F(SchannelTest, WithoutVerificationTheLineIsStillEncrypted)
+{
+    db::ConnectionSettings unverified = encrypted(nullptr);
+    unverified.tlsVerify = false;
+    EXPECT_FALSE(cipherOf(unverified).isEmpty());
+}
+
+// Connector/C checks the chain against a CA file through a certificate chain
+// engine of its own, which Wine (8.0) refuses to create: there the check is
+// skipped with the error it gives.
+TEST_F(SchannelTest, ACaFileNamesTheOneTrustedAuthority)
+{
+    const QString accepted = refusal(encrypted("ca.pem"));
+    if (accepted.contains(QLatin1String("CertCreateCertificateChainEngine")))
+        GTEST_SKIP() << "this system cannot check against a CA file: " << accepted.toStdString();
+    EXPECT_EQ(accepted, QString());
+    EXPECT_FALSE(refusal(encrypted("outra-ca.pem")).isEmpty());
+
+    present("outro-nome");
+    const QString otherName = refusal(encrypted("ca.pem"));
+    present("servidor");
+    EXPECT_FALSE(otherName.isEmpty());
+}
+
+} // namespace
