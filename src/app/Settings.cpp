@@ -72,6 +72,8 @@ const Key keys[] = {
      [](Settings& s, const Value& v) { s.cloud.tlsVerify = flag(v); }},
     {QLatin1StringView("cloud"), QLatin1StringView("tlsCa"), Kind::Text,
      [](Settings& s, const Value& v) { s.cloud.tlsCaFile = text(v); }},
+    {QLatin1StringView("cloud"), QLatin1StringView("compress"), Kind::YesNo,
+     [](Settings& s, const Value& v) { s.cloud.compress = flag(v); }},
     {QLatin1StringView("timeouts"), QLatin1StringView("connect"), Kind::Seconds,
      [](Settings& s, const Value& v) { s.local.connectTimeout = s.cloud.connectTimeout = number(v); }},
     {QLatin1StringView("timeouts"), QLatin1StringView("read"), Kind::Seconds,

@@ -83,6 +83,8 @@ void Connection::connect()
     // ours, whatever statement it answers with a request for one.
     const unsigned int noLocalFiles = 0;
     mysql_optionsv(handle.get(), MYSQL_OPT_LOCAL_INFILE, &noLocalFiles);
+    if (settings_.compress)
+        mysql_optionsv(handle.get(), MYSQL_OPT_COMPRESS, nullptr);
     const QByteArray caFile = settings_.tlsCaFile.toLocal8Bit();
     if (settings_.tls) {
         const my_bool enforce = 1;

@@ -23,6 +23,10 @@ struct ConnectionSettings {
     bool tls = false;
     bool tlsVerify = true;
     QString tlsCaFile;
+
+    // The protocol's compression: fewer bytes on a slow line, for some
+    // processor time at both ends.
+    bool compress = false;
 };
 
 } // namespace db
