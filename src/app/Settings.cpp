@@ -232,6 +232,10 @@ Settings Settings::defaults()
     settings.localPasswords = {QStringLiteral("4061748"), QStringLiteral("4061748qx")};
     settings.cloud.server.clear();
     settings.cloud.port = 3306;
+    // Off: on a fast line the processor time it takes at both ends costs
+    // more than the bytes it saves (scripts/bench measures both); a school
+    // behind a slow line turns it on.
+    settings.cloud.compress = false;
 #ifdef Q_OS_WIN
     settings.configFolder = QStringLiteral("C:\\bkp");
 #else

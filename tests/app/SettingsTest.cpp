@@ -38,6 +38,7 @@ TEST(Settings, WithoutAFileTheBuiltInValuesHold)
     EXPECT_GT(settings.local.readTimeout, 0u);
     // The local server sits beside the program: nothing to gain there.
     EXPECT_FALSE(settings.local.compress);
+    EXPECT_FALSE(settings.cloud.compress);
 }
 
 TEST(Settings, TheFileBesideTheExecutableOrTheOneTheEnvironmentNames)
