@@ -230,7 +230,8 @@ bench_schools() {
     printf 'comunicados, notas), todas iniciadas juntas. CPU: segundos de processador.\n'
     printf 'falhas: execuções que não terminaram com 0; erros: linhas de saída com "deadlock" ou "lock wait";\n'
     printf 'esperas e deadlocks: as contas do próprio servidor durante as 50; notas: as das escolas na nuvem.\n'
-    printf '\n%-18s | %10s %6s %8s | %9s %6s %8s | %6s | %6s %5s %7s %9s | %7s\n' \
+    # printf pads by bytes: "razão" needs one more.
+    printf '\n%-18s | %10s %6s %8s | %9s %6s %8s | %7s | %6s %5s %7s %9s | %7s\n' \
         rodada "sozinha(s)" CPU servidor "todas (s)" CPU servidor razão falhas erros esperas deadlocks notas
     printf '%s\n' "----------------------------------------------------------------------------------------------------------------------"
     local round mode alone_seconds alone_cpu alone_server ratio published held
