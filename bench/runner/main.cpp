@@ -1,9 +1,24 @@
 // One measured run of one publishing job, the old way or the program's own,
 // on databases that scripts/bench prepared. Prints one line:
-//   job way rows seconds peak_kib
+//   job way rows seconds peak_kib started_ms ended_ms
+// (the last two: when the job started and ended, in milliseconds since the
+// epoch).
 //
 //   peraluz-bench-run --job imei|comunicados|notas --way antigo|novo
 //                     --local DB --cloud DB --cloud-port PORT [--limit N]
+//                     [--compress sim|nao]
+// --compress sets the program's cloud connection (the default is the
+// program's own); the old way never compresses, as it never did.
+//   peraluz-bench-run --default-compress
+// prints the program's default for the cloud connection: sim or nao.
+//
+// The program's way also takes --job ciclo, the three jobs in the order of
+// the unattended run, and --job publicar, its two that publish (the
+// announcements, then the grades); their rows are the grades extracted. So
+// that many
+// runs can start their jobs at one moment, --ready FILE --go FILE: once
+// started and connected it creates the first file, then waits for the
+// second to exist.
 // The server's address and administrator come from PERALUZ_TEST_DB_*.
 
 #include "Reference.h"
@@ -14,14 +29,20 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QDateTime>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QTextStream>
 
 #include <sys/resource.h>
 
+#include <chrono>
 #include <cstdio>
 #include <map>
+#include <thread>
 
 namespace {
 
@@ -53,6 +74,10 @@ int main(int argc, char* argv[])
     QApplication application(argc, argv);
     std::map<QString, QString> options;
     const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.value(1) == QLatin1String("--default-compress")) {
+        std::printf("%s\n", app::Settings::defaults().cloud.compress ? "sim" : "nao");
+        return 0;
+    }
     for (qsizetype i = 1; i + 1 < arguments.size(); i += 2)
         options[arguments[i]] = arguments[i + 1];
     const QString job = options[QStringLiteral("--job")];
@@ -63,11 +88,16 @@ int main(int argc, char* argv[])
         ? options[QStringLiteral("--limit")].toULongLong()
         : reference::semLimite;
     const db::ConnectionSettings localSettings = server(options[QStringLiteral("--local")], serverPort);
-    const db::ConnectionSettings cloudSettings = server(options[QStringLiteral("--cloud")], cloudPort);
+    db::ConnectionSettings cloudSettings = server(options[QStringLiteral("--cloud")], cloudPort);
+    const bool compress = options.count(QStringLiteral("--compress"))
+        ? options[QStringLiteral("--compress")] == QLatin1String("sim")
+        : app::Settings::defaults().cloud.compress;
     const QString year = QString::number(QDate::currentDate().year());
 
     std::size_t rows = 0;
+    int refused = 0; // grades the cloud refused: the error list's statements go to stderr
     QElapsedTimer clock;
+    qint64 started = 0;
     try {
         if (way == QLatin1String("antigo")) {
             db::Connection local;
@@ -76,6 +106,7 @@ int main(int argc, char* argv[])
             cloud.settings() = cloudSettings;
             local.connect();
             cloud.connect();
+            started = QDateTime::currentMSecsSinceEpoch();
             clock.start();
             if (job == QLatin1String("imei"))
                 rows = reference::aplicarTelefones(local, cloud, year, limit);
@@ -89,6 +120,7 @@ int main(int argc, char* argv[])
             environment.settings.local = localSettings;
             environment.settings.localPasswords = {localSettings.password};
             environment.settings.cloud = cloudSettings;
+            environment.settings.cloud.compress = compress;
             environment.settings.configFolder.clear();
             environment.dialogs = &dialogs;
             environment.exePath = QCoreApplication::applicationFilePath();
@@ -98,8 +130,24 @@ int main(int argc, char* argv[])
             if (window.terminated())
                 return 1;
             window.ConexaoRemota.connect();
+            if (options.count(QStringLiteral("--ready"))) {
+                QFile ready(options[QStringLiteral("--ready")]);
+                if (!ready.open(QIODevice::WriteOnly))
+                    return 1;
+                ready.close();
+                const QString go = options[QStringLiteral("--go")];
+                while (!QFileInfo::exists(go))
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            started = QDateTime::currentMSecsSinceEpoch();
             clock.start();
-            if (job == QLatin1String("imei")) {
+            if (job == QLatin1String("ciclo") || job == QLatin1String("publicar")) {
+                if (job == QLatin1String("ciclo"))
+                    window.AplicarTelefones();
+                window.EnviarMensagens();
+                window.EnviarNotas();
+                rows = window.eu.recordCount();
+            } else if (job == QLatin1String("imei")) {
                 window.AplicarTelefones();
                 rows = window.qryLista.recordCount();
             } else if (job == QLatin1String("comunicados")) {
@@ -109,12 +157,17 @@ int main(int argc, char* argv[])
                 window.EnviarNotas();
                 rows = window.eu.recordCount();
             }
+            refused = window.notasRecusadas();
+            if (refused > 0)
+                std::fprintf(stderr, "%d nota(s) recusada(s):\n%s\n", refused, qPrintable(window.Memo2->toPlainText()));
         }
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;
     }
     const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
-    std::printf("%s %s %zu %.3f %ld\n", qPrintable(job), qPrintable(way), rows, seconds, peakKib());
-    return 0;
+    const qint64 ended = QDateTime::currentMSecsSinceEpoch();
+    std::printf("%s %s %zu %.3f %ld %lld %lld\n", qPrintable(job), qPrintable(way), rows, seconds, peakKib(),
+                static_cast<long long>(started), static_cast<long long>(ended));
+    return refused > 0 ? 6 : 0;
 }

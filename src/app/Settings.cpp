@@ -72,6 +72,8 @@ const Key keys[] = {
      [](Settings& s, const Value& v) { s.cloud.tlsVerify = flag(v); }},
     {QLatin1StringView("cloud"), QLatin1StringView("tlsCa"), Kind::Text,
      [](Settings& s, const Value& v) { s.cloud.tlsCaFile = text(v); }},
+    {QLatin1StringView("cloud"), QLatin1StringView("compress"), Kind::YesNo,
+     [](Settings& s, const Value& v) { s.cloud.compress = flag(v); }},
     {QLatin1StringView("timeouts"), QLatin1StringView("connect"), Kind::Seconds,
      [](Settings& s, const Value& v) { s.local.connectTimeout = s.cloud.connectTimeout = number(v); }},
     {QLatin1StringView("timeouts"), QLatin1StringView("read"), Kind::Seconds,
@@ -230,6 +232,10 @@ Settings Settings::defaults()
     settings.localPasswords = {QStringLiteral("4061748"), QStringLiteral("4061748qx")};
     settings.cloud.server.clear();
     settings.cloud.port = 3306;
+    // Off: on a fast line the processor time it takes at both ends costs
+    // more than the bytes it saves (scripts/bench measures both); a school
+    // behind a slow line turns it on.
+    settings.cloud.compress = false;
 #ifdef Q_OS_WIN
     settings.configFolder = QStringLiteral("C:\\bkp");
 #else

@@ -96,6 +96,8 @@ void Connection::connect()
             .toLocal8Bit();
     mysql_optionsv(handle.get(), MYSQL_PLUGIN_DIR, pluginFolder.constData());
 #endif
+    if (settings_.compress)
+        mysql_optionsv(handle.get(), MYSQL_OPT_COMPRESS, nullptr);
     const QByteArray caFile = settings_.tlsCaFile.toLocal8Bit();
     if (settings_.tls) {
         const my_bool enforce = 1;

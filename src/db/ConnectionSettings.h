@@ -24,6 +24,10 @@ struct ConnectionSettings {
     bool tlsVerify = true;
     QString tlsCaFile;
 
+    // The protocol's compression: fewer bytes on a slow line, for some
+    // processor time at both ends.
+    bool compress = false;
+
     bool operator==(const ConnectionSettings&) const = default;
 };
 

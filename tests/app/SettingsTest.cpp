@@ -38,6 +38,9 @@ TEST(Settings, WithoutAFileTheBuiltInValuesHold)
     EXPECT_EQ(settings.localPasswords, (QStringList{QStringLiteral("4061748"), QStringLiteral("4061748qx")}));
     EXPECT_EQ(app::missingCloudSetting(settings), QStringLiteral("cloud/server"));
     EXPECT_GT(settings.local.readTimeout, 0u);
+    // The local server sits beside the program: nothing to gain there.
+    EXPECT_FALSE(settings.local.compress);
+    EXPECT_FALSE(settings.cloud.compress);
 }
 
 TEST(Settings, TheFileBesideTheExecutableOrTheOneTheEnvironmentNames)
@@ -46,7 +49,7 @@ TEST(Settings, TheFileBesideTheExecutableOrTheOneTheEnvironmentNames)
     write(QDir(folder.path()).filePath(QStringLiteral("peraluz.ini")),
           "[local]\nport=3307\ndatabase=colegio\npassword2=outra\nconfigFolder=/srv/peraluz\n"
           "[cloud]\nserver=nuvem.example\ndatabase=app\nuser=escola\npassword=segredo\n"
-          "tls=sim\ntlsCa=/etc/peraluz/ca.pem\n"
+          "tls=sim\ntlsCa=/etc/peraluz/ca.pem\ncompress=não\n"
           "[timeouts]\nconnect=5\nread=30\nwrite=40\n");
     qunsetenv("PERALUZ_CONFIG");
     app::Settings settings = app::Settings::load(folder.path());
@@ -65,6 +68,7 @@ TEST(Settings, TheFileBesideTheExecutableOrTheOneTheEnvironmentNames)
     EXPECT_TRUE(settings.cloud.tlsVerify);
     EXPECT_EQ(settings.cloud.tlsCaFile, QStringLiteral("/etc/peraluz/ca.pem"));
     EXPECT_FALSE(settings.local.tls);
+    EXPECT_FALSE(settings.cloud.compress);
 
     const QString elsewhere = QDir(folder.path()).filePath(QStringLiteral("outro.ini"));
     write(elsewhere, "[cloud]\nserver=outra.example\nuser=escola\n");
@@ -226,16 +230,18 @@ TEST(Settings, YesAndNoInEveryWordTheFileMayUse)
     const OwnIni ini;
     const QString& path = ini.path;
     for (const char* yes : {"true", "TRUE", "sim", "Sim", "yes", "on", "1"}) {
-        write(path, QByteArray("[cloud]\ntls=") + yes + "\ntlsVerify=" + yes + "\n");
+        write(path, QByteArray("[cloud]\ntls=") + yes + "\ntlsVerify=" + yes + "\ncompress=" + yes + "\n");
         const app::Settings settings = app::Settings::loadFile(path);
         EXPECT_TRUE(settings.cloud.tls) << yes;
         EXPECT_TRUE(settings.cloud.tlsVerify) << yes;
+        EXPECT_TRUE(settings.cloud.compress) << yes;
     }
     for (const char* no : {"false", "False", "não", "NÃO", "nao", "no", "off", "0"}) {
-        write(path, QByteArray("[cloud]\ntls=") + no + "\ntlsVerify=" + no + "\n");
+        write(path, QByteArray("[cloud]\ntls=") + no + "\ntlsVerify=" + no + "\ncompress=" + no + "\n");
         const app::Settings settings = app::Settings::loadFile(path);
         EXPECT_FALSE(settings.cloud.tls) << no;
         EXPECT_FALSE(settings.cloud.tlsVerify) << no;
+        EXPECT_FALSE(settings.cloud.compress) << no;
     }
 }
 
@@ -278,10 +284,15 @@ INSTANTIATE_TEST_SUITE_P(Files, BadFiles,
                     QStringLiteral("linha 2, [cloud] tls=ture: não é sim nem não (true/false, sim/não, yes/no, on/off, 1/0)")},
         BadFileCase{"emptyYesNo", "[cloud]\ntlsVerify=\n",
                     QStringLiteral("linha 2, [cloud] tlsVerify=: não é sim nem não (true/false, sim/não, yes/no, on/off, 1/0)")},
+        BadFileCase{"compressInOtherWords", "[cloud]\ncompress=zlib\n",
+                    QStringLiteral("linha 2, [cloud] compress=zlib: não é sim nem não (true/false, sim/não, yes/no, on/off, 1/0)")},
+        BadFileCase{"compressOfTheLocalServer", "[local]\ncompress=sim\n",
+                    QStringLiteral("linha 2, [local] compress: chave desconhecida (as de [local] são server, port, "
+                                   "database, user, password, password2, configFolder)")},
         // A misspelt password's key: its value stays out of the message.
         BadFileCase{"misspeltKey", "[cloud]\npasword=segredo\n",
                     QStringLiteral("linha 2, [cloud] pasword: chave desconhecida (as de [cloud] são server, port, "
-                                   "database, user, password, tls, tlsVerify, tlsCa)")},
+                                   "database, user, password, tls, tlsVerify, tlsCa, compress)")},
         BadFileCase{"keyOfAnotherSection", "[local]\ntls=sim\n",
                     QStringLiteral("linha 2, [local] tls: chave desconhecida (as de [local] são server, port, "
                                    "database, user, password, password2, configFolder)")},

@@ -250,4 +250,28 @@ TEST(Connection, TalksUtf8mb4SoAccentsAndEmojiSurvive)
     EXPECT_EQ(query.fieldByName(QStringLiteral("fantasia")).asString(), text);
 }
 
+// With compress on, the session is compressed (the server says so), and
+// statements and results far larger than one compressed packet travel
+// whole, both ways; with it off the session is plain.
+TEST(Connection, CompressesTheSessionOnlyWhenAsked)
+{
+    TestDatabases dbs;
+    for (const bool compress : {false, true}) {
+        db::Connection connection;
+        connection.settings() = dbs.localSettings();
+        connection.settings().compress = compress;
+        const db::ResultSet status = connection.query(QStringLiteral("show session status like 'Compression'"));
+        EXPECT_EQ(status.value(0, 1)->toByteArray(), compress ? QByteArray("ON") : QByteArray("OFF"));
+
+        QString text;
+        for (int i = 0; text.size() < 3'000'000; ++i)
+            text += QStringLiteral("Ação nº %1; ").arg(i);
+        connection.execute(QStringLiteral("create temporary table grande (texto longtext)"));
+        connection.execute(QStringLiteral("insert into grande values ('%1')").arg(text));
+        const db::ResultSet back = connection.query(QStringLiteral("select texto, length(texto) from grande"));
+        EXPECT_TRUE(QString::fromUtf8(back.value(0, 0)->toByteArray()) == text) << "compress " << compress;
+        EXPECT_EQ(back.value(0, 1)->toByteArray().toLongLong(), text.toUtf8().size());
+    }
+}
+
 } // namespace

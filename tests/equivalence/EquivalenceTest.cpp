@@ -285,4 +285,30 @@ TEST_F(Equivalence, GradePublicationWithRefusedRows)
     publishBothWays();
 }
 
+// Compression changes how the bytes travel, never what they say: over a
+// compressed cloud session every job leaves the same rows as the old way.
+TEST_F(Equivalence, EveryJobOverACompressedCloudConnection)
+{
+    settings.cloud.compress = true;
+    open();
+    EXPECT_EQ(window->ConexaoRemota.query(QStringLiteral("show session status like 'Compression'")).value(0, 1)->toByteArray(),
+              QByteArray("ON"));
+    EXPECT_EQ(window->ConexaoLocal.query(QStringLiteral("show session status like 'Compression'")).value(0, 1)->toByteArray(),
+              QByteArray("OFF"));
+    window->AplicarTelefones();
+    window->EnviarMensagens();
+    window->EnviarNotas();
+    reference::aplicarTelefones(referenceLocal, referenceCloud, year());
+    reference::enviarMensagens(referenceLocal, referenceCloud);
+    const QString errors = reference::enviarNotas(referenceLocal, referenceCloud, year());
+    EXPECT_EQ(errors, QString());
+    EXPECT_EQ(window->Memo2->toPlainText(), QString());
+    const QString vagas = QStringLiteral("select codcli, IMEIPai, IMEIMae, IMEIResponsavel from cadcliente order by codcli");
+    expectSameRows(dbs.localRows(vagas), twin.localRows(vagas));
+    expectSame(QStringLiteral("select Comunicado, dtComunicado, HrComunicado, Ativo, CodCli, DtLido, HrLido, cnpj, IMEI,"
+                              " dtParaEnvio, envioImediato from cadcomunicado order by id"),
+               QStringLiteral("select codcomunicado, Enviado from cadcomunicado order by codcomunicado"));
+    expectSame(gradeColumns, QStringLiteral("select count(*) from notas"));
+}
+
 } // namespace

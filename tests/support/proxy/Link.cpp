@@ -6,15 +6,25 @@
 
 namespace support::relay {
 
-net::Io Stream::readFrom(const net::Socket& from, Clock::time_point due)
+net::Io Stream::readFrom(const net::Socket& from, const Conditions& conditions)
 {
     char buffer[32 * 1024];
     const net::Transfer read = net::receiveSome(from, buffer, sizeof buffer);
     if (read.status == net::Io::Closed)
         inputEnded_ = true;
-    if (read.status == net::Io::Done) {
-        chunks_.push_back(Chunk{due, std::vector<char>(buffer, buffer + read.bytes)});
-        held_ += read.bytes;
+    if (read.status != net::Io::Done)
+        return read.status;
+    held_ += read.bytes;
+    if (!conditions.rate) {
+        chunks_.push_back(Chunk{conditions.now + conditions.delay, std::vector<char>(buffer, buffer + read.bytes)});
+        return read.status;
+    }
+    const auto perByte = std::chrono::duration<double>(1.0 / static_cast<double>(std::max<std::size_t>(*conditions.rate, 1)));
+    for (std::size_t at = 0; at < read.bytes; at += piece) {
+        const std::size_t size = std::min(piece, read.bytes - at);
+        lineFree_ = std::max(lineFree_, conditions.now)
+            + std::chrono::ceil<Clock::duration>(perByte * static_cast<double>(size));
+        chunks_.push_back(Chunk{lineFree_ + conditions.delay, std::vector<char>(buffer + at, buffer + at + size)});
     }
     return read.status;
 }
@@ -82,12 +92,11 @@ void Link::service(const net::PollEntry& client, const net::PollEntry& server, c
         }
         connecting_ = false;
     }
-    const Clock::time_point due = conditions.now + conditions.delay;
-    if (client.readable && up_.readFrom(client_, due) == net::Io::Failed) {
+    if (client.readable && up_.readFrom(client_, conditions) == net::Io::Failed) {
         cut();
         return;
     }
-    if (!connecting_ && server.readable && down_.readFrom(server_, due) == net::Io::Failed) {
+    if (!connecting_ && server.readable && down_.readFrom(server_, conditions) == net::Io::Failed) {
         cut();
         return;
     }
@@ -104,6 +113,7 @@ void Link::forward(const Conditions& conditions)
             cut();
             return;
         }
+        traffic_.up += *sent;
         if (budget_) {
             *budget_ -= *sent;
             if (*budget_ == 0) {
@@ -112,10 +122,12 @@ void Link::forward(const Conditions& conditions)
             }
         }
     }
-    if (!down_.sendTo(client_, conditions.now, std::numeric_limits<std::size_t>::max())) {
+    const std::optional<std::size_t> received = down_.sendTo(client_, conditions.now, std::numeric_limits<std::size_t>::max());
+    if (!received) {
         cut();
         return;
     }
+    traffic_.down += *received;
 
     // An end that has been read goes on once everything before it has.
     if (!connecting_ && up_.finished() && !upShut_) {

@@ -17,22 +17,38 @@ struct Conditions {
     Clock::time_point now;
     std::chrono::milliseconds delay{0};
     bool paused = false;
+    // Bytes per second that the line carries each way; nothing for no cap.
+    std::optional<std::size_t> rate;
+};
+
+// Bytes that have gone through, each way.
+struct Traffic {
+    std::size_t up = 0;   // from the client to the server
+    std::size_t down = 0; // from the server to the client
 };
 
 // What one side sent, in chunks as they were read, each waiting for its
 // time to go out to the other side. Chunks leave in order, but each one's
 // time counts from its own read, so a delay does not limit the throughput.
+// A capped line is one that a byte can only enter once the bytes before it
+// have: a chunk's time then counts from when the line is free, plus the
+// time its bytes take at the line's rate.
 class Stream {
 public:
     // Reading stops at the end of the input, and while this much waits.
     static constexpr std::size_t maxHeld = std::size_t{4} << 20;
+    // On a capped line a read is cut into pieces of at most this much, each
+    // with its own time, so that bytes arrive as the line delivers them
+    // rather than all at the end of a large read.
+    static constexpr std::size_t piece = 4096;
 
     bool wantsInput() const { return !inputEnded_ && held_ < maxHeld; }
     bool inputEnded() const { return inputEnded_; }
     bool finished() const { return inputEnded_ && chunks_.empty(); }
 
-    // Reads one chunk that leaves at `due`; the end of the input is noted.
-    net::Io readFrom(const net::Socket& from, Clock::time_point due);
+    // Reads what has arrived, to leave as the conditions say; the end of the
+    // input is noted.
+    net::Io readFrom(const net::Socket& from, const Conditions& conditions);
     // Sends the chunks due by `now`, `limit` bytes at most. Returns the bytes
     // sent, or nothing when the socket failed.
     std::optional<std::size_t> sendTo(const net::Socket& to, Clock::time_point now, std::size_t limit);
@@ -50,6 +66,8 @@ private:
     std::deque<Chunk> chunks_;
     std::size_t held_ = 0;
     bool inputEnded_ = false;
+    // When the capped line has carried every byte read so far.
+    Clock::time_point lineFree_{};
 };
 
 // One client's connection and the one the proxy opened to the target for it.
@@ -70,6 +88,8 @@ public:
     // Resets both sides at once.
     void cut() noexcept;
     bool closed() const { return closed_; }
+    // Bytes passed on so far, each way.
+    const Traffic& traffic() const { return traffic_; }
 
 private:
     void forward(const Conditions& conditions);
@@ -83,6 +103,7 @@ private:
     bool downShut_ = false;
     std::optional<std::size_t> budget_;
     bool closed_ = false;
+    Traffic traffic_;
 };
 
 } // namespace support::relay

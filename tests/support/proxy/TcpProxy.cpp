@@ -50,6 +50,22 @@ public:
         change([&] { delay_ = oneWay; });
     }
 
+    void setRate(std::optional<std::size_t> bytesPerSecond)
+    {
+        change([&] { rate_ = bytesPerSecond; });
+    }
+
+    relay::Traffic traffic()
+    {
+        const std::lock_guard lock(mutex_);
+        relay::Traffic total = finished_;
+        for (const Link& link : links_) {
+            total.up += link.traffic().up;
+            total.down += link.traffic().down;
+        }
+        return total;
+    }
+
     void pause(bool paused)
     {
         change([&] { paused_ = paused; });
@@ -99,7 +115,7 @@ private:
         std::vector<net::PollEntry> entries;
         std::unique_lock lock(mutex_);
         while (!stopping_) {
-            const Conditions before{Clock::now(), delay_, paused_};
+            const Conditions before{Clock::now(), delay_, paused_, rate_};
             entries.clear();
             entries.push_back({wake_.handle(), true, false});
             entries.push_back({listener_.handle(), true, false});
@@ -118,10 +134,16 @@ private:
 
             if (entries[0].readable)
                 wake_.drain();
-            const Conditions now{Clock::now(), delay_, paused_};
+            const Conditions now{Clock::now(), delay_, paused_, rate_};
             for (std::size_t i = 0; i < links_.size(); ++i)
                 links_[i].service(entries[2 + 2 * i], entries[3 + 2 * i], now);
-            std::erase_if(links_, [](const Link& link) { return link.closed(); });
+            std::erase_if(links_, [this](const Link& link) {
+                if (link.closed()) {
+                    finished_.up += link.traffic().up;
+                    finished_.down += link.traffic().down;
+                }
+                return link.closed();
+            });
             if (entries[1].readable)
                 acceptWaiting();
         }
@@ -164,10 +186,12 @@ private:
     net::WakeUp wake_;
     std::mutex mutex_;
     std::chrono::milliseconds delay_{0};
+    std::optional<std::size_t> rate_;
     bool paused_ = false;
     bool refusing_ = false;
     std::optional<std::size_t> budget_;
     std::vector<Link> links_;
+    relay::Traffic finished_; // what the links closed so far carried
     bool stopping_ = false;
     std::atomic<std::size_t> accepted_{0};
     std::thread thread_; // last: it starts when everything else is ready
@@ -188,6 +212,17 @@ unsigned short TcpProxy::port() const
 void TcpProxy::setDelay(std::chrono::milliseconds oneWay)
 {
     relay_->setDelay(oneWay);
+}
+
+void TcpProxy::setRate(std::optional<std::size_t> bytesPerSecond)
+{
+    relay_->setRate(bytesPerSecond);
+}
+
+TcpProxy::Traffic TcpProxy::traffic() const
+{
+    const relay::Traffic carried = relay_->traffic();
+    return {carried.up, carried.down};
 }
 
 void TcpProxy::pause(bool paused)

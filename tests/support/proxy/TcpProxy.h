@@ -31,6 +31,11 @@ public:
     // line: the delay adds latency, not a limit on throughput.
     void setDelay(std::chrono::milliseconds oneWay);
 
+    // Caps each direction of every connection at this many bytes per second,
+    // as a slow line does: bytes queue for the line, then travel the delay.
+    // std::nullopt lifts the cap. It applies to bytes read from then on.
+    void setRate(std::optional<std::size_t> bytesPerSecond);
+
     // While paused, connections are accepted and stay open, but nothing
     // passes in either direction, not even a close; resuming sends on what
     // was held.
@@ -47,6 +52,14 @@ public:
 
     // Every connection accepted so far, the refused ones included.
     std::size_t connectionsAccepted() const;
+
+    // The bytes passed on so far, over every connection, closed ones
+    // included: up from the clients to the server, down back to them.
+    struct Traffic {
+        std::size_t up = 0;
+        std::size_t down = 0;
+    };
+    Traffic traffic() const;
 
 private:
     class Relay;

@@ -224,6 +224,85 @@ TEST(TcpProxy, DelayedChunksDoNotWaitForEachOther)
     EXPECT_LT(elapsed, chunks * 50) << "the chunks waited for each other";
 }
 
+// A capped line carries no more than its rate in each direction: a
+// statement of many bytes takes its time going up, a result of many bytes
+// its time coming down, and the relay counts what each way carried.
+struct CapCase {
+    const char* name;
+    // A statement whose text (up) or result (down) is about `size` bytes.
+    std::string (*statement)(std::size_t size);
+    bool upward;
+};
+
+void PrintTo(const CapCase& cap, std::ostream* out)
+{
+    *out << cap.name;
+}
+
+class Caps : public testing::TestWithParam<CapCase> {};
+
+TEST_P(Caps, HoldEachWayToTheRate)
+{
+    constexpr std::size_t size = 60'000;
+    constexpr std::size_t rate = 120'000; // bytes per second: half a second for `size`
+    TcpProxy proxy = proxyToServer();
+    db::Connection connection;
+    connectThrough(proxy, connection);
+    proxy.setRate(rate);
+    const TcpProxy::Traffic before = proxy.traffic();
+
+    const Clock::time_point start = Clock::now();
+    const db::ResultSet result = connection.query(QString::fromStdString(GetParam().statement(size)));
+    const long long elapsed = millisecondsSince(start);
+    const TcpProxy::Traffic after = proxy.traffic();
+
+    EXPECT_EQ(result.value(0, 0)->toByteArray().toULongLong(), GetParam().upward ? size : 0u);
+    EXPECT_GE(elapsed, static_cast<long long>(size * 1000 / rate));
+    const std::size_t up = after.up - before.up;
+    const std::size_t down = after.down - before.down;
+    if (GetParam().upward) {
+        EXPECT_GE(up, size);
+        EXPECT_LT(down, 1000u);
+    } else {
+        EXPECT_LT(up, 1000u);
+        EXPECT_GE(down, size);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(TcpProxy, Caps,
+    testing::Values(CapCase{"longStatementGoingUp",
+                            [](std::size_t size) { return "select length('" + std::string(size, 'x') + "')"; }, true},
+                    CapCase{"longResultComingDown",
+                            [](std::size_t size) {
+                                return "select length(repeat('x', " + std::to_string(size) + ")) * 0, repeat('x', "
+                                    + std::to_string(size) + ")";
+                            },
+                            false}),
+    support::CaseName());
+
+TEST(TcpProxy, CapKeepsTheBytesAndTheirOrder)
+{
+    EchoServer echo;
+    TcpProxy proxy("127.0.0.1", echo.port());
+    proxy.setRate(200'000);
+    proxy.setDelay(10ms);
+    std::string sent;
+    for (int i = 0; sent.size() < 30'000; ++i)
+        sent += "<" + std::to_string(i) + ">";
+    {
+        Client client(proxy.port());
+        client.send(sent);
+        EXPECT_EQ(client.receive(sent.size(), 10s), sent);
+    }
+    // A second connection after the first closed: the count covers both.
+    Client client(proxy.port());
+    client.send("fim");
+    EXPECT_EQ(client.receive(3, 5s), "fim");
+    const TcpProxy::Traffic traffic = proxy.traffic();
+    EXPECT_EQ(traffic.up, sent.size() + 3);
+    EXPECT_EQ(traffic.down, sent.size() + 3);
+}
+
 TEST(TcpProxy, PausedServerMakesTheQueryTimeOut)
 {
     TcpProxy proxy = proxyToServer();
