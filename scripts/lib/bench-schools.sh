@@ -245,12 +245,15 @@ bench_schools() {
     printf 'comunicados, notas), todas iniciadas juntas. CPU: segundos de processador.\n'
     printf 'falhas: execuções que não terminaram com 0; erros: linhas de saída com "deadlock" ou "lock wait";\n'
     printf 'esperas e deadlocks: as contas do próprio servidor durante a rodada das escolas; notas: as notas\n'
-    printf 'das escolas na nuvem depois da rodada (entre parênteses, as da escola sozinha).\n'
+    printf 'das escolas na nuvem depois da rodada (entre parênteses, as da escola sozinha, que tem os mesmos\n'
+    printf 'alunos, mas mais deles com notas na extração); "p/ nota": a razão com o tempo da escola\n'
+    printf 'sozinha levado ao número de notas das escolas.\n'
     # printf pads by bytes: "razão" needs one more.
-    printf '\n%-18s | %10s %6s %8s | %9s %6s %8s | %7s | %6s %5s %7s %9s | %s\n' \
-        rodada "sozinha(s)" CPU servidor "todas (s)" CPU servidor razão falhas erros esperas deadlocks "notas (sozinha)"
+    printf '\n%-18s | %10s %6s %8s | %9s %6s %8s | %7s %8s | %6s %5s %7s %9s | %s\n' \
+        rodada "sozinha(s)" CPU servidor "todas (s)" CPU servidor razão "p/ nota" falhas erros esperas deadlocks \
+        "notas (sozinha)"
     printf '%s\n' "----------------------------------------------------------------------------------------------------------------------"
-    local round mode alone_seconds alone_cpu alone_server ratio published held alone_held
+    local round mode alone_seconds alone_cpu alone_server ratio per_grade published held alone_held
     for round in "largada primeira" "largada seguinte" "ciclo seguinte"; do
         mode=${round%% *}
         if [[ $round == *seguinte ]]; then
@@ -269,13 +272,16 @@ bench_schools() {
         alone_seconds=$b_seconds alone_cpu=$b_cpu alone_server=$b_server
         _bench_schools_round "$mode" "${folders[@]}"
         ratio=$(printf '%.2f' "$(echo "$b_seconds / $alone_seconds" | bc -l)")
+        # The same time per grade: the school alone's, scaled to the grades
+        # the fifty sent.
         published=$(_bench_schools_published "${folders[@]}")
         alone_held=$(sql --skip-column-names nuvem_sozinha <<<"SELECT COUNT(*) FROM notas WHERE cnpj = (SELECT REPLACE(REPLACE(REPLACE(cnpj, '.', ''), '/', ''), '-', '') FROM escola_sozinha.cadempresa LIMIT 1)")
         held=$(sql --skip-column-names nuvem_escolas <<<"SELECT COUNT(*) FROM notas WHERE cnpj IN (SELECT REPLACE(REPLACE(REPLACE(cnpj, '.', ''), '/', ''), '-', '') FROM ($union) todas)")
+        per_grade=$(printf '%.2f' "$(echo "$b_seconds / ($alone_seconds * $held / $alone_held)" | bc -l)")
         [[ $mode == ciclo ]] && mode=--ciclo
-        printf '%-18s | %10s %6s %8s | %9s %6s %8s | %5sx | %6s %5s %7s %9s | %s (%s)\n' \
+        printf '%-18s | %10s %6s %8s | %9s %6s %8s | %5sx %7sx | %6s %5s %7s %9s | %s (%s)\n' \
             "$mode ${round#* }" "$alone_seconds" "$alone_cpu" "$alone_server" "$b_seconds" "$b_cpu" "$b_server" \
-            "$ratio" "$b_failed" "$b_locks" "$b_waits" "$b_deadlocks" "$held" "$alone_held"
+            "$ratio" "$per_grade" "$b_failed" "$b_locks" "$b_waits" "$b_deadlocks" "$held" "$alone_held"
         if ((published != held)); then
             echo "scripts/bench: the runs published $published grades, the cloud holds $held of theirs" >&2
         fi
