@@ -239,7 +239,7 @@ bench_schools() {
         "$count" "$school_students" "$school_notices" "$school_devices"
     printf 'ao todo; a escola sozinha: %d alunos, %d comunicados e %d aparelhos.\n' \
         "$alone_students" "$alone_notices" "$alone_devices"
-    printf 'e uma escola sozinha com tudo isso, na sua própria nuvem; cada escola é um processo. "largada":\n'
+    printf 'A escola sozinha publica na sua própria nuvem. Cada escola é um processo. "largada":\n'
     printf 'as duas publicações da execução automática (comunicados, notas), todas as escolas abertas e\n'
     printf 'conectadas antes, começando juntas. "--ciclo": o próprio peraluz --ciclo (abertura, IMEIs,\n'
     printf 'comunicados, notas), todas iniciadas juntas. CPU: segundos de processador.\n'
