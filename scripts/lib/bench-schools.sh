@@ -21,6 +21,7 @@
 #
 # Needs, from scripts/bench: sql, $generator, $program, $runner, $PMDB_DIR,
 # _PMDB_PID and the PERALUZ_TEST_DB_* variables of the private server.
+# shellcheck disable=SC2154 # generator, program and runner: scripts/bench's
 
 _bench_schools_students=70
 _bench_schools_notices=200
