@@ -21,6 +21,7 @@
 #
 # Needs, from scripts/bench: sql, $generator, $program, $runner, $PMDB_DIR,
 # _PMDB_PID and the PERALUZ_TEST_DB_* variables of the private server.
+# shellcheck disable=SC2154 # generator, program and runner: scripts/bench's
 
 _bench_schools_students=70
 _bench_schools_notices=200
@@ -207,34 +208,53 @@ bench_schools() {
         _bench_school_folder "$base/$i" "escola_$i" nuvem_escolas
         folders+=("$base/$i")
     done
-    _bench_school_load escola_sozinha nuvem_sozinha 1000 $((students * count)) $((notices * count)) \
-        $((devices * count))
+
+    local union="" school_students school_notices school_devices extra_students extra_devices
+    for i in $(seq "$count"); do
+        union+="${union:+ UNION ALL }SELECT '$i' escola, (SELECT cnpj FROM escola_$i.cadempresa LIMIT 1) cnpj,"
+        union+=" (SELECT COUNT(*) FROM escola_$i.cadcliente) alunos,"
+        union+=" (SELECT COUNT(*) FROM escola_$i.cadcomunicado WHERE Enviado = 'N') comunicados"
+    done
+    read -r school_students school_notices <<<"$(sql --skip-column-names <<<"SELECT SUM(alunos), SUM(comunicados) FROM ($union) todas")"
+    school_devices=$(sql --skip-column-names nuvem_escolas <<<"SELECT COUNT(*) FROM cadaparelho")
+    # The generator adds the same few students and devices of its matching
+    # cases to every school: the school alone gets them once.
+    extra_students=$(((school_students - count * students) / count))
+    extra_devices=$(((school_devices - count * devices) / count))
+    _bench_school_load escola_sozinha nuvem_sozinha 1000 $((school_students - extra_students)) "$school_notices" \
+        $((school_devices - extra_devices))
     _bench_school_folder "$base/sozinha" escola_sozinha nuvem_sozinha
     echo "scripts/bench: loaded in $(echo "$(date +%s.%N) - $start" | bc) s" >&2
 
-    local cnpjs union=""
-    for i in $(seq "$count"); do
-        union+="${union:+ UNION ALL }SELECT cnpj FROM escola_$i.cadempresa"
-    done
+    local cnpjs alone_students alone_notices alone_devices
     cnpjs=$(sql --skip-column-names <<<"SELECT COUNT(DISTINCT cnpj) FROM ($union) todas")
+    alone_students=$(sql --skip-column-names escola_sozinha <<<"SELECT COUNT(*) FROM cadcliente")
+    alone_notices=$(sql --skip-column-names escola_sozinha <<<"SELECT COUNT(*) FROM cadcomunicado WHERE Enviado = 'N'")
+    alone_devices=$(sql --skip-column-names nuvem_sozinha <<<"SELECT COUNT(*) FROM cadaparelho")
     if ((cnpjs != count)); then
         echo "scripts/bench: only $cnpjs different CNPJs among the $count schools" >&2
         return 1
     fi
 
-    printf '\n%d escolas publicando ao mesmo tempo numa nuvem (%d alunos, %d comunicados e %d aparelhos cada),\n' \
-        "$count" "$students" "$notices" "$devices"
-    printf 'e uma escola sozinha com tudo isso, na sua própria nuvem; cada escola é um processo. "largada":\n'
+    printf '\n%d escolas publicando ao mesmo tempo numa nuvem: %d alunos, %d comunicados pendentes e %d aparelhos\n' \
+        "$count" "$school_students" "$school_notices" "$school_devices"
+    printf 'ao todo; a escola sozinha: %d alunos, %d comunicados e %d aparelhos.\n' \
+        "$alone_students" "$alone_notices" "$alone_devices"
+    printf 'A escola sozinha publica na sua própria nuvem. Cada escola é um processo. "largada":\n'
     printf 'as duas publicações da execução automática (comunicados, notas), todas as escolas abertas e\n'
     printf 'conectadas antes, começando juntas. "--ciclo": o próprio peraluz --ciclo (abertura, IMEIs,\n'
     printf 'comunicados, notas), todas iniciadas juntas. CPU: segundos de processador.\n'
     printf 'falhas: execuções que não terminaram com 0; erros: linhas de saída com "deadlock" ou "lock wait";\n'
-    printf 'esperas e deadlocks: as contas do próprio servidor durante as 50; notas: as das escolas na nuvem.\n'
+    printf 'esperas e deadlocks: as contas do próprio servidor durante a rodada das escolas; notas: as notas\n'
+    printf 'das escolas na nuvem depois da rodada (entre parênteses, as da escola sozinha, que tem os mesmos\n'
+    printf 'alunos, mas mais deles com notas na extração); "p/ nota": a razão com o tempo da escola\n'
+    printf 'sozinha levado ao número de notas das escolas.\n'
     # printf pads by bytes: "razão" needs one more.
-    printf '\n%-18s | %10s %6s %8s | %9s %6s %8s | %7s | %6s %5s %7s %9s | %7s\n' \
-        rodada "sozinha(s)" CPU servidor "todas (s)" CPU servidor razão falhas erros esperas deadlocks notas
+    printf '\n%-18s | %10s %6s %8s | %9s %6s %8s | %7s %8s | %6s %5s %7s %9s | %s\n' \
+        rodada "sozinha(s)" CPU servidor "todas (s)" CPU servidor razão "p/ nota" falhas erros esperas deadlocks \
+        "notas (sozinha)"
     printf '%s\n' "----------------------------------------------------------------------------------------------------------------------"
-    local round mode alone_seconds alone_cpu alone_server ratio published held
+    local round mode alone_seconds alone_cpu alone_server ratio per_grade published held alone_held
     for round in "largada primeira" "largada seguinte" "ciclo seguinte"; do
         mode=${round%% *}
         if [[ $round == *seguinte ]]; then
@@ -253,12 +273,16 @@ bench_schools() {
         alone_seconds=$b_seconds alone_cpu=$b_cpu alone_server=$b_server
         _bench_schools_round "$mode" "${folders[@]}"
         ratio=$(printf '%.2f' "$(echo "$b_seconds / $alone_seconds" | bc -l)")
+        # The same time per grade: the school alone's, scaled to the grades
+        # the fifty sent.
         published=$(_bench_schools_published "${folders[@]}")
+        alone_held=$(sql --skip-column-names nuvem_sozinha <<<"SELECT COUNT(*) FROM notas WHERE cnpj = (SELECT REPLACE(REPLACE(REPLACE(cnpj, '.', ''), '/', ''), '-', '') FROM escola_sozinha.cadempresa LIMIT 1)")
         held=$(sql --skip-column-names nuvem_escolas <<<"SELECT COUNT(*) FROM notas WHERE cnpj IN (SELECT REPLACE(REPLACE(REPLACE(cnpj, '.', ''), '/', ''), '-', '') FROM ($union) todas)")
+        per_grade=$(printf '%.2f' "$(echo "$b_seconds / ($alone_seconds * $held / $alone_held)" | bc -l)")
         [[ $mode == ciclo ]] && mode=--ciclo
-        printf '%-18s | %10s %6s %8s | %9s %6s %8s | %5sx | %6s %5s %7s %9s | %7s\n' \
+        printf '%-18s | %10s %6s %8s | %9s %6s %8s | %5sx %7sx | %6s %5s %7s %9s | %s (%s)\n' \
             "$mode ${round#* }" "$alone_seconds" "$alone_cpu" "$alone_server" "$b_seconds" "$b_cpu" "$b_server" \
-            "$ratio" "$b_failed" "$b_locks" "$b_waits" "$b_deadlocks" "$held"
+            "$ratio" "$per_grade" "$b_failed" "$b_locks" "$b_waits" "$b_deadlocks" "$held" "$alone_held"
         if ((published != held)); then
             echo "scripts/bench: the runs published $published grades, the cloud holds $held of theirs" >&2
         fi
