@@ -56,8 +56,9 @@ TEST_P(Layout, EachControlHasItsPlaceAndSize)
     ASSERT_NE(control, nullptr);
     const QRect& expected = GetParam().geometry;
     EXPECT_EQ(control->pos(), expected.topLeft());
-    if (!expected.size().isEmpty())
+    if (!expected.size().isEmpty()) {
         EXPECT_EQ(control->size(), expected.size());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Window, Layout,
