@@ -66,6 +66,7 @@ Connection::~Connection()
 void Connection::connect()
 {
     disconnect();
+    brokenTransaction_.reset();
     if (beforeConnect)
         beforeConnect();
     std::unique_ptr<st_mysql, CloseHandle> handle(mysql_init(nullptr));
@@ -117,6 +118,8 @@ void Connection::disconnect() noexcept
 {
     if (!handle_)
         return;
+    if (inTransaction_)
+        brokenTransaction_ = Error(QStringLiteral("The connection was closed inside a transaction"));
     for (Query* query : queries_)
         query->close();
     forgetSession();
@@ -124,6 +127,8 @@ void Connection::disconnect() noexcept
 
 void Connection::dropSession(const Error& loss) noexcept
 {
+    if (inTransaction_)
+        brokenTransaction_ = loss;
     // The queries' results are gone with the session. A job walking one must
     // hear of it, not take the closed result for the end of its data.
     for (Query* query : queries_)
@@ -134,6 +139,7 @@ void Connection::dropSession(const Error& loss) noexcept
 void Connection::forgetSession() noexcept
 {
     handle_.reset();
+    inTransaction_ = false;
     keys_.clear();
     transactional_.clear();
     maxAllowedPacket_ = 0;
@@ -141,6 +147,8 @@ void Connection::forgetSession() noexcept
 
 void Connection::ensureConnected()
 {
+    if (brokenTransaction_)
+        throw *brokenTransaction_;
     if (!handle_)
         connect();
 }
@@ -326,6 +334,49 @@ bool Connection::transactional(const QString& database, const QString& table)
     const bool yes = result.rowCount() == 1 && result.value(0, 0) && result.value(0, 0)->toByteArray() == "YES";
     transactional_.insert(cacheKey, yes);
     return yes;
+}
+
+void Connection::begin(Isolation isolation)
+{
+    if (inTransaction_ || brokenTransaction_)
+        throw Error(QStringLiteral("A transaction is open already"));
+    switch (isolation) {
+    case Isolation::ReadCommitted:
+        // For the next transaction only: the session keeps its own level.
+        execute(QStringLiteral("SET TRANSACTION ISOLATION LEVEL READ COMMITTED"));
+        break;
+    }
+    try {
+        execute(QStringLiteral("START TRANSACTION"));
+    } catch (...) {
+        // The level set above must not fall to whatever runs next.
+        disconnect();
+        throw;
+    }
+    inTransaction_ = true;
+}
+
+void Connection::commit()
+{
+    if (!inTransaction_)
+        throw Error(QStringLiteral("No transaction is open"));
+    execute(QStringLiteral("COMMIT"));
+    inTransaction_ = false;
+}
+
+void Connection::rollback() noexcept
+{
+    brokenTransaction_.reset();
+    if (!inTransaction_)
+        return;
+    inTransaction_ = false;
+    if (handle_ && mysql_real_query(handle_.get(), "ROLLBACK", 8) != 0) {
+        // Whatever stopped it, the session must not go on inside the
+        // transaction; closed, it takes the transaction with it.
+        for (Query* query : queries_)
+            query->close();
+        forgetSession();
+    }
 }
 
 std::uint64_t Connection::maxAllowedPacket()
