@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -57,6 +58,16 @@ public:
     // Runs a statement without rows; returns the rows it matched.
     std::uint64_t execute(const QString& statement);
 
+    // Statements without rows, put on the line without waiting for their
+    // answers, so that the next one can be built, and sent, while the server
+    // runs this one. The server answers them in order: finish() waits for the
+    // answer to the oldest and raises its error as execute() would; the
+    // others still wait for theirs. Until every answer is in, nothing but
+    // send(), finish() and escape() may use the connection.
+    void send(const QString& statement);
+    void finish();
+    std::size_t unanswered() const { return unanswered_.size(); }
+
     struct Outcome {
         std::uint64_t rowsMatched = 0;
         std::uint64_t insertId = 0;
@@ -78,7 +89,7 @@ public:
 
     // A transaction, at this isolation level for it alone: once it ends the
     // session is back at its own level, committing each statement on its
-    // own. A session lost inside it is not opened again on its own (the rest
+    // own (autocommit is off meanwhile). A session lost inside it is not opened again on its own (the rest
     // of the transaction would commit statement by statement): until
     // rollback(), every statement raises the loss.
     enum class Isolation { ReadCommitted };
@@ -104,6 +115,8 @@ private:
     void detach(Query* query);
 
     [[noreturn]] void fail(const QString& statement);
+    void requireAnswered() const;
+    void restoreAutocommit() noexcept;
     // The server dropped the session: its queries are closed as lost.
     void dropSession(const Error& loss) noexcept;
     void forgetSession() noexcept;
@@ -120,6 +133,8 @@ private:
     QHash<QString, bool> transactional_;
     std::uint64_t maxAllowedPacket_ = 0;
     bool inTransaction_ = false;
+    std::deque<QString> unanswered_; // sent, oldest first
+
     // Why the open transaction can go no further, once its session is gone.
     std::optional<Error> brokenTransaction_;
 };

@@ -22,6 +22,7 @@
 #include <QSpinBox>
 
 #include <algorithm>
+#include <deque>
 #include <exception>
 #include <map>
 #include <stdexcept>
@@ -132,8 +133,8 @@ void TfrmCadAparelho::EnviarNotas()
             Memo2->appendPlainText(QStringLiteral(" "));
             Memo2->appendPlainText(QStringLiteral(" "));
         };
-        const auto umPorUm = [&] {
-            for (const Linha& linha : lote) {
+        const auto umPorUm = [&](const std::vector<Linha>& linhas) {
+            for (const Linha& linha : linhas) {
                 qryNotas.close();
                 qryNotas.setSql(grades::sqlInsert(linha.valores, escape));
                 try {
@@ -148,6 +149,30 @@ void TfrmCadAparelho::EnviarNotas()
                 ProcessMessages();
             }
         };
+        // Batches sent whose answers have not come yet, oldest first. The
+        // next batch is read and sent while the server still runs the one
+        // before, so that the line, the server and this program do not wait
+        // for each other.
+        std::deque<std::vector<Linha>> emVoo;
+        constexpr std::size_t emVooNoMaximo = 2;
+        // The answer to the oldest batch in flight. A refused batch goes
+        // again row by row once the batches sent after it have their answers.
+        const auto receber = [&] {
+            std::vector<std::vector<Linha>> recusados;
+            do {
+                std::vector<Linha> linhas = std::move(emVoo.front());
+                emVoo.pop_front();
+                try {
+                    ConexaoRemota.finish();
+                } catch (const db::Error& error) {
+                    if (!recusada(error))
+                        throw;
+                    recusados.push_back(std::move(linhas));
+                }
+            } while (!recusados.empty() && !emVoo.empty());
+            for (const std::vector<Linha>& linhas : recusados)
+                umPorUm(linhas);
+        };
         const auto enviar = [&] {
             if (lote.empty())
                 return;
@@ -157,15 +182,12 @@ void TfrmCadAparelho::EnviarNotas()
                     tuplas << linha.tupla;
                 qryNotas.close();
                 qryNotas.setSql({grades::sqlInsertLote(tuplas)});
-                try {
-                    qryNotas.execSql();
-                } catch (const db::Error& error) {
-                    if (!recusada(error))
-                        throw;
-                    umPorUm();
-                }
+                ConexaoRemota.send(qryNotas.statement());
+                emVoo.push_back(std::move(lote));
+                while (emVoo.size() >= emVooNoMaximo)
+                    receber();
             } else {
-                umPorUm();
+                umPorUm(lote);
             }
             lote.clear();
             tamanho = 0;
@@ -174,6 +196,11 @@ void TfrmCadAparelho::EnviarNotas()
             Label14->setText(ultima.value(2));
             Gauge1->setProgress(static_cast<int>(eu.recNo()));
             ProcessMessages();
+        };
+        const auto enviarTudo = [&] {
+            enviar();
+            while (!emVoo.empty())
+                receber();
         };
 
         const auto ler = [&] {
@@ -260,7 +287,7 @@ void TfrmCadAparelho::EnviarNotas()
                 if (static_cast<qsizetype>(lote.size()) >= maxRows || tamanho >= budget)
                     enviar();
             }
-            enviar();
+            enviarTudo();
         };
         if (!transacional) {
             semTransacao = true;

@@ -204,6 +204,37 @@ TEST(Connection, ASessionLostInsideATransactionIsNotReplacedUntilItIsRolledBack)
     EXPECT_EQ(dbs.cloudRows(QStringLiteral("select cnpj from notas")), QStringList{QStringLiteral("4")});
 }
 
+// Statements sent ahead of their answers: each answer, and each error with
+// its own statement, comes back in the order they were sent.
+TEST(Connection, StatementsSentAheadAreAnsweredInOrder)
+{
+    TestDatabases dbs;
+    db::Connection connection;
+    connection.settings() = dbs.cloudSettings();
+    const QStringList statements{QStringLiteral("insert into notas (id, cnpj) values (1, 'a')"),
+                                 QStringLiteral("insert into notas (id, cnpj) values (1, 'b')"),
+                                 QStringLiteral("insert into notas (id, cnpj) values (2, 'c')")};
+    for (const QString& statement : statements)
+        connection.send(statement);
+    EXPECT_EQ(connection.unanswered(), 3u);
+    // Nothing else may cut in while answers are on their way.
+    EXPECT_THROW(connection.query(QStringLiteral("select 1")), db::Error);
+
+    EXPECT_NO_THROW(connection.finish());
+    try {
+        connection.finish();
+        ADD_FAILURE() << "the duplicate key was taken";
+    } catch (const db::Error& error) {
+        EXPECT_EQ(error.code(), 1062u);
+        EXPECT_EQ(error.statement(), statements[1]);
+    }
+    EXPECT_NO_THROW(connection.finish());
+    EXPECT_EQ(connection.unanswered(), 0u);
+    EXPECT_EQ(dbs.cloudRows(QStringLiteral("select cnpj from notas order by id")),
+              (QStringList{QStringLiteral("a"), QStringLiteral("c")}));
+    EXPECT_EQ(connection.query(QStringLiteral("select 1")).value(0, 0)->toByteArray(), "1");
+}
+
 TEST(Connection, ErrorsCarryTheServersMessageNumberStateAndStatement)
 {
     TestDatabases dbs;
