@@ -69,6 +69,7 @@ Connection::~Connection()
 void Connection::connect()
 {
     disconnect();
+    brokenTransaction_.reset();
     if (beforeConnect)
         beforeConnect();
     std::unique_ptr<st_mysql, CloseHandle> handle(mysql_init(nullptr));
@@ -132,6 +133,8 @@ void Connection::disconnect() noexcept
 {
     if (!handle_)
         return;
+    if (inTransaction_)
+        brokenTransaction_ = Error(QStringLiteral("The connection was closed inside a transaction"));
     for (Query* query : queries_)
         query->close();
     forgetSession();
@@ -139,6 +142,8 @@ void Connection::disconnect() noexcept
 
 void Connection::dropSession(const Error& loss) noexcept
 {
+    if (inTransaction_)
+        brokenTransaction_ = loss;
     // The queries' results are gone with the session. A job walking one must
     // hear of it, not take the closed result for the end of its data.
     for (Query* query : queries_)
@@ -149,6 +154,8 @@ void Connection::dropSession(const Error& loss) noexcept
 void Connection::forgetSession() noexcept
 {
     handle_.reset();
+    inTransaction_ = false;
+    unanswered_.clear();
     keys_.clear();
     transactional_.clear();
     maxAllowedPacket_ = 0;
@@ -156,6 +163,8 @@ void Connection::forgetSession() noexcept
 
 void Connection::ensureConnected()
 {
+    if (brokenTransaction_)
+        throw *brokenTransaction_;
     if (!handle_)
         connect();
 }
@@ -171,8 +180,15 @@ void Connection::fail(const QString& statement)
     throw error;
 }
 
+void Connection::requireAnswered() const
+{
+    if (!unanswered_.empty())
+        throw Error(QStringLiteral("A statement sent earlier is still waiting for its answer"));
+}
+
 ResultSet Connection::query(const QString& statement)
 {
+    requireAnswered();
     ensureConnected();
     const QByteArray text = statement.toUtf8();
     if (mysql_real_query(handle_.get(), text.constData(), static_cast<unsigned long>(text.size())) != 0)
@@ -188,6 +204,7 @@ ResultSet Connection::query(const QString& statement)
 
 std::uint64_t Connection::execute(const QString& statement)
 {
+    requireAnswered();
     ensureConnected();
     const QByteArray text = statement.toUtf8();
     if (mysql_real_query(handle_.get(), text.constData(), static_cast<unsigned long>(text.size())) != 0)
@@ -203,8 +220,38 @@ std::uint64_t Connection::execute(const QString& statement)
     return mysql_affected_rows(handle_.get());
 }
 
+void Connection::send(const QString& statement)
+{
+    ensureConnected();
+    const QByteArray text = statement.toUtf8();
+    if (mysql_send_query(handle_.get(), text.constData(), static_cast<unsigned long>(text.size())) != 0)
+        fail(statement);
+    unanswered_.push_back(statement);
+}
+
+void Connection::finish()
+{
+    if (unanswered_.empty()) {
+        // Gone with a session that closed meanwhile, if there were any.
+        if (brokenTransaction_)
+            throw *brokenTransaction_;
+        throw Error(QStringLiteral("No statement is waiting for its answer"));
+    }
+    const QString statement = unanswered_.front();
+    unanswered_.pop_front();
+    if (mysql_read_query_result(handle_.get()) != 0)
+        fail(statement);
+    if (mysql_field_count(handle_.get()) != 0) {
+        MYSQL_RES* unwanted = mysql_store_result(handle_.get());
+        if (!unwanted)
+            fail(statement);
+        mysql_free_result(unwanted);
+    }
+}
+
 Connection::Outcome Connection::executeBound(const QString& statement, const std::vector<Cell>& parameters)
 {
+    requireAnswered();
     ensureConnected();
     StatementHandle handle(mysql_stmt_init(handle_.get()));
     if (!handle)
@@ -341,6 +388,69 @@ bool Connection::transactional(const QString& database, const QString& table)
     const bool yes = result.rowCount() == 1 && result.value(0, 0) && result.value(0, 0)->toByteArray() == "YES";
     transactional_.insert(cacheKey, yes);
     return yes;
+}
+
+void Connection::begin(Isolation isolation)
+{
+    requireAnswered();
+    if (inTransaction_ || brokenTransaction_)
+        throw Error(QStringLiteral("A transaction is open already"));
+    ensureConnected();
+    switch (isolation) {
+    case Isolation::ReadCommitted:
+        // For the next transaction only: the session keeps its own level.
+        send(QStringLiteral("SET TRANSACTION ISOLATION LEVEL READ COMMITTED"));
+        break;
+    }
+    // Autocommit stays off until the end: should the server give up on the
+    // transaction (a deadlock) while statements sent after the one that met
+    // it are on their way, they run in a transaction that nobody commits
+    // rather than each committing on its own.
+    send(QStringLiteral("SET autocommit=0"));
+    send(QStringLiteral("START TRANSACTION"));
+    try {
+        while (!unanswered_.empty())
+            finish();
+    } catch (...) {
+        // Whatever of the above took effect must not reach the next job.
+        disconnect();
+        throw;
+    }
+    inTransaction_ = true;
+}
+
+void Connection::commit()
+{
+    if (!inTransaction_)
+        throw Error(QStringLiteral("No transaction is open"));
+    execute(QStringLiteral("COMMIT"));
+    inTransaction_ = false;
+    restoreAutocommit();
+}
+
+void Connection::rollback() noexcept
+{
+    brokenTransaction_.reset();
+    if (!inTransaction_)
+        return;
+    inTransaction_ = false;
+    if (!handle_)
+        return;
+    // Answers still on their way would be taken for the rollback's: the
+    // session goes instead, and the server undoes the transaction with it.
+    if (!unanswered_.empty() || mysql_real_query(handle_.get(), "ROLLBACK", 8) != 0) {
+        disconnect();
+        return;
+    }
+    restoreAutocommit();
+}
+
+void Connection::restoreAutocommit() noexcept
+{
+    // A session that cannot be set back goes: the next use opens one of the
+    // usual kind.
+    if (handle_ && mysql_autocommit(handle_.get(), 1) != 0)
+        disconnect();
 }
 
 std::uint64_t Connection::maxAllowedPacket()

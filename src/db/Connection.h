@@ -2,6 +2,7 @@
 
 #include "db/Column.h"
 #include "db/ConnectionSettings.h"
+#include "db/Error.h"
 #include "db/ResultSet.h"
 
 #include <QHash>
@@ -9,15 +10,16 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 struct st_mysql;
 
 namespace db {
 
-class Error;
 class Query;
 
 // How the layer finds one row of a table again when it writes an edited row.
@@ -29,7 +31,8 @@ struct TableKeys {
 };
 
 // One connection to a MySQL or MariaDB server. It talks utf8mb4, commits
-// every statement on its own, and raises db::Error on every failure.
+// every statement on its own unless a transaction is open, and raises
+// db::Error on every failure.
 //
 // Queries attach themselves to their connection; disconnecting closes them,
 // as their results belong to the session that produced them.
@@ -55,6 +58,16 @@ public:
     // Runs a statement without rows; returns the rows it matched.
     std::uint64_t execute(const QString& statement);
 
+    // Statements without rows, put on the line without waiting for their
+    // answers, so that the next one can be built, and sent, while the server
+    // runs this one. The server answers them in order: finish() waits for the
+    // answer to the oldest and raises its error as execute() would; the
+    // others still wait for theirs. Until every answer is in, nothing but
+    // send(), finish() and escape() may use the connection.
+    void send(const QString& statement);
+    void finish();
+    std::size_t unanswered() const { return unanswered_.size(); }
+
     struct Outcome {
         std::uint64_t rowsMatched = 0;
         std::uint64_t insertId = 0;
@@ -74,6 +87,19 @@ public:
     // once per session; a view or an unknown engine counts as not.
     bool transactional(const QString& database, const QString& table);
 
+    // A transaction, at this isolation level for it alone: once it ends the
+    // session is back at its own level, committing each statement on its
+    // own (autocommit is off meanwhile). A session lost inside it is not opened again on its own (the rest
+    // of the transaction would commit statement by statement): until
+    // rollback(), every statement raises the loss.
+    enum class Isolation { ReadCommitted };
+    void begin(Isolation isolation);
+    void commit();
+    // Undoes the open transaction, if any. Never raises: a session that cannot
+    // even do this is closed, and the server undoes what it had open.
+    void rollback() noexcept;
+    bool inTransaction() const { return inTransaction_; }
+
     // The largest statement the server takes, in bytes.
     std::uint64_t maxAllowedPacket();
 
@@ -89,6 +115,8 @@ private:
     void detach(Query* query);
 
     [[noreturn]] void fail(const QString& statement);
+    void requireAnswered() const;
+    void restoreAutocommit() noexcept;
     // The server dropped the session: its queries are closed as lost.
     void dropSession(const Error& loss) noexcept;
     void forgetSession() noexcept;
@@ -104,6 +132,11 @@ private:
     QHash<QString, TableKeys> keys_;
     QHash<QString, bool> transactional_;
     std::uint64_t maxAllowedPacket_ = 0;
+    bool inTransaction_ = false;
+    std::deque<QString> unanswered_; // sent, oldest first
+
+    // Why the open transaction can go no further, once its session is gone.
+    std::optional<Error> brokenTransaction_;
 };
 
 } // namespace db

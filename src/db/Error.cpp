@@ -13,4 +13,11 @@ Error::Error(const QString& message, unsigned code, QString sqlState, QString st
 {
 }
 
+bool breaksTransaction(const Error& error)
+{
+    constexpr unsigned lockWaitTimeout = 1205;
+    constexpr unsigned deadlock = 1213;
+    return error.code() == lockWaitTimeout || error.code() == deadlock;
+}
+
 } // namespace db

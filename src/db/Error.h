@@ -25,4 +25,9 @@ private:
     QString statement_;
 };
 
+// Whether the server gave up on the transaction around the statement (a
+// deadlock), or on a lock the statement waited for too long: either way the
+// transaction can no longer be taken as the sum of its statements.
+bool breaksTransaction(const Error& error);
+
 } // namespace db

@@ -137,6 +137,28 @@ QString sqlDelete(const QString& cnpjDigitos)
     return QStringLiteral("delete from notas where cnpj=") + cnpjDigitos;
 }
 
+namespace {
+
+QString identificador(const QString& nome)
+{
+    QString quoted = nome;
+    quoted.replace(QLatin1Char('`'), QStringLiteral("``"));
+    return QLatin1Char('`') + quoted + QLatin1Char('`');
+}
+
+} // namespace
+
+QString sqlChavesDaEscola(const QString& chave, const QString& cnpjDigitos)
+{
+    return QStringLiteral("select %1 from notas where cnpj=%2").arg(identificador(chave), cnpjDigitos);
+}
+
+QString sqlDeletePorChaves(const QString& chave, const QString& cnpjDigitos, const QStringList& chaves)
+{
+    return sqlDelete(cnpjDigitos) + QStringLiteral(" and %1 in ('%2')")
+                                        .arg(identificador(chave), chaves.join(QStringLiteral("','")));
+}
+
 QString dataNumerica(const QDate& data)
 {
     return data.toString(QStringLiteral("yyyyMMdd"));

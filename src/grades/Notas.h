@@ -43,6 +43,17 @@ QString sqlInsertLote(const QStringList& tuplas);
 // that stored keys with leading zeros match too.
 QString sqlDelete(const QString& cnpjDigitos);
 
+// The keys of the school's cloud rows, read without locking anything: a
+// delete that scans the table for them would wait for every row other
+// schools hold in their open publications. `chave` is the name of a column
+// that identifies a row on its own, as the server writes it.
+QString sqlChavesDaEscola(const QString& chave, const QString& cnpjDigitos);
+
+// The DELETE of those of the school's rows whose keys are given (each already
+// escaped for use between apostrophes): found by the key's index, it locks
+// only them.
+QString sqlDeletePorChaves(const QString& chave, const QString& cnpjDigitos, const QStringList& chaves);
+
 // A date as the cloud's grades take it: yyyymmdd.
 QString dataNumerica(const QDate& data);
 

@@ -147,6 +147,94 @@ TEST(Connection, ASessionTheServerDroppedIsReplacedAtTheNextUse)
     EXPECT_EQ(connection.query(QStringLiteral("select 1")).value(0, 0)->toByteArray(), "1");
 }
 
+// A transaction is the session's for its length only: its isolation level
+// and the end of autocommit go with it.
+TEST(Connection, ATransactionLeavesTheSessionAsItFoundIt)
+{
+    TestDatabases dbs;
+    db::Connection connection;
+    connection.settings() = dbs.cloudSettings();
+    const QByteArray usual = connection.query(QStringLiteral("select @@tx_isolation")).value(0, 0)->toByteArray();
+    const auto rows = [&] {
+        return dbs.cloudRows(QStringLiteral("select count(*) from notas")).value(0);
+    };
+
+    for (const bool commit : {false, true}) {
+        connection.begin(db::Connection::Isolation::ReadCommitted);
+        EXPECT_TRUE(connection.inTransaction());
+        connection.execute(QStringLiteral("insert into notas (cnpj) values ('1')"));
+        EXPECT_EQ(connection.query(QStringLiteral("select trx_isolation_level from information_schema.innodb_trx"
+                                                  " where trx_mysql_thread_id = connection_id()"))
+                      .value(0, 0)->toByteArray(),
+                  "READ COMMITTED");
+        // Nobody else sees it before the commit.
+        EXPECT_EQ(rows(), QStringLiteral("0"));
+        if (commit)
+            connection.commit();
+        else
+            connection.rollback();
+        EXPECT_FALSE(connection.inTransaction());
+        EXPECT_EQ(rows(), commit ? QStringLiteral("1") : QStringLiteral("0"));
+        const db::ResultSet session = connection.query(QStringLiteral("select @@in_transaction, @@tx_isolation, @@autocommit"));
+        EXPECT_EQ(session.value(0, 0)->toByteArray(), "0");
+        EXPECT_EQ(session.value(0, 1)->toByteArray(), usual);
+        EXPECT_EQ(session.value(0, 2)->toByteArray(), "1");
+    }
+}
+
+// The rest of a transaction whose session was lost must not run on a new
+// session, each statement committed on its own.
+TEST(Connection, ASessionLostInsideATransactionIsNotReplacedUntilItIsRolledBack)
+{
+    TestDatabases dbs;
+    db::Connection connection;
+    connection.settings() = dbs.cloudSettings();
+    connection.begin(db::Connection::Isolation::ReadCommitted);
+    connection.execute(QStringLiteral("insert into notas (cnpj) values ('1')"));
+    const qint64 id = connection.query(QStringLiteral("select connection_id()")).value(0, 0)->toLongLong();
+    dbs.admin().execute(QStringLiteral("KILL %1").arg(id));
+
+    EXPECT_THROW(connection.execute(QStringLiteral("insert into notas (cnpj) values ('2')")), db::Error);
+    EXPECT_THROW(connection.execute(QStringLiteral("insert into notas (cnpj) values ('3')")), db::Error);
+    EXPECT_FALSE(connection.connected());
+    EXPECT_EQ(dbs.cloudRows(QStringLiteral("select count(*) from notas")), QStringList{QStringLiteral("0")});
+
+    connection.rollback();
+    connection.execute(QStringLiteral("insert into notas (cnpj) values ('4')"));
+    EXPECT_EQ(dbs.cloudRows(QStringLiteral("select cnpj from notas")), QStringList{QStringLiteral("4")});
+}
+
+// Statements sent ahead of their answers: each answer, and each error with
+// its own statement, comes back in the order they were sent.
+TEST(Connection, StatementsSentAheadAreAnsweredInOrder)
+{
+    TestDatabases dbs;
+    db::Connection connection;
+    connection.settings() = dbs.cloudSettings();
+    const QStringList statements{QStringLiteral("insert into notas (id, cnpj) values (1, 'a')"),
+                                 QStringLiteral("insert into notas (id, cnpj) values (1, 'b')"),
+                                 QStringLiteral("insert into notas (id, cnpj) values (2, 'c')")};
+    for (const QString& statement : statements)
+        connection.send(statement);
+    EXPECT_EQ(connection.unanswered(), 3u);
+    // Nothing else may cut in while answers are on their way.
+    EXPECT_THROW(connection.query(QStringLiteral("select 1")), db::Error);
+
+    EXPECT_NO_THROW(connection.finish());
+    try {
+        connection.finish();
+        ADD_FAILURE() << "the duplicate key was taken";
+    } catch (const db::Error& error) {
+        EXPECT_EQ(error.code(), 1062u);
+        EXPECT_EQ(error.statement(), statements[1]);
+    }
+    EXPECT_NO_THROW(connection.finish());
+    EXPECT_EQ(connection.unanswered(), 0u);
+    EXPECT_EQ(dbs.cloudRows(QStringLiteral("select cnpj from notas order by id")),
+              (QStringList{QStringLiteral("a"), QStringLiteral("c")}));
+    EXPECT_EQ(connection.query(QStringLiteral("select 1")).value(0, 0)->toByteArray(), "1");
+}
+
 TEST(Connection, ErrorsCarryTheServersMessageNumberStateAndStatement)
 {
     TestDatabases dbs;

@@ -1,5 +1,6 @@
 // The window closes while a job runs: the job ends quietly, with what it
-// committed and nothing half written.
+// committed and nothing half written; the grade publication, one
+// transaction, with nothing at all.
 
 #include "FaultSupport.h"
 
@@ -48,11 +49,8 @@ TEST_P(FaultClosedWindow, EndsTheJobQuietlyWithWhatItCommittedAndNothingHalfWrit
 {
     const CloseDuring& c = GetParam();
     const int students = 300, subjects = 10;
-    const QString school = QStringLiteral("cnpj = '%1'").arg(schoolCnpj);
-    QStringList expectedGrades;
-    if (c.job == Job::Grades)
-        expectedGrades = gradesOfARunWithoutFaults(students, subjects, school);
     loadSchool(dbs, students, subjects);
+    const QStringList earlierGrades = cloudGrades(dbs);
     queueAnnouncements(dbs, 2600);
     registerDevices(dbs, students);
     open();
@@ -68,12 +66,8 @@ TEST_P(FaultClosedWindow, EndsTheJobQuietlyWithWhatItCommittedAndNothingHalfWrit
 
     switch (c.job) {
     case Job::Grades: {
-        // The earlier run's rows are gone, the other school's are there, and
-        // the new run's are there up to the last statement it sent.
-        const QStringList grades = cloudGrades(dbs, school);
-        EXPECT_EQ(grades.size(), c.progress);
-        EXPECT_TRUE(isAPrefixOf(grades, expectedGrades));
-        EXPECT_EQ(count(dbs.cloudRows(QStringLiteral("select count(*) from notas where cliente = 'OUTRA ESCOLA'"))), 1);
+        // The earlier run's rows and the other school's, as they were.
+        EXPECT_TRUE(sameRows(cloudGrades(dbs), earlierGrades));
         break;
     }
     case Job::Announcements:

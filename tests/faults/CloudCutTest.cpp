@@ -20,28 +20,27 @@ using namespace faults;
 // The cases are named in the report by their own names.
 using faults::operator<<;
 
-// Where the cloud stops, in bytes sent to it after the session opened, and
-// how many of the school's rows it holds then. A grade statement of 1000
-// rows of this school is about 240 KB, one of a single row about 600 bytes.
+// Where the cloud stops, in bytes sent to it after the session opened. A
+// grade statement of 1000 rows of this school is about 240 KB; the
+// statements that open the transaction and delete come to about 120 bytes.
 struct GradeCut {
     const char* name;
     std::size_t bytes;
     // Whether the cloud stays away; if not, the line drops every session
-    // after that many bytes and lets the next one in, and the statement cut
-    // goes again row by row on a new session until that one drops too.
+    // after that many bytes and lets the next one in.
     bool refuseNew;
-    int schoolRowsLeft; // at least, when the line comes back
 };
 
 class FaultGradesCut : public FaultTest, public testing::WithParamInterface<GradeCut> {};
 
-TEST_P(FaultGradesCut, IsAnErrorAndTheNextRunLeavesWhatARunWithoutTheCutLeaves)
+TEST_P(FaultGradesCut, IsAnErrorThatLeavesTheEarlierRowsAndTheNextRunLeavesWhatARunWithoutTheCutLeaves)
 {
     const GradeCut& c = GetParam();
     const int students = 150, subjects = 20; // 3000 rows: three statements
     const QStringList expected = gradesOfARunWithoutFaults(students, subjects);
     ASSERT_EQ(expected.size(), 1 + students * subjects);
     loadSchool(dbs, students, subjects);
+    const QStringList earlier = cloudGrades(dbs);
     open();
     window->ConexaoRemota.connect();
     if (c.refuseNew)
@@ -54,20 +53,11 @@ TEST_P(FaultGradesCut, IsAnErrorAndTheNextRunLeavesWhatARunWithoutTheCutLeaves)
     EXPECT_LT(Clock::now() - started, bound);
     ASSERT_EQ(dialogs.shown.size(), 2) << dialogs.shown.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(anError(dialogs.shown, 1));
+    EXPECT_TRUE(dialogs.shown[1].endsWith(QStringLiteral(" Nenhuma nota foi alterada na nuvem."))) << dialogs.shown[1].toStdString();
     // A lost line is not the cloud refusing rows.
     EXPECT_EQ(window->Memo2->toPlainText(), QString());
-    if (c.refuseNew) {
-        EXPECT_EQ(schoolGrades(), c.schoolRowsLeft);
-    } else {
-        EXPECT_GE(schoolGrades(), c.schoolRowsLeft);
-        EXPECT_LT(schoolGrades(), students * subjects);
-    }
-    EXPECT_EQ(count(dbs.cloudRows(QStringLiteral("select count(*) from notas where cliente = 'OUTRA ESCOLA'"))), 1);
-    // Whatever was stored before the cut, nothing twice.
-    EXPECT_EQ(count(dbs.cloudRows(QStringLiteral(
-                  "select count(*) - count(distinct codcli, disciplina) from notas where cnpj = '%1' and codcli is not null")
-                                      .arg(schoolCnpj))),
-              0);
+    // The publication was one transaction: the cloud holds what it held.
+    EXPECT_TRUE(sameRows(cloudGrades(dbs), earlier));
 
     // The window still works while the cloud is away.
     EXPECT_FALSE(window->jobRunning());
@@ -84,10 +74,10 @@ TEST_P(FaultGradesCut, IsAnErrorAndTheNextRunLeavesWhatARunWithoutTheCutLeaves)
 }
 
 INSTANTIATE_TEST_SUITE_P(FaultPoints, FaultGradesCut,
-    testing::Values(GradeCut{"inTheDelete", 20, true, 2},
-                    GradeCut{"inTheFirstInsert", 2'000, true, 0},
-                    GradeCut{"inTheSecondInsert", 300'000, true, 1000},
-                    GradeCut{"inTheSecondInsertOnALineThatComesBack", 300'000, false, 1000}),
+    testing::Values(GradeCut{"inTheDelete", 100, true},
+                    GradeCut{"inTheFirstInsert", 2'000, true},
+                    GradeCut{"inTheSecondInsert", 300'000, true},
+                    GradeCut{"inTheSecondInsertOnALineThatComesBack", 300'000, false}),
     support::CaseName());
 
 // Where the cloud stops during an upload of 2600 announcements, in batches

@@ -3,12 +3,10 @@
 #include "app/QueryTableModel.h"
 
 #include <QDate>
-#include <QHash>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include <algorithm>
 #include <optional>
 
 namespace faults {
@@ -125,29 +123,6 @@ testing::AssertionResult sameRows(const QStringList& actual, const QStringList& 
                                        << " were expected; the first difference, at row " << row << ": \""
                                        << actual.value(row).toStdString() << "\" where \""
                                        << expected.value(row).toStdString() << "\" was expected";
-}
-
-testing::AssertionResult isAPrefixOf(const QStringList& stored, const QStringList& complete)
-{
-    const auto student = [](const QString& row) {
-        const QStringList values = row.split(QLatin1Char('|'));
-        return values.value(16) + QLatin1Char('|') + values.value(5); // turma, codcli
-    };
-    QHash<QString, qsizetype> position;
-    for (const QString& row : complete)
-        position.insert(student(row), position.value(student(row), position.size()));
-    QStringList left = complete;
-    qsizetype last = -1;
-    for (const QString& row : stored) {
-        if (!left.removeOne(row))
-            return testing::AssertionFailure() << "a row no run sends: " << row.toStdString();
-        last = std::max(last, position.value(student(row)));
-    }
-    for (const QString& row : left) {
-        if (position.value(student(row)) < last)
-            return testing::AssertionFailure() << "a row missing before the last student stored: " << row.toStdString();
-    }
-    return testing::AssertionSuccess();
 }
 
 testing::AssertionResult anError(const QStringList& shown, qsizetype at)

@@ -73,11 +73,6 @@ int count(const QStringList& oneValue);
 // Equal lists, or where they part.
 testing::AssertionResult sameRows(const QStringList& actual, const QStringList& expected);
 
-// Whether `stored` is what a run that stopped between two statements leaves
-// of `complete` (the rows of a whole run, in the order it sent them): every
-// row of the students before some student, and some of that student's.
-testing::AssertionResult isAPrefixOf(const QStringList& stored, const QStringList& complete);
-
 // Whether the box at position `at` of those shown is an error.
 testing::AssertionResult anError(const QStringList& shown, qsizetype at);
 

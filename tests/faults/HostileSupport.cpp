@@ -209,9 +209,14 @@ std::vector<Dissected> HostileInput::expectStatementsUnchanged(const QStringList
             EXPECT_FALSE(skeleton.contains(QLatin1String(outside))) << "\"" << outside << "\" outside literals in " << shown;
         QString kind = skeleton.trimmed();
         kind = kind.left(std::find_if(kind.cbegin(), kind.cend(), [](QChar c) { return !c.isLetter(); }) - kind.cbegin());
-        // Every connect sets autocommit; the hook sets the mode; the
-        // test's own triggers run in the session that fires them.
-        const bool known = statement == QLatin1String("SET autocommit=1")
+        // Every connect sets autocommit; the grade publication's transaction
+        // has statements of its own, always the same; the hook sets the mode;
+        // the test's own triggers run in the session that fires them.
+        static const QStringList fixed{QStringLiteral("SET autocommit=1"), QStringLiteral("SET autocommit=0"),
+                                       QStringLiteral("SET TRANSACTION ISOLATION LEVEL READ COMMITTED"),
+                                       QStringLiteral("START TRANSACTION"), QStringLiteral("COMMIT"),
+                                       QStringLiteral("ROLLBACK")};
+        const bool known = fixed.contains(statement)
             || (withoutBackslashEscapes() && statement == noBackslashEscapes) || triggered.contains(statement);
         if (!known) {
             EXPECT_TRUE(kind == QLatin1String("select") || kinds.contains(kind))

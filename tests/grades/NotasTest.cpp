@@ -38,6 +38,10 @@ TEST(GradeStatements, TheExtractionQuotesTheYear)
     EXPECT_EQ(sql[16], QStringLiteral(" and (length(trim(IMEIPai))>5 or length(trim(IMEIMae))>5 or length(trim(IMEIResponsavel))>5)"));
     EXPECT_EQ(sql[18], QStringLiteral(" order by cadturmas.turma,cadcliente.codcli"));
     EXPECT_EQ(grades::sqlDelete(QStringLiteral("01234567000195")), QStringLiteral("delete from notas where cnpj=01234567000195"));
+    EXPECT_EQ(grades::sqlChavesDaEscola(QStringLiteral("i`d"), QStringLiteral("0123")),
+              QStringLiteral("select `i``d` from notas where cnpj=0123"));
+    EXPECT_EQ(grades::sqlDeletePorChaves(QStringLiteral("id"), QStringLiteral("0123"), {QStringLiteral("7"), QStringLiteral("12")}),
+              QStringLiteral("delete from notas where cnpj=0123 and `id` in ('7','12')"));
     EXPECT_EQ(grades::dataNumerica(QDate(2019, 4, 12)), QStringLiteral("20190412"));
 }
 

@@ -1,0 +1,336 @@
+// A grade publication on a cloud table with transactions is all or nothing
+// for everyone else: readers see the school's previous grades until the new
+// ones are all there, a publication that fails leaves the previous ones
+// exactly, and other schools publishing meanwhile do not wait for it.
+
+#include "FaultSupport.h"
+
+#include "HeadlessProcess.h"
+
+#include "app/Gauge.h"
+#include "db/Connection.h"
+
+#include <gtest/gtest.h>
+
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QStringList>
+#include <QTimer>
+
+#include <functional>
+#include <optional>
+
+namespace {
+
+using namespace faults;
+// The cases are named in the report by their own names.
+using faults::operator<<;
+using support::HeadlessProcess;
+
+const QString success = QStringLiteral("inform|Atenção|Processo concluído com sucesso");
+const QString nothingChanged = QStringLiteral(" Nenhuma nota foi alterada na nuvem.");
+
+class GradesAllOrNothing : public FaultTest {
+protected:
+    static constexpr int students = 150, subjects = 20; // 3000 rows: three statements
+
+    // The school as published by an earlier run, with marks changed since:
+    // the cloud holds the previous grades and the next run sends others.
+    QStringList previousPublication()
+    {
+        loadSchool(dbs, students, subjects);
+        open();
+        publish();
+        EXPECT_EQ(dialogs.shown.value(1), success);
+        dbs.local(QStringLiteral("update notas set m4 = 7.25 where codcli mod 2 = 0"));
+        dialogs.shown.clear();
+        window->Gauge1->setProgress(0);
+        return cloudGrades(dbs, school);
+    }
+
+    // How many rows of the school another session sees, and a checksum of
+    // all their values.
+    QString seenBy(db::Connection& reader)
+    {
+        const db::ResultSet result = reader.query(QStringLiteral(
+            "select count(*), coalesce(sum(crc32(concat_ws('|', fantasia, cnpj, imeiPai, imeiMae, imeiResponsavel,"
+            " codcli, cliente, disciplina, m1, m2, m3, m4, media, recuperacao, premio, situacao, turma, turno,"
+            " codperiodo, DtDigBimestre1, DtDigBimestre2, DtDigBimestre3, DtDigBimestre4, DtDigResultadoFinal,"
+            " DtLimDigPremio, ordemboletim))), 0) from notas where %1")
+                                                         .arg(school));
+        return QString::fromUtf8(result.value(0, 0)->toByteArray()) + QLatin1Char('/')
+            + QString::fromUtf8(result.value(0, 1)->toByteArray());
+    }
+
+    // Runs `action` once, at the first turn of the event loop at which the
+    // job's gauge has reached `progress`.
+    void when(int progress, std::function<void()> action)
+    {
+        auto* watch = new QTimer(window.get());
+        watch->setInterval(0);
+        QObject::connect(watch, &QTimer::timeout, window.get(), [this, watch, progress, action] {
+            if (window->Gauge1->progress() < progress)
+                return;
+            watch->stop();
+            action();
+        });
+        watch->start();
+    }
+
+    // The school's rows as a new run leaves them: every grade, the new marks.
+    void expectTheNewGrades()
+    {
+        EXPECT_EQ(schoolGrades(), students * subjects);
+        EXPECT_EQ(count(dbs.cloudRows(QStringLiteral("select count(*) from notas where %1 and m4 = 7.25").arg(school))),
+                  students / 2 * subjects);
+    }
+
+    // The cloud session is left as the other jobs need it: committing every
+    // statement on its own, at its usual isolation level.
+    void expectAPlainSession()
+    {
+        if (!window->ConexaoRemota.connected())
+            return;
+        db::Connection fresh;
+        fresh.settings() = dbs.cloudSettings();
+        const QString usual = QString::fromUtf8(fresh.query(QStringLiteral("select @@tx_isolation")).value(0, 0)->toByteArray());
+        const db::ResultSet session = window->ConexaoRemota.query(QStringLiteral("select @@in_transaction, @@tx_isolation, @@autocommit"));
+        EXPECT_EQ(session.value(0, 0)->toByteArray(), "0");
+        EXPECT_EQ(QString::fromUtf8(session.value(0, 1)->toByteArray()), usual);
+        EXPECT_EQ(session.value(0, 2)->toByteArray(), "1");
+    }
+
+    const QString school = QStringLiteral("cnpj = '%1'").arg(schoolCnpj);
+};
+
+TEST_F(GradesAllOrNothing, ReadersSeeThePreviousGradesOrTheNewOnesNeverAMix)
+{
+    previousPublication();
+    db::Connection reader;
+    reader.settings() = dbs.cloudSettings();
+    const QString before = seenBy(reader);
+    // A sample each time the job lets events run: after the delete, and
+    // after every statement.
+    QStringList seen;
+    auto* sampler = new QTimer(window.get());
+    sampler->setInterval(0);
+    QObject::connect(sampler, &QTimer::timeout, window.get(), [&] { seen << seenBy(reader); });
+    sampler->start();
+
+    publish();
+    sampler->stop();
+    ASSERT_EQ(dialogs.shown.value(1), success);
+    const QString after = seenBy(reader);
+    ASSERT_NE(after, before);
+    EXPECT_GE(seen.size(), 3);
+    for (const QString& sample : seen)
+        EXPECT_TRUE(sample == before || sample == after) << sample.toStdString() << " is neither the previous grades ("
+                                                         << before.toStdString() << ") nor the new ones ("
+                                                         << after.toStdString() << ")";
+    expectTheNewGrades();
+    expectAPlainSession();
+}
+
+// Where the publication fails: a line cut at some number of bytes sent after
+// the session opened (before the run, or once the gauge shows rows sent), or
+// a line that stops answering. A grade statement of 1000 rows is about
+// 240 KB, the statements ahead of the rows about 120 bytes.
+struct Failure {
+    const char* name;
+    int atProgress;     // -1: set before the run
+    std::size_t bytes;  // cut after this many more bytes
+    bool refuseNew;     // the cloud stays away until restarted
+    bool stall;         // the line goes silent instead of being cut
+    bool duringCommit;  // whether the cut can reach the commit itself
+};
+
+class GradesAllOrNothingFailures : public GradesAllOrNothing, public testing::WithParamInterface<Failure> {};
+
+TEST_P(GradesAllOrNothingFailures, LeaveThePreviousGradesExactlyAndSaySo)
+{
+    const Failure& c = GetParam();
+    const QStringList previous = previousPublication();
+    ASSERT_EQ(previous.size(), students * subjects);
+    const QStringList others = dbs.cloudRows(QStringLiteral("select cliente from notas where not %1 order by id").arg(school));
+    const auto fail = [this, &c] {
+        if (c.stall)
+            cloudLine.pause(true);
+        else if (c.refuseNew)
+            stop(cloudLine, c.bytes);
+        else
+            cloudLine.cutAfter(c.bytes);
+    };
+    if (c.atProgress < 0)
+        fail();
+    else
+        when(c.atProgress, fail);
+
+    const auto started = Clock::now();
+    publish();
+    EXPECT_LT(Clock::now() - started, bound);
+    ASSERT_EQ(dialogs.shown.size(), 2) << dialogs.shown.join(QLatin1Char('\n')).toStdString();
+    ASSERT_TRUE(anError(dialogs.shown, 1));
+    const QString& error = dialogs.shown[1];
+    if (c.duringCommit) {
+        // A commit whose answer never came may have been carried out: the
+        // box says the cloud holds one whole set, not which.
+        EXPECT_TRUE(error.endsWith(nothingChanged) || error.contains(QStringLiteral("anteriores ou as novas")))
+            << error.toStdString();
+    } else {
+        EXPECT_TRUE(error.endsWith(nothingChanged)) << error.toStdString();
+    }
+    // The connection's own error comes first.
+    EXPECT_FALSE(error.startsWith(QStringLiteral("error|peraluz|") + nothingChanged.trimmed())) << error.toStdString();
+    EXPECT_EQ(window->Memo2->toPlainText(), QString());
+    EXPECT_FALSE(window->jobRunning());
+
+    if (c.stall)
+        cloudLine.pause(false);
+    restart(cloudLine);
+    EXPECT_TRUE(sameRows(cloudGrades(dbs, school), previous));
+    EXPECT_EQ(dbs.cloudRows(QStringLiteral("select cliente from notas where not %1 order by id").arg(school)), others);
+
+    publish();
+    EXPECT_EQ(dialogs.shown.size(), 4) << dialogs.shown.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(dialogs.shown.last(), success);
+    expectTheNewGrades();
+    expectAPlainSession();
+}
+
+INSTANTIATE_TEST_SUITE_P(FaultPoints, GradesAllOrNothingFailures,
+    testing::Values(Failure{"inTheDelete", -1, 100, true, false, false},
+                    Failure{"inTheFirstInsert", -1, 2'000, true, false, false},
+                    Failure{"inTheSecondInsert", -1, 300'000, true, false, false},
+                    Failure{"inTheSecondInsertOnALineThatComesBack", -1, 300'000, false, false, false},
+                    Failure{"inTheLastInsert", 2000, 100'000, true, false, false},
+                    Failure{"afterTheLastInsert", 3000, 0, true, false, true},
+                    Failure{"inTheCommit", 3000, 5, true, false, true},
+                    Failure{"aLineThatGoesSilent", 1000, 0, false, true, false}),
+    support::CaseName());
+
+// A statement the cloud refuses: an ordinary refusal undoes that statement
+// only, so its rows are listed and the rest go in; a deadlock or a lock
+// waited for too long is taken as a failure of the whole publication.
+struct Refusal {
+    const char* name;
+    int code;
+    bool failsTheRun;
+};
+
+class GradesAllOrNothingRefusals : public GradesAllOrNothing, public testing::WithParamInterface<Refusal> {};
+
+TEST_P(GradesAllOrNothingRefusals, ListTheRowOrUndoTheRun)
+{
+    const Refusal& c = GetParam();
+    const QStringList previous = previousPublication();
+    dbs.cloudStatement(QStringLiteral("create trigger recusa before insert on notas for each row begin"
+                                      " if new.codcli = '77' and new.disciplina = 'DISCIPLINA 3' then"
+                                      " signal sqlstate '45000' set message_text = 'recusado', mysql_errno = %1;"
+                                      " end if; end")
+                           .arg(c.code));
+    publish();
+    ASSERT_EQ(dialogs.shown.size(), 2) << dialogs.shown.join(QLatin1Char('\n')).toStdString();
+    if (c.failsTheRun) {
+        EXPECT_EQ(dialogs.shown[1], QStringLiteral("error|peraluz|recusado.") + nothingChanged);
+        EXPECT_EQ(window->Memo2->toPlainText(), QString());
+        EXPECT_TRUE(sameRows(cloudGrades(dbs, school), previous));
+    } else {
+        EXPECT_EQ(dialogs.shown[1], success);
+        const QStringList listed = window->Memo2->toPlainText().split(QStringLiteral("\n\n \n \n"), Qt::SkipEmptyParts);
+        ASSERT_EQ(listed.size(), 1) << window->Memo2->toPlainText().toStdString();
+        EXPECT_TRUE(listed[0].contains(QStringLiteral(",  codcli='77'\n"))) << listed[0].toStdString();
+        EXPECT_EQ(schoolGrades(), students * subjects - 1);
+        EXPECT_EQ(count(dbs.cloudRows(QStringLiteral("select count(*) from notas where %1 and codcli = '77'").arg(school))),
+                  subjects - 1);
+        EXPECT_EQ(count(dbs.cloudRows(QStringLiteral("select count(*) from notas where %1 and m4 = 7.25").arg(school))),
+                  students / 2 * subjects);
+    }
+    expectAPlainSession();
+}
+
+INSTANTIATE_TEST_SUITE_P(CloudRefusals, GradesAllOrNothingRefusals,
+    testing::Values(Refusal{"aRowRefused", 1644, false}, Refusal{"aDeadlock", 1213, true},
+                    Refusal{"aLockWaitTimeout", 1205, true}),
+    support::CaseName());
+
+TEST_F(GradesAllOrNothing, AnotherSchoolPublishingMeanwhileDoesNotWaitForUs)
+{
+    previousPublication();
+    // The other school runs Peraluz of its own, without a window, into the
+    // same cloud table, on a line that gives up after five seconds.
+    support::TestDatabases otherSchool;
+    loadSchool(otherSchool, 40, 20);
+    otherSchool.local(QStringLiteral("update cadempresa set fantasia = 'OUTRA ESCOLA', cnpj = '98.765.432/0001-10'"));
+    HeadlessProcess peraluz{QStringLiteral(PERALUZ_EXECUTABLE)};
+    ASSERT_TRUE(peraluz.valid());
+    ASSERT_TRUE(peraluz.configure(otherSchool.localSettings(), dbs.cloudSettings(), {5, 5, 5}));
+    const QString theirs = QStringLiteral("cnpj = '98765432000110'");
+
+    db::Connection reader;
+    reader.settings() = dbs.cloudSettings();
+    std::optional<HeadlessProcess::Result> theirRun;
+    QString oursMeanwhile;
+    int theirsMeanwhile = -1;
+    // Our school's statements are in, not yet committed, when theirs starts.
+    when(2000, [&] {
+        theirRun = peraluz.run({QStringLiteral("--ciclo")}, std::chrono::duration_cast<std::chrono::milliseconds>(bound));
+        oursMeanwhile = seenBy(reader);
+        theirsMeanwhile = count(dbs.cloudRows(QStringLiteral("select count(*) from notas where %1").arg(theirs)));
+    });
+    const QString before = seenBy(reader);
+    publish();
+
+    ASSERT_TRUE(theirRun.has_value());
+    EXPECT_TRUE(theirRun->finished);
+    EXPECT_EQ(theirRun->exitCode, 0) << theirRun->out.toStdString() << theirRun->err.toStdString();
+    EXPECT_EQ(theirsMeanwhile, 40 * 20);
+    EXPECT_EQ(oursMeanwhile, before);
+    EXPECT_EQ(dialogs.shown.value(1), success);
+    expectTheNewGrades();
+    EXPECT_EQ(count(dbs.cloudRows(QStringLiteral("select count(*) from notas where %1").arg(theirs))), 40 * 20);
+    EXPECT_EQ(count(dbs.cloudRows(QStringLiteral("select count(*) from notas where cliente = 'OUTRA ESCOLA'"))), 0);
+}
+
+// The run without a window says what the window says, with its exit codes.
+struct HeadlessCase {
+    const char* name;
+    int code;       // the error the cloud answers one row with
+    int exitCode;
+};
+
+class GradesAllOrNothingHeadless : public GradesAllOrNothing, public testing::WithParamInterface<HeadlessCase> {};
+
+TEST_P(GradesAllOrNothingHeadless, ReportsWhatTheCloudHolds)
+{
+    const HeadlessCase& c = GetParam();
+    const QStringList previous = previousPublication();
+    window.reset();
+    dbs.cloudStatement(QStringLiteral("create trigger recusa before insert on notas for each row begin"
+                                      " if new.codcli = '77' and new.disciplina = 'DISCIPLINA 3' then"
+                                      " signal sqlstate '45000' set message_text = 'recusado', mysql_errno = %1;"
+                                      " end if; end")
+                           .arg(c.code));
+    HeadlessProcess peraluz{QStringLiteral(PERALUZ_EXECUTABLE)};
+    ASSERT_TRUE(peraluz.valid());
+    ASSERT_TRUE(peraluz.configure(dbs.localSettings(), dbs.cloudSettings(), {5, 5, 5}));
+    const HeadlessProcess::Result result
+        = peraluz.run({QStringLiteral("--ciclo")}, std::chrono::duration_cast<std::chrono::milliseconds>(bound));
+    ASSERT_TRUE(result.finished);
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.out.toStdString() << result.err.toStdString();
+    if (c.exitCode == 1) {
+        EXPECT_TRUE(result.err.contains(QStringLiteral("Erro: recusado.") + nothingChanged)) << result.err.toStdString();
+        EXPECT_FALSE(result.out.contains(QStringLiteral("publicada"))) << result.out.toStdString();
+        EXPECT_TRUE(sameRows(cloudGrades(dbs, school), previous));
+    } else {
+        EXPECT_TRUE(result.out.contains(QStringLiteral("  %1 nota(s) publicada(s)\n  1 nota(s) recusada(s) pela nuvem\n")
+                                            .arg(students * subjects - 1)))
+            << result.out.toStdString();
+        EXPECT_EQ(schoolGrades(), students * subjects - 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(HeadlessRuns, GradesAllOrNothingHeadless,
+    testing::Values(HeadlessCase{"aRowRefused", 1644, 6}, HeadlessCase{"aDeadlock", 1213, 1}),
+    support::CaseName());
+
+} // namespace
