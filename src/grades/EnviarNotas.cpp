@@ -274,8 +274,11 @@ void TfrmCadAparelho::EnviarNotas()
                     if (const auto valor = daEscola.value(linha, 0))
                         valores << ConexaoRemota.escape(QString::fromUtf8(valor->toByteArray()));
                 }
-                apagar(grades::sqlDeletePorChaves(chave, cnpj, valores));
+                // The deletes go one after the other, without waiting in between.
+                ConexaoRemota.send(grades::sqlDeletePorChaves(chave, cnpj, valores));
             }
+            while (ConexaoRemota.unanswered() > 0)
+                ConexaoRemota.finish();
         };
         const auto publicar = [&] {
             apagarDaEscola();
