@@ -13,8 +13,10 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateEdit>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -250,6 +252,10 @@ protected:
 
 TEST_F(TextRoom, EveryTextFitsItsPlace)
 {
+    // Qt's offscreen platform on Windows has no font database at all; there
+    // the window runs on the windows platform, with the system's Tahoma.
+    if (QFontDatabase::families().isEmpty())
+        GTEST_SKIP() << "this platform (" << qPrintable(QGuiApplication::platformName()) << ") knows no fonts";
     dbs.cloud(QStringLiteral("insert into cadaparelho (imei, tel, responsavel) values"
                              " ('351111111111111', '(11) 98888-7777', 'MARIA APARECIDA DOS SANTOS')"));
     TfrmCadAparelho& w = open();
