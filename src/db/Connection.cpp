@@ -209,15 +209,21 @@ std::uint64_t Connection::execute(const QString& statement)
     const QByteArray text = statement.toUtf8();
     if (mysql_real_query(handle_.get(), text.constData(), static_cast<unsigned long>(text.size())) != 0)
         fail(statement);
-    if (mysql_field_count(handle_.get()) != 0) {
-        // Rows nobody asked for: read and drop them so the session stays usable.
-        MYSQL_RES* unwanted = mysql_store_result(handle_.get());
-        if (!unwanted)
-            fail(statement);
-        mysql_free_result(unwanted);
+    if (dropRows(statement))
         return 0;
-    }
     return mysql_affected_rows(handle_.get());
+}
+
+bool Connection::dropRows(const QString& statement)
+{
+    if (mysql_field_count(handle_.get()) == 0)
+        return false;
+    // Rows nobody asked for: read and drop them so the session stays usable.
+    MYSQL_RES* unwanted = mysql_store_result(handle_.get());
+    if (!unwanted)
+        fail(statement);
+    mysql_free_result(unwanted);
+    return true;
 }
 
 void Connection::send(const QString& statement)
@@ -241,12 +247,7 @@ void Connection::finish()
     unanswered_.pop_front();
     if (mysql_read_query_result(handle_.get()) != 0)
         fail(statement);
-    if (mysql_field_count(handle_.get()) != 0) {
-        MYSQL_RES* unwanted = mysql_store_result(handle_.get());
-        if (!unwanted)
-            fail(statement);
-        mysql_free_result(unwanted);
-    }
+    dropRows(statement);
 }
 
 Connection::Outcome Connection::executeBound(const QString& statement, const std::vector<Cell>& parameters)

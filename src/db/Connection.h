@@ -115,6 +115,9 @@ private:
     void detach(Query* query);
 
     [[noreturn]] void fail(const QString& statement);
+    // Reads and drops the rows a statement answered with, if any; true when
+    // there were some.
+    bool dropRows(const QString& statement);
     void requireAnswered() const;
     void restoreAutocommit() noexcept;
     // The server dropped the session: its queries are closed as lost.

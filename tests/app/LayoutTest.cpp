@@ -212,9 +212,10 @@ protected:
         } else if (const auto* check = qobject_cast<const QCheckBox*>(control)) {
             auto option = optionOf<QStyleOptionButton>(check);
             option.text = check->text();
-            const QRect room = style->subElementRect(QStyle::SE_CheckBoxContents, &option, check);
-            fits(check, check->text(), room.intersected(check->rect()).width());
-            fitsHeight(check, check->text(), room.intersected(check->rect()).height());
+            const QRect room =
+                style->subElementRect(QStyle::SE_CheckBoxContents, &option, check).intersected(check->rect());
+            fits(check, check->text(), room.width());
+            fitsHeight(check, check->text(), room.height());
         } else if (const auto* push = qobject_cast<const QPushButton*>(control)) {
             auto option = optionOf<QStyleOptionButton>(push);
             option.text = push->text();

@@ -46,13 +46,10 @@ protected:
             search(QString());
             break;
         case CloudCall::Upload:
-            window->guarded([this] {
-                const TfrmCadAparelho::Job job(*window);
-                window->EnviarMensagens();
-            });
+            run(Job::Announcements);
             break;
         case CloudCall::Grades:
-            publish();
+            run(Job::Grades);
             break;
         }
     }
