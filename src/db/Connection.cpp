@@ -134,7 +134,7 @@ void Connection::disconnect() noexcept
     if (!handle_)
         return;
     if (inTransaction_)
-        brokenTransaction_ = Error(QStringLiteral("The connection was closed inside a transaction"));
+        brokenTransaction_ = Error(QStringLiteral("A conexão foi fechada no meio de uma transação"));
     for (Query* query : queries_)
         query->close();
     forgetSession();
@@ -183,7 +183,7 @@ void Connection::fail(const QString& statement)
 void Connection::requireAnswered() const
 {
     if (!unanswered_.empty())
-        throw Error(QStringLiteral("A statement sent earlier is still waiting for its answer"));
+        throw Error(QStringLiteral("Um comando enviado antes ainda aguarda resposta"));
 }
 
 ResultSet Connection::query(const QString& statement)
@@ -193,6 +193,11 @@ ResultSet Connection::query(const QString& statement)
     const QByteArray text = statement.toUtf8();
     if (mysql_real_query(handle_.get(), text.constData(), static_cast<unsigned long>(text.size())) != 0)
         fail(statement);
+    return storeRows(statement);
+}
+
+ResultSet Connection::storeRows(const QString& statement)
+{
     MYSQL_RES* stored = mysql_store_result(handle_.get());
     if (!stored) {
         if (mysql_field_count(handle_.get()) != 0)
@@ -235,19 +240,29 @@ void Connection::send(const QString& statement)
     unanswered_.push_back(statement);
 }
 
-void Connection::finish()
+QString Connection::awaitAnswer()
 {
     if (unanswered_.empty()) {
         // Gone with a session that closed meanwhile, if there were any.
         if (brokenTransaction_)
             throw *brokenTransaction_;
-        throw Error(QStringLiteral("No statement is waiting for its answer"));
+        throw Error(QStringLiteral("Nenhum comando enviado aguarda resposta"));
     }
-    const QString statement = unanswered_.front();
+    QString statement = unanswered_.front();
     unanswered_.pop_front();
     if (mysql_read_query_result(handle_.get()) != 0)
         fail(statement);
-    dropRows(statement);
+    return statement;
+}
+
+void Connection::finish()
+{
+    dropRows(awaitAnswer());
+}
+
+ResultSet Connection::receive()
+{
+    return storeRows(awaitAnswer());
 }
 
 Connection::Outcome Connection::executeBound(const QString& statement, const std::vector<Cell>& parameters)
@@ -423,7 +438,7 @@ void Connection::begin(Isolation isolation)
 void Connection::commit()
 {
     if (!inTransaction_)
-        throw Error(QStringLiteral("No transaction is open"));
+        throw Error(QStringLiteral("Nenhuma transação está aberta"));
     execute(QStringLiteral("COMMIT"));
     inTransaction_ = false;
     restoreAutocommit();

@@ -66,6 +66,9 @@ public:
     // send(), finish() and escape() may use the connection.
     void send(const QString& statement);
     void finish();
+    // Waits for the answer to the oldest statement sent and returns its rows,
+    // as query() would have.
+    ResultSet receive();
     std::size_t unanswered() const { return unanswered_.size(); }
 
     struct Outcome {
@@ -118,6 +121,10 @@ private:
     // Reads and drops the rows a statement answered with, if any; true when
     // there were some.
     bool dropRows(const QString& statement);
+    // The rows the statement just run answered with.
+    ResultSet storeRows(const QString& statement);
+    // Waits for the answer to the oldest statement sent; returns that statement.
+    QString awaitAnswer();
     void requireAnswered() const;
     void restoreAutocommit() noexcept;
     // The server dropped the session: its queries are closed as lost.

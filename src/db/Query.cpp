@@ -109,7 +109,12 @@ void Query::open()
 {
     if (active())
         return;
-    ResultSet result = connection().query(statement());
+    open(connection().query(statement()));
+}
+
+void Query::open(ResultSet result)
+{
+    close();
     result_ = std::move(result);
     written_.clear();
     visible_.clear();

@@ -76,6 +76,9 @@ public:
     // Runs the statement, fetches the whole result and stands on its first
     // row. Does nothing when the query is open already.
     void open();
+    // Opens on the result its statement gave when it was sent ahead
+    // (Connection::send() and receive()), as open() would have.
+    void open(ResultSet result);
     void close() noexcept;
     // Runs the statement as one that returns no rows; returns the rows it matched.
     std::uint64_t execSql();

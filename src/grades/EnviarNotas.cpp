@@ -71,9 +71,29 @@ void TfrmCadAparelho::EnviarNotas()
     notasRecusadas_ = 0;
     eu.close();
     eu.setSql(grades::sqlExtracao(SpinEdit1->text()));
-    // An extraction that cannot be read stops here with its own error,
-    // before anything in the cloud is touched.
-    eu.open();
+    // While the school's server runs the extraction, the cloud is asked what
+    // the publication needs to know of its table: reads only, each a round
+    // trip that a distant cloud makes long. What fails there is told where
+    // the publication first needs it, after the extraction, so that every
+    // failure comes in the same order as if nothing had gone ahead.
+    std::exception_ptr descricaoDaNuvem;
+    db::Connection& local = eu.connection();
+    if (ConexaoRemota.connected() && ConexaoRemota.unanswered() == 0 && local.unanswered() == 0) {
+        local.send(eu.statement());
+        try {
+            const QString& nuvem = ConexaoRemota.settings().database;
+            if (ConexaoRemota.transactional(nuvem, QStringLiteral("notas")))
+                ConexaoRemota.tableKeys(nuvem, QStringLiteral("notas"));
+            ConexaoRemota.maxAllowedPacket();
+        } catch (...) {
+            descricaoDaNuvem = std::current_exception();
+        }
+        // An extraction that cannot be read stops here with its own error,
+        // before anything in the cloud is changed.
+        eu.open(local.receive());
+    } else {
+        eu.open();
+    }
     // Nothing extracted: the school's rows stay as they are. A delete keyed
     // on zeros would hit rows of other schools instead.
     if (eu.recordCount() == 0)
@@ -89,6 +109,8 @@ void TfrmCadAparelho::EnviarNotas()
     // was: in a transaction, whatever was sent is undone.
     bool semTransacao = false;
     const auto substituir = [&] {
+        if (descricaoDaNuvem)
+            std::rethrow_exception(descricaoDaNuvem);
         // Looked up once: the loop reads these for every row.
         std::map<std::string_view, db::Field> campos;
         const auto campo = [&](const char* name) -> const db::Field& {
@@ -150,11 +172,13 @@ void TfrmCadAparelho::EnviarNotas()
             }
         };
         // Batches sent whose answers have not come yet, oldest first. The
-        // next batch is read and sent while the server still runs the one
+        // next batches are read and sent while the server still runs the one
         // before, so that the line, the server and this program do not wait
-        // for each other.
+        // for each other: with two, a distant server sat idle for a round
+        // trip after each batch; with four it always has the next one waiting,
+        // and more gain nothing.
         std::deque<std::vector<Linha>> emVoo;
-        constexpr std::size_t emVooNoMaximo = 2;
+        constexpr std::size_t emVooNoMaximo = 4;
         // The answer to the oldest batch in flight. A refused batch goes
         // again row by row once the batches sent after it have their answers.
         const auto receber = [&] {

@@ -235,6 +235,40 @@ TEST(Connection, StatementsSentAheadAreAnsweredInOrder)
     EXPECT_EQ(connection.query(QStringLiteral("select 1")).value(0, 0)->toByteArray(), "1");
 }
 
+// A query sent ahead, so that other work goes on while the server runs it:
+// its rows come with its answer, in turn with the statements around it.
+TEST(Connection, RowsOfAStatementSentAheadComeWithItsAnswer)
+{
+    TestDatabases dbs;
+    db::Connection connection;
+    connection.settings() = dbs.cloudSettings();
+    db::Query query(QStringLiteral("qryEu"), connection);
+    query.addSql(QStringLiteral("select 'a' as letra union all select 'b'"));
+    connection.send(query.statement());
+    connection.send(QStringLiteral("insert into notas (id, cnpj) values (1, 'a')"));
+    connection.send(QStringLiteral("select nada from lugar_nenhum"));
+
+    query.open(connection.receive());
+    EXPECT_EQ(query.recordCount(), 2u);
+    query.next();
+    EXPECT_EQ(query.fieldByName(QStringLiteral("letra")).asString(), QStringLiteral("b"));
+    EXPECT_NO_THROW(connection.finish());
+    try {
+        connection.receive();
+        ADD_FAILURE() << "a missing table gave rows";
+    } catch (const db::Error& error) {
+        EXPECT_EQ(error.code(), 1146u);
+        EXPECT_EQ(error.statement(), QStringLiteral("select nada from lugar_nenhum"));
+    }
+    try {
+        connection.receive();
+        ADD_FAILURE() << "an answer came to nothing sent";
+    } catch (const db::Error& error) {
+        EXPECT_EQ(error.message(), QStringLiteral("Nenhum comando enviado aguarda resposta"));
+    }
+    EXPECT_EQ(dbs.cloudRows(QStringLiteral("select cnpj from notas")), QStringList{QStringLiteral("a")});
+}
+
 TEST(Connection, ErrorsCarryTheServersMessageNumberStateAndStatement)
 {
     TestDatabases dbs;

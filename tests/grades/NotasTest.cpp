@@ -15,6 +15,9 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <string>
+#include <string_view>
+
 namespace {
 
 using support::WindowFixture;
@@ -274,6 +277,65 @@ TEST_F(NotasTest, ValuesWithQuotesAndBackslashesCannotChangeTheStatement)
               QStringList{QStringLiteral("35'1\\|ANA \\ SILVA")});
     EXPECT_EQ(otherSchools(), (QStringList{QStringLiteral("OUTRA ESCOLA"), QStringLiteral("CHAVE ZERO")}));
 }
+
+// The cloud is asked about its table while the school's server runs the
+// extraction. A cloud session that died since the last job must still fail
+// only where the publication first needs the cloud: after an extraction that
+// fails, finds nothing or finds no CNPJ, the operator sees what they saw
+// before, and the cloud's loss undoes nothing that was there.
+struct GoneCloudCase {
+    const char* name;
+    const char* local; // what the school's database holds
+    const char* shown;     // how the second box the operator sees begins
+    std::size_t published; // the school's rows after the next run; 0: none
+};
+
+void PrintTo(const GoneCloudCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class CloudGoneBeforehand : public NotasTest, public testing::WithParamInterface<GoneCloudCase> {};
+
+TEST_P(CloudGoneBeforehand, FailsOnlyWhereTheCloudIsNeeded)
+{
+    if (*GetParam().local)
+        dbs.local(QString::fromUtf8(GetParam().local));
+    open();
+    const qint64 id = window->ConexaoRemota.query(QStringLiteral("select connection_id()")).value(0, 0)->toLongLong();
+    dbs.admin().execute(QStringLiteral("KILL %1").arg(id));
+    publish();
+    ASSERT_EQ(dialogs.shown.size(), 2);
+    EXPECT_TRUE(dialogs.shown[1].startsWith(QString::fromUtf8(GetParam().shown))) << dialogs.shown[1].toStdString();
+    EXPECT_EQ(published().size(), 2u);
+    EXPECT_EQ(otherSchools(), (QStringList{QStringLiteral("OUTRA ESCOLA"), QStringLiteral("CHAVE ZERO")}));
+
+    // Only the cloud's own loss speaks of the cloud.
+    EXPECT_EQ(dialogs.shown[1].endsWith(QStringLiteral(" Nenhuma nota foi alterada na nuvem.")),
+              std::string_view(GetParam().name) == "so_a_nuvem")
+        << dialogs.shown[1].toStdString();
+    if (GetParam().published == 0)
+        return;
+
+    // The next publication finds a new session.
+    dbs.local(QStringLiteral("update cadempresa set cnpj = '01.234.567/0001-95';"
+                             "update cadcliente set IMEIPai = '351222' where codcli = 2"));
+    dialogs.shown.clear();
+    publish();
+    EXPECT_EQ(dialogs.shown.last(), QStringLiteral("inform|Atenção|Processo concluído com sucesso"));
+    EXPECT_EQ(published().size(), GetParam().published);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Grades, CloudGoneBeforehand,
+    testing::Values(
+        GoneCloudCase{"extracao_com_erro", "drop table cadparametos", "error|peraluz|Table '", 0},
+        GoneCloudCase{"nada_extraido", "update cadcliente set IMEIPai = NULL, IMEIMae = NULL, IMEIResponsavel = NULL",
+                      "inform|Atenção|Processo concluído com sucesso", 1},
+        GoneCloudCase{"cnpj_sem_digitos", "update cadempresa set cnpj = ''",
+                      "warn|Atenção|O CNPJ da escola (cadastro da empresa) não tem dígitos além de zeros", 4},
+        GoneCloudCase{"so_a_nuvem", "", "error|peraluz|", 4}),
+    [](const testing::TestParamInfo<GoneCloudCase>& info) { return std::string(info.param.name); });
 
 TEST_F(NotasTest, NoUploadStartsInsideAnother)
 {
