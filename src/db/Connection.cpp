@@ -359,12 +359,13 @@ const TableKeys& Connection::tableKeys(const QString& database, const QString& t
             keys.comparable << column;
     }
 
-    const ResultSet indexes = query(QStringLiteral(
-        "SELECT s.INDEX_NAME, s.COLUMN_NAME, c.IS_NULLABLE FROM information_schema.STATISTICS s"
-        " JOIN information_schema.COLUMNS c ON c.TABLE_SCHEMA = s.TABLE_SCHEMA AND c.TABLE_NAME = s.TABLE_NAME"
-        " AND c.COLUMN_NAME = s.COLUMN_NAME"
-        " WHERE s.NON_UNIQUE = 0 AND %1 ORDER BY s.INDEX_NAME = 'PRIMARY' DESC, s.INDEX_NAME, s.SEQ_IN_INDEX")
-                                               .arg(where(QStringLiteral("s."))));
+    // The index's own NULLABLE, not a join with COLUMNS: the server cannot
+    // narrow a join's second table to this one, and reads the definition of
+    // every table in every database for it.
+    const ResultSet indexes = query(
+        QStringLiteral("SELECT INDEX_NAME, COLUMN_NAME, NULLABLE FROM information_schema.STATISTICS"
+                       " WHERE NON_UNIQUE = 0 AND %1 ORDER BY INDEX_NAME = 'PRIMARY' DESC, INDEX_NAME, SEQ_IN_INDEX")
+            .arg(where(QString())));
     QString currentIndex;
     QStringList indexColumns;
     bool nullable = false;
