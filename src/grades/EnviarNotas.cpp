@@ -24,9 +24,8 @@
 #include <algorithm>
 #include <deque>
 #include <exception>
-#include <map>
 #include <stdexcept>
-#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -112,12 +111,15 @@ void TfrmCadAparelho::EnviarNotas()
         if (descricaoDaNuvem)
             std::rethrow_exception(descricaoDaNuvem);
         // Looked up once: the loop reads these for every row.
-        std::map<std::string_view, db::Field> campos;
+        // Each column is named by the same literal on every row: found by its
+        // address after the first.
+        std::vector<std::pair<const char*, db::Field>> campos;
         const auto campo = [&](const char* name) -> const db::Field& {
-            auto found = campos.find(name);
-            if (found == campos.end())
-                found = campos.emplace(name, eu.fieldByName(QLatin1String(name))).first;
-            return found->second;
+            for (const auto& [nome, field] : campos) {
+                if (nome == name)
+                    return field;
+            }
+            return campos.emplace_back(name, eu.fieldByName(QLatin1String(name))).second;
         };
         const auto field = [&](const char* name) { return campo(name).asString(); };
         const auto date = [&](const char* name) { return grades::dataNumerica(campo(name).asDateTime().date()); };

@@ -161,6 +161,10 @@ QString sqlDeletePorChaves(const QString& chave, const QString& cnpjDigitos, con
 
 QString dataNumerica(const QDate& data)
 {
+    // Every row carries the school's calendar: the common years by hand, as
+    // toString() would write them, without its calendar machinery.
+    if (data.isValid() && data.year() >= 1000 && data.year() <= 9999)
+        return QString::number(data.year() * 10000 + data.month() * 100 + data.day());
     return data.toString(QStringLiteral("yyyyMMdd"));
 }
 
