@@ -200,7 +200,9 @@ ResultSet Connection::storeRows(const QString& statement)
 {
     MYSQL_RES* stored = mysql_store_result(handle_.get());
     if (!stored) {
-        if (mysql_field_count(handle_.get()) != 0)
+        // A session lost while its rows came in may have forgotten that
+        // there were any: the error tells.
+        if (mysql_errno(handle_.get()) != 0 || mysql_field_count(handle_.get()) != 0)
             fail(statement);
         throw Error(QStringLiteral("O comando não retornou resultados"), 0, {}, statement);
     }

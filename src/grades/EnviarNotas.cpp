@@ -89,7 +89,16 @@ void TfrmCadAparelho::EnviarNotas()
         }
         // An extraction that cannot be read stops here with its own error,
         // before anything in the cloud is changed.
-        eu.open(local.receive());
+        try {
+            eu.open(local.receive());
+        } catch (const db::Error&) {
+            // The school's server gives up on an answer nobody reads for a
+            // while (its net_write_timeout), as a slow cloud can make happen
+            // here. With the session gone, the extraction runs again.
+            if (local.connected())
+                throw;
+            eu.open();
+        }
     } else {
         eu.open();
     }

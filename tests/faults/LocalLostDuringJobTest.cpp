@@ -6,6 +6,8 @@
 #include "FaultSupport.h"
 
 #include "app/Gauge.h"
+#include "db/Connection.h"
+#include "db/Error.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +16,10 @@
 #include <QPushButton>
 #include <QStringList>
 #include <QTimer>
+
+#include <chrono>
+#include <optional>
+#include <thread>
 
 namespace {
 
@@ -103,5 +109,85 @@ INSTANTIATE_TEST_SUITE_P(FaultPoints, FaultLocalLostDuringJob,
                              When::AfterTheFirstBatchOfAnnouncements},
                     LostCase{"devicesAfterReadingTheEnrolments", Job::Devices, When::AtOnce}),
     support::CaseName());
+
+// The cloud is asked about its table while the school's server runs the
+// extraction. A cloud silent for long enough that the school's server gives
+// up sending an extraction nobody reads must not cost the publication.
+class FaultLocalLostWhileTheCloudIsAsked : public FaultTest {
+protected:
+    FaultLocalLostWhileTheCloudIsAsked()
+    {
+        settings.local.port = localLine.port();
+        loadSchool(dbs, 150, 20);
+    }
+};
+
+TEST_F(FaultLocalLostWhileTheCloudIsAsked, TheExtractionRunsAgain)
+{
+    open();
+    window->ConexaoRemota.connect();
+    cloudLine.pause(true);
+    const std::size_t before = localLine.traffic().up;
+    std::thread school([&] {
+        // Once the extraction has gone up, the school's server drops the
+        // session while the cloud says nothing.
+        while (localLine.traffic().up == before)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        localLine.cutAfter(0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        localLine.cutAfter(std::nullopt);
+        cloudLine.pause(false);
+    });
+    run(Job::Grades);
+    school.join();
+
+    EXPECT_EQ(dialogs.shown.filter(QStringLiteral("error|")), QStringList());
+    EXPECT_EQ(schoolGrades(), 3000);
+    // The lost answer and the one read.
+    EXPECT_EQ(localLine.connectionsAccepted(), 2u);
+}
+
+// A session lost while a result's rows come in: the loss is raised as such,
+// and the next use connects afresh, whether the rows were asked for at once
+// or sent for ahead.
+TEST(FaultRowsCut, ASessionLostWhileRowsComeInIsLostAndReplacedAtTheNextUse)
+{
+    support::TestDatabases dbs;
+    for (const bool ahead : {false, true}) {
+        support::TcpProxy line{serverHost(), serverPort()};
+        db::Connection connection;
+        connection.settings() = dbs.cloudSettings();
+        connection.settings().port = line.port();
+        connection.connect();
+        // Two megabytes at 200 KB/s: cut when a tenth has come.
+        line.setRate(200000);
+        const std::size_t before = line.traffic().down;
+        std::thread cut([&] {
+            while (line.traffic().down < before + 200000)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            line.cutAfter(0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            line.cutAfter(std::nullopt);
+            line.setRate(std::nullopt);
+        });
+        const QString rows = QStringLiteral("select repeat('x', 1000) from seq_1_to_2000");
+        try {
+            if (ahead) {
+                connection.send(rows);
+                connection.receive();
+            } else {
+                connection.query(rows);
+            }
+            ADD_FAILURE() << "the rows came whole, ahead " << ahead;
+        } catch (const db::Error& error) {
+            EXPECT_TRUE(error.code() == 2013u || error.code() == 2006u || error.code() == 2026u)
+                << error.code() << ' ' << error.message().toStdString() << ", ahead " << ahead;
+        }
+        cut.join();
+        EXPECT_FALSE(connection.connected()) << "ahead " << ahead;
+        EXPECT_EQ(connection.query(QStringLiteral("select 1")).value(0, 0)->toByteArray(), "1") << "ahead " << ahead;
+    }
+}
 
 } // namespace
