@@ -328,6 +328,17 @@ QString Connection::escape(const QString& text)
     return QString::fromUtf8(escaped);
 }
 
+std::vector<QStringList> TableKeys::inOrder() const
+{
+    std::vector<QStringList> keys;
+    for (const QStringList& key : {autoIncrement, primaryKey}) {
+        if (!key.isEmpty())
+            keys.push_back(key);
+    }
+    keys.insert(keys.end(), uniqueKeys.begin(), uniqueKeys.end());
+    return keys;
+}
+
 const TableKeys& Connection::tableKeys(const QString& database, const QString& table)
 {
     const QString cacheKey = database + QLatin1Char('.') + table;
@@ -413,7 +424,7 @@ void Connection::begin(Isolation isolation)
 {
     requireAnswered();
     if (inTransaction_ || brokenTransaction_)
-        throw Error(QStringLiteral("A transaction is open already"));
+        throw Error(QStringLiteral("Já há uma transação aberta"));
     ensureConnected();
     switch (isolation) {
     case Isolation::ReadCommitted:

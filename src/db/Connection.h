@@ -28,6 +28,10 @@ struct TableKeys {
     QStringList primaryKey;
     std::vector<QStringList> uniqueKeys; // unique indexes over NOT NULL columns
     QStringList comparable;              // every column but floats and spatial ones
+
+    // The keys that are there, in the order the layer prefers them: the
+    // auto-increment column, the primary key, then the unique indexes.
+    std::vector<QStringList> inOrder() const;
 };
 
 // One connection to a MySQL or MariaDB server. It talks utf8mb4, commits
@@ -58,16 +62,15 @@ public:
     // Runs a statement without rows; returns the rows it matched.
     std::uint64_t execute(const QString& statement);
 
-    // Statements without rows, put on the line without waiting for their
-    // answers, so that the next one can be built, and sent, while the server
-    // runs this one. The server answers them in order: finish() waits for the
-    // answer to the oldest and raises its error as execute() would; the
-    // others still wait for theirs. Until every answer is in, nothing but
-    // send(), finish() and escape() may use the connection.
+    // Statements put on the line without waiting for their answers, so that
+    // the next one can be built, and sent, while the server runs this one.
+    // The server answers them in order: finish() waits for the answer to the
+    // oldest and raises its error as execute() would, receive() also returns
+    // its rows as query() would; the others still wait for theirs. Until every
+    // answer is in, nothing but send(), finish(), receive() and escape() may
+    // use the connection.
     void send(const QString& statement);
     void finish();
-    // Waits for the answer to the oldest statement sent and returns its rows,
-    // as query() would have.
     ResultSet receive();
     std::size_t unanswered() const { return unanswered_.size(); }
 
@@ -91,10 +94,10 @@ public:
     bool transactional(const QString& database, const QString& table);
 
     // A transaction, at this isolation level for it alone: once it ends the
-    // session is back at its own level, committing each statement on its
-    // own (autocommit is off meanwhile). A session lost inside it is not opened again on its own (the rest
-    // of the transaction would commit statement by statement): until
-    // rollback(), every statement raises the loss.
+    // session is back at its own level, committing each statement on its own
+    // (autocommit is off meanwhile). A session lost inside it is not opened
+    // again on its own (the rest of the transaction would commit statement by
+    // statement): until rollback(), every statement raises the loss.
     enum class Isolation { ReadCommitted };
     void begin(Isolation isolation);
     void commit();

@@ -38,14 +38,10 @@ Target targetOf(const QString& queryName, const std::vector<Column>& columns)
 RowFinder rowFinder(const QString& queryName, const Target& target, const std::vector<Column>& columns,
                     const TableKeys& keys)
 {
-    std::vector<QStringList> candidates{keys.autoIncrement, keys.primaryKey};
-    candidates.insert(candidates.end(), keys.uniqueKeys.begin(), keys.uniqueKeys.end());
-    bool tableHasKey = false;
+    const std::vector<QStringList> candidates = keys.inOrder();
+    const bool tableHasKey = !candidates.empty();
     QString missing;
     for (const QStringList& key : candidates) {
-        if (key.isEmpty())
-            continue;
-        tableHasKey = true;
         RowFinder finder;
         for (const QString& name : key) {
             if (const auto index = columnNamed(target, columns, name)) {

@@ -75,14 +75,15 @@ void TfrmCadAparelho::EnviarNotas()
     // trip that a distant cloud makes long. What fails there is told where
     // the publication first needs it, after the extraction, so that every
     // failure comes in the same order as if nothing had gone ahead.
+    const QString& nuvem = ConexaoRemota.settings().database;
+    const QString tabela = QStringLiteral("notas");
     std::exception_ptr descricaoDaNuvem;
     db::Connection& local = eu.connection();
     if (ConexaoRemota.connected() && ConexaoRemota.unanswered() == 0 && local.unanswered() == 0) {
         local.send(eu.statement());
         try {
-            const QString& nuvem = ConexaoRemota.settings().database;
-            if (ConexaoRemota.transactional(nuvem, QStringLiteral("notas")))
-                ConexaoRemota.tableKeys(nuvem, QStringLiteral("notas"));
+            if (ConexaoRemota.transactional(nuvem, tabela))
+                ConexaoRemota.tableKeys(nuvem, tabela);
             ConexaoRemota.maxAllowedPacket();
         } catch (...) {
             descricaoDaNuvem = std::current_exception();
@@ -119,9 +120,8 @@ void TfrmCadAparelho::EnviarNotas()
     const auto substituir = [&] {
         if (descricaoDaNuvem)
             std::rethrow_exception(descricaoDaNuvem);
-        // Looked up once: the loop reads these for every row.
-        // Each column is named by the same literal on every row: found by its
-        // address after the first.
+        // Looked up once: the loop reads these for every row, each named by
+        // the same literal every time, and found by its address after the first.
         std::vector<std::pair<const char*, db::Field>> campos;
         const auto campo = [&](const char* name) -> const db::Field& {
             for (const auto& [nome, field] : campos) {
@@ -142,8 +142,7 @@ void TfrmCadAparelho::EnviarNotas()
         // a value too long for its column in a later row is stored cut down with
         // only a warning. There every row goes on its own, as it always did, and
         // there is no transaction either.
-        const bool transacional = ConexaoRemota.transactional(ConexaoRemota.settings().database, QStringLiteral("notas"));
-        const bool emLotes = transacional;
+        const bool transacional = ConexaoRemota.transactional(nuvem, tabela);
         // Inside the transaction a refusal undoes its own statement only, unless
         // the server gave up on the transaction itself (a deadlock) or on a lock
         // it waited for; those, like a lost line, end the publication.
@@ -211,13 +210,11 @@ void TfrmCadAparelho::EnviarNotas()
         const auto enviar = [&] {
             if (lote.empty())
                 return;
-            if (emLotes) {
+            if (transacional) {
                 QStringList tuplas;
                 for (const Linha& linha : lote)
                     tuplas << linha.tupla;
-                qryNotas.close();
-                qryNotas.setSql({grades::sqlInsertLote(tuplas)});
-                ConexaoRemota.send(qryNotas.statement());
+                ConexaoRemota.send(grades::sqlInsertLote(tuplas));
                 emVoo.push_back(std::move(lote));
                 while (emVoo.size() >= emVooNoMaximo)
                     receber();
@@ -289,13 +286,12 @@ void TfrmCadAparelho::EnviarNotas()
                 apagar(grades::sqlDelete(cnpj));
                 return;
             }
-            const db::TableKeys& chaves = ConexaoRemota.tableKeys(ConexaoRemota.settings().database, QStringLiteral("notas"));
-            QString chave = chaves.autoIncrement.value(0);
-            if (chave.isEmpty() && chaves.primaryKey.size() == 1)
-                chave = chaves.primaryKey[0];
-            for (const QStringList& unica : chaves.uniqueKeys) {
-                if (chave.isEmpty() && unica.size() == 1)
-                    chave = unica[0];
+            QString chave;
+            for (const QStringList& colunas : ConexaoRemota.tableKeys(nuvem, tabela).inOrder()) {
+                if (colunas.size() == 1) {
+                    chave = colunas[0];
+                    break;
+                }
             }
             if (chave.isEmpty()) {
                 apagar(grades::sqlDelete(cnpj));
