@@ -146,16 +146,16 @@ int main(int argc, char* argv[])
                     window.AplicarTelefones();
                 window.EnviarMensagens();
                 window.EnviarNotas();
-                rows = window.eu.recordCount();
+                rows = window.notasExtraidas();
             } else if (job == QLatin1String("imei")) {
                 window.AplicarTelefones();
                 rows = window.qryLista.recordCount();
             } else if (job == QLatin1String("comunicados")) {
                 window.EnviarMensagens();
-                rows = window.qryEu.recordCount();
+                rows = window.comunicadosPendentes();
             } else {
                 window.EnviarNotas();
-                rows = window.eu.recordCount();
+                rows = window.notasExtraidas();
             }
             refused = window.notasRecusadas();
             if (refused > 0)

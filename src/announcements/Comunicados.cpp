@@ -34,11 +34,11 @@ QString textoComunicado(const QString& textoDoMemo)
     return texto;
 }
 
-QString recusaDoEnvio(Envio envio, const QDate& dataProgramada, const QDate& hoje)
+QString recusaDoEnvio(ModoDeEnvio envio, const QDate& dataProgramada, const QDate& hoje)
 {
-    if (envio == Envio::Nenhum)
+    if (envio == ModoDeEnvio::Nenhum)
         return QStringLiteral("Escolha a opção de envio: ENVIO IMEDIATO ou DATA PROGRAMADA.");
-    if (envio == Envio::Programado && dataProgramada < hoje)
+    if (envio == ModoDeEnvio::Programado && dataProgramada < hoje)
         return QStringLiteral("A data programada já passou: escolha hoje ou uma data futura.");
     return {};
 }

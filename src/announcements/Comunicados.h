@@ -16,11 +16,11 @@ QString textoComunicado(const QString& textoDoMemo);
 
 // How the operator asked for the announcement to go out: the combo box's
 // item 0 or 1, or -1 when its text matches neither.
-enum class Envio { Imediato = 0, Programado = 1, Nenhum = -1 };
+enum class ModoDeEnvio { Imediato = 0, Programado = 1, Nenhum = -1 };
 
 // Why a queueing must be refused before anything is stored, or an empty
 // text when it may go ahead.
-QString recusaDoEnvio(Envio envio, const QDate& dataProgramada, const QDate& hoje);
+QString recusaDoEnvio(ModoDeEnvio envio, const QDate& dataProgramada, const QDate& hoje);
 
 // The pending announcements: not sent, and immediate or due today by the
 // local server's clock.

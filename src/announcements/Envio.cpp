@@ -1,132 +1,334 @@
-// Writing an announcement for the guardians of the listed students.
+#include "announcements/Envio.h"
 
 #include "announcements/Comunicados.h"
-#include "app/Dialogs.h"
-#include "app/Gauge.h"
-#include "app/UCadAparelho.h"
+#include "announcements/EmVoo.h"
+#include "db/Batches.h"
+#include "db/Connection.h"
 #include "db/Conversion.h"
 #include "db/Error.h"
-#include "text/Normalizacao.h"
+#include "db/Query.h"
+#include "db/Schema.h"
+#include "jobs/Andamento.h"
 
-#include <QComboBox>
-#include <QDateEdit>
-#include <QPlainTextEdit>
-#include <QTextBlock>
-#include <QTextDocument>
+#include <QDir>
+#include <QHash>
+#include <QStandardPaths>
 
 #include <algorithm>
-#include <array>
+#include <cstdint>
+#include <exception>
+#include <utility>
 #include <vector>
+
+namespace announcements {
+
+QString registroEmVoo(const QString& pasta)
+{
+    const QString onde = pasta.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) : pasta;
+    return QDir(onde).filePath(QStringLiteral("comunicados-em-voo.json"));
+}
 
 namespace {
 
-announcements::Envio envioEscolhido(const QComboBox* combo)
+std::vector<db::Row> linhasDe(const db::ResultSet& resultado)
 {
-    switch (combo->findText(combo->currentText(), Qt::MatchExactly)) {
-    case 0:
-        return announcements::Envio::Imediato;
-    case 1:
-        return announcements::Envio::Programado;
-    default:
-        return announcements::Envio::Nenhum;
+    std::vector<db::Row> linhas;
+    for (std::size_t r = 0; r < resultado.rowCount(); ++r) {
+        db::Row linha;
+        for (std::size_t c = 0; c < resultado.columns().size(); ++c) {
+            const auto valor = resultado.value(r, c);
+            linha.push_back(valor ? db::Cell(valor->toByteArray()) : db::Cell());
+        }
+        linhas.push_back(std::move(linha));
     }
-}
-
-// The memo's lines as typed, joined by line feeds. toPlainText() would turn
-// no-break spaces into blanks and line separators into line breaks.
-QString linhasDoMemo(const QPlainTextEdit* memo)
-{
-    QStringList linhas;
-    for (QTextBlock bloco = memo->document()->begin(); bloco.isValid(); bloco = bloco.next())
-        linhas << bloco.text();
-    return linhas.join(QLatin1Char('\n'));
+    return linhas;
 }
 
 } // namespace
 
-void TfrmCadAparelho::ComboBox1Change()
-{
-    switch (envioEscolhido(ComboBox1)) {
-    case announcements::Envio::Imediato:
-        DateTimePicker1->setEnabled(false);
-        break;
-    case announcements::Envio::Programado:
-        DateTimePicker1->setEnabled(true);
-        break;
-    case announcements::Envio::Nenhum:
-        break;
-    }
-}
-
-void TfrmCadAparelho::Button4Click()
-{
-    if (environment_.dialogs->ask(QStringLiteral("Limpar Mensagem?")))
-        Memo1->clear();
-}
-
-void TfrmCadAparelho::btnEnviarMensagensClick()
-{
-    const Job job(*this);
-    if (Memo1->document()->isEmpty()) {
-        environment_.dialogs->warn(QStringLiteral("Não há mensagem a ser enviada"));
-        throw SilentAbort{};
-    }
-    const announcements::Envio envio = envioEscolhido(ComboBox1);
-    const QDate dataProgramada = DateTimePicker1->date();
-    const QString recusa = announcements::recusaDoEnvio(envio, dataProgramada, QDate::currentDate());
-    if (!recusa.isEmpty())
-        throw OperatorWarning(recusa);
-    if (!environment_.dialogs->ask(QStringLiteral("Enviar mensagem agora?")))
-        return;
-
-    qryEmpresa.open();
-    const QString cnpj = text::SoNumeros(qryEmpresa.fieldByName(QStringLiteral("cnpj")).asString());
-    const QString comunicado = announcements::textoComunicado(linhasDoMemo(Memo1));
-
-    // The students listed when the operator confirmed: whatever the window
-    // does with the student list meanwhile, they are the ones who get it.
-    struct Aluno {
-        QString codcli;
-        std::array<QString, 3> imeis;
-    };
-    static const std::array<QString, 3> colunasDosSlots{QStringLiteral("IMEIPai"), QStringLiteral("IMEIMae"),
-                                                        QStringLiteral("IMEIResponsavel")};
-    // A student list whose last opening failed is no list: this raises.
-    const db::Field codcli = qryAlunos.fieldByName(QStringLiteral("codcli"));
-    std::vector<Aluno> alunos;
-    for (qryAlunos.first(); !qryAlunos.eof(); qryAlunos.next()) {
-        Aluno aluno{codcli.asString(), {}};
-        for (std::size_t i = 0; i < colunasDosSlots.size(); ++i)
-            aluno.imeis[i] = qryAlunos.fieldByName(colunasDosSlots[i]).asString();
-        alunos.push_back(aluno);
+class Envio::Execucao {
+public:
+    Execucao(db::Connection& local, db::Connection& nuvem, QString registro, jobs::Andamento& andamento)
+        : local_(local)
+        , nuvem_(nuvem)
+        , andamento_(andamento)
+        , registro_(std::move(registro))
+    {
     }
 
-    Gauge2->setMinValue(0);
-    Gauge2->setMaxValue(static_cast<int>(alunos.size()));
-    for (std::size_t numero = 0; numero < alunos.size(); ++numero) {
-        const Aluno& aluno = alunos[numero];
-        for (const QString& imei : aluno.imeis) {
-            if (!announcements::slotPreenchido(imei))
-                continue;
-            tblComunicado.open();
-            tblComunicado.insert();
-            const QDateTime agora = QDateTime::currentDateTime();
-            tblComunicado.fieldByName(QStringLiteral("Comunicado")).setAsString(comunicado);
-            tblComunicado.fieldByName(QStringLiteral("dtComunicado")).setAsDateTime(QDateTime(agora.date(), QTime(0, 0)));
-            tblComunicado.fieldByName(QStringLiteral("HrComunicado")).setAsDateTime(agora);
-            tblComunicado.fieldByName(QStringLiteral("Ativo")).setAsString(QStringLiteral("S"));
-            tblComunicado.fieldByName(QStringLiteral("CodCli")).setAsString(aluno.codcli);
-            tblComunicado.fieldByName(QStringLiteral("IMEI")).setAsString(imei);
-            tblComunicado.fieldByName(QStringLiteral("cnpj")).setAsString(cnpj);
-            if (envio == announcements::Envio::Imediato)
-                tblComunicado.fieldByName(QStringLiteral("EnvioImediato")).setAsString(QStringLiteral("S"));
-            else
-                tblComunicado.fieldByName(QStringLiteral("DtParaEnvio")).setAsDateTime(QDateTime(dataProgramada, QTime(0, 0)));
-            tblComunicado.post();
-            tblComunicado.close();
+    std::size_t pendentes() const { return total_; }
+
+    void executar()
+    {
+        qryEu.close();
+        qryEu.setSql(announcements::sqlPendentes());
+        qryEu.open();
+        total_ = qryEu.recordCount();
+        andamento_.inicio(static_cast<int>(total_));
+        const std::vector<ComunicadoEmVoo> emVoo = registro_.ler();
+        if (total_ == 0) {
+            // Rows recorded in flight are no longer pending: marked, or no
+            // longer due. The cloud is not touched.
+            registro_.apagar();
+            return;
         }
-        Gauge2->setProgress(static_cast<int>(numero + 1));
-        ProcessMessages();
+
+        prepararColunas();
+        marcados_.assign(total_, false);
+        if (!emVoo.empty())
+            retomar(emVoo);
+
+        const bool emLotes = nuvem_.schema().transactional(nuvem_.settings().database,
+                                                            QStringLiteral("cadcomunicado"));
+        const std::uint64_t limite = db::batchBytes(nuvem_);
+        constexpr std::size_t maximoDeLinhas = 500;
+        std::size_t proximo = 1;
+        while (proximo <= total_) {
+            std::vector<std::size_t> numeros;
+            std::vector<db::Row> linhas;
+            std::vector<ComunicadoEmVoo> lote;
+            std::uint64_t tamanho = 0;
+            std::exception_ptr falha;
+            while (proximo <= total_ && numeros.size() < maximoDeLinhas && tamanho < limite) {
+                if (marcados_[proximo - 1]) {
+                    ++proximo;
+                    continue;
+                }
+                // A value the cloud's column cannot take stops the run at its
+                // row: the rows before it still go, it and those after it wait.
+                try {
+                    linhas.push_back(linhaDaNuvem(proximo, tamanho));
+                } catch (const db::Error&) {
+                    falha = std::current_exception();
+                    break;
+                }
+                lote.push_back(emVooDe(proximo, linhas.back()));
+                numeros.push_back(proximo++);
+            }
+            if (emLotes && numeros.size() > 1)
+                enviarLote(numeros, linhas, lote);
+            else
+                enviarUmAUm(numeros, lote);
+            andamento_.posicao(static_cast<int>(proximo - 1));
+            andamento_.eventos();
+            if (falha)
+                std::rethrow_exception(falha);
+        }
+        qryEu.setRecNo(total_);
+        qryEu.next();
     }
-    EnviarMensagens();
+
+private:
+    void prepararColunas()
+    {
+        tblComunicadoNuvem.open();
+        const QStringList& copiadas = announcements::colunasCopiadas();
+        for (const QString& coluna : copiadas) {
+            origem_.push_back(qryEu.fieldByName(coluna));
+            destino_.push_back(tblComunicadoNuvem.indexOf(coluna));
+        }
+        for (const QString& coluna : announcements::colunasDeIdentidade()) {
+            identidadeLocal_.push_back(qryEu.indexOf(coluna));
+            const auto copiada = std::find_if(copiadas.cbegin(), copiadas.cend(), [&](const QString& nome) {
+                return nome.compare(coluna, Qt::CaseInsensitive) == 0;
+            });
+            identidadeNuvem_.push_back(destino_[static_cast<std::size_t>(copiada - copiadas.cbegin())]);
+        }
+    }
+
+    // The cloud row of a pending row: each copied column's text, converted
+    // into the cloud column's type as the single-row insert would.
+    db::Row linhaDaNuvem(std::size_t numero, std::uint64_t& tamanho)
+    {
+        qryEu.setRecNo(numero);
+        const auto& colunas = tblComunicadoNuvem.columns();
+        db::Row linha(colunas.size());
+        for (std::size_t i = 0; i < origem_.size(); ++i) {
+            db::Cell& valor = linha[destino_[i]];
+            valor = db::conversion::fromText(colunas[destino_[i]].kind, origem_[i].asString());
+            tamanho += valor ? static_cast<std::uint64_t>(valor->size()) + 16 : 16;
+        }
+        return linha;
+    }
+
+    db::Row identidadeLocal(std::size_t numero) const
+    {
+        db::Row identidade;
+        for (std::size_t coluna : identidadeLocal_)
+            identidade.push_back(qryEu.value(numero - 1, coluna));
+        return identidade;
+    }
+
+    ComunicadoEmVoo emVooDe(std::size_t numero, const db::Row& daNuvem) const
+    {
+        ComunicadoEmVoo comunicado{identidadeLocal(numero), {}};
+        for (std::size_t coluna : identidadeNuvem_)
+            comunicado.nuvem.push_back(daNuvem[coluna]);
+        return comunicado;
+    }
+
+    // The rows recorded in flight by a run that did not finish: those still
+    // pending are marked if the cloud has them, and sent by this run if not.
+    // A row is known by the columns that never change once it is queued;
+    // equal rows are interchangeable.
+    void retomar(const std::vector<ComunicadoEmVoo>& emVoo)
+    {
+        QHash<QByteArray, std::vector<std::size_t>> pendentes;
+        for (std::size_t numero = total_; numero >= 1; --numero)
+            pendentes[announcements::chaveDaLinha(identidadeLocal(numero))].push_back(numero);
+        std::vector<std::size_t> numeros;
+        std::vector<ComunicadoEmVoo> lote;
+        for (const ComunicadoEmVoo& comunicado : emVoo) {
+            std::vector<std::size_t>& iguais = pendentes[announcements::chaveDaLinha(comunicado.local)];
+            if (iguais.empty())
+                continue; // marked meanwhile, or no longer due
+            numeros.push_back(iguais.back());
+            iguais.pop_back();
+            lote.push_back(comunicado);
+        }
+        if (!numeros.empty())
+            conferir(numeros, lote);
+        registro_.apagar();
+    }
+
+    // Asks the cloud which of these rows it holds and marks those as sent.
+    std::vector<bool> conferir(const std::vector<std::size_t>& numeros, const std::vector<ComunicadoEmVoo>& lote)
+    {
+        std::vector<db::Row> daNuvem;
+        std::vector<db::Row> doLocal;
+        for (const ComunicadoEmVoo& comunicado : lote) {
+            daNuvem.push_back(comunicado.nuvem);
+            doLocal.push_back(comunicado.local);
+        }
+        QStringList colunas;
+        for (const QString& coluna : announcements::colunasDeIdentidade())
+            colunas << db::quoted(coluna);
+        const QString selecao = QStringLiteral("SELECT %1 FROM cadcomunicado WHERE ").arg(colunas.join(QStringLiteral(", ")));
+        const auto escapeNuvem = [this](const QString& texto) { return nuvem_.escape(texto); };
+        const auto escapeLocal = [this](const QString& texto) { return local_.escape(texto); };
+        const std::vector<db::Row> naNuvem = linhasDe(
+            nuvem_.query(selecao + announcements::condicaoDeIdentidade(daNuvem, escapeNuvem)));
+        const std::vector<db::Row> jaEnviados = linhasDe(local_.query(
+            selecao + QStringLiteral("`Enviado` = 'S' AND (%1)").arg(announcements::condicaoDeIdentidade(doLocal, escapeLocal))));
+
+        const std::vector<bool> presentes = announcements::jaNaNuvem(lote, naNuvem, jaEnviados);
+        std::vector<std::size_t> aMarcar;
+        for (std::size_t i = 0; i < numeros.size(); ++i) {
+            if (presentes[i])
+                aMarcar.push_back(numeros[i]);
+        }
+        marcar(aMarcar);
+        return presentes;
+    }
+
+    void marcar(const std::vector<std::size_t>& numeros)
+    {
+        qryEu.setInRows(numeros, QStringLiteral("Enviado"), QStringLiteral("S"));
+        for (std::size_t numero : numeros)
+            marcados_[numero - 1] = true;
+    }
+
+    void enviarLote(const std::vector<std::size_t>& numeros, const std::vector<db::Row>& linhas,
+                    const std::vector<ComunicadoEmVoo>& lote)
+    {
+        registro_.gravar(lote);
+        try {
+            tblComunicadoNuvem.open(); // again after a dropped connection closed it
+            tblComunicadoNuvem.appendRows(linhas);
+        } catch (const db::Error& error) {
+            // Refused with the line up: the statement left nothing behind.
+            // The line gone: the cloud may have stored it all before.
+            std::vector<bool> presentes(numeros.size(), false);
+            if (!db::refused(nuvem_, error))
+                presentes = conferir(numeros, lote);
+            registro_.apagar();
+            // The rest one by one, so that the rows before a refused one go
+            // and it and those after it stay pending.
+            std::vector<std::size_t> restantes;
+            std::vector<ComunicadoEmVoo> restantesEmVoo;
+            for (std::size_t i = 0; i < numeros.size(); ++i) {
+                if (!presentes[i]) {
+                    restantes.push_back(numeros[i]);
+                    restantesEmVoo.push_back(lote[i]);
+                }
+            }
+            enviarUmAUm(restantes, restantesEmVoo);
+            return;
+        }
+        marcar(numeros);
+        registro_.apagar();
+    }
+
+    void enviarUmAUm(const std::vector<std::size_t>& numeros, const std::vector<ComunicadoEmVoo>& lote)
+    {
+        for (std::size_t i = 0; i < numeros.size(); ++i) {
+            enviarUm(numeros[i], lote[i]);
+            andamento_.posicao(static_cast<int>(numeros[i]));
+            andamento_.eventos();
+        }
+    }
+
+    // One row the old way: its cloud row stored, then marked as sent.
+    void enviarUm(std::size_t numero, const ComunicadoEmVoo& comunicado)
+    {
+        registro_.gravar({comunicado});
+        qryEu.setRecNo(numero);
+        try {
+            tblComunicadoNuvem.open();
+            tblComunicadoNuvem.insert();
+            const QStringList& colunas = announcements::colunasCopiadas();
+            for (std::size_t i = 0; i < origem_.size(); ++i)
+                tblComunicadoNuvem.fieldByName(colunas[static_cast<qsizetype>(i)]).setAsString(origem_[i].asString());
+            tblComunicadoNuvem.post();
+        } catch (const db::Error&) {
+            tblComunicadoNuvem.cancel();
+            const std::exception_ptr falha = std::current_exception();
+            if (nuvem_.connected()) {
+                registro_.apagar(); // refused: not stored
+                throw;
+            }
+            const bool presente = conferir({numero}, {comunicado}).front();
+            registro_.apagar();
+            if (!presente)
+                std::rethrow_exception(falha);
+            return;
+        }
+        qryEu.edit();
+        qryEu.fieldByName(QStringLiteral("Enviado")).setAsString(QStringLiteral("S"));
+        qryEu.post();
+        marcados_[numero - 1] = true;
+        registro_.apagar();
+    }
+
+    db::Connection& local_;
+    db::Connection& nuvem_;
+    jobs::Andamento& andamento_;
+    db::Query qryEu{QStringLiteral("qryEu"), local_};
+    db::Query tblComunicadoNuvem{QStringLiteral("tblComunicadoNuvem"), nuvem_};
+    announcements::RegistroEmVoo registro_;
+    std::size_t total_ = 0;
+    std::vector<db::Field> origem_;
+    std::vector<std::size_t> destino_;
+    std::vector<std::size_t> identidadeLocal_; // in qryEu
+    std::vector<std::size_t> identidadeNuvem_; // in the cloud's row
+    std::vector<bool> marcados_;               // by row number, from 1
+};
+
+Envio::Envio(db::Connection& local, db::Connection& nuvem, QString registro, jobs::Andamento& andamento)
+    : execucao_(std::make_unique<Execucao>(local, nuvem, std::move(registro), andamento))
+{
 }
+
+Envio::~Envio() = default;
+
+void Envio::executar()
+{
+    execucao_->executar();
+}
+
+std::size_t Envio::pendentes() const
+{
+    return execucao_->pendentes();
+}
+
+} // namespace announcements

@@ -1,6 +1,5 @@
 // What happens when the window is created and when it closes.
 
-#include "app/ConfigFiles.h"
 #include "app/Dialogs.h"
 #include "app/UCadAparelho.h"
 #include "db/Error.h"
@@ -40,25 +39,7 @@ void TfrmCadAparelho::FormCreate()
         Label13->clear();
         Label14->clear();
 
-        const app::Settings& settings = environment_.settings;
-        const QString exeFolder = QFileInfo(environment_.exePath).absolutePath();
-        if (const auto server = app::configLine(QStringLiteral("sys.txt"), exeFolder, settings.configFolder))
-            ConexaoLocal.settings().server = *server;
-        if (const auto database = app::configLine(QStringLiteral("banco.txt"), exeFolder, settings.configFolder))
-            ConexaoLocal.settings().database = *database;
-
-        bool connected = false;
-        for (const QString& password : settings.localPasswords) {
-            ConexaoLocal.settings().password = password;
-            try {
-                ConexaoLocal.connect();
-                connected = true;
-                break;
-            } catch (const db::Error&) {
-                // The next password, if any.
-            }
-        }
-        if (!connected) {
+        if (!app::connectLocal(ConexaoLocal, environment_)) {
             environment_.dialogs->warn(QStringLiteral("Não foi possível conectar ao banco de dados."));
             terminated_ = true;
             return;
@@ -67,17 +48,7 @@ void TfrmCadAparelho::FormCreate()
         SpinEdit1->setValue(QDate::currentDate().toString(QStringLiteral("yyyy")).toInt());
         Memo1->clear();
 
-        for (const QString& change : {QStringLiteral("alter table cadcomunicado add dtParaEnvio date"),
-                                      QStringLiteral("alter table cadcomunicado add envioImediato char(1) default 'N'")}) {
-            qryEu.close();
-            qryEu.clearSql();
-            qryEu.addSql(change);
-            try {
-                qryEu.execSql();
-            } catch (const db::Error&) {
-                // Already there after the first start-up.
-            }
-        }
+        app::addAnnouncementColumns(qryEu);
 
         qryEmpresa.open();
         Label8->setText(qryEmpresa.fieldByName(QStringLiteral("fantasia")).asString());

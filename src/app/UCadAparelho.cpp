@@ -20,20 +20,6 @@
 
 #include <utility>
 
-std::optional<TfrmCadAparelho::Environment> TfrmCadAparelho::Environment::ofThisProgram(app::Dialogs& dialogs)
-{
-    Environment environment;
-    environment.exePath = QCoreApplication::applicationFilePath();
-    try {
-        environment.settings = app::Settings::load(QFileInfo(environment.exePath).absolutePath());
-    } catch (const app::SettingsError& error) {
-        dialogs.error(applicationTitle(environment.exePath), error.message());
-        return std::nullopt;
-    }
-    environment.dialogs = &dialogs;
-    return environment;
-}
-
 void TLookupComboBox::hidePopup()
 {
     // Qt also comes here whenever the box is hidden (another tab, the window
@@ -73,17 +59,7 @@ TfrmCadAparelho::TfrmCadAparelho(Environment environment, QWidget* parent)
     if (!environment_.pause)
         environment_.pause = [](int milliseconds) { QThread::msleep(static_cast<unsigned long>(milliseconds)); };
 
-    ConexaoLocal.settings() = environment_.settings.local;
-    ConexaoRemota.settings() = environment_.settings.cloud;
-    ConexaoRemota.beforeConnect = [this] {
-        const QString missing = app::missingCloudSetting(environment_.settings);
-        if (!missing.isEmpty()) {
-            const QString file = environment_.settings.source.isEmpty() ? QStringLiteral("peraluz.ini")
-                                                                        : environment_.settings.source;
-            throw db::Error(QStringLiteral("A conexão com a nuvem não está configurada: falta \"%1\" em %2")
-                                .arg(missing, file));
-        }
-    };
+    app::configureConnections(ConexaoLocal, ConexaoRemota, environment_);
     qryAlunos.afterOpen = [this](db::Query&) { qryAlunosAfterOpen(); };
     connect(Button1, &QPushButton::clicked, this, [this] {
         guarded([this] {
@@ -128,11 +104,8 @@ void TfrmCadAparelho::storeStatements()
                       QStringLiteral(" and replace(cadcliente.telpai,'-','') like '%00000000'")});
     const QString nothing = QStringLiteral("select * from cadcomunicado where 0 = 1");
     tblComunicado.setSql({nothing});
-    tblComunicadoNuvem.setSql({nothing});
     const QString school = QStringLiteral("select * from cadempresa");
     qryEmpresa.setSql({school});
-    eu.setSql({school});
-    qryNotas.setSql({school});
 }
 
 TfrmCadAparelho::~TfrmCadAparelho()
@@ -154,16 +127,12 @@ QString TfrmCadAparelho::applicationTitle() const
 
 QString TfrmCadAparelho::applicationTitle(const QString& exePath)
 {
-    QString name = QFileInfo(exePath).fileName();
-    name = name.left(name.indexOf(QLatin1Char('.')) < 0 ? name.size() : name.indexOf(QLatin1Char('.')));
-    return name.left(1) + name.mid(1).toLower();
+    return app::applicationTitle(exePath);
 }
 
 QString TfrmCadAparelho::errorText(const QString& message)
 {
-    if (!message.isEmpty() && message.back() > QLatin1Char('.'))
-        return message + QLatin1Char('.');
-    return message;
+    return jobs::errorText(message);
 }
 
 void TfrmCadAparelho::guarded(const std::function<void()>& handler)

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "app/Environment.h"
 #include "app/Settings.h"
 #include "db/Connection.h"
 #include "db/Query.h"
+#include "jobs/Falhas.h"
 
 #include <QComboBox>
 #include <QTime>
@@ -31,10 +33,6 @@ class QTimer;
 
 class TGauge;
 
-namespace devices {
-struct Aparelho;
-}
-
 namespace app {
 class Dialogs;
 class WatchedDialogs;
@@ -52,47 +50,13 @@ signals:
     void closedUp();
 };
 
-// Ends a handler without a further message: it has already said what went
-// wrong, or the window has closed under it.
-struct SilentAbort {};
-
-// Something the operator can put right (a setting, the school's data), told
-// in a warning box rather than as an error.
-struct OperatorWarning : std::runtime_error {
-    explicit OperatorWarning(const QString& text)
-        : std::runtime_error(text.toStdString())
-    {
-    }
-};
-
 // Peraluz's one window. It owns both connections, every query, the timer and
 // the tray icon; its handlers carry the names the school's staff know from
 // the screens.
 class TfrmCadAparelho : public QWidget {
     Q_OBJECT
 public:
-    struct Environment {
-        app::Settings settings = app::Settings::defaults();
-        app::Dialogs* dialogs = nullptr;
-        // The running executable: its folder holds sys.txt and banco.txt,
-        // its date goes into the title.
-        QString exePath;
-        // Whether the desktop has a notification area to minimise into.
-        bool trayAvailable = true;
-        // Asks the program to end once control is back in its event loop.
-        std::function<void()> terminate;
-        // A blocking pause of the unattended cycle, in milliseconds.
-        std::function<void(int)> pause;
-        // Where the program keeps what must outlive a run: the record of the
-        // announcements on their way to the cloud. Empty: the system's data
-        // folder for this program.
-        QString dataFolder;
-
-        // The running program's: its executable, and the settings found
-        // beside it (or where PERALUZ_CONFIG points). Settings that cannot be
-        // right are shown as an error through `dialogs`, and give nothing.
-        static std::optional<Environment> ofThisProgram(app::Dialogs& dialogs);
-    };
+    using Environment = app::Environment;
 
     explicit TfrmCadAparelho(Environment environment, QWidget* parent = nullptr);
     ~TfrmCadAparelho() override;
@@ -154,12 +118,16 @@ public:
     void EnviarMensagens();
     // The file that records the announcements on their way to the cloud.
     QString registroEmVoo() const;
+    // The rows the last upload found pending.
+    std::size_t comunicadosPendentes() const { return comunicadosPendentes_; }
 
     // Grade publication.
     void btnEnviarNotasClick();
     void EnviarNotas();
     // How many rows the last publication's cloud refused (listed in Memo2).
     int notasRecusadas() const { return notasRecusadas_; }
+    // How many rows the last publication extracted.
+    std::size_t notasExtraidas() const { return notasExtraidas_; }
 
     // The unattended cycle.
     void CheckBox2Click();
@@ -190,13 +158,7 @@ public:
     db::Query qryTurmas{QStringLiteral("qryTurmas"), ConexaoLocal};
     db::Query tblComunicado{QStringLiteral("tblComunicado"), ConexaoLocal};
     db::Query qryEmpresa{QStringLiteral("qryEmpresa"), ConexaoLocal};
-    db::Query tblComunicadoNuvem{QStringLiteral("tblComunicadoNuvem"), ConexaoRemota};
     db::Query qryEu{QStringLiteral("qryEu"), ConexaoLocal};
-    db::Query eu{QStringLiteral("eu"), ConexaoLocal};
-    db::Query qryNotas{QStringLiteral("qryNotas"), ConexaoRemota};
-    // The students whose guardian's phone matches a device: a query of its
-    // own, so that matching never changes the student list the operator chose.
-    db::Query qryTelefones{QStringLiteral("qryTelefones"), ConexaoLocal};
 
     // Header.
     QWidget* Panel1 = nullptr;
@@ -274,9 +236,6 @@ private:
     void bindGrid(QTableView* grid, app::QueryTableModel* model);
     void selectClass(qint64 key);
     void aplicarAparelhoAtual(bool processEvents);
-    // AplicarTelefones once the list is read: every enrolment of the year
-    // read once, and each slot that changes written.
-    void gravarImeis(const std::vector<devices::Aparelho>& aparelhos, int total);
     // The device of the list's current row, by its key, before a question;
     // none while the list is closed or empty.
     std::optional<QString> aparelhoEscolhido();
@@ -291,4 +250,6 @@ private:
     bool closed_ = false;
     bool jobRunning_ = false;
     int notasRecusadas_ = 0;
+    std::size_t notasExtraidas_ = 0;
+    std::size_t comunicadosPendentes_ = 0;
 };

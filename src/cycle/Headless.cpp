@@ -1,14 +1,22 @@
 #include "cycle/Headless.h"
 
+#include "announcements/Envio.h"
 #include "app/Console.h"
 #include "app/Dialogs.h"
+#include "app/Environment.h"
 #include "app/Settings.h"
-#include "app/UCadAparelho.h"
+#include "db/Connection.h"
+#include "db/Error.h"
+#include "db/Query.h"
+#include "devices/Aparelhos.h"
+#include "devices/Aplicacao.h"
+#include "grades/Publicacao.h"
+#include "jobs/Andamento.h"
+#include "jobs/Falhas.h"
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QFileInfo>
-#include <QPlainTextEdit>
-#include <QSpinBox>
 
 #include <cstring>
 
@@ -71,6 +79,32 @@ int badArguments(const QString& problem)
     return BadArguments;
 }
 
+// The jobs' progress where nobody watches: the refused statements kept for
+// the report at the end, in the lines the window's list would show.
+class AndamentoNoConsole : public jobs::SemAndamento {
+public:
+    void recusada(const QStringList& comando) override
+    {
+        linhas << comando << QString() << QStringLiteral(" ") << QStringLiteral(" ");
+    }
+    QStringList linhas;
+};
+
+// A failure as the window's error box would tell it, on standard error.
+void report(app::Dialogs& dialogs, const QString& title, const std::exception_ptr& raised)
+{
+    try {
+        std::rethrow_exception(raised);
+    } catch (const SilentAbort&) {
+    } catch (const OperatorWarning& warning) {
+        dialogs.error(title, jobs::errorText(QString::fromUtf8(warning.what())));
+    } catch (const db::Error& error) {
+        dialogs.error(title, jobs::errorText(error.message()));
+    } catch (const std::exception& error) {
+        dialogs.error(title, jobs::errorText(QString::fromUtf8(error.what())));
+    }
+}
+
 } // namespace
 
 bool wantsHeadless(int argc, char* argv[])
@@ -113,7 +147,7 @@ int runHeadless(const QStringList& arguments)
         return badArguments(QStringLiteral("O ano deve ter quatro algarismos: ") + ano);
 
     app::ConsoleDialogs dialogs;
-    std::optional<TfrmCadAparelho::Environment> environment = TfrmCadAparelho::Environment::ofThisProgram(dialogs);
+    std::optional<app::Environment> environment = app::Environment::ofThisProgram(dialogs);
     if (!environment)
         return BadSettings;
     const QString& source = environment->settings.source;
@@ -121,42 +155,61 @@ int runHeadless(const QStringList& arguments)
         + (source.isEmpty() ? QStringLiteral("valores padrão (não há %1)")
                                   .arg(app::Settings::besideExecutable(QFileInfo(environment->exePath).absolutePath()))
                             : source));
-    environment->trayAvailable = false;
-    environment->pause = [](int) {};
+    const QString title = app::applicationTitle(environment->exePath);
 
-    TfrmCadAparelho window(*environment);
-    if (window.terminated())
+    // The window's start-up, without a window: the local database, the
+    // columns the announcements need, and the school.
+    db::Connection local(QStringLiteral("ConexaoLocal"));
+    db::Connection nuvem(QStringLiteral("ConexaoRemota"));
+    app::configureConnections(local, nuvem, *environment);
+    if (!app::connectLocal(local, *environment)) {
+        dialogs.warn(QStringLiteral("Não foi possível conectar ao banco de dados."));
         return LocalUnreachable;
-    if (dialogs.errors > 0)
-        return StartupFailed;
-    if (!ano.isEmpty())
-        window.SpinEdit1->setValue(anoLetivo);
-
-    say(QStringLiteral("Peraluz: execução automática do período letivo ") + window.SpinEdit1->text());
+    }
+    db::Query qryEu(QStringLiteral("qryEu"), local);
+    app::addAnnouncementColumns(qryEu);
     try {
-        const TfrmCadAparelho::Job job(window);
+        db::Query qryEmpresa(QStringLiteral("qryEmpresa"), local);
+        qryEmpresa.setSql({QStringLiteral("select * from cadempresa")});
+        qryEmpresa.open();
+        qryEmpresa.fieldByName(QStringLiteral("fantasia")).asString();
+        qryEmpresa.fieldByName(QStringLiteral("cnpj")).asString();
+    } catch (...) {
+        report(dialogs, title, std::current_exception());
+        return StartupFailed;
+    }
+    const QString periodo = ano.isEmpty() ? QDate::currentDate().toString(QStringLiteral("yyyy")) : QString::number(anoLetivo);
+
+    say(QStringLiteral("Peraluz: execução automática do período letivo ") + periodo);
+    AndamentoNoConsole andamento;
+    try {
         say(QStringLiteral("Gravando os IMEIs dos aparelhos nos alunos..."));
-        window.AplicarTelefones();
-        say(QStringLiteral("  %1 aparelho(s) verificado(s)").arg(window.qryLista.recordCount()));
+        db::Query qryLista(QStringLiteral("qryLista"), nuvem);
+        qryLista.setSql(devices::sqlPesquisa(nuvem.escape(QString())));
+        qryLista.open();
+        const std::size_t aparelhos = devices::Aplicacao(local, periodo, andamento).aplicarLista(qryLista);
+        say(QStringLiteral("  %1 aparelho(s) verificado(s)").arg(aparelhos));
 
         say(QStringLiteral("Enviando os comunicados pendentes..."));
-        window.EnviarMensagens();
-        say(QStringLiteral("  %1 comunicado(s) enviado(s)").arg(window.qryEu.recordCount()));
+        announcements::Envio envio(local, nuvem, announcements::registroEmVoo(environment->dataFolder), andamento);
+        envio.executar();
+        say(QStringLiteral("  %1 comunicado(s) enviado(s)").arg(envio.pendentes()));
 
         say(QStringLiteral("Publicando as notas..."));
-        window.EnviarNotas();
-        const auto extraidas = static_cast<int>(window.eu.recordCount());
-        const int recusadas = window.notasRecusadas();
-        say(QStringLiteral("  %1 nota(s) publicada(s)").arg(extraidas - recusadas));
+        grades::Publicacao publicacao(local, nuvem, andamento);
+        publicacao.executar(periodo);
+        const std::size_t recusadas = publicacao.resultado().recusadas.size();
+        say(QStringLiteral("  %1 nota(s) publicada(s)").arg(publicacao.resultado().extraidas - recusadas));
         if (recusadas > 0) {
             say(QStringLiteral("  %1 nota(s) recusada(s) pela nuvem").arg(recusadas));
-            complain(QStringLiteral("%1 nota(s) recusada(s) pela nuvem:\n").arg(recusadas) + window.Memo2->toPlainText());
+            complain(QStringLiteral("%1 nota(s) recusada(s) pela nuvem:\n").arg(recusadas)
+                     + andamento.linhas.join(QLatin1Char('\n')));
             return GradesRefused;
         }
         say(QStringLiteral("Concluído."));
         return Done;
     } catch (...) {
-        window.report(std::current_exception(), true);
+        report(dialogs, title, std::current_exception());
         return JobFailed;
     }
 }

@@ -58,7 +58,7 @@ void Query::setInRows(const std::vector<std::size_t>& recNos, const QString& col
     const Field field = fieldByName(column);
     const Target target = targetOf(name_, columns());
     Connection& db = connection();
-    const RowFinder finder = rowFinder(name_, target, columns(), db.tableKeys(target.database, target.table));
+    const RowFinder finder = rowFinder(name_, target, columns(), db.schema().tableKeys(target.database, target.table));
     if (finder.columns.size() != 1 || finder.byAllValues) {
         // No single key column to list: one row at a time.
         for (std::size_t recNo : recNos) {

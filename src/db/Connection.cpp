@@ -3,9 +3,6 @@
 #include "db/Error.h"
 #include "db/Query.h"
 
-#include <QCoreApplication>
-#include <QDir>
-
 #include <errmsg.h>
 #include <mysql.h>
 
@@ -55,6 +52,7 @@ void Connection::CloseHandle::operator()(st_mysql* handle) const
 
 Connection::Connection(QString name)
     : name_(std::move(name))
+    , schema_(*this)
 {
     useClientLibrary();
 }
@@ -87,16 +85,9 @@ void Connection::connect()
     // ours, whatever statement it answers with a request for one.
     const unsigned int noLocalFiles = 0;
     mysql_optionsv(handle.get(), MYSQL_OPT_LOCAL_INFILE, &noLocalFiles);
-#ifdef Q_OS_WIN
-    // The ways to log in other than the native password (MySQL 8's
-    // caching_sha2_password, MariaDB's ed25519) are Connector/C plugins,
-    // installed in the "plugin" folder beside the program; never looked for
-    // along the DLL search path.
-    const QByteArray pluginFolder =
-        QDir::toNativeSeparators(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("plugin")))
-            .toLocal8Bit();
-    mysql_optionsv(handle.get(), MYSQL_PLUGIN_DIR, pluginFolder.constData());
-#endif
+    const QByteArray pluginFolder = settings_.pluginFolder.toLocal8Bit();
+    if (!pluginFolder.isEmpty())
+        mysql_optionsv(handle.get(), MYSQL_PLUGIN_DIR, pluginFolder.constData());
     if (settings_.compress)
         mysql_optionsv(handle.get(), MYSQL_OPT_COMPRESS, nullptr);
     const QByteArray caFile = settings_.tlsCaFile.toLocal8Bit();
@@ -156,9 +147,7 @@ void Connection::forgetSession() noexcept
     handle_.reset();
     inTransaction_ = false;
     unanswered_.clear();
-    keys_.clear();
-    transactional_.clear();
-    maxAllowedPacket_ = 0;
+    schema_.forget();
 }
 
 void Connection::ensureConnected()
@@ -328,98 +317,6 @@ QString Connection::escape(const QString& text)
     return QString::fromUtf8(escaped);
 }
 
-std::vector<QStringList> TableKeys::inOrder() const
-{
-    std::vector<QStringList> keys;
-    for (const QStringList& key : {autoIncrement, primaryKey}) {
-        if (!key.isEmpty())
-            keys.push_back(key);
-    }
-    keys.insert(keys.end(), uniqueKeys.begin(), uniqueKeys.end());
-    return keys;
-}
-
-const TableKeys& Connection::tableKeys(const QString& database, const QString& table)
-{
-    const QString cacheKey = database + QLatin1Char('.') + table;
-    if (auto found = keys_.constFind(cacheKey); found != keys_.cend())
-        return *found;
-
-    ensureConnected();
-    const QString schema = escape(database);
-    const QString name = escape(table);
-    const auto where = [&](const QString& alias) {
-        return QStringLiteral("%1TABLE_SCHEMA = '%2' AND %1TABLE_NAME = '%3'").arg(alias, schema, name);
-    };
-    TableKeys keys;
-    const ResultSet columns = query(
-        QStringLiteral("SELECT COLUMN_NAME, DATA_TYPE, EXTRA FROM information_schema.COLUMNS WHERE %1"
-                       " ORDER BY ORDINAL_POSITION")
-            .arg(where(QString())));
-    // Floating-point values need not survive a trip through text, and
-    // spatial values do not compare as text; every other column does.
-    static const QStringList incomparable = {
-        QStringLiteral("float"),      QStringLiteral("double"),          QStringLiteral("geometry"),
-        QStringLiteral("point"),      QStringLiteral("linestring"),      QStringLiteral("polygon"),
-        QStringLiteral("multipoint"), QStringLiteral("multilinestring"), QStringLiteral("multipolygon"),
-        QStringLiteral("geometrycollection")};
-    for (std::size_t row = 0; row < columns.rowCount(); ++row) {
-        const QString column = QString::fromUtf8(columns.value(row, 0)->toByteArray());
-        const QString type = QString::fromUtf8(columns.value(row, 1)->toByteArray()).toLower();
-        if (columns.value(row, 2)->toByteArray().contains("auto_increment"))
-            keys.autoIncrement = QStringList{column};
-        if (!incomparable.contains(type))
-            keys.comparable << column;
-    }
-
-    // The index's own NULLABLE, not a join with COLUMNS: the server cannot
-    // narrow a join's second table to this one, and reads the definition of
-    // every table in every database for it.
-    const ResultSet indexes = query(
-        QStringLiteral("SELECT INDEX_NAME, COLUMN_NAME, NULLABLE FROM information_schema.STATISTICS"
-                       " WHERE NON_UNIQUE = 0 AND %1 ORDER BY INDEX_NAME = 'PRIMARY' DESC, INDEX_NAME, SEQ_IN_INDEX")
-            .arg(where(QString())));
-    QString currentIndex;
-    QStringList indexColumns;
-    bool nullable = false;
-    const auto finishIndex = [&] {
-        if (currentIndex.isEmpty())
-            return;
-        if (currentIndex == QLatin1String("PRIMARY"))
-            keys.primaryKey = indexColumns;
-        else if (!nullable)
-            keys.uniqueKeys.push_back(indexColumns);
-    };
-    for (std::size_t row = 0; row < indexes.rowCount(); ++row) {
-        const QString index = QString::fromUtf8(indexes.value(row, 0)->toByteArray());
-        if (index != currentIndex) {
-            finishIndex();
-            currentIndex = index;
-            indexColumns.clear();
-            nullable = false;
-        }
-        indexColumns << QString::fromUtf8(indexes.value(row, 1)->toByteArray());
-        nullable = nullable || indexes.value(row, 2)->toByteArray() == "YES";
-    }
-    finishIndex();
-    return *keys_.insert(cacheKey, keys);
-}
-
-bool Connection::transactional(const QString& database, const QString& table)
-{
-    const QString cacheKey = database + QLatin1Char('.') + table;
-    if (auto found = transactional_.constFind(cacheKey); found != transactional_.cend())
-        return *found;
-    const ResultSet result = query(
-        QStringLiteral("SELECT e.TRANSACTIONS FROM information_schema.TABLES t"
-                       " JOIN information_schema.ENGINES e ON e.ENGINE = t.ENGINE"
-                       " WHERE t.TABLE_SCHEMA = '%1' AND t.TABLE_NAME = '%2'")
-            .arg(escape(database), escape(table)));
-    const bool yes = result.rowCount() == 1 && result.value(0, 0) && result.value(0, 0)->toByteArray() == "YES";
-    transactional_.insert(cacheKey, yes);
-    return yes;
-}
-
 void Connection::begin(Isolation isolation)
 {
     requireAnswered();
@@ -481,15 +378,6 @@ void Connection::restoreAutocommit() noexcept
     // usual kind.
     if (handle_ && mysql_autocommit(handle_.get(), 1) != 0)
         disconnect();
-}
-
-std::uint64_t Connection::maxAllowedPacket()
-{
-    if (maxAllowedPacket_ == 0) {
-        const ResultSet result = query(QStringLiteral("select @@max_allowed_packet"));
-        maxAllowedPacket_ = result.value(0, 0)->toULongLong();
-    }
-    return maxAllowedPacket_;
 }
 
 void Connection::attach(Query* query)

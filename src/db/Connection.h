@@ -4,8 +4,8 @@
 #include "db/ConnectionSettings.h"
 #include "db/Error.h"
 #include "db/ResultSet.h"
+#include "db/Schema.h"
 
-#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -21,18 +21,6 @@ struct st_mysql;
 namespace db {
 
 class Query;
-
-// How the layer finds one row of a table again when it writes an edited row.
-struct TableKeys {
-    QStringList autoIncrement;           // the auto-increment column, if any
-    QStringList primaryKey;
-    std::vector<QStringList> uniqueKeys; // unique indexes over NOT NULL columns
-    QStringList comparable;              // every column but floats and spatial ones
-
-    // The keys that are there, in the order the layer prefers them: the
-    // auto-increment column, the primary key, then the unique indexes.
-    std::vector<QStringList> inOrder() const;
-};
 
 // One connection to a MySQL or MariaDB server. It talks utf8mb4, commits
 // every statement on its own unless a transaction is open, and raises
@@ -86,12 +74,8 @@ public:
     // connection's character set (connecting first if need be).
     QString escape(const QString& text);
 
-    const TableKeys& tableKeys(const QString& database, const QString& table);
-
-    // Whether the table's storage engine has transactions, so that a
-    // statement the server refuses leaves nothing of itself behind. Asked
-    // once per session; a view or an unknown engine counts as not.
-    bool transactional(const QString& database, const QString& table);
+    // What the server says of its tables and limits, asked once per session.
+    Schema& schema() { return schema_; }
 
     // A transaction, at this isolation level for it alone: once it ends the
     // session is back at its own level, committing each statement on its own
@@ -105,9 +89,6 @@ public:
     // even do this is closed, and the server undoes what it had open.
     void rollback() noexcept;
     bool inTransaction() const { return inTransaction_; }
-
-    // The largest statement the server takes, in bytes.
-    std::uint64_t maxAllowedPacket();
 
     // Runs before every attempt to connect; may raise to refuse it (settings
     // that cannot work, for example).
@@ -142,9 +123,7 @@ private:
     ConnectionSettings settings_;
     std::unique_ptr<st_mysql, CloseHandle> handle_;
     std::vector<Query*> queries_;
-    QHash<QString, TableKeys> keys_;
-    QHash<QString, bool> transactional_;
-    std::uint64_t maxAllowedPacket_ = 0;
+    Schema schema_;
     bool inTransaction_ = false;
     std::deque<QString> unanswered_; // sent, oldest first
 

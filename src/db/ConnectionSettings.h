@@ -28,6 +28,10 @@ struct ConnectionSettings {
     // processor time at both ends.
     bool compress = false;
 
+    // Where the client library finds the plugins of the ways to log in other
+    // than the native password; empty: the library's own folder.
+    QString pluginFolder;
+
     bool operator==(const ConnectionSettings&) const = default;
 };
 

@@ -17,11 +17,6 @@ std::optional<std::size_t> columnNamed(const Target& target, const std::vector<C
 
 } // namespace
 
-QString quoted(QString identifier)
-{
-    return QLatin1Char('`') + identifier.replace(QLatin1Char('`'), QLatin1String("``")) + QLatin1Char('`');
-}
-
 Target targetOf(const QString& queryName, const std::vector<Column>& columns)
 {
     if (columns.empty() || columns.front().table.isEmpty())
@@ -76,7 +71,7 @@ Locator locate(const QString& queryName, const Target& target, const std::vector
                const Row& original, Connection& connection)
 {
     const RowFinder finder
-        = rowFinder(queryName, target, columns, connection.tableKeys(target.database, target.table));
+        = rowFinder(queryName, target, columns, connection.schema().tableKeys(target.database, target.table));
     Locator locator;
     QStringList conditions;
     for (std::size_t i : finder.columns) {

@@ -14,8 +14,6 @@
 
 namespace db::detail {
 
-QString quoted(QString identifier);
-
 // The table that a query writes: the table of its first selected column.
 // Columns of other tables in a join are never written.
 struct Target {

@@ -1,5 +1,6 @@
 #include "grades/Notas.h"
 
+#include "db/Schema.h"
 #include "text/Normalizacao.h"
 
 #include <vector>
@@ -121,15 +122,31 @@ QString sqlInsertLote(const QStringList& tuplas)
     return cabecalho + tuplas.join(QLatin1Char(','));
 }
 
+const std::vector<ColunaExtraida>& colunasExtraidas()
+{
+    static const std::vector<ColunaExtraida> colunas{
+        {"fantasia", false},       {"cnpj", false},           {"IMEIPai", false},        {"IMEIMae", false},
+        {"IMEIResponsavel", false}, {"codcli", false},        {"cliente", false},        {"disciplina", false},
+        {"m1", false},             {"m2", false},             {"m3", false},             {"m4", false},
+        {"media", false},          {"premio", false},         {"recuperacao", false},    {"situacao", false},
+        {"turma", false},          {"turno", false},          {"codperiodo", false},     {"DtDigBimestre1", true},
+        {"DtDigBimestre2", true},  {"DtDigBimestre3", true},  {"DtDigBimestre4", true},  {"DtDigResultadoFinal", true},
+        {"DtLimDigPremio", true},  {"ordemboletim", false}};
+    return colunas;
+}
+
+LinhaNota linhaDe(const QStringList& v)
+{
+    return {v[0],  v[1],  v[2],  v[3],  v[4],  v[5],  v[6],  v[7],  v[8],  v[9],  v[10], v[11], v[12],
+            v[13], v[14], v[15], v[16], v[17], v[18], v[19], v[20], v[21], v[22], v[23], v[24], v[25]};
+}
+
 LinhaNota lerLinha(const Leitor& texto, const Leitor& data)
 {
-    return {texto("fantasia"),       texto("cnpj"),           texto("IMEIPai"),        texto("IMEIMae"),
-            texto("IMEIResponsavel"), texto("codcli"),        texto("cliente"),        texto("disciplina"),
-            texto("m1"),             texto("m2"),             texto("m3"),             texto("m4"),
-            texto("media"),          texto("premio"),         texto("recuperacao"),    texto("situacao"),
-            texto("turma"),          texto("turno"),          texto("codperiodo"),     data("DtDigBimestre1"),
-            data("DtDigBimestre2"),  data("DtDigBimestre3"),  data("DtDigBimestre4"),  data("DtDigResultadoFinal"),
-            data("DtLimDigPremio"),  texto("ordemboletim")};
+    QStringList valores;
+    for (const ColunaExtraida& coluna : colunasExtraidas())
+        valores << (coluna.data ? data(coluna.nome) : texto(coluna.nome));
+    return linhaDe(valores);
 }
 
 QString sqlDelete(const QString& cnpjDigitos)
@@ -137,26 +154,15 @@ QString sqlDelete(const QString& cnpjDigitos)
     return QStringLiteral("delete from notas where cnpj=") + cnpjDigitos;
 }
 
-namespace {
-
-QString identificador(const QString& nome)
-{
-    QString quoted = nome;
-    quoted.replace(QLatin1Char('`'), QStringLiteral("``"));
-    return QLatin1Char('`') + quoted + QLatin1Char('`');
-}
-
-} // namespace
-
 QString sqlChavesDaEscola(const QString& chave, const QString& cnpjDigitos)
 {
-    return QStringLiteral("select %1 from notas where cnpj=%2").arg(identificador(chave), cnpjDigitos);
+    return QStringLiteral("select %1 from notas where cnpj=%2").arg(db::quoted(chave), cnpjDigitos);
 }
 
 QString sqlDeletePorChaves(const QString& chave, const QString& cnpjDigitos, const QStringList& chaves)
 {
     return sqlDelete(cnpjDigitos) + QStringLiteral(" and %1 in ('%2')")
-                                        .arg(identificador(chave), chaves.join(QStringLiteral("','")));
+                                        .arg(db::quoted(chave), chaves.join(QStringLiteral("','")));
 }
 
 QString dataNumerica(const QDate& data)

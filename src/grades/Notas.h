@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <vector>
 
 namespace grades {
 
@@ -19,6 +20,16 @@ struct LinhaNota {
     QString dtDigBimestre1, dtDigBimestre2, dtDigBimestre3, dtDigBimestre4, dtDigResultadoFinal, dtLimDigPremio;
     QString ordemboletim;
 };
+
+// The columns of the extraction that make a LinhaNota, in its order, and
+// whether each is a date (taken as yyyymmdd).
+struct ColunaExtraida {
+    const char* nome;
+    bool data;
+};
+const std::vector<ColunaExtraida>& colunasExtraidas();
+// The row from its columns' texts, in the order of colunasExtraidas().
+LinhaNota linhaDe(const QStringList& valores);
 
 // Reads one extracted row: `texto` gives a column's text, `data` a date
 // column as yyyymmdd.

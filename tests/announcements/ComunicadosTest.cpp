@@ -53,14 +53,14 @@ INSTANTIATE_TEST_SUITE_P(Slots, FilledSlots,
 
 TEST(AnnouncementRules, TheMemosTextAndTheSendingOption)
 {
-    using announcements::Envio;
+    using announcements::ModoDeEnvio;
     EXPECT_EQ(announcements::textoComunicado(QStringLiteral("Aviso\nAmanhã")), QStringLiteral("Aviso\r\nAmanhã"));
     EXPECT_EQ(announcements::textoComunicado(QStringLiteral("Aviso\n")), QStringLiteral("Aviso\r\n"));
     const QDate today(2026, 12, 13);
-    EXPECT_EQ(announcements::recusaDoEnvio(Envio::Imediato, QDate(2019, 3, 29), today), QString());
-    EXPECT_EQ(announcements::recusaDoEnvio(Envio::Programado, today, today), QString());
-    EXPECT_FALSE(announcements::recusaDoEnvio(Envio::Programado, today.addDays(-1), today).isEmpty());
-    EXPECT_FALSE(announcements::recusaDoEnvio(Envio::Nenhum, today, today).isEmpty());
+    EXPECT_EQ(announcements::recusaDoEnvio(ModoDeEnvio::Imediato, QDate(2019, 3, 29), today), QString());
+    EXPECT_EQ(announcements::recusaDoEnvio(ModoDeEnvio::Programado, today, today), QString());
+    EXPECT_FALSE(announcements::recusaDoEnvio(ModoDeEnvio::Programado, today.addDays(-1), today).isEmpty());
+    EXPECT_FALSE(announcements::recusaDoEnvio(ModoDeEnvio::Nenhum, today, today).isEmpty());
 }
 
 // Which rows of a lot in flight the cloud holds, counted: `nuvem` and

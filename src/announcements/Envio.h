@@ -1,0 +1,50 @@
+#pragma once
+
+// Uploading every pending announcement to the cloud, each exactly once.
+
+#include <QString>
+
+#include <cstddef>
+#include <memory>
+
+namespace db {
+class Connection;
+}
+
+namespace jobs {
+class Andamento;
+}
+
+namespace announcements {
+
+// One run of the upload over the local rows that are pending.
+//
+// Rows go many to a statement where the cloud's table keeps nothing of a
+// statement it refuses, one by one elsewhere. Before a statement goes, its
+// rows are written to the record of rows in flight (`registro`, a file);
+// once they are marked as sent, the record goes. After a fault that may have
+// left them in the cloud unmarked (the reply lost, the marking failed), the
+// cloud is asked which of them it holds, and those are marked without being
+// sent again.
+class Envio {
+public:
+    Envio(db::Connection& local, db::Connection& nuvem, QString registro, jobs::Andamento& andamento);
+    ~Envio();
+    Envio(const Envio&) = delete;
+    Envio& operator=(const Envio&) = delete;
+
+    // Raises what stops it; the rows before the failure stay sent.
+    void executar();
+    // The rows that were pending when the run began.
+    std::size_t pendentes() const;
+
+private:
+    class Execucao;
+    std::unique_ptr<Execucao> execucao_;
+};
+
+// The record's file in the program's data folder (the system's own for this
+// program when `pasta` is empty).
+QString registroEmVoo(const QString& pasta);
+
+} // namespace announcements

@@ -1,0 +1,105 @@
+#include "app/Environment.h"
+
+#include "app/ConfigFiles.h"
+#include "app/Dialogs.h"
+#include "db/Connection.h"
+#include "db/Error.h"
+#include "db/Query.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+namespace app {
+
+namespace {
+
+// Where the client library finds its login plugins (MySQL 8's
+// caching_sha2_password, MariaDB's ed25519). On Windows, in the "plugin"
+// folder beside the program, and never along the DLL search path; elsewhere
+// where the system's library keeps them.
+QString clientPluginFolder()
+{
+#ifdef Q_OS_WIN
+    return QDir::toNativeSeparators(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("plugin")));
+#else
+    return {};
+#endif
+}
+
+} // namespace
+
+std::optional<Environment> Environment::ofThisProgram(Dialogs& dialogs)
+{
+    Environment environment;
+    environment.exePath = QCoreApplication::applicationFilePath();
+    try {
+        environment.settings = Settings::load(QFileInfo(environment.exePath).absolutePath());
+    } catch (const SettingsError& error) {
+        dialogs.error(applicationTitle(environment.exePath), error.message());
+        return std::nullopt;
+    }
+    environment.dialogs = &dialogs;
+    return environment;
+}
+
+QString applicationTitle(const QString& exePath)
+{
+    QString name = QFileInfo(exePath).fileName();
+    name = name.left(name.indexOf(QLatin1Char('.')) < 0 ? name.size() : name.indexOf(QLatin1Char('.')));
+    return name.left(1) + name.mid(1).toLower();
+}
+
+void configureConnections(db::Connection& local, db::Connection& cloud, const Environment& environment)
+{
+    local.settings() = environment.settings.local;
+    cloud.settings() = environment.settings.cloud;
+    local.settings().pluginFolder = cloud.settings().pluginFolder = clientPluginFolder();
+    const Settings settings = environment.settings;
+    cloud.beforeConnect = [settings] {
+        const QString missing = missingCloudSetting(settings);
+        if (!missing.isEmpty()) {
+            const QString file = settings.source.isEmpty() ? QStringLiteral("peraluz.ini") : settings.source;
+            throw db::Error(QStringLiteral("A conexão com a nuvem não está configurada: falta \"%1\" em %2")
+                                .arg(missing, file));
+        }
+    };
+}
+
+bool connectLocal(db::Connection& local, const Environment& environment)
+{
+    const Settings& settings = environment.settings;
+    const QString exeFolder = QFileInfo(environment.exePath).absolutePath();
+    if (const auto server = configLine(QStringLiteral("sys.txt"), exeFolder, settings.configFolder))
+        local.settings().server = *server;
+    if (const auto database = configLine(QStringLiteral("banco.txt"), exeFolder, settings.configFolder))
+        local.settings().database = *database;
+
+    for (const QString& password : settings.localPasswords) {
+        local.settings().password = password;
+        try {
+            local.connect();
+            return true;
+        } catch (const db::Error&) {
+            // The next password, if any.
+        }
+    }
+    return false;
+}
+
+void addAnnouncementColumns(db::Query& query)
+{
+    for (const QString& change : {QStringLiteral("alter table cadcomunicado add dtParaEnvio date"),
+                                  QStringLiteral("alter table cadcomunicado add envioImediato char(1) default 'N'")}) {
+        query.close();
+        query.clearSql();
+        query.addSql(change);
+        try {
+            query.execSql();
+        } catch (const db::Error&) {
+            // Already there after the first start-up.
+        }
+    }
+}
+
+} // namespace app

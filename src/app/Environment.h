@@ -1,0 +1,62 @@
+#pragma once
+
+#include "app/Settings.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace db {
+class Connection;
+class Query;
+}
+
+namespace app {
+
+class Dialogs;
+
+// What a run of Peraluz is given from outside: its settings, where its
+// message boxes go, and its ties to the program around it.
+struct Environment {
+    Settings settings = Settings::defaults();
+    Dialogs* dialogs = nullptr;
+    // The running executable: its folder holds sys.txt and banco.txt,
+    // its date goes into the title.
+    QString exePath;
+    // Whether the desktop has a notification area to minimise into.
+    bool trayAvailable = true;
+    // Asks the program to end once control is back in its event loop.
+    std::function<void()> terminate;
+    // A blocking pause of the unattended cycle, in milliseconds.
+    std::function<void(int)> pause;
+    // Where the program keeps what must outlive a run: the record of the
+    // announcements on their way to the cloud. Empty: the system's data
+    // folder for this program.
+    QString dataFolder;
+
+    // The running program's: its executable, and the settings found
+    // beside it (or where PERALUZ_CONFIG points). Settings that cannot be
+    // right are shown as an error through `dialogs`, and give nothing.
+    static std::optional<Environment> ofThisProgram(Dialogs& dialogs);
+};
+
+
+// The application's title: the executable's name up to its first dot, every
+// letter after the first in lower case.
+QString applicationTitle(const QString& exePath);
+
+// The two connections as the settings describe them. The cloud refuses to
+// connect while a setting it needs is missing, naming it.
+void configureConnections(db::Connection& local, db::Connection& cloud, const Environment& environment);
+
+// Connects to the local database: sys.txt and banco.txt, where found, name
+// its server and database; each of the settings' passwords is tried in turn.
+// False when none was accepted.
+bool connectLocal(db::Connection& local, const Environment& environment);
+
+// Adds to the local announcements the columns the queue writes, on the first
+// start-up; already there afterwards.
+void addAnnouncementColumns(db::Query& query);
+
+} // namespace app

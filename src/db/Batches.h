@@ -1,0 +1,125 @@
+#pragma once
+
+// Many rows to a statement: what both uploads share. A statement grows until
+// it holds a number of rows or a number of bytes, whichever comes first,
+// well under the largest statement the server takes; a statement the server
+// refuses has its rows sent again one by one, so that exactly the refused
+// rows are told.
+
+#include "db/Connection.h"
+#include "db/Error.h"
+
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <utility>
+#include <vector>
+
+namespace db {
+
+// How many bytes of rows one statement may carry on this connection: half
+// the largest statement the server takes, and never more than 4 MiB.
+std::uint64_t batchBytes(Connection& connection);
+
+// Whether the server refused a statement on its own, so that sending its rows
+// again one by one can tell which of them it refuses: the line is still up,
+// and an open transaction still stands (a deadlock or a lock that waited too
+// long end it, and with it everything sent before). Otherwise the statement
+// was lost, and the job stops with its error.
+bool refused(const Connection& connection, const Error& error);
+
+// Rows gathered for the next statement.
+template <typename Row>
+class Batch {
+public:
+    Batch(std::size_t maxRows, std::uint64_t maxBytes)
+        : maxRows_(maxRows)
+        , maxBytes_(maxBytes)
+    {
+    }
+
+    void add(Row row, std::uint64_t bytes)
+    {
+        rows_.push_back(std::move(row));
+        bytes_ += bytes;
+    }
+    bool full() const { return rows_.size() >= maxRows_ || bytes_ >= maxBytes_; }
+    bool empty() const { return rows_.empty(); }
+    std::size_t size() const { return rows_.size(); }
+    const std::vector<Row>& rows() const { return rows_; }
+    // The rows gathered so far; the batch starts again empty.
+    std::vector<Row> take()
+    {
+        bytes_ = 0;
+        return std::exchange(rows_, {});
+    }
+
+private:
+    std::size_t maxRows_;
+    std::uint64_t maxBytes_;
+    std::vector<Row> rows_;
+    std::uint64_t bytes_ = 0;
+};
+
+// Statements of many rows put on the line without waiting for each answer, so
+// that the line, the server and this program do not wait for each other: the
+// next statement is built and sent while the server runs the one before. A
+// statement refused (see refused()) has its rows handed to `oneByOne` once
+// every statement sent before it has its answer; any other failure raises.
+template <typename Row>
+class InFlight {
+public:
+    using OneByOne = std::function<void(const std::vector<Row>&)>;
+
+    InFlight(Connection& connection, std::size_t atMost, OneByOne oneByOne)
+        : connection_(connection)
+        , atMost_(atMost)
+        , oneByOne_(std::move(oneByOne))
+    {
+    }
+
+    void send(const QString& statement, std::vector<Row> rows)
+    {
+        connection_.send(statement);
+        waiting_.push_back(std::move(rows));
+        while (waiting_.size() >= atMost_)
+            receive();
+    }
+    // Waits for every answer.
+    void finish()
+    {
+        while (!waiting_.empty())
+            receive();
+    }
+
+private:
+    // The answer to the oldest statement on the line. Refused rows go again
+    // one by one once the statements sent after them have their answers.
+    void receive()
+    {
+        std::vector<std::vector<Row>> refusedRows;
+        do {
+            std::vector<Row> rows = std::move(waiting_.front());
+            waiting_.pop_front();
+            try {
+                connection_.finish();
+            } catch (const Error& error) {
+                if (!refused(connection_, error))
+                    throw;
+                refusedRows.push_back(std::move(rows));
+            }
+        } while (!refusedRows.empty() && !waiting_.empty());
+        for (const std::vector<Row>& rows : refusedRows)
+            oneByOne_(rows);
+    }
+
+    Connection& connection_;
+    std::size_t atMost_;
+    OneByOne oneByOne_;
+    std::deque<std::vector<Row>> waiting_; // oldest first
+};
+
+} // namespace db

@@ -1,0 +1,121 @@
+#include "db/Schema.h"
+
+#include "db/Connection.h"
+
+namespace db {
+
+QString quoted(QString identifier)
+{
+    return QLatin1Char('`') + identifier.replace(QLatin1Char('`'), QLatin1String("``")) + QLatin1Char('`');
+}
+
+std::vector<QStringList> TableKeys::inOrder() const
+{
+    std::vector<QStringList> keys;
+    for (const QStringList& key : {autoIncrement, primaryKey}) {
+        if (!key.isEmpty())
+            keys.push_back(key);
+    }
+    keys.insert(keys.end(), uniqueKeys.begin(), uniqueKeys.end());
+    return keys;
+}
+
+const TableKeys& Schema::tableKeys(const QString& database, const QString& table)
+{
+    const QString cacheKey = database + QLatin1Char('.') + table;
+    if (auto found = keys_.constFind(cacheKey); found != keys_.cend())
+        return *found;
+
+    connection_.ensureConnected();
+    const QString schema = connection_.escape(database);
+    const QString name = connection_.escape(table);
+    const auto where = [&](const QString& alias) {
+        return QStringLiteral("%1TABLE_SCHEMA = '%2' AND %1TABLE_NAME = '%3'").arg(alias, schema, name);
+    };
+    TableKeys keys;
+    const ResultSet columns = connection_.query(
+        QStringLiteral("SELECT COLUMN_NAME, DATA_TYPE, EXTRA FROM information_schema.COLUMNS WHERE %1"
+                       " ORDER BY ORDINAL_POSITION")
+            .arg(where(QString())));
+    // Floating-point values need not survive a trip through text, and
+    // spatial values do not compare as text; every other column does.
+    static const QStringList incomparable = {
+        QStringLiteral("float"),      QStringLiteral("double"),          QStringLiteral("geometry"),
+        QStringLiteral("point"),      QStringLiteral("linestring"),      QStringLiteral("polygon"),
+        QStringLiteral("multipoint"), QStringLiteral("multilinestring"), QStringLiteral("multipolygon"),
+        QStringLiteral("geometrycollection")};
+    for (std::size_t row = 0; row < columns.rowCount(); ++row) {
+        const QString column = QString::fromUtf8(columns.value(row, 0)->toByteArray());
+        const QString type = QString::fromUtf8(columns.value(row, 1)->toByteArray()).toLower();
+        if (columns.value(row, 2)->toByteArray().contains("auto_increment"))
+            keys.autoIncrement = QStringList{column};
+        if (!incomparable.contains(type))
+            keys.comparable << column;
+    }
+
+    // The index's own NULLABLE, not a join with COLUMNS: the server cannot
+    // narrow a join's second table to this one, and reads the definition of
+    // every table in every database for it.
+    const ResultSet indexes = connection_.query(
+        QStringLiteral("SELECT INDEX_NAME, COLUMN_NAME, NULLABLE FROM information_schema.STATISTICS"
+                       " WHERE NON_UNIQUE = 0 AND %1 ORDER BY INDEX_NAME = 'PRIMARY' DESC, INDEX_NAME, SEQ_IN_INDEX")
+            .arg(where(QString())));
+    QString currentIndex;
+    QStringList indexColumns;
+    bool nullable = false;
+    const auto finishIndex = [&] {
+        if (currentIndex.isEmpty())
+            return;
+        if (currentIndex == QLatin1String("PRIMARY"))
+            keys.primaryKey = indexColumns;
+        else if (!nullable)
+            keys.uniqueKeys.push_back(indexColumns);
+    };
+    for (std::size_t row = 0; row < indexes.rowCount(); ++row) {
+        const QString index = QString::fromUtf8(indexes.value(row, 0)->toByteArray());
+        if (index != currentIndex) {
+            finishIndex();
+            currentIndex = index;
+            indexColumns.clear();
+            nullable = false;
+        }
+        indexColumns << QString::fromUtf8(indexes.value(row, 1)->toByteArray());
+        nullable = nullable || indexes.value(row, 2)->toByteArray() == "YES";
+    }
+    finishIndex();
+    return *keys_.insert(cacheKey, keys);
+}
+
+bool Schema::transactional(const QString& database, const QString& table)
+{
+    const QString cacheKey = database + QLatin1Char('.') + table;
+    if (auto found = transactional_.constFind(cacheKey); found != transactional_.cend())
+        return *found;
+    const ResultSet result = connection_.query(
+        QStringLiteral("SELECT e.TRANSACTIONS FROM information_schema.TABLES t"
+                       " JOIN information_schema.ENGINES e ON e.ENGINE = t.ENGINE"
+                       " WHERE t.TABLE_SCHEMA = '%1' AND t.TABLE_NAME = '%2'")
+            .arg(connection_.escape(database), connection_.escape(table)));
+    const bool yes = result.rowCount() == 1 && result.value(0, 0) && result.value(0, 0)->toByteArray() == "YES";
+    transactional_.insert(cacheKey, yes);
+    return yes;
+}
+
+
+std::uint64_t Schema::maxAllowedPacket()
+{
+    if (maxAllowedPacket_ == 0) {
+        const ResultSet result = connection_.query(QStringLiteral("select @@max_allowed_packet"));
+        maxAllowedPacket_ = result.value(0, 0)->toULongLong();
+    }
+    return maxAllowedPacket_;
+}
+
+void Schema::forget() noexcept
+{
+    keys_.clear();
+    transactional_.clear();
+    maxAllowedPacket_ = 0;
+}
+
+} // namespace db

@@ -1,0 +1,63 @@
+#pragma once
+
+// What a server says about its tables and its limits: asked once per session
+// and kept until the session ends.
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <vector>
+
+namespace db {
+
+class Connection;
+
+// An identifier between backquotes, for use in a statement whatever it holds.
+QString quoted(QString identifier);
+
+// How the layer finds one row of a table again when it writes an edited row.
+struct TableKeys {
+    QStringList autoIncrement;           // the auto-increment column, if any
+    QStringList primaryKey;
+    std::vector<QStringList> uniqueKeys; // unique indexes over NOT NULL columns
+    QStringList comparable;              // every column but floats and spatial ones
+
+    // The keys that are there, in the order the layer prefers them: the
+    // auto-increment column, the primary key, then the unique indexes.
+    std::vector<QStringList> inOrder() const;
+};
+
+// The questions about a connection's server, each answered by it the first
+// time and remembered for the rest of the session.
+class Schema {
+public:
+    explicit Schema(Connection& connection)
+        : connection_(connection)
+    {
+    }
+    Schema(const Schema&) = delete;
+    Schema& operator=(const Schema&) = delete;
+
+    const TableKeys& tableKeys(const QString& database, const QString& table);
+
+    // Whether the table's storage engine has transactions, so that a
+    // statement the server refuses leaves nothing of itself behind. A view
+    // or an unknown engine counts as not.
+    bool transactional(const QString& database, const QString& table);
+
+    // The largest statement the server takes, in bytes.
+    std::uint64_t maxAllowedPacket();
+
+    // The session ended: what it was told may not hold for the next.
+    void forget() noexcept;
+
+private:
+    Connection& connection_;
+    QHash<QString, TableKeys> keys_;
+    QHash<QString, bool> transactional_;
+    std::uint64_t maxAllowedPacket_ = 0;
+};
+
+} // namespace db

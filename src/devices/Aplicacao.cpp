@@ -1,0 +1,102 @@
+#include "devices/Aplicacao.h"
+
+#include "devices/Aparelhos.h"
+#include "jobs/Andamento.h"
+#include "text/Normalizacao.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+namespace devices {
+
+Aplicacao::Aplicacao(db::Connection& local, QString ano, jobs::Andamento& andamento)
+    : local_(local)
+    , ano_(std::move(ano))
+    , andamento_(andamento)
+{
+}
+
+std::size_t Aplicacao::aplicarLista(db::Query& lista)
+{
+    const auto total = static_cast<int>(lista.recordCount());
+    andamento_.inicio(total);
+
+    std::vector<Aparelho> aparelhos;
+    const std::size_t imei = lista.indexOf(QStringLiteral("imei"));
+    const std::size_t tel = lista.indexOf(QStringLiteral("tel"));
+    for (std::size_t row = 0; row < lista.recordCount(); ++row)
+        aparelhos.push_back({lista.text(row, imei), lista.text(row, tel)});
+
+    // Without an IMEI to write, the students are not even read.
+    if (std::any_of(aparelhos.cbegin(), aparelhos.cend(), temImei))
+        aplicarTodos(aparelhos, total);
+    if (total > 0)
+        andamento_.posicao(total);
+    return lista.recordCount();
+}
+
+void Aplicacao::aplicarUm(const Aparelho& aparelho, bool eventos)
+{
+    if (!temImei(aparelho))
+        return;
+    const QString chave = text::ChaveTelefone(aparelho.tel);
+    for (const Responsavel responsavel : responsaveis) {
+        qryTelefones.close();
+        qryTelefones.setSql(sqlAlunosDoTelefone(responsavel, ano_, chave));
+        qryTelefones.open();
+        if (eventos)
+            andamento_.eventos();
+        if (qryTelefones.recordCount() > 0) {
+            qryTelefones.edit();
+            qryTelefones.fieldByName(slot(responsavel)).setAsString(aparelho.imei);
+            qryTelefones.post();
+            if (eventos)
+                andamento_.eventos();
+        }
+    }
+}
+
+void Aplicacao::aplicarTodos(const std::vector<Aparelho>& aparelhos, int total)
+{
+    qryTelefones.close();
+    qryTelefones.setSql(sqlAlunosComTelefones(ano_));
+    qryTelefones.open();
+    andamento_.eventos();
+    std::vector<Matricula> matriculas;
+    matriculas.reserve(qryTelefones.recordCount());
+    const db::Field codcli = qryTelefones.fieldByName(QStringLiteral("codcli"));
+    std::array<db::Field, 3> vagas{qryTelefones.fieldByName(slot(Responsavel::Pai)),
+                                   qryTelefones.fieldByName(slot(Responsavel::Mae)),
+                                   qryTelefones.fieldByName(slot(Responsavel::Responsavel))};
+    std::array<std::vector<db::Field>, 3> telefones;
+    for (std::size_t r = 0; r < responsaveis.size(); ++r) {
+        for (const QString& coluna : colunasDeTelefone(responsaveis[r]))
+            telefones[r].push_back(qryTelefones.fieldByName(coluna));
+    }
+    for (qryTelefones.first(); !qryTelefones.eof(); qryTelefones.next()) {
+        Matricula matricula{codcli.asString(), {}, {}};
+        for (std::size_t r = 0; r < vagas.size(); ++r) {
+            matricula.imeis[r] = vagas[r].asString();
+            for (const db::Field& telefone : telefones[r]) {
+                if (!telefone.isNull())
+                    matricula.telefones[r] << telefone.asString();
+            }
+        }
+        matriculas.push_back(std::move(matricula));
+    }
+
+    const std::vector<Gravacao> gravacoes = planejarGravacoes(matriculas, aparelhos);
+    for (std::size_t i = 0; i < gravacoes.size(); ++i) {
+        const Gravacao& gravacao = gravacoes[i];
+        qryTelefones.setRecNo(gravacao.matricula + 1);
+        qryTelefones.edit();
+        qryTelefones.fieldByName(slot(responsaveis[gravacao.responsavel])).setAsString(gravacao.imei);
+        qryTelefones.post();
+        andamento_.posicao(static_cast<int>(static_cast<std::size_t>(total) * (i + 1) / gravacoes.size()));
+        if (i % 100 == 99)
+            andamento_.eventos();
+    }
+}
+
+} // namespace devices

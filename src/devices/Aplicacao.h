@@ -1,0 +1,52 @@
+#pragma once
+
+// Writing the devices' IMEIs into the guardian slots of the students whose
+// guardian's phone ends with the device's phone key.
+
+#include "db/Query.h"
+#include "devices/Correspondencia.h"
+
+#include <QString>
+
+#include <cstddef>
+#include <vector>
+
+namespace db {
+class Connection;
+}
+
+namespace jobs {
+class Andamento;
+}
+
+namespace devices {
+
+class Aplicacao {
+public:
+    // The students enrolled in the school year `ano`, in the local database.
+    Aplicacao(db::Connection& local, QString ano, jobs::Andamento& andamento);
+
+    // Every device of a device list (columns imei and tel), read by
+    // position so that a grid showing the list is not moved once per
+    // device; the gauge runs to the list's length. Returns that length.
+    std::size_t aplicarLista(db::Query& lista);
+
+    // One device, as the action on the device list does: for each guardian
+    // in turn, the first student whose guardian's phone matches gets the
+    // IMEI. `eventos`: lets the program breathe between statements.
+    void aplicarUm(const Aparelho& aparelho, bool eventos);
+
+    // Every device: every enrolment of the year read once, each device
+    // matched in memory by the same rule and the same first row, and each
+    // slot that changes written. The gauge runs to `total`.
+    void aplicarTodos(const std::vector<Aparelho>& aparelhos, int total);
+
+private:
+    db::Connection& local_;
+    QString ano_;
+    jobs::Andamento& andamento_;
+    // The students whose guardian's phone matches a device.
+    db::Query qryTelefones{QStringLiteral("qryTelefones"), local_};
+};
+
+} // namespace devices

@@ -1,0 +1,297 @@
+// On a cloud table with transactions the replacement is one transaction,
+// committed at the end: the guardians' app sees the previous grades until
+// every new one is in, and a publication that fails leaves them as they
+// were. The table is shared by every school: the transaction runs at READ
+// COMMITTED and deletes the school's rows by their keys, so that it locks
+// those rows only, and other schools publishing meanwhile, and every reader,
+// go on without waiting for it.
+
+#include "grades/Publicacao.h"
+
+#include "db/Connection.h"
+#include "db/Error.h"
+#include "jobs/Andamento.h"
+#include "jobs/Falhas.h"
+#include "text/Normalizacao.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace grades {
+
+namespace {
+
+const QString nadaAlterado = QStringLiteral("Nenhuma nota foi alterada na nuvem.");
+const QString confirmacaoPerdida = QStringLiteral(
+    "A conexão caiu ao confirmar a publicação: a nuvem tem as notas anteriores ou as novas, completas.");
+const QString tabela = QStringLiteral("notas");
+
+// Rows many to a statement, each statement well under what the server takes.
+constexpr std::size_t maximoDeLinhas = 1000;
+// Statements on the line at once: with two, a distant server sat idle for a
+// round trip after each one; with four it always has the next one waiting,
+// and more gain nothing.
+constexpr std::size_t emVooNoMaximo = 4;
+// The school's rows deleted by key, so many keys to a statement.
+constexpr std::size_t chavesPorComando = 5000;
+
+} // namespace
+
+Publicacao::Publicacao(db::Connection& local, db::Connection& nuvem, jobs::Andamento& andamento)
+    : local_(local)
+    , nuvem_(nuvem)
+    , andamento_(andamento)
+{
+}
+
+void Publicacao::executar(const QString& ano)
+{
+    resultado_ = {};
+    extrair(ano);
+    // Nothing extracted: the school's rows stay as they are. A delete keyed
+    // on zeros would hit rows of other schools instead.
+    if (eu.recordCount() == 0)
+        return;
+
+    const QString cnpj = text::SoNumeros(eu.fieldByName(QStringLiteral("cnpj")).asString());
+    if (cnpj.count(QLatin1Char('0')) == cnpj.size()) {
+        throw OperatorWarning(QStringLiteral(
+            "O CNPJ da escola (cadastro da empresa) não tem dígitos além de zeros: as notas não foram enviadas."));
+    }
+
+    // Until the school's rows are replaced, a failure leaves the cloud as it
+    // was: in a transaction, whatever was sent is undone.
+    semTransacao_ = false;
+    try {
+        if (descricaoDaNuvem_)
+            std::rethrow_exception(descricaoDaNuvem_);
+        // Rows go many to a statement only where the table keeps nothing of
+        // a statement it refuses: on one without transactions a refusal
+        // half-way leaves the rows before it, and a value too long for its
+        // column in a later row is stored cut down with only a warning. There
+        // every row goes on its own, as it always did, and there is no
+        // transaction either.
+        transacional_ = nuvem_.schema().transactional(nuvem_.settings().database, tabela);
+        substituir(cnpj);
+    } catch (...) {
+        if (semTransacao_)
+            throw;
+        // The window closing, a lost line, a timeout: the server undoes it
+        // all, here or when the session ends.
+        nuvem_.rollback();
+        jobs::raiseWithNote(std::current_exception(), nadaAlterado);
+    }
+    if (semTransacao_)
+        return;
+    try {
+        nuvem_.commit();
+    } catch (...) {
+        // A commit that got no answer may have been carried out.
+        const bool semResposta = !nuvem_.connected();
+        nuvem_.rollback();
+        jobs::raiseWithNote(std::current_exception(), semResposta ? confirmacaoPerdida : nadaAlterado);
+    }
+}
+
+void Publicacao::extrair(const QString& ano)
+{
+    eu.close();
+    eu.setSql(sqlExtracao(ano));
+    // While the school's server runs the extraction, the cloud is asked what
+    // the publication needs to know of its table: reads only, each a round
+    // trip that a distant cloud makes long. What fails there is told where
+    // the publication first needs it, after the extraction, so that every
+    // failure comes in the same order as if nothing had gone ahead.
+    const QString& nuvem = nuvem_.settings().database;
+    descricaoDaNuvem_ = nullptr;
+    if (!(nuvem_.connected() && nuvem_.unanswered() == 0 && local_.unanswered() == 0)) {
+        eu.open();
+        resultado_.extraidas = eu.recordCount();
+        return;
+    }
+    local_.send(eu.statement());
+    try {
+        if (nuvem_.schema().transactional(nuvem, tabela))
+            nuvem_.schema().tableKeys(nuvem, tabela);
+        nuvem_.schema().maxAllowedPacket();
+    } catch (...) {
+        descricaoDaNuvem_ = std::current_exception();
+    }
+    // An extraction that cannot be read stops here with its own error,
+    // before anything in the cloud is changed.
+    try {
+        eu.open(local_.receive());
+    } catch (const db::Error&) {
+        // The school's server gives up on an answer nobody reads for a
+        // while (its net_write_timeout), as a slow cloud can make happen
+        // here. With the session gone, the extraction runs again.
+        if (local_.connected())
+            throw;
+        eu.open();
+    }
+    resultado_.extraidas = eu.recordCount();
+}
+
+void Publicacao::substituir(const QString& cnpj)
+{
+    // The extraction's columns, found once by name.
+    campos_.clear();
+    for (const ColunaExtraida& coluna : colunasExtraidas())
+        campos_.push_back(eu.fieldByName(QLatin1String(coluna.nome)));
+    lote_.emplace(maximoDeLinhas, db::batchBytes(nuvem_));
+    emVoo_.emplace(nuvem_, emVooNoMaximo, [this](const std::vector<Linha>& linhas) { umPorUm(linhas); });
+
+    // The first row is read before anything in the cloud changes: a value
+    // that cannot be read fails there, with the school's grades as they were.
+    eu.first();
+    ler();
+    if (!transacional_) {
+        // From here on what was sent stays sent.
+        semTransacao_ = true;
+        publicar(cnpj);
+        return;
+    }
+    nuvem_.begin(db::Connection::Isolation::ReadCommitted);
+    publicar(cnpj);
+}
+
+void Publicacao::publicar(const QString& cnpj)
+{
+    apagarDaEscola(cnpj);
+
+    andamento_.inicio(static_cast<int>(eu.recordCount()));
+    andamento_.eventos();
+    while (lerProxima()) {
+        if (lote_->full())
+            enviar();
+    }
+    enviar();
+    emVoo_->finish();
+}
+
+void Publicacao::apagar(const QString& sql)
+{
+    qryNotas.close();
+    qryNotas.clearSql();
+    qryNotas.addSql(sql);
+    qryNotas.execSql();
+}
+
+// In the transaction the school's rows go by their keys, when the table has a
+// key of one column: read without locks first, then deleted through the key's
+// index, so that the delete holds the school's own rows and waits for no
+// other school's.
+void Publicacao::apagarDaEscola(const QString& cnpj)
+{
+    if (!transacional_) {
+        apagar(sqlDelete(cnpj));
+        return;
+    }
+    QString chave;
+    for (const QStringList& colunas : nuvem_.schema().tableKeys(nuvem_.settings().database, tabela).inOrder()) {
+        if (colunas.size() == 1) {
+            chave = colunas[0];
+            break;
+        }
+    }
+    if (chave.isEmpty()) {
+        apagar(sqlDelete(cnpj));
+        return;
+    }
+    const db::ResultSet daEscola = nuvem_.query(sqlChavesDaEscola(chave, cnpj));
+    for (std::size_t inicio = 0; inicio < daEscola.rowCount(); inicio += chavesPorComando) {
+        QStringList valores;
+        for (std::size_t linha = inicio; linha < std::min(daEscola.rowCount(), inicio + chavesPorComando); ++linha) {
+            if (const auto valor = daEscola.value(linha, 0))
+                valores << nuvem_.escape(QString::fromUtf8(valor->toByteArray()));
+        }
+        // The deletes go one after the other, without waiting in between.
+        nuvem_.send(sqlDeletePorChaves(chave, cnpj, valores));
+    }
+    while (nuvem_.unanswered() > 0)
+        nuvem_.finish();
+}
+
+// The current row into the batch, and on to the next.
+void Publicacao::ler()
+{
+    QStringList valores;
+    for (std::size_t i = 0; i < campos_.size(); ++i) {
+        const db::Field& campo = campos_[i];
+        valores << (colunasExtraidas()[i].data ? dataNumerica(campo.asDateTime().date()) : campo.asString());
+    }
+    const LinhaNota linha = linhaDe(valores);
+    ultima_ = {QStringLiteral("ALUNO.....: ") + linha.cliente, QStringLiteral("DISCIPLINA: ") + linha.disciplina,
+               QStringLiteral("TURMA.....: ") + linha.turma};
+    QString tupla = tuplaInsert(linha, [this](const QString& valor) { return nuvem_.escape(valor); });
+    const auto tamanho = static_cast<std::uint64_t>(tupla.size()) * 2;
+    lote_->add({linha, std::move(tupla)}, tamanho);
+    eu.next();
+}
+
+// The next row into the batch; false at the end. A row that cannot be read
+// ends the run; without a transaction, not before the rows read ahead of it
+// are in the cloud.
+bool Publicacao::lerProxima()
+{
+    try {
+        if (eu.eof())
+            return false;
+        ler();
+        return true;
+    } catch (...) {
+        if (transacional_)
+            throw;
+        const std::exception_ptr falha = std::current_exception();
+        try {
+            enviar();
+        } catch (const SilentAbort&) {
+            throw; // the window closed meanwhile
+        } catch (...) {
+            // The first failure is the one the operator is told about.
+        }
+        std::rethrow_exception(falha);
+    }
+}
+
+// The batch read so far: one statement in a transaction, where a refused one
+// goes again row by row; a row to a statement elsewhere.
+void Publicacao::enviar()
+{
+    if (lote_->empty())
+        return;
+    std::vector<Linha> linhas = lote_->take();
+    if (transacional_) {
+        QStringList tuplas;
+        for (const Linha& linha : linhas)
+            tuplas << linha.tupla;
+        emVoo_->send(sqlInsertLote(tuplas), std::move(linhas));
+    } else {
+        umPorUm(linhas);
+    }
+    andamento_.rotulos(ultima_);
+    andamento_.posicao(static_cast<int>(eu.recNo()));
+    andamento_.eventos();
+}
+
+// Each row in its own INSERT, so that exactly the refused rows are listed.
+void Publicacao::umPorUm(const std::vector<Linha>& linhas)
+{
+    for (const Linha& linha : linhas) {
+        qryNotas.close();
+        qryNotas.setSql(sqlInsert(linha.valores, [this](const QString& valor) { return nuvem_.escape(valor); }));
+        try {
+            qryNotas.execSql();
+        } catch (const db::Error& error) {
+            // A row lost with the connection was not refused by the cloud:
+            // the run stops with the connection's error.
+            if (!db::refused(nuvem_, error))
+                throw;
+            resultado_.recusadas.push_back(qryNotas.sql());
+            andamento_.recusada(qryNotas.sql());
+        }
+        andamento_.eventos();
+    }
+}
+
+} // namespace grades

@@ -1,0 +1,80 @@
+#pragma once
+
+// Publishing the school year's grades: the school's rows in the cloud are
+// replaced by the grades extracted from the local database.
+
+#include "db/Batches.h"
+#include "db/Query.h"
+#include "grades/Notas.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstddef>
+#include <exception>
+#include <optional>
+#include <vector>
+
+namespace db {
+class Connection;
+}
+
+namespace jobs {
+class Andamento;
+}
+
+namespace grades {
+
+class Publicacao {
+public:
+    struct Resultado {
+        // The rows the extraction gave.
+        std::size_t extraidas = 0;
+        // The INSERT of each row the cloud refused, line by line.
+        std::vector<QStringList> recusadas;
+    };
+
+    Publicacao(db::Connection& local, db::Connection& nuvem, jobs::Andamento& andamento);
+
+    // Publishes the grades of `ano`. A failure raises: in a transaction the
+    // cloud then has the school's grades as they were, and the error says so.
+    // `resultado()` tells how far it went either way.
+    void executar(const QString& ano);
+    const Resultado& resultado() const { return resultado_; }
+
+private:
+    struct Linha {
+        LinhaNota valores;
+        QString tupla;
+    };
+
+    void extrair(const QString& ano);
+    void substituir(const QString& cnpj);
+    void apagarDaEscola(const QString& cnpj);
+    void apagar(const QString& sql);
+    void publicar(const QString& cnpj);
+    void ler();
+    bool lerProxima();
+    void enviar();
+    void umPorUm(const std::vector<Linha>& linhas);
+
+    db::Connection& local_;
+    db::Connection& nuvem_;
+    jobs::Andamento& andamento_;
+    db::Query eu{QStringLiteral("eu"), local_};
+    db::Query qryNotas{QStringLiteral("qryNotas"), nuvem_};
+    Resultado resultado_;
+
+    // What asking the cloud about its table raised while the extraction ran.
+    std::exception_ptr descricaoDaNuvem_;
+    bool transacional_ = false;
+    // Rows already sent stay in the cloud whatever happens next.
+    bool semTransacao_ = false;
+    // The extraction's columns in the order lerLinha() takes them.
+    std::vector<db::Field> campos_;
+    std::optional<db::Batch<Linha>> lote_;
+    std::optional<db::InFlight<Linha>> emVoo_;
+    QStringList ultima_; // the labels of the last row read
+};
+
+} // namespace grades

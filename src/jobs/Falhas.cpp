@@ -1,0 +1,30 @@
+#include "jobs/Falhas.h"
+
+#include "db/Error.h"
+
+namespace jobs {
+
+QString errorText(const QString& message)
+{
+    if (!message.isEmpty() && message.back() > QLatin1Char('.'))
+        return message + QLatin1Char('.');
+    return message;
+}
+
+void raiseWithNote(const std::exception_ptr& failure, const QString& nota)
+{
+    const auto together = [&](const QString& text) { return errorText(text) + QLatin1Char(' ') + nota; };
+    try {
+        std::rethrow_exception(failure);
+    } catch (const db::Error& error) {
+        throw db::Error(together(error.message()), error.code(), error.sqlState(), error.statement());
+    } catch (const OperatorWarning& warning) {
+        throw OperatorWarning(together(QString::fromUtf8(warning.what())));
+    } catch (const std::exception& error) {
+        throw std::runtime_error(together(QString::fromUtf8(error.what())).toStdString());
+    } catch (...) {
+        throw; // SilentAbort and the like go on as they are
+    }
+}
+
+} // namespace jobs
