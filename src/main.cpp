@@ -1,18 +1,13 @@
 // Peraluz: the program's entry.
 
 #include "app/Console.h"
-#include "app/Dialogs.h"
-#include "app/Fonts.h"
-#include "app/Settings.h"
 #include "app/Translations.h"
-#include "app/UCadAparelho.h"
+#include "app/WindowProgram.h"
 #include "cycle/Headless.h"
 
 #include <QApplication>
-#include <QSystemTrayIcon>
 
 #include <cstdio>
-#include <optional>
 
 int main(int argc, char* argv[])
 {
@@ -34,21 +29,5 @@ int main(int argc, char* argv[])
     app::usePortuguese(application);
     if (headless)
         return cycle::runHeadless(QCoreApplication::arguments());
-    app::provideTahoma();
-
-    app::QtDialogs dialogs;
-    std::optional<TfrmCadAparelho::Environment> environment = TfrmCadAparelho::Environment::ofThisProgram(dialogs);
-    if (!environment)
-        return 1;
-    environment->trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
-    // Every event loop, the modal boxes' included, ends at once.
-    environment->terminate = [] { QCoreApplication::exit(0); };
-
-    TfrmCadAparelho frmCadAparelho(*environment);
-    if (frmCadAparelho.terminated())
-        return 0;
-    dialogs.setParent(&frmCadAparelho);
-    dialogs.setApplicationTitle(frmCadAparelho.applicationTitle());
-    frmCadAparelho.show();
-    return application.exec();
+    return app::runWindow(application);
 }

@@ -54,6 +54,8 @@ public:
         , andamento_(andamento)
         , registro_(std::move(registro))
     {
+        // Opened for its columns only: rows are added, never read.
+        tblComunicadoNuvem.setSql({QStringLiteral("select * from cadcomunicado where 0 = 1")});
     }
 
     std::size_t pendentes() const { return total_; }

@@ -12,12 +12,6 @@
 
 namespace app {
 
-namespace {
-
-// Where the client library finds its login plugins (MySQL 8's
-// caching_sha2_password, MariaDB's ed25519). On Windows, in the "plugin"
-// folder beside the program, and never along the DLL search path; elsewhere
-// where the system's library keeps them.
 QString clientPluginFolder()
 {
 #ifdef Q_OS_WIN
@@ -26,8 +20,6 @@ QString clientPluginFolder()
     return {};
 #endif
 }
-
-} // namespace
 
 std::optional<Environment> Environment::ofThisProgram(Dialogs& dialogs)
 {

@@ -46,6 +46,12 @@ struct Environment {
 // letter after the first in lower case.
 QString applicationTitle(const QString& exePath);
 
+// Where the client library finds its login plugins (MySQL 8's
+// caching_sha2_password, MariaDB's ed25519). On Windows, the "plugin" folder
+// beside the program, never along the DLL search path; elsewhere empty: where
+// the system's library keeps them.
+QString clientPluginFolder();
+
 // The two connections as the settings describe them. The cloud refuses to
 // connect while a setting it needs is missing, naming it.
 void configureConnections(db::Connection& local, db::Connection& cloud, const Environment& environment);

@@ -6,6 +6,7 @@
 #include "TestPrinting.h"
 #include "WindowFixture.h"
 
+#include "app/Environment.h"
 #include "db/Connection.h"
 #include "db/Error.h"
 
@@ -312,6 +313,7 @@ TEST(AuthenticationPlugins, AnEd25519AccountLogsIn)
     connection.settings().user = QStringLiteral("pz_ed25519");
     connection.settings().password = QStringLiteral("segredo");
     connection.settings().database.clear();
+    connection.settings().pluginFolder = app::clientPluginFolder();
     QString refused;
     try {
         connection.connect();

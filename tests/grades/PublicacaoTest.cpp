@@ -1,0 +1,132 @@
+// The grade publication as a job of its own: the school's connections in,
+// the cloud's rows and the job's progress out, no window anywhere.
+
+#include "TestDatabases.h"
+#include "TestPrinting.h"
+
+#include "db/Connection.h"
+#include "grades/Publicacao.h"
+#include "jobs/Andamento.h"
+#include "jobs/Falhas.h"
+
+#include <gtest/gtest.h>
+
+#include <QDate>
+
+namespace {
+
+// What the job showed, in order, one line per call.
+class Registro : public jobs::Andamento {
+public:
+    void inicio(int total) override { linhas << QStringLiteral("inicio %1").arg(total); }
+    void posicao(int posicao) override { linhas << QStringLiteral("posicao %1").arg(posicao); }
+    void rotulos(const QStringList& texto) override { linhas << QStringLiteral("rotulos ") + texto.join(QLatin1Char('/')); }
+    void recusada(const QStringList& comando) override { recusadas << comando.join(QLatin1Char('\n')); }
+    void eventos() override
+    {
+        if (++eventosVistos == abortarNoEvento)
+            throw SilentAbort{};
+    }
+
+    QStringList linhas;
+    QStringList recusadas;
+    int eventosVistos = 0;
+    int abortarNoEvento = -1; // the window closing at that call
+};
+
+class PublicacaoTest : public testing::Test {
+protected:
+    PublicacaoTest()
+    {
+        year = QDate::currentDate().year();
+        dbs.local(QStringLiteral(
+            "insert into cadempresa (fantasia, cnpj) values ('COLÉGIO', '01.234.567/0001-95');"
+            "insert into cadparametos (DtDigBimestre1) values ('%1-04-12');"
+            "insert into cadturmas values (1, '1º ANO A', 'manhã', %1);"
+            "insert into caddisciplina values (1, 'Física', 1), (2, 'Matemática', NULL);"
+            "insert into cadcliente (codcli, cliente, IMEIPai) values (1, 'ANA', '351'), (2, 'BRUNO', '352');"
+            "insert into cadmatricula (codcli, periodoletivo, codturma, status) values"
+            " (1, %1, 1, 'cursando'), (2, %1, 1, 'cursando');"
+            "insert into notas (codcli, coddisciplina, codturma, codperiodo, m1) values"
+            " (1, 1, 1, %1, 7), (1, 2, 1, %1, 6), (2, 1, 1, %1, 9)")
+                      .arg(year));
+        dbs.cloud(QStringLiteral("insert into notas (cnpj, cliente) values ('98765432000110', 'OUTRA ESCOLA'),"
+                                 " ('01234567000195', 'ANTIGA')"));
+        local.settings() = dbs.localSettings();
+        nuvem.settings() = dbs.cloudSettings();
+        local.connect();
+        nuvem.connect();
+    }
+
+    QStringList daEscola()
+    {
+        return dbs.cloudRows(
+            QStringLiteral("select cliente, disciplina from notas where cnpj = '01234567000195' order by id"));
+    }
+    QStringList outras()
+    {
+        return dbs.cloudRows(QStringLiteral("select cliente from notas where cnpj <> '01234567000195' order by id"));
+    }
+
+    support::TestDatabases dbs;
+    db::Connection local;
+    db::Connection nuvem;
+    Registro andamento;
+    int year = 0;
+};
+
+TEST_F(PublicacaoTest, ReplacesTheSchoolsRowsAndShowsHowFarItWent)
+{
+    grades::Publicacao publicacao(local, nuvem, andamento);
+    publicacao.executar(QString::number(year));
+
+    EXPECT_EQ(daEscola(), (QStringList{QStringLiteral("ANA|Fisica"), QStringLiteral("ANA|Matematica"),
+                                       QStringLiteral("BRUNO|Fisica")}));
+    EXPECT_EQ(outras(), QStringList{QStringLiteral("OUTRA ESCOLA")});
+    EXPECT_EQ(publicacao.resultado().extraidas, 3u);
+    EXPECT_TRUE(publicacao.resultado().recusadas.empty());
+    EXPECT_EQ(andamento.linhas,
+              (QStringList{QStringLiteral("inicio 3"), QStringLiteral("rotulos ALUNO.....: BRUNO/DISCIPLINA: Física/TURMA.....: 1º ANO A"),
+                           QStringLiteral("posicao 3")}));
+}
+
+TEST_F(PublicacaoTest, ARefusedRowIsReportedWithItsStatementAndTheRestGo)
+{
+    dbs.cloudStatement(QStringLiteral(
+        "create trigger recusa before insert on notas for each row"
+        " begin if new.disciplina = 'Matematica' then signal sqlstate '45000' set message_text = 'recusado'; end if; end"));
+    grades::Publicacao publicacao(local, nuvem, andamento);
+    publicacao.executar(QString::number(year));
+
+    EXPECT_EQ(daEscola(), (QStringList{QStringLiteral("ANA|Fisica"), QStringLiteral("BRUNO|Fisica")}));
+    ASSERT_EQ(publicacao.resultado().recusadas.size(), 1u);
+    const QStringList& insert = publicacao.resultado().recusadas.front();
+    EXPECT_EQ(insert.value(0), QStringLiteral("insert into notas "));
+    EXPECT_TRUE(insert.contains(QStringLiteral(",  disciplina='Matematica'"))) << insert.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(andamento.recusadas, QStringList{insert.join(QLatin1Char('\n'))});
+}
+
+// The window closing while the rows travel: the job ends without a word of
+// its own, and the cloud keeps the school's grades as they were.
+TEST_F(PublicacaoTest, EndedWhileSendingItLeavesTheCloudAsItWas)
+{
+    andamento.abortarNoEvento = 2;
+    grades::Publicacao publicacao(local, nuvem, andamento);
+    EXPECT_THROW(publicacao.executar(QString::number(year)), SilentAbort);
+    EXPECT_EQ(andamento.eventosVistos, 2);
+    EXPECT_EQ(daEscola(), QStringList{QStringLiteral("ANTIGA|NULL")});
+    EXPECT_EQ(outras(), QStringList{QStringLiteral("OUTRA ESCOLA")});
+    EXPECT_FALSE(nuvem.inTransaction());
+}
+
+TEST_F(PublicacaoTest, ASchoolWithOnlyZerosInItsCnpjIsAWarningAndTouchesNothing)
+{
+    dbs.local(QStringLiteral("update cadempresa set cnpj = '000.000.000/0000-00'"));
+    grades::Publicacao publicacao(local, nuvem, andamento);
+    EXPECT_THROW(publicacao.executar(QString::number(year)), OperatorWarning);
+    EXPECT_EQ(daEscola(), QStringList{QStringLiteral("ANTIGA|NULL")});
+    EXPECT_EQ(outras(), QStringList{QStringLiteral("OUTRA ESCOLA")});
+    EXPECT_TRUE(andamento.linhas.isEmpty());
+}
+
+} // namespace
