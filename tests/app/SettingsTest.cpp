@@ -92,6 +92,11 @@ struct WhereCase {
     unsigned port;
 };
 
+void PrintTo(const WhereCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class WhereTheFileIs : public testing::TestWithParam<WhereCase> {};
 
 TEST_P(WhereTheFileIs, IsLookedForInTurn)
@@ -137,6 +142,11 @@ struct LiteralCase {
     QString (*value)(const app::Settings&);
     QString expected;
 };
+
+void PrintTo(const LiteralCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 QString cloudPassword(const app::Settings& settings)
 {
@@ -253,6 +263,11 @@ struct BadFileCase {
     // After "Configuração inválida em <file>:\n".
     QString problems;
 };
+
+void PrintTo(const BadFileCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class BadFiles : public testing::TestWithParam<BadFileCase> {};
 
