@@ -31,6 +31,11 @@ struct SlotCase {
     bool filled;
 };
 
+void PrintTo(const SlotCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class FilledSlots : public testing::TestWithParam<SlotCase> {};
 
 TEST_P(FilledSlots, HaveMoreThanFiveCharactersOnceTrimmed)
@@ -73,6 +78,11 @@ struct InFlightCase {
     const char* enviados;
     std::vector<bool> presentes;
 };
+
+void PrintTo(const InFlightCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class RowsInFlight : public testing::TestWithParam<InFlightCase> {};
 
@@ -193,6 +203,11 @@ struct MemoCase {
     const char* memo;
     const char* stored;
 };
+
+void PrintTo(const MemoCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class MemoTexts : public ComunicadosTest, public testing::WithParamInterface<MemoCase> {};
 
@@ -336,6 +351,11 @@ struct PendingCase {
     const char* enviado;  // as SQL
     bool uploaded;
 };
+
+void PrintTo(const PendingCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class PendingRows : public ComunicadosTest, public testing::WithParamInterface<PendingCase> {};
 

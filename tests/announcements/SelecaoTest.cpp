@@ -144,6 +144,11 @@ struct WindowCase {
     void (*act)(TfrmCadAparelho&);
 };
 
+void PrintTo(const WindowCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 // The ways the operator closes the class list: each rebuilds the student
 // list, whether or not an entry was picked.
 class ClosingTheClassList : public SelecaoTest, public testing::WithParamInterface<WindowCase> {};
@@ -205,6 +210,11 @@ struct ClosingCase {
     bool listOpen;
 };
 
+void PrintTo(const ClosingCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class ClosingTheWindow : public SelecaoTest, public testing::WithParamInterface<ClosingCase> {};
 
 TEST_P(ClosingTheWindow, LeavesTheLocalDatabaseDisconnected)
@@ -233,6 +243,11 @@ struct NameCase {
     const char* typed;
     const char* found; // the names listed, joined by "|"
 };
+
+void PrintTo(const NameCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class TypedNames : public SelecaoTest, public testing::WithParamInterface<NameCase> {};
 

@@ -43,6 +43,11 @@ struct Place {
     QRect geometry;
 };
 
+void PrintTo(const Place& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class Layout : public testing::TestWithParam<Place>, public WindowFixture {};
 
 TEST_P(Layout, EachControlHasItsPlaceAndSize)

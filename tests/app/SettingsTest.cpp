@@ -92,6 +92,11 @@ struct WhereCase {
     unsigned port;
 };
 
+void PrintTo(const WhereCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class WhereTheFileIs : public testing::TestWithParam<WhereCase> {};
 
 TEST_P(WhereTheFileIs, IsLookedForInTurn)
@@ -137,6 +142,11 @@ struct LiteralCase {
     QString (*value)(const app::Settings&);
     QString expected;
 };
+
+void PrintTo(const LiteralCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 QString cloudPassword(const app::Settings& settings)
 {
@@ -254,6 +264,11 @@ struct BadFileCase {
     QString problems;
 };
 
+void PrintTo(const BadFileCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class BadFiles : public testing::TestWithParam<BadFileCase> {};
 
 TEST_P(BadFiles, AreRefusedByLineKeyAndValue)
@@ -356,13 +371,27 @@ TEST(Settings, TheWindowShowsWhyTheyCannotBeUsedAndDoesNotOpen)
                                              .arg(path)});
 }
 
-// The peraluz.ini the Debian package installs in /etc/peraluz names every
-// key, commented out, with its default: a key added to the program and not
-// to the example fails here, and so does a default the example gets wrong.
-TEST(Settings, TheInstalledExampleNamesEveryKeyCommentedWithItsDefault)
+// The example peraluz.ini each package installs (the Debian one in
+// /etc/peraluz, the Windows one in the program's folder) names every key,
+// commented out, with its default: a key added to the program and not to an
+// example fails here, and so does a default an example gets wrong.
+struct ExampleCase {
+    const char* name;
+    const char* path;
+    const char* configFolder; // the default of the platform the example is for
+};
+
+void PrintTo(const ExampleCase& c, std::ostream* out)
 {
-    QFile example(QStringLiteral(PERALUZ_EXAMPLE_INI));
-    ASSERT_TRUE(example.open(QIODevice::ReadOnly)) << PERALUZ_EXAMPLE_INI;
+    *out << c.name;
+}
+
+class InstalledExample : public testing::TestWithParam<ExampleCase> {};
+
+TEST_P(InstalledExample, NamesEveryKeyCommentedWithItsDefault)
+{
+    QFile example(QString::fromUtf8(GetParam().path));
+    ASSERT_TRUE(example.open(QIODevice::ReadOnly)) << GetParam().path;
     const QString text = QString::fromUtf8(example.readAll());
 
     // ";key=value" at the start of a line; prose comments start with "; ".
@@ -384,8 +413,8 @@ TEST(Settings, TheInstalledExampleNamesEveryKeyCommentedWithItsDefault)
     EXPECT_EQ(found, app::settingKeys());
 
     app::Settings expected = app::Settings::defaults();
-    // The example is the Linux one.
-    expected.configFolder = QStringLiteral("/etc/peraluz");
+    // The example's platform, whichever this test runs on.
+    expected.configFolder = QString::fromUtf8(GetParam().configFolder);
     QTemporaryDir folder;
     const QString asShipped = QDir(folder.path()).filePath(QStringLiteral("como-vem.ini"));
     const QString allSet = QDir(folder.path()).filePath(QStringLiteral("tudo-escrito.ini"));
@@ -400,5 +429,10 @@ TEST(Settings, TheInstalledExampleNamesEveryKeyCommentedWithItsDefault)
         EXPECT_TRUE(read == expected) << path.toStdString();
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Packages, InstalledExample,
+    testing::Values(ExampleCase{"debian", PERALUZ_DEBIAN_EXAMPLE_INI, "/etc/peraluz"},
+                    ExampleCase{"windows", PERALUZ_WINDOWS_EXAMPLE_INI, "C:\\bkp"}),
+    support::CaseName());
 
 } // namespace

@@ -137,6 +137,11 @@ struct FileCase {
     const char* database;       // what the connection is given; "@" stands for the test database
 };
 
+void PrintTo(const FileCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class ConfigurationFiles : public StartupTest, public testing::WithParamInterface<FileCase> {};
 
 TEST_P(ConfigurationFiles, NameTheLocalDatabase)
@@ -169,6 +174,11 @@ struct EncodingCase {
     const char* name;
     QStringConverter::Encoding encoding;
 };
+
+void PrintTo(const EncodingCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class NotepadEncodings : public StartupTest, public testing::WithParamInterface<EncodingCase> {};
 
@@ -258,6 +268,11 @@ struct ErrorTextCase {
     const char* message;
     const char* shown;
 };
+
+void PrintTo(const ErrorTextCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class ErrorBoxText : public testing::TestWithParam<ErrorTextCase> {};
 

@@ -146,6 +146,11 @@ struct TrayPress {
     bool back;
 };
 
+void PrintTo(const TrayPress& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class TrayPresses : public testing::TestWithParam<TrayPress>, public WindowFixture {};
 
 TEST_P(TrayPresses, ADoubleClickWithAnyButtonBringsTheWindowBack)

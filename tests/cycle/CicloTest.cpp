@@ -32,6 +32,11 @@ struct StepCase {
     const char* to;
 };
 
+void PrintTo(const StepCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class Countdown : public testing::TestWithParam<StepCase> {};
 
 TEST_P(Countdown, TakesOneSecondAndKeepsTwoDigitHours)

@@ -43,6 +43,11 @@ struct ConnectFailure {
     const char* message;
 };
 
+void PrintTo(const ConnectFailure& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class ConnectFailures : public testing::TestWithParam<ConnectFailure> {};
 
 TEST_P(ConnectFailures, RaiseWithTheServersMessage)
@@ -311,7 +316,17 @@ TEST(Connection, AServerThatNeverAnswersFailsWithinTheTimeouts)
     EXPECT_LT(clock.elapsed(), 30'000);
 }
 
-class EscapedText : public testing::TestWithParam<const char*> {};
+struct EscapeCase {
+    const char* name;
+    const char* text;
+};
+
+void PrintTo(const EscapeCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class EscapedText : public testing::TestWithParam<EscapeCase> {};
 
 // Text placed between apostrophes after escape() reaches the server as it
 // is, whatever it holds, also when the session takes backslashes literally.
@@ -320,7 +335,7 @@ TEST_P(EscapedText, ComesBackUnchanged)
     TestDatabases dbs;
     db::Connection connection;
     connection.settings() = dbs.localSettings();
-    const QString hostile = QString::fromUtf8(GetParam());
+    const QString hostile = QString::fromUtf8(GetParam().text);
     for (const char* mode : {"DEFAULT", "'NO_BACKSLASH_ESCAPES'"}) {
         connection.execute(QStringLiteral("SET SESSION sql_mode = %1").arg(QLatin1String(mode)));
         db::Query query(QStringLiteral("qryEu"), connection);
@@ -331,8 +346,15 @@ TEST_P(EscapedText, ComesBackUnchanged)
 }
 
 INSTANTIATE_TEST_SUITE_P(Hostile, EscapedText,
-    testing::Values("D'ÁVILA", "\\' or 1=1 -- ", "a\\b", "linha\r\nquebrada", "100% _certo_", "\"aspas\"",
-                    "Ação 😀 مرحبا", "'; drop table cadcliente; --"));
+    testing::Values(EscapeCase{"apostropheAndAccent", "D'ÁVILA"},
+                    EscapeCase{"backslashBeforeAnApostrophe", "\\' or 1=1 -- "},
+                    EscapeCase{"backslash", "a\\b"},
+                    EscapeCase{"lineBreak", "linha\r\nquebrada"},
+                    EscapeCase{"likeWildcards", "100% _certo_"},
+                    EscapeCase{"doubleQuotes", "\"aspas\""},
+                    EscapeCase{"accentsEmojiAndArabic", "Ação 😀 مرحبا"},
+                    EscapeCase{"statementAfterAnApostrophe", "'; drop table cadcliente; --"}),
+    support::CaseName());
 
 TEST(Connection, NeverSendsALocalFileWhenTheServerAsksForOne)
 {

@@ -21,6 +21,11 @@ struct NumberCase {
     const char* text;
 };
 
+void PrintTo(const NumberCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class GeneralNumberForm : public testing::TestWithParam<NumberCase> {};
 
 TEST_P(GeneralNumberForm, WritesFifteenSignificantDigitsWithADecimalComma)
@@ -62,6 +67,11 @@ struct ParseCase {
     const char* text;
     const char* number; // nullptr: refused
 };
+
+void PrintTo(const ParseCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class NumberParsing : public testing::TestWithParam<ParseCase> {};
 

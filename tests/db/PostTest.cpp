@@ -224,6 +224,11 @@ struct KeyCase {
     const char* rows;
 };
 
+void PrintTo(const KeyCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class RowFinding : public PostTest, public testing::WithParamInterface<KeyCase> {};
 
 TEST_P(RowFinding, ChangesExactlyTheEditedRow)

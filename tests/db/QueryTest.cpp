@@ -205,6 +205,11 @@ struct TextCase {
     const char* text;
 };
 
+void PrintTo(const TextCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class TextOfAColumn : public ColumnTypes, public testing::WithParamInterface<TextCase> {};
 
 TEST_P(TextOfAColumn, UsesTheRegionalForms)
@@ -267,6 +272,11 @@ struct AssignCase {
     const char* text;
     const char* stored; // nullptr: the assignment is refused
 };
+
+void PrintTo(const AssignCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class AssigningText : public ColumnTypes, public testing::WithParamInterface<AssignCase> {};
 

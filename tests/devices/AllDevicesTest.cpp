@@ -37,6 +37,11 @@ struct ManyCase {
     std::vector<const char*> expected;
 };
 
+void PrintTo(const ManyCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class AgainstTheReference : public DevicesTest, public testing::WithParamInterface<ManyCase> {
 protected:
     support::TestDatabases twin;
@@ -116,6 +121,11 @@ struct NothingCase {
     const char* name;
     std::vector<Aparelho> aparelhos;
 };
+
+void PrintTo(const NothingCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class NothingToApply : public DevicesTest, public testing::WithParamInterface<NothingCase> {};
 

@@ -38,6 +38,11 @@ struct BoxCase {
     const char* lastBox;
 };
 
+void PrintTo(const BoxCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 const char* const success = "inform|Atenção|Processo realizado com sucesso";
 const char* const gone = "warn|Atenção|O aparelho escolhido não está mais na lista: nada foi feito.";
 

@@ -65,6 +65,11 @@ struct SearchCase {
     const char* found; // codes, joined by "|"
 };
 
+void PrintTo(const SearchCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class Searching : public DevicesTest, public testing::WithParamInterface<SearchCase> {};
 
 TEST_P(Searching, ComparesTheStoredTextWithItsSeparators)
@@ -147,7 +152,17 @@ struct MatchCase {
     const char* expected; // IMEIPai|IMEIMae|IMEIResponsavel of the student
 };
 
+void PrintTo(const MatchCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 enum class Action { OneDevice, AllDevices };
+
+void PrintTo(Action action, std::ostream* out)
+{
+    *out << (action == Action::OneDevice ? "oneDevice" : "allDevices");
+}
 
 class Matching : public DevicesTest, public testing::WithParamInterface<std::tuple<Action, MatchCase>> {};
 

@@ -120,6 +120,11 @@ struct KindCase {
     const char* found; // a query over `encontro`
 };
 
+void PrintTo(const KindCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class GeneratedSchool : public testing::TestWithParam<KindCase> {
 protected:
     static void SetUpTestSuite()

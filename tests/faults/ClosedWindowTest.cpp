@@ -17,15 +17,17 @@
 namespace {
 
 using namespace faults;
-// The cases are named in the report by their own names.
-using faults::operator<<;
-
 
 struct CloseDuring {
     const char* name;
     Job job;
     int progress; // the window closes once the job's gauge has reached this
 };
+
+void PrintTo(const CloseDuring& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class FaultClosedWindow : public FaultTest, public testing::WithParamInterface<CloseDuring> {
 protected:

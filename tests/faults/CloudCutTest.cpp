@@ -17,8 +17,6 @@
 namespace {
 
 using namespace faults;
-// The cases are named in the report by their own names.
-using faults::operator<<;
 
 // Where the cloud stops, in bytes sent to it after the session opened. A
 // grade statement of 1000 rows of this school is about 240 KB; the
@@ -30,6 +28,11 @@ struct GradeCut {
     // after that many bytes and lets the next one in.
     bool refuseNew;
 };
+
+void PrintTo(const GradeCut& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class FaultGradesCut : public FaultTest, public testing::WithParamInterface<GradeCut> {};
 
@@ -91,6 +94,11 @@ struct AnnouncementCut {
     int sentBeforeTheCut;
 };
 
+void PrintTo(const AnnouncementCut& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class FaultAnnouncementsCut : public FaultTest, public testing::WithParamInterface<AnnouncementCut> {};
 
 TEST_P(FaultAnnouncementsCut, LosesNoneAndMarksNoneThatIsNotInTheCloud)
@@ -151,6 +159,11 @@ struct SearchCut {
     bool searchedBefore;
     std::size_t bytes;
 };
+
+void PrintTo(const SearchCut& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class FaultSearchCut : public FaultTest, public testing::WithParamInterface<SearchCut> {};
 

@@ -26,13 +26,6 @@ namespace faults {
 
 using Clock = std::chrono::steady_clock;
 
-// A failing case is named in the report rather than dumped byte by byte.
-template <typename Case>
-auto operator<<(std::ostream& out, const Case& row) -> decltype(row.name, out)
-{
-    return out << row.name;
-}
-
 // Every failure must reach the operator well within this; the connections
 // involved give up after one or two seconds.
 inline constexpr std::chrono::seconds bound{20};

@@ -23,8 +23,6 @@
 namespace {
 
 using namespace faults;
-// The cases are named in the report by their own names.
-using faults::operator<<;
 using support::HeadlessProcess;
 
 const QString success = QStringLiteral("inform|Atenção|Processo concluído com sucesso");
@@ -144,6 +142,11 @@ struct Failure {
     bool duringCommit;  // whether the cut can reach the commit itself
 };
 
+void PrintTo(const Failure& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class GradesAllOrNothingFailures : public GradesAllOrNothing, public testing::WithParamInterface<Failure> {};
 
 TEST_P(GradesAllOrNothingFailures, LeaveThePreviousGradesExactlyAndSaySo)
@@ -216,6 +219,11 @@ struct Refusal {
     int code;
     bool failsTheRun;
 };
+
+void PrintTo(const Refusal& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class GradesAllOrNothingRefusals : public GradesAllOrNothing, public testing::WithParamInterface<Refusal> {};
 
@@ -297,6 +305,11 @@ struct HeadlessCase {
     int code;       // the error the cloud answers one row with
     int exitCode;
 };
+
+void PrintTo(const HeadlessCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class GradesAllOrNothingHeadless : public GradesAllOrNothing, public testing::WithParamInterface<HeadlessCase> {};
 

@@ -24,7 +24,6 @@
 namespace {
 
 using namespace faults;
-using faults::operator<<;
 
 // When the session is lost: the first time the job lets events run with its
 // gauges showing this much done.
@@ -35,6 +34,11 @@ struct LostCase {
     Job job;
     When when;
 };
+
+void PrintTo(const LostCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class FaultLocalLostDuringJob : public FaultTest, public testing::WithParamInterface<LostCase> {
 protected:

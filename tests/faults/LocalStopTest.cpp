@@ -12,8 +12,6 @@
 namespace {
 
 using namespace faults;
-// The cases are named in the report by their own names.
-using faults::operator<<;
 
 enum class LocalAction { Selection, Grades, Queueing };
 
@@ -21,6 +19,11 @@ struct LocalStop {
     const char* name;
     LocalAction action;
 };
+
+void PrintTo(const LocalStop& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class FaultLocalStop : public FaultTest, public testing::WithParamInterface<LocalStop> {
 protected:

@@ -19,8 +19,6 @@
 namespace {
 
 using namespace faults;
-// The cases are named in the report by their own names.
-using faults::operator<<;
 using support::HeadlessProcess;
 
 enum class CloudCall { Search, Upload, Grades };
@@ -30,6 +28,11 @@ struct Stall {
     CloudCall call;
     bool sessionOpen; // the window had reached the cloud before it stalled
 };
+
+void PrintTo(const Stall& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class FaultCloudStalls : public FaultTest, public testing::WithParamInterface<Stall> {
 protected:
