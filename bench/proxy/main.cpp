@@ -9,7 +9,7 @@
 // prints a second line: the bytes it carried to the target and back, over
 // every connection.
 
-#include "proxy/TcpProxy.h"
+#include "relay/TcpProxy.h"
 
 #include <atomic>
 #include <cerrno>

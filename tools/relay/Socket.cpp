@@ -1,4 +1,4 @@
-#include "Socket.h"
+#include "relay/Socket.h"
 
 #ifdef _WIN32
 #include <mswsock.h>
