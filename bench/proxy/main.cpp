@@ -9,7 +9,7 @@
 // prints a second line: the bytes it carried to the target and back, over
 // every connection.
 
-#include "proxy/TcpProxy.h"
+#include "relay/TcpProxy.h"
 
 #include <atomic>
 #include <cerrno>
@@ -23,11 +23,7 @@
 #include <string>
 #include <thread>
 
-#ifdef _WIN32
-#include <io.h>
-#else
 #include <unistd.h>
-#endif
 
 namespace {
 
@@ -54,17 +50,12 @@ std::optional<unsigned long> number(const char* text, unsigned long highest)
 void waitForEndOfInput()
 {
     char buffer[256];
-#ifdef _WIN32
-    while (_read(0, buffer, sizeof buffer) > 0) {
-    }
-#else
     for (;;) {
         const auto read = ::read(STDIN_FILENO, buffer, sizeof buffer);
         if (read > 0 || (read < 0 && errno == EINTR))
             continue;
         break;
     }
-#endif
     inputClosed = true;
 }
 

@@ -10,7 +10,7 @@
 
 #include "TestPrinting.h"
 #include "WindowFixture.h"
-#include "proxy/TcpProxy.h"
+#include "relay/TcpProxy.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "proxy/Socket.h"
+#include "relay/Socket.h"
 
 #include <chrono>
 #include <cstddef>

@@ -1,8 +1,8 @@
 // The relay in front of the private test server, and in front of a small
 // echo server of our own where the test needs to see the bytes themselves.
 
-#include "proxy/Socket.h"
-#include "proxy/TcpProxy.h"
+#include "relay/Socket.h"
+#include "relay/TcpProxy.h"
 
 #include "TestDatabases.h"
 #include "TestPrinting.h"

@@ -1,7 +1,7 @@
-#include "proxy/TcpProxy.h"
+#include "relay/TcpProxy.h"
 
-#include "proxy/Link.h"
-#include "proxy/Socket.h"
+#include "relay/Link.h"
+#include "relay/Socket.h"
 
 #include <algorithm>
 #include <atomic>

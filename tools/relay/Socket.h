@@ -1,14 +1,8 @@
 #pragma once
 
-// The few socket calls the proxy needs. Whatever differs between POSIX and
-// Winsock stays in this file pair.
+// The few socket calls the relay needs, over the POSIX ones.
 
-#ifdef _WIN32
-#include <winsock2.h>
-#include <ws2tcpip.h>
-#else
 #include <sys/socket.h>
-#endif
 
 #include <chrono>
 #include <cstddef>
@@ -17,15 +11,9 @@
 
 namespace support::net {
 
-#ifdef _WIN32
-using Handle = SOCKET;
-inline constexpr Handle invalidHandle = INVALID_SOCKET;
-using AddressLength = int;
-#else
 using Handle = int;
 inline constexpr Handle invalidHandle = -1;
 using AddressLength = socklen_t;
-#endif
 
 // Owns one socket; closing it is the destructor's job.
 class Socket {
@@ -98,7 +86,7 @@ struct PollEntry {
 void waitForEvents(std::vector<PollEntry>& entries, std::chrono::milliseconds timeout);
 
 // Wakes a thread that waits in waitForEvents(): a datagram socket on
-// loopback that sends to itself, which works alike everywhere.
+// loopback that sends to itself.
 class WakeUp {
 public:
     WakeUp();

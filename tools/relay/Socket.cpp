@@ -1,8 +1,5 @@
-#include "Socket.h"
+#include "relay/Socket.h"
 
-#ifdef _WIN32
-#include <mswsock.h>
-#else
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
@@ -11,10 +8,8 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include <cerrno>
-#endif
-
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <stdexcept>
@@ -24,51 +19,6 @@
 namespace support::net {
 
 namespace {
-
-#ifdef _WIN32
-class Winsock {
-public:
-    Winsock()
-    {
-        WSADATA data;
-        if (WSAStartup(MAKEWORD(2, 2), &data) != 0)
-            throw std::runtime_error("Winsock could not be started");
-    }
-    ~Winsock() { WSACleanup(); }
-    Winsock(const Winsock&) = delete;
-    Winsock& operator=(const Winsock&) = delete;
-};
-
-void useSockets()
-{
-    static Winsock winsock;
-}
-
-int lastError()
-{
-    return WSAGetLastError();
-}
-
-bool wouldBlock(int error)
-{
-    return error == WSAEWOULDBLOCK;
-}
-
-bool connectPending(int error)
-{
-    return error == WSAEWOULDBLOCK;
-}
-
-void closeHandle(Handle handle)
-{
-    closesocket(handle);
-}
-
-using PollFd = WSAPOLLFD;
-using IoSize = int;
-constexpr int sendFlags = 0;
-#else
-void useSockets() {}
 
 int lastError()
 {
@@ -90,22 +40,11 @@ void closeHandle(Handle handle)
     ::close(handle);
 }
 
-using PollFd = pollfd;
-using IoSize = std::size_t;
-#ifdef MSG_NOSIGNAL
 constexpr int sendFlags = MSG_NOSIGNAL; // a closed peer is an error to report, not a signal
-#else
-constexpr int sendFlags = 0;
-#endif
-#endif
 
 bool interrupted(int error)
 {
-#ifdef _WIN32
-    return error == WSAEINTR;
-#else
     return error == EINTR;
-#endif
 }
 
 [[noreturn]] void fail(const char* what)
@@ -115,15 +54,9 @@ bool interrupted(int error)
 
 void setNonBlocking(Handle handle, bool nonBlocking)
 {
-#ifdef _WIN32
-    u_long mode = nonBlocking ? 1 : 0;
-    if (ioctlsocket(handle, FIONBIO, &mode) != 0)
-        fail("ioctlsocket");
-#else
     const int flags = fcntl(handle, F_GETFL, 0);
     if (flags < 0 || fcntl(handle, F_SETFL, nonBlocking ? flags | O_NONBLOCK : flags & ~O_NONBLOCK) < 0)
         fail("fcntl");
-#endif
 }
 
 // Small writes go out at once: a relay must not add Nagle's wait to the
@@ -148,7 +81,6 @@ Endpoint loopback(unsigned short port)
 
 Socket newSocket(int family, int type, int protocol)
 {
-    useSockets();
     Socket socket(::socket(family, type, protocol));
     if (!socket)
         fail("socket");
@@ -190,7 +122,6 @@ void Socket::abort() noexcept
 
 std::vector<Endpoint> resolve(const std::string& host, unsigned short port)
 {
-    useSockets();
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
@@ -284,8 +215,7 @@ void setBlocking(const Socket& socket, bool blocking)
 
 Transfer receiveSome(const Socket& socket, char* buffer, std::size_t size)
 {
-    const auto length = static_cast<IoSize>(std::min<std::size_t>(size, INT_MAX));
-    const auto received = ::recv(socket.handle(), buffer, length, 0);
+    const auto received = ::recv(socket.handle(), buffer, std::min<std::size_t>(size, INT_MAX), 0);
     if (received > 0)
         return {Io::Done, static_cast<std::size_t>(received)};
     if (received == 0)
@@ -295,8 +225,7 @@ Transfer receiveSome(const Socket& socket, char* buffer, std::size_t size)
 
 Transfer sendSome(const Socket& socket, const char* data, std::size_t size)
 {
-    const auto length = static_cast<IoSize>(std::min<std::size_t>(size, INT_MAX));
-    const auto sent = ::send(socket.handle(), data, length, sendFlags);
+    const auto sent = ::send(socket.handle(), data, std::min<std::size_t>(size, INT_MAX), sendFlags);
     if (sent >= 0)
         return {Io::Done, static_cast<std::size_t>(sent)};
     return {wouldBlock(lastError()) || interrupted(lastError()) ? Io::WouldBlock : Io::Failed, 0};
@@ -304,23 +233,19 @@ Transfer sendSome(const Socket& socket, const char* data, std::size_t size)
 
 void shutdownSending(const Socket& socket) noexcept
 {
-#ifdef _WIN32
-    ::shutdown(socket.handle(), SD_SEND);
-#else
     ::shutdown(socket.handle(), SHUT_WR);
-#endif
 }
 
 void waitForEvents(std::vector<PollEntry>& entries, std::chrono::milliseconds timeout)
 {
-    std::vector<PollFd> watched;
+    std::vector<pollfd> watched;
     std::vector<std::size_t> positions;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         PollEntry& entry = entries[i];
         entry.readable = entry.writable = false;
         if (entry.handle == invalidHandle || !(entry.wantRead || entry.wantWrite))
             continue;
-        PollFd polled{};
+        pollfd polled{};
         polled.fd = entry.handle;
         polled.events = static_cast<short>((entry.wantRead ? POLLIN : 0) | (entry.wantWrite ? POLLOUT : 0));
         watched.push_back(polled);
@@ -328,11 +253,7 @@ void waitForEvents(std::vector<PollEntry>& entries, std::chrono::milliseconds ti
     }
     const int milliseconds
         = timeout.count() < 0 ? -1 : static_cast<int>(std::min<std::chrono::milliseconds::rep>(timeout.count(), INT_MAX));
-#ifdef _WIN32
-    const int ready = WSAPoll(watched.data(), static_cast<ULONG>(watched.size()), milliseconds);
-#else
     const int ready = ::poll(watched.data(), static_cast<nfds_t>(watched.size()), milliseconds);
-#endif
     if (ready < 0) {
         if (interrupted(lastError()))
             return;

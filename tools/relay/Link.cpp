@@ -1,4 +1,4 @@
-#include "proxy/Link.h"
+#include "relay/Link.h"
 
 #include <algorithm>
 #include <limits>
