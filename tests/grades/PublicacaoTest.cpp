@@ -44,7 +44,7 @@ protected:
             "insert into cadparametos (DtDigBimestre1) values ('%1-04-12');"
             "insert into cadturmas values (1, '1º ANO A', 'manhã', %1);"
             "insert into caddisciplina values (1, 'Física', 1), (2, 'Matemática', NULL);"
-            "insert into cadcliente (codcli, cliente, IMEIPai) values (1, 'ANA', '351'), (2, 'BRUNO', '352');"
+            "insert into cadcliente (codcli, cliente, IMEIPai) values (1, 'ANA', '351111'), (2, 'BRUNO', '352222');"
             "insert into cadmatricula (codcli, periodoletivo, codturma, status) values"
             " (1, %1, 1, 'cursando'), (2, %1, 1, 'cursando');"
             "insert into notas (codcli, coddisciplina, codturma, codperiodo, m1) values"
