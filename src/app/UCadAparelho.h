@@ -161,63 +161,63 @@ public:
     db::Query qryEu{QStringLiteral("qryEu"), ConexaoLocal};
 
     // Header.
-    QWidget* Panel1 = nullptr;
-    QLabel* Label2 = nullptr;
-    QSpinBox* SpinEdit1 = nullptr;
-    QCheckBox* CheckBox2 = nullptr;
-    QLabel* Label15 = nullptr;
-    QLabel* Label7 = nullptr;
-    QLabel* Label8 = nullptr;
-    QLabel* Label9 = nullptr;
+    QWidget* Panel1 = nullptr; // the header
+    QLabel* Label2 = nullptr; // "PERÍODO LETIVO"
+    QSpinBox* SpinEdit1 = nullptr; // the school year every job works on
+    QCheckBox* CheckBox2 = nullptr; // "USAR TEMPORIZADOR": the hourly run
+    QLabel* Label15 = nullptr; // the countdown to the next hourly run
+    QLabel* Label7 = nullptr; // "LICENCIADO PARA:"
+    QLabel* Label8 = nullptr; // the school's name
+    QLabel* Label9 = nullptr; // the school's CNPJ
     // Status bar.
-    QWidget* Panel2 = nullptr;
-    TGauge* Gauge1 = nullptr;
+    QWidget* Panel2 = nullptr; // the status bar
+    TGauge* Gauge1 = nullptr; // the IMEIs' and the grades' progress
     // Tabs.
-    QTabWidget* PageControl1 = nullptr;
-    QWidget* TabSheet1 = nullptr;
-    QWidget* TabSheet2 = nullptr;
-    QWidget* TabSheet3 = nullptr;
+    QTabWidget* PageControl1 = nullptr; // the three tabs
+    QWidget* TabSheet1 = nullptr; // "CADASTROS"
+    QWidget* TabSheet2 = nullptr; // "COMUNICADOS"
+    QWidget* TabSheet3 = nullptr; // "ENVIAR NOTAS"
     // "CADASTROS".
-    QWidget* Panel3 = nullptr;
-    QPushButton* Button1 = nullptr;
-    QLabel* Label1 = nullptr;
-    QLineEdit* Edit1 = nullptr;
-    QPushButton* btnAplicarTelefones = nullptr;
-    QTableView* DBGrid1 = nullptr;
-    QMenu* spin = nullptr;
-    QAction* APLICARESSEIMEINOCADASTRODEALUNOS1 = nullptr;
+    QWidget* Panel3 = nullptr; // the search bar
+    QPushButton* Button1 = nullptr; // "PESQUISAR"
+    QLabel* Label1 = nullptr; // what to type in Edit1
+    QLineEdit* Edit1 = nullptr; // the guardian's name or phone to search for
+    QPushButton* btnAplicarTelefones = nullptr; // every device's IMEI into the students
+    QTableView* DBGrid1 = nullptr; // the device list (qryLista)
+    QMenu* spin = nullptr; // the device list's context menu
+    QAction* APLICARESSEIMEINOCADASTRODEALUNOS1 = nullptr; // the current device's IMEI into its students
     // "COMUNICADOS".
-    QWidget* Panel4 = nullptr;
-    QLabel* Label3 = nullptr;
-    TLookupComboBox* DBLookupComboBox1 = nullptr;
-    QLabel* Label4 = nullptr;
-    QLineEdit* Edit2 = nullptr;
-    QLabel* Label6 = nullptr;
-    QLabel* Label11 = nullptr;
-    QComboBox* ComboBox1 = nullptr;
-    QLabel* Label10 = nullptr;
-    QDateEdit* DateTimePicker1 = nullptr;
-    QPushButton* btnEnviarMensagens = nullptr;
-    TGauge* Gauge2 = nullptr;
-    QWidget* Panel5 = nullptr;
-    QLabel* Label5 = nullptr;
-    QPlainTextEdit* Memo1 = nullptr;
-    QPushButton* Button4 = nullptr;
-    QTableView* DBGrid2 = nullptr;
+    QWidget* Panel4 = nullptr; // the announcement and its students
+    QLabel* Label3 = nullptr; // "TURMAS"
+    TLookupComboBox* DBLookupComboBox1 = nullptr; // the class whose students are listed
+    QLabel* Label4 = nullptr; // "DIGITE O NOME DO ALUNO"
+    QLineEdit* Edit2 = nullptr; // part of the students' names to list
+    QLabel* Label6 = nullptr; // "QUANTIDADE: ", the students listed
+    QLabel* Label11 = nullptr; // "OPÇÕES DE ENVIO"
+    QComboBox* ComboBox1 = nullptr; // sent at once or on a date
+    QLabel* Label10 = nullptr; // "DT.ENVIO"
+    QDateEdit* DateTimePicker1 = nullptr; // the date a scheduled announcement goes
+    QPushButton* btnEnviarMensagens = nullptr; // "ENVIAR MENSAGEM"
+    TGauge* Gauge2 = nullptr; // the announcements' progress
+    QWidget* Panel5 = nullptr; // the announcement's text
+    QLabel* Label5 = nullptr; // "MENSAGEM"
+    QPlainTextEdit* Memo1 = nullptr; // the announcement as typed
+    QPushButton* Button4 = nullptr; // "LIMPAR MENSAGEM"
+    QTableView* DBGrid2 = nullptr; // the students listed (qryAlunos)
     // "ENVIAR NOTAS".
-    QPushButton* btnEnviarNotas = nullptr;
-    QCheckBox* CheckBox1 = nullptr;
-    QLabel* Label12 = nullptr;
-    QLabel* Label13 = nullptr;
-    QLabel* Label14 = nullptr;
-    QLabel* Label16 = nullptr;
-    QPlainTextEdit* Memo2 = nullptr;
+    QPushButton* btnEnviarNotas = nullptr; // "ENVIAR NOTAS PARA A NUVEM"
+    QCheckBox* CheckBox1 = nullptr; // ends the program after a publication
+    QLabel* Label12 = nullptr; // the student of the last grade sent
+    QLabel* Label13 = nullptr; // the subject of the last grade sent
+    QLabel* Label14 = nullptr; // the class of the last grade sent
+    QLabel* Label16 = nullptr; // "ERROS"
+    QPlainTextEdit* Memo2 = nullptr; // the INSERT of each grade the cloud refused
     // Without a place on screen.
-    QTimer* Timer1 = nullptr;
-    QSystemTrayIcon* TrayIcon1 = nullptr;
-    app::QueryTableModel* DataSource1 = nullptr;
-    app::QueryTableModel* DataSource2 = nullptr;
-    app::QueryTableModel* DataSource3 = nullptr;
+    QTimer* Timer1 = nullptr; // the countdown's second
+    QSystemTrayIcon* TrayIcon1 = nullptr; // the notification area icon, while minimised
+    app::QueryTableModel* DataSource1 = nullptr; // qryLista for DBGrid1
+    app::QueryTableModel* DataSource2 = nullptr; // qryAlunos for DBGrid2
+    app::QueryTableModel* DataSource3 = nullptr; // qryTurmas for DBLookupComboBox1
 
 protected:
     void changeEvent(QEvent* event) override;

@@ -12,8 +12,7 @@ using namespace detail;
 
 void Query::appendRows(const std::vector<Row>& rows)
 {
-    if (!active())
-        throw Error(name_ + QStringLiteral(": Cannot perform this operation on a closed dataset"));
+    requireActive();
     if (rows.empty())
         return;
     const Target target = targetOf(name_, columns());
@@ -84,8 +83,7 @@ void Query::setInRows(const std::vector<std::size_t>& recNos, const QString& col
                                   .arg(target.qualifiedName(), quoted(columns()[index].orgName),
                                        quoted(columns()[key].orgName), placeholders.join(QStringLiteral(", ")));
     const Connection::Outcome outcome = db.executeBound(statement, values);
-    if (outcome.rowsMatched != recNos.size())
-        throw Error(QStringLiteral("Update failed. Found %1 records").arg(outcome.rowsMatched), 0, {}, statement);
+    requireMatched(recNos.size(), outcome.rowsMatched, statement);
     for (std::size_t recNo : recNos) {
         Row row = rowCopy(recNo - 1);
         row[index] = value;

@@ -69,8 +69,7 @@ void Query::postEdit()
         statement += QStringLiteral(" LIMIT 1");
 
     const Connection::Outcome outcome = db.executeBound(statement, values);
-    if (outcome.rowsMatched != 1)
-        throw Error(QStringLiteral("Update failed. Found %1 records").arg(outcome.rowsMatched), 0, {}, statement);
+    requireMatched(1, outcome.rowsMatched, statement);
     written_[physicalRow(current_)] = std::move(buffer_);
     buffer_.clear();
     state_ = State::Browse;
@@ -79,8 +78,7 @@ void Query::postEdit()
 
 void Query::remove()
 {
-    if (!active())
-        throw Error(name_ + QStringLiteral(": Cannot perform this operation on a closed dataset"));
+    requireActive();
     if (state_ == State::Insert || state_ == State::Edit)
         cancel();
     if (recordCount() == 0)

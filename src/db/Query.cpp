@@ -158,11 +158,16 @@ void Query::throwIfLost() const
         throw *lost_;
 }
 
+void Query::requireActive() const
+{
+    if (!active())
+        throw Error(name_ + QStringLiteral(": Cannot perform this operation on a closed dataset"));
+}
+
 void Query::requireResult() const
 {
     throwIfLost();
-    if (!active())
-        throw Error(name_ + QStringLiteral(": Cannot perform this operation on a closed dataset"));
+    requireActive();
 }
 
 bool Query::eof() const
@@ -306,9 +311,7 @@ void Query::requireEditing() const
 
 void Query::insert()
 {
-    throwIfLost();
-    if (!active())
-        throw Error(name_ + QStringLiteral(": Cannot perform this operation on a closed dataset"));
+    requireResult();
     if (state_ == State::Edit || state_ == State::Insert)
         post();
     buffer_.assign(columns().size(), std::nullopt);
@@ -317,9 +320,7 @@ void Query::insert()
 
 void Query::edit()
 {
-    throwIfLost();
-    if (!active())
-        throw Error(name_ + QStringLiteral(": Cannot perform this operation on a closed dataset"));
+    requireResult();
     if (state_ == State::Edit || state_ == State::Insert)
         return;
     if (recordCount() == 0)

@@ -144,6 +144,9 @@ private:
     Row rowCopy(std::size_t row) const;
     void requireEditing() const;
     void throwIfLost() const;
+    // Raises "Cannot perform this operation on a closed dataset" unless open.
+    void requireActive() const;
+    // The same, after raising the loss of a query its lost session closed.
     void requireResult() const;
     void closeLost(const Error& loss) noexcept;
     void postInsert();

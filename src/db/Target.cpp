@@ -83,4 +83,10 @@ Locator locate(const QString& queryName, const Target& target, const std::vector
     return locator;
 }
 
+void requireMatched(std::uint64_t expected, std::uint64_t matched, const QString& statement)
+{
+    if (matched != expected)
+        throw Error(QStringLiteral("Update failed. Found %1 records").arg(matched), 0, {}, statement);
+}
+
 } // namespace db::detail

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -45,6 +46,10 @@ struct Locator {
     std::vector<Cell> values;
     bool limitToOne = false;
 };
+
+// Raises "Update failed. Found N records" unless the UPDATE matched as many
+// rows as it was meant to change.
+void requireMatched(std::uint64_t expected, std::uint64_t matched, const QString& statement);
 
 Locator locate(const QString& queryName, const Target& target, const std::vector<Column>& columns,
                const Row& original, Connection& connection);

@@ -74,14 +74,20 @@ public:
         QFile::copy(path("servidor.pem"), path("cert.pem"));
         QFile::copy(path("servidor.key"), path("cert.key"));
 
-        QStringList user;
+        // What the installation and the server both take.
+        QStringList both;
         if (geteuid() == 0)
-            user << QStringLiteral("--user=root");
+            both << QStringLiteral("--user=root");
+        // Temporary tables of its own: servers of tests that run side by side
+        // would otherwise share /tmp, and one's start-up can remove a file of
+        // another's.
+        QDir(dir).mkdir(QStringLiteral("tmp"));
+        both << QStringLiteral("--tmpdir=") + path("tmp");
         run(QStringLiteral("mariadb-install-db"),
             QStringList{QStringLiteral("--no-defaults"), QStringLiteral("--datadir=") + path("data"),
                         QStringLiteral("--auth-root-authentication-method=normal"), QStringLiteral("--skip-test-db"),
                         QStringLiteral("--force")}
-                + user,
+                + both,
             dir);
 
         QTcpServer probe;
@@ -97,7 +103,7 @@ public:
                                   QStringLiteral("--skip-log-bin"), QStringLiteral("--innodb-buffer-pool-size=32M"),
                                   QStringLiteral("--ssl-ca=") + path("ca.pem"), QStringLiteral("--ssl-cert=") + path("cert.pem"),
                                   QStringLiteral("--ssl-key=") + path("cert.key")}
-                          + user);
+                          + both);
         for (int attempt = 0; attempt < 300; ++attempt) {
             try {
                 admin().connect();

@@ -281,7 +281,7 @@ INSTANTIATE_TEST_SUITE_P(
         GoneCloudCase{"cnpj_sem_digitos", "update cadempresa set cnpj = ''",
                       "warn|Atenção|O CNPJ da escola (cadastro da empresa) não tem dígitos além de zeros", 4},
         GoneCloudCase{"so_a_nuvem", "", "error|peraluz|", 4}),
-    [](const testing::TestParamInfo<GoneCloudCase>& info) { return std::string(info.param.name); });
+    support::CaseName());
 
 TEST_F(NotasTest, NoUploadStartsInsideAnother)
 {
