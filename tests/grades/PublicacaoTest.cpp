@@ -61,7 +61,7 @@ protected:
     QStringList daEscola()
     {
         return dbs.cloudRows(
-            QStringLiteral("select cliente, disciplina from notas where cnpj = '01234567000195' order by id"));
+            QStringLiteral("select cliente, disciplina from notas where cnpj = '01234567000195' order by cliente, disciplina"));
     }
     QStringList outras()
     {

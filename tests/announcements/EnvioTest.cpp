@@ -1,0 +1,94 @@
+// Uploading the pending announcements as a job of its own: the school's and
+// the cloud's connections in, rows in the cloud and marked as sent out, no
+// window anywhere.
+
+#include "TestDatabases.h"
+#include "TestPrinting.h"
+
+#include "announcements/Envio.h"
+#include "db/Connection.h"
+#include "db/Error.h"
+#include "jobs/Andamento.h"
+
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+namespace {
+
+class Progresso : public jobs::SemAndamento {
+public:
+    void inicio(int total) override { linhas << QStringLiteral("inicio %1").arg(total); }
+    void posicao(int posicao) override { linhas << QStringLiteral("posicao %1").arg(posicao); }
+    QStringList linhas;
+};
+
+class EnvioTest : public testing::Test {
+protected:
+    EnvioTest()
+    {
+        dbs.local(QStringLiteral("alter table cadcomunicado add dtParaEnvio date;"
+                                 "alter table cadcomunicado add envioImediato char(1) default 'N'"));
+        local.settings() = dbs.localSettings();
+        nuvem.settings() = dbs.cloudSettings();
+        local.connect();
+    }
+
+    void pending(const QString& imei)
+    {
+        dbs.local(QStringLiteral("insert into cadcomunicado (Comunicado, Ativo, CodCli, IMEI, cnpj, envioImediato, Enviado)"
+                                 " values ('Prova amanhã', 'S', 1, '%1', '1', 'S', 'N')")
+                      .arg(imei));
+    }
+    QStringList local_rows()
+    {
+        return dbs.localRows(QStringLiteral("select IMEI, Enviado from cadcomunicado order by codcomunicado"));
+    }
+    QStringList inTheCloud() { return dbs.cloudRows(QStringLiteral("select IMEI from cadcomunicado order by id")); }
+
+    support::TestDatabases dbs;
+    db::Connection local;
+    db::Connection nuvem;
+    QTemporaryDir pasta;
+    Progresso andamento;
+};
+
+TEST_F(EnvioTest, EveryPendingRowGoesOnceAndIsMarkedAndTheRecordIsGone)
+{
+    for (const char* imei : {"351111", "352222", "353333"})
+        pending(QLatin1String(imei));
+    const QString registro = pasta.filePath(QStringLiteral("em-voo.json"));
+    announcements::Envio envio(local, nuvem, registro, andamento);
+    envio.executar();
+
+    EXPECT_EQ(envio.pendentes(), 3u);
+    EXPECT_EQ(inTheCloud(), (QStringList{QStringLiteral("351111"), QStringLiteral("352222"), QStringLiteral("353333")}));
+    EXPECT_EQ(local_rows(), (QStringList{QStringLiteral("351111|S"), QStringLiteral("352222|S"), QStringLiteral("353333|S")}));
+    EXPECT_FALSE(QFileInfo::exists(registro));
+    EXPECT_EQ(andamento.linhas.first(), QStringLiteral("inicio 3"));
+    EXPECT_EQ(andamento.linhas.last(), QStringLiteral("posicao 3"));
+
+    // Nothing pending any more: a second run sends nothing again.
+    announcements::Envio(local, nuvem, registro, andamento).executar();
+    EXPECT_EQ(inTheCloud().size(), 3);
+}
+
+TEST_F(EnvioTest, ARefusedRowStopsTheRunWithTheCloudsErrorAndItAndThoseAfterItWait)
+{
+    for (const char* imei : {"351111", "REJEITA", "353333"})
+        pending(QLatin1String(imei));
+    dbs.cloudStatement(QStringLiteral("create trigger recusa before insert on cadcomunicado for each row"
+                                      " begin if new.IMEI = 'REJEITA' then signal sqlstate '45000' set message_text = 'recusado'; end if; end"));
+    announcements::Envio envio(local, nuvem, pasta.filePath(QStringLiteral("em-voo.json")), andamento);
+    try {
+        envio.executar();
+        ADD_FAILURE() << "the refusal was not raised";
+    } catch (const db::Error& error) {
+        EXPECT_EQ(error.message(), QStringLiteral("recusado"));
+    }
+    EXPECT_EQ(local_rows(), (QStringList{QStringLiteral("351111|S"), QStringLiteral("REJEITA|N"), QStringLiteral("353333|N")}));
+    EXPECT_EQ(inTheCloud(), QStringList{QStringLiteral("351111")});
+}
+
+} // namespace
