@@ -82,30 +82,36 @@ public:
 
         const bool emLotes = nuvem_.schema().transactional(nuvem_.settings().database,
                                                             QStringLiteral("cadcomunicado"));
-        const std::uint64_t limite = db::batchBytes(nuvem_);
         constexpr std::size_t maximoDeLinhas = 500;
+        db::Batch<Pendente> pendentes(maximoDeLinhas, db::batchBytes(nuvem_));
         std::size_t proximo = 1;
         while (proximo <= total_) {
-            std::vector<std::size_t> numeros;
-            std::vector<db::Row> linhas;
-            std::vector<ComunicadoEmVoo> lote;
-            std::uint64_t tamanho = 0;
             std::exception_ptr falha;
-            while (proximo <= total_ && numeros.size() < maximoDeLinhas && tamanho < limite) {
+            while (proximo <= total_ && !pendentes.full()) {
                 if (marcados_[proximo - 1]) {
                     ++proximo;
                     continue;
                 }
                 // A value the cloud's column cannot take stops the run at its
                 // row: the rows before it still go, it and those after it wait.
+                std::uint64_t tamanho = 0;
+                db::Row linha;
                 try {
-                    linhas.push_back(linhaDaNuvem(proximo, tamanho));
+                    linha = linhaDaNuvem(proximo, tamanho);
                 } catch (const db::Error&) {
                     falha = std::current_exception();
                     break;
                 }
-                lote.push_back(emVooDe(proximo, linhas.back()));
-                numeros.push_back(proximo++);
+                ComunicadoEmVoo registrado = emVooDe(proximo, linha);
+                pendentes.add({proximo++, std::move(linha), std::move(registrado)}, tamanho);
+            }
+            std::vector<std::size_t> numeros;
+            std::vector<db::Row> linhas;
+            std::vector<ComunicadoEmVoo> lote;
+            for (Pendente& pendente : pendentes.take()) {
+                numeros.push_back(pendente.numero);
+                linhas.push_back(std::move(pendente.linha));
+                lote.push_back(std::move(pendente.emVoo));
             }
             if (emLotes && numeros.size() > 1)
                 enviarLote(numeros, linhas, lote);
@@ -121,6 +127,14 @@ public:
     }
 
 private:
+    // A pending row on its way into a statement: its number in qryEu, the
+    // cloud's row, and what the record of rows in flight keeps of it.
+    struct Pendente {
+        std::size_t numero;
+        db::Row linha;
+        ComunicadoEmVoo emVoo;
+    };
+
     void prepararColunas()
     {
         tblComunicadoNuvem.open();
