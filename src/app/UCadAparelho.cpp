@@ -2,7 +2,6 @@
 
 #include "app/Dialogs.h"
 #include "app/QueryTableModel.h"
-#include "db/Error.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -146,19 +145,13 @@ void TfrmCadAparelho::guarded(const std::function<void()>& handler)
 
 void TfrmCadAparelho::report(const std::exception_ptr& raised, bool warningsAsErrors)
 {
-    try {
-        std::rethrow_exception(raised);
-    } catch (const SilentAbort&) {
-    } catch (const OperatorWarning& warning) {
-        if (warningsAsErrors)
-            environment_.dialogs->error(applicationTitle(), errorText(QString::fromUtf8(warning.what())));
-        else
-            environment_.dialogs->warn(QString::fromUtf8(warning.what()));
-    } catch (const db::Error& error) {
-        environment_.dialogs->error(applicationTitle(), errorText(error.message()));
-    } catch (const std::exception& error) {
-        environment_.dialogs->error(applicationTitle(), errorText(QString::fromUtf8(error.what())));
-    }
+    const std::optional<jobs::Report> told = jobs::reportOf(raised);
+    if (!told)
+        return;
+    if (told->warning && !warningsAsErrors)
+        environment_.dialogs->warn(told->text);
+    else
+        environment_.dialogs->error(applicationTitle(), errorText(told->text));
 }
 
 void TfrmCadAparelho::ProcessMessages()

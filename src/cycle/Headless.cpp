@@ -6,7 +6,6 @@
 #include "app/Environment.h"
 #include "app/Settings.h"
 #include "db/Connection.h"
-#include "db/Error.h"
 #include "db/Query.h"
 #include "devices/Aparelhos.h"
 #include "devices/Aplicacao.h"
@@ -93,16 +92,8 @@ public:
 // A failure as the window's error box would tell it, on standard error.
 void report(app::Dialogs& dialogs, const QString& title, const std::exception_ptr& raised)
 {
-    try {
-        std::rethrow_exception(raised);
-    } catch (const SilentAbort&) {
-    } catch (const OperatorWarning& warning) {
-        dialogs.error(title, jobs::errorText(QString::fromUtf8(warning.what())));
-    } catch (const db::Error& error) {
-        dialogs.error(title, jobs::errorText(error.message()));
-    } catch (const std::exception& error) {
-        dialogs.error(title, jobs::errorText(QString::fromUtf8(error.what())));
-    }
+    if (const std::optional<jobs::Report> told = jobs::reportOf(raised))
+        dialogs.error(title, jobs::errorText(told->text));
 }
 
 } // namespace

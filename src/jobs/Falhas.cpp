@@ -11,6 +11,21 @@ QString errorText(const QString& message)
     return message;
 }
 
+std::optional<Report> reportOf(const std::exception_ptr& raised)
+{
+    try {
+        std::rethrow_exception(raised);
+    } catch (const SilentAbort&) {
+        return std::nullopt;
+    } catch (const OperatorWarning& warning) {
+        return Report{QString::fromUtf8(warning.what()), true};
+    } catch (const db::Error& error) {
+        return Report{error.message(), false};
+    } catch (const std::exception& error) {
+        return Report{QString::fromUtf8(error.what()), false};
+    }
+}
+
 void raiseWithNote(const std::exception_ptr& failure, const QString& nota)
 {
     const auto together = [&](const QString& text) { return errorText(text) + QLatin1Char(' ') + nota; };

@@ -2,13 +2,13 @@
 // the cloud's connections in, rows in the cloud and marked as sent out, no
 // window anywhere.
 
+#include "AndamentoGravado.h"
 #include "TestDatabases.h"
 #include "TestPrinting.h"
 
 #include "announcements/Envio.h"
 #include "db/Connection.h"
 #include "db/Error.h"
-#include "jobs/Andamento.h"
 
 #include <gtest/gtest.h>
 
@@ -16,13 +16,6 @@
 #include <QTemporaryDir>
 
 namespace {
-
-class Progresso : public jobs::SemAndamento {
-public:
-    void inicio(int total) override { linhas << QStringLiteral("inicio %1").arg(total); }
-    void posicao(int posicao) override { linhas << QStringLiteral("posicao %1").arg(posicao); }
-    QStringList linhas;
-};
 
 class EnvioTest : public testing::Test {
 protected:
@@ -51,7 +44,7 @@ protected:
     db::Connection local;
     db::Connection nuvem;
     QTemporaryDir pasta;
-    Progresso andamento;
+    support::AndamentoGravado andamento;
 };
 
 TEST_F(EnvioTest, EveryPendingRowGoesOnceAndIsMarkedAndTheRecordIsGone)

@@ -1,6 +1,7 @@
 // Writing the devices' IMEIs as a job of its own: the school's connection and
 // a device list in, the guardian slots out, no window anywhere.
 
+#include "AndamentoGravado.h"
 #include "TestDatabases.h"
 #include "TestPrinting.h"
 
@@ -9,20 +10,12 @@
 #include "db/Query.h"
 #include "devices/Aparelhos.h"
 #include "devices/Aplicacao.h"
-#include "jobs/Andamento.h"
 
 #include <gtest/gtest.h>
 
 #include <QDate>
 
 namespace {
-
-class Progresso : public jobs::SemAndamento {
-public:
-    void inicio(int total) override { linhas << QStringLiteral("inicio %1").arg(total); }
-    void posicao(int posicao) override { linhas << QStringLiteral("posicao %1").arg(posicao); }
-    QStringList linhas;
-};
 
 // The same school twice: one copy for the job, one for the device-by-device
 // way it must agree with.
@@ -62,7 +55,7 @@ protected:
     support::TestDatabases twin;
     db::Connection local;
     db::Connection nuvem;
-    Progresso andamento;
+    support::AndamentoGravado andamento;
     int year = 0;
 };
 

@@ -1,12 +1,12 @@
 // The grade publication as a job of its own: the school's connections in,
 // the cloud's rows and the job's progress out, no window anywhere.
 
+#include "AndamentoGravado.h"
 #include "TestDatabases.h"
 #include "TestPrinting.h"
 
 #include "db/Connection.h"
 #include "grades/Publicacao.h"
-#include "jobs/Andamento.h"
 #include "jobs/Falhas.h"
 
 #include <gtest/gtest.h>
@@ -14,25 +14,6 @@
 #include <QDate>
 
 namespace {
-
-// What the job showed, in order, one line per call.
-class Registro : public jobs::Andamento {
-public:
-    void inicio(int total) override { linhas << QStringLiteral("inicio %1").arg(total); }
-    void posicao(int posicao) override { linhas << QStringLiteral("posicao %1").arg(posicao); }
-    void rotulos(const QStringList& texto) override { linhas << QStringLiteral("rotulos ") + texto.join(QLatin1Char('/')); }
-    void recusada(const QStringList& comando) override { recusadas << comando.join(QLatin1Char('\n')); }
-    void eventos() override
-    {
-        if (++eventosVistos == abortarNoEvento)
-            throw SilentAbort{};
-    }
-
-    QStringList linhas;
-    QStringList recusadas;
-    int eventosVistos = 0;
-    int abortarNoEvento = -1; // the window closing at that call
-};
 
 class PublicacaoTest : public testing::Test {
 protected:
@@ -71,7 +52,7 @@ protected:
     support::TestDatabases dbs;
     db::Connection local;
     db::Connection nuvem;
-    Registro andamento;
+    support::AndamentoGravado andamento;
     int year = 0;
 };
 
