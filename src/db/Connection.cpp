@@ -246,9 +246,12 @@ QString Connection::awaitAnswer()
     return statement;
 }
 
-void Connection::finish()
+std::uint64_t Connection::finish()
 {
-    dropRows(awaitAnswer());
+    const QString statement = awaitAnswer();
+    if (dropRows(statement))
+        return 0;
+    return mysql_affected_rows(handle_.get());
 }
 
 ResultSet Connection::receive()

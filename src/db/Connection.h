@@ -53,12 +53,13 @@ public:
     // Statements put on the line without waiting for their answers, so that
     // the next one can be built, and sent, while the server runs this one.
     // The server answers them in order: finish() waits for the answer to the
-    // oldest and raises its error as execute() would, receive() also returns
+    // oldest, raises its error and returns the rows it matched as execute()
+    // would, receive() also returns
     // its rows as query() would; the others still wait for theirs. Until every
     // answer is in, nothing but send(), finish(), receive() and escape() may
     // use the connection.
     void send(const QString& statement);
-    void finish();
+    std::uint64_t finish();
     ResultSet receive();
     std::size_t unanswered() const { return unanswered_.size(); }
 

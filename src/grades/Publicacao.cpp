@@ -199,6 +199,7 @@ void Publicacao::apagarDaEscola(const QString& cnpj)
         return;
     }
     const db::ResultSet daEscola = nuvem_.query(sqlChavesDaEscola(chave, cnpj));
+    std::vector<std::size_t> esperadas;
     for (std::size_t inicio = 0; inicio < daEscola.rowCount(); inicio += chavesPorComando) {
         QStringList valores;
         for (std::size_t linha = inicio; linha < std::min(daEscola.rowCount(), inicio + chavesPorComando); ++linha) {
@@ -207,9 +208,25 @@ void Publicacao::apagarDaEscola(const QString& cnpj)
         }
         // The deletes go one after the other, without waiting in between.
         nuvem_.send(sqlDeletePorChaves(chave, cnpj, valores));
+        esperadas.push_back(static_cast<std::size_t>(valores.size()));
     }
-    while (nuvem_.unanswered() > 0)
-        nuvem_.finish();
+    // Each delete must find every key it names. One that finds fewer met rows
+    // that changed since they were read: another run of this school published
+    // meanwhile, and its rows would stay beside these.
+    std::size_t apagadas = 0;
+    std::size_t naoEncontradas = 0;
+    for (const std::size_t esperada : esperadas) {
+        const std::uint64_t encontradas = nuvem_.finish();
+        apagadas += esperada;
+        if (encontradas < esperada)
+            naoEncontradas += esperada - static_cast<std::size_t>(encontradas);
+    }
+    if (naoEncontradas > 0) {
+        throw db::Error(QStringLiteral("As notas da escola mudaram na nuvem durante a publicação (outra publicação da "
+                                       "escola ao mesmo tempo?): %1 das %2 notas lidas já não estavam lá")
+                            .arg(naoEncontradas)
+                            .arg(apagadas));
+    }
 }
 
 // The current row into the batch, and on to the next.

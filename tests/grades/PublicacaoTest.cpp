@@ -6,12 +6,17 @@
 #include "TestPrinting.h"
 
 #include "db/Connection.h"
+#include "db/Error.h"
 #include "grades/Publicacao.h"
 #include "jobs/Falhas.h"
 
 #include <gtest/gtest.h>
 
 #include <QDate>
+#include <QThread>
+
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -98,6 +103,51 @@ TEST_F(PublicacaoTest, EndedWhileSendingItLeavesTheCloudAsItWas)
     EXPECT_EQ(daEscola(), QStringList{QStringLiteral("ANTIGA|NULL")});
     EXPECT_EQ(outras(), QStringList{QStringLiteral("OUTRA ESCOLA")});
     EXPECT_FALSE(nuvem.inTransaction());
+}
+
+// Two runs of the same school at once (the window's hourly run and the
+// server's timer, say). This one reads the school's keys while the other's
+// transaction has already replaced them, and its delete waits for that
+// transaction; once the other commits, the delete finds none of the keys.
+// Going on would leave the school's grades twice.
+TEST_F(PublicacaoTest, KeysAnotherRunReplacedMeanwhileEndItAndLeaveTheGradesOnce)
+{
+    db::Connection outra;
+    outra.settings() = dbs.cloudSettings();
+    outra.begin(db::Connection::Isolation::ReadCommitted);
+    outra.execute(QStringLiteral("delete from notas where cnpj = '01234567000195'"));
+    outra.execute(QStringLiteral("insert into notas (cnpj, cliente, disciplina) values ('01234567000195', 'ANA', 'Fisica'),"
+                                 " ('01234567000195', 'ANA', 'Matematica'), ('01234567000195', 'BRUNO', 'Fisica')"));
+
+    // The other run commits once this one's delete, by the keys it read
+    // before, waits for it.
+    std::atomic<bool> esperou = false;
+    std::thread confirmacao([&] {
+        db::Connection observador;
+        observador.settings() = support::testServer();
+        for (int tentativa = 0; tentativa < 200 && !esperou; ++tentativa) {
+            const db::ResultSet esperando = observador.query(
+                QStringLiteral("select count(*) from information_schema.PROCESSLIST where INFO like 'delete from notas where % in (%'"));
+            esperou = esperando.value(0, 0)->toByteArray() != "0";
+            if (!esperou)
+                QThread::msleep(50);
+        }
+        outra.commit();
+    });
+    grades::Publicacao publicacao(local, nuvem, andamento);
+    QString falha;
+    try {
+        publicacao.executar(QString::number(year));
+    } catch (const db::Error& error) {
+        falha = error.message();
+    }
+    confirmacao.join();
+
+    ASSERT_TRUE(esperou) << "the delete never waited for the other run; " << falha.toStdString() << daEscola().join(QLatin1Char(';')).toStdString();
+    EXPECT_TRUE(falha.endsWith(QStringLiteral("Nenhuma nota foi alterada na nuvem."))) << falha.toStdString();
+    EXPECT_EQ(daEscola(), (QStringList{QStringLiteral("ANA|Fisica"), QStringLiteral("ANA|Matematica"),
+                                       QStringLiteral("BRUNO|Fisica")}));
+    EXPECT_EQ(outras(), QStringList{QStringLiteral("OUTRA ESCOLA")});
 }
 
 TEST_F(PublicacaoTest, ASchoolWithOnlyZerosInItsCnpjIsAWarningAndTouchesNothing)
