@@ -36,12 +36,12 @@ public:
     // IMEI. `eventos`: lets the program breathe between statements.
     void aplicarUm(const Aparelho& aparelho, bool eventos);
 
+private:
     // Every device: every enrolment of the year read once, each device
     // matched in memory by the same rule and the same first row, and each
     // slot that changes written. The gauge runs to `total`.
     void aplicarTodos(const std::vector<Aparelho>& aparelhos, int total);
 
-private:
     db::Connection& local_;
     QString ano_;
     jobs::Andamento& andamento_;

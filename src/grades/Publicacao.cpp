@@ -48,6 +48,7 @@ void Publicacao::executar(const QString& ano)
 {
     resultado_ = {};
     extrair(ano);
+    resultado_.extraidas = eu.recordCount();
     // Nothing extracted: the school's rows stay as they are. A delete keyed
     // on zeros would hit rows of other schools instead.
     if (eu.recordCount() == 0)
@@ -106,7 +107,6 @@ void Publicacao::extrair(const QString& ano)
     descricaoDaNuvem_ = nullptr;
     if (!(nuvem_.connected() && nuvem_.unanswered() == 0 && local_.unanswered() == 0)) {
         eu.open();
-        resultado_.extraidas = eu.recordCount();
         return;
     }
     local_.send(eu.statement());
@@ -129,7 +129,6 @@ void Publicacao::extrair(const QString& ano)
             throw;
         eu.open();
     }
-    resultado_.extraidas = eu.recordCount();
 }
 
 void Publicacao::substituir(const QString& cnpj)
@@ -213,11 +212,11 @@ void Publicacao::apagarDaEscola(const QString& cnpj)
     // Each delete must find every key it names. One that finds fewer met rows
     // that changed since they were read: another run of this school published
     // meanwhile, and its rows would stay beside these.
-    std::size_t apagadas = 0;
+    std::size_t lidas = 0;
     std::size_t naoEncontradas = 0;
     for (const std::size_t esperada : esperadas) {
         const std::uint64_t encontradas = nuvem_.finish();
-        apagadas += esperada;
+        lidas += esperada;
         if (encontradas < esperada)
             naoEncontradas += esperada - static_cast<std::size_t>(encontradas);
     }
@@ -225,7 +224,7 @@ void Publicacao::apagarDaEscola(const QString& cnpj)
         throw db::Error(QStringLiteral("As notas da escola mudaram na nuvem durante a publicação (outra publicação da "
                                        "escola ao mesmo tempo?): %1 das %2 notas lidas já não estavam lá")
                             .arg(naoEncontradas)
-                            .arg(apagadas));
+                            .arg(lidas));
     }
 }
 
