@@ -1,14 +1,19 @@
 #include "announcements/EmVoo.h"
 
+#include "db/Batches.h"
+#include "db/Connection.h"
+#include "db/Error.h"
+#include "jobs/Falhas.h"
+#include "jobs/TabelasDoPrograma.h"
+
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QSet>
+#include <QSysInfo>
 
 #include <stdexcept>
 
@@ -68,17 +73,11 @@ const QStringList& colunasDeIdentidade()
     return colunas;
 }
 
-RegistroEmVoo::RegistroEmVoo(QString arquivo)
-    : arquivo_(std::move(arquivo))
-{
-}
+namespace {
 
-bool RegistroEmVoo::existe() const
-{
-    return QFileInfo::exists(arquivo_);
-}
+const QString nomeDoRegistro = QStringLiteral("comunicados");
 
-void RegistroEmVoo::gravar(const std::vector<ComunicadoEmVoo>& lote) const
+QByteArray documentoDe(const std::vector<ComunicadoEmVoo>& lote)
 {
     QJsonArray linhas;
     for (const ComunicadoEmVoo& comunicado : lote) {
@@ -86,41 +85,93 @@ void RegistroEmVoo::gravar(const std::vector<ComunicadoEmVoo>& lote) const
                                   {QStringLiteral("nuvem"), paraJson(comunicado.nuvem)}});
     }
     const QJsonObject registro{{QStringLiteral("versao"), versao}, {QStringLiteral("lote"), linhas}};
-
-    QDir().mkpath(QFileInfo(arquivo_).absolutePath());
-    QSaveFile arquivo(arquivo_);
-    if (!arquivo.open(QIODevice::WriteOnly) || arquivo.write(QJsonDocument(registro).toJson(QJsonDocument::Compact)) < 0
-        || !arquivo.commit()) {
-        falhar(QStringLiteral("Não foi possível gravar %1 (%2): os comunicados não foram enviados.")
-                   .arg(QDir::toNativeSeparators(arquivo_), arquivo.errorString()));
-    }
+    return QJsonDocument(registro).toJson(QJsonDocument::Compact);
 }
 
-std::vector<ComunicadoEmVoo> RegistroEmVoo::ler() const
+// The rows of a record; nothing when `documento` is not one (`onde` says
+// where it was found).
+std::vector<ComunicadoEmVoo> loteDe(const QByteArray& documento, const QString& onde)
 {
-    QFile arquivo(arquivo_);
-    if (!arquivo.exists())
-        return {};
-    if (!arquivo.open(QIODevice::ReadOnly))
-        falhar(QStringLiteral("Não foi possível ler %1 (%2).").arg(QDir::toNativeSeparators(arquivo_), arquivo.errorString()));
     QJsonParseError erro{};
-    const QJsonDocument documento = QJsonDocument::fromJson(arquivo.readAll(), &erro);
-    if (erro.error != QJsonParseError::NoError || documento.object().value(QStringLiteral("versao")).toInt() != versao)
-        falhar(QStringLiteral("O arquivo %1 está danificado.").arg(QDir::toNativeSeparators(arquivo_)));
+    const QJsonDocument lido = QJsonDocument::fromJson(documento, &erro);
+    if (erro.error != QJsonParseError::NoError || lido.object().value(QStringLiteral("versao")).toInt() != versao)
+        falhar(QStringLiteral("%1 está danificado.").arg(onde));
 
     std::vector<ComunicadoEmVoo> lote;
-    for (const QJsonValue& linha : documento.object().value(QStringLiteral("lote")).toArray()) {
+    for (const QJsonValue& linha : lido.object().value(QStringLiteral("lote")).toArray()) {
         const QJsonObject objeto = linha.toObject();
         lote.push_back({deJson(objeto.value(QStringLiteral("local"))), deJson(objeto.value(QStringLiteral("nuvem")))});
     }
     return lote;
 }
 
+} // namespace
+
+RegistroEmVoo::RegistroEmVoo(db::Connection& local)
+    : local_(local)
+{
+}
+
+bool RegistroEmVoo::existe() const
+{
+    return local_
+               .query(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE registro = '%2'")
+                          .arg(jobs::tabelaEmVoo, nomeDoRegistro))
+               .value(0, 0)
+               ->toByteArray()
+               .toInt()
+        > 0;
+}
+
+void RegistroEmVoo::gravar(const std::vector<ComunicadoEmVoo>& lote) const
+{
+    try {
+        local_.executeBound(QStringLiteral("REPLACE INTO %1 (registro, conteudo, maquina, gravado_em)"
+                                           " VALUES ('%2', ?, ?, NOW())")
+                                .arg(jobs::tabelaEmVoo, nomeDoRegistro),
+                            {documentoDe(lote), QSysInfo::machineHostName().toUtf8()});
+    } catch (const db::Error&) {
+        jobs::raiseWithNote(std::current_exception(), QStringLiteral("Os comunicados não foram enviados."));
+    }
+}
+
+std::vector<ComunicadoEmVoo> RegistroEmVoo::ler() const
+{
+    const db::ResultSet registro = local_.query(
+        QStringLiteral("SELECT conteudo FROM %1 WHERE registro = '%2'").arg(jobs::tabelaEmVoo, nomeDoRegistro));
+    if (registro.rowCount() == 0)
+        return {};
+    const auto documento = registro.value(0, 0);
+    return loteDe(documento ? documento->toByteArray() : QByteArray(),
+                  QStringLiteral("O registro dos comunicados em envio (tabela %1 do banco local)").arg(jobs::tabelaEmVoo));
+}
+
 void RegistroEmVoo::apagar() const
 {
-    QFile arquivo(arquivo_);
-    if (arquivo.exists() && !arquivo.remove())
-        falhar(QStringLiteral("Não foi possível apagar %1 (%2).").arg(QDir::toNativeSeparators(arquivo_), arquivo.errorString()));
+    local_.execute(QStringLiteral("DELETE FROM %1 WHERE registro = '%2'").arg(jobs::tabelaEmVoo, nomeDoRegistro));
+}
+
+void RegistroEmVoo::acolher(const QString& arquivo) const
+{
+    QFile antigo(arquivo);
+    if (!antigo.exists())
+        return;
+    if (!antigo.open(QIODevice::ReadOnly))
+        falhar(QStringLiteral("Não foi possível ler %1 (%2).").arg(QDir::toNativeSeparators(arquivo), antigo.errorString()));
+    std::vector<ComunicadoEmVoo> lote = loteDe(antigo.readAll(), QStringLiteral("O arquivo %1").arg(QDir::toNativeSeparators(arquivo)));
+    antigo.close();
+    for (ComunicadoEmVoo& comunicado : ler())
+        lote.push_back(std::move(comunicado));
+    gravar(lote);
+    if (!antigo.remove())
+        falhar(QStringLiteral("Não foi possível apagar %1 (%2).").arg(QDir::toNativeSeparators(arquivo), antigo.errorString()));
+}
+
+std::uint64_t bytesPorRegistro(db::Connection& local)
+{
+    // The record holds each row's identity twice (as read and as sent), in
+    // base64: under three times the bytes of the rows themselves.
+    return db::batchBytes(local) / 3;
 }
 
 std::vector<bool> jaNaNuvem(const std::vector<ComunicadoEmVoo>& lote, const std::vector<db::Row>& naNuvem,

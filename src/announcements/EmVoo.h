@@ -11,8 +11,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
 #include <vector>
+
+namespace db {
+class Connection;
+}
 
 namespace announcements {
 
@@ -25,15 +30,17 @@ struct ComunicadoEmVoo {
     db::Row nuvem; // the same, as they were sent to the cloud
 };
 
-// The record, one file in the program's data folder.
+// The record, a row of the program's table in the school's database: every
+// run of the school finds it, whichever machine or user it runs as, so the
+// next run anywhere makes good what one that died left undone. The program's
+// tables must be there (jobs::prepararTabelas).
 class RegistroEmVoo {
 public:
-    explicit RegistroEmVoo(QString arquivo);
+    explicit RegistroEmVoo(db::Connection& local);
 
-    const QString& arquivo() const { return arquivo_; }
     bool existe() const;
-    // Replaces the record; raises std::runtime_error when it cannot be
-    // written, before anything is sent.
+    // Replaces the record; raises when it cannot be written, before anything
+    // is sent.
     void gravar(const std::vector<ComunicadoEmVoo>& lote) const;
     // The rows recorded; none when there is no record. A record that cannot
     // be read raises: guessing could send them twice or never.
@@ -41,9 +48,18 @@ public:
     // Raises when the record stays behind.
     void apagar() const;
 
+    // Earlier versions kept the record in a file of the user's data folder:
+    // its rows join this record, then the file goes. Nothing when there is
+    // no such file.
+    void acolher(const QString& arquivo) const;
+
 private:
-    QString arquivo_;
+    db::Connection& local_;
 };
+
+// The largest batch, in bytes of the cloud's rows, whose record the local
+// server still takes in one statement.
+std::uint64_t bytesPorRegistro(db::Connection& local);
 
 // One key per distinct row: equal rows, equal keys.
 QByteArray chaveDaLinha(const db::Row& linha);

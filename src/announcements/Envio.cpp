@@ -48,11 +48,12 @@ std::vector<db::Row> linhasDe(const db::ResultSet& resultado)
 
 class Envio::Execucao {
 public:
-    Execucao(db::Connection& local, db::Connection& nuvem, QString registro, jobs::Andamento& andamento)
+    Execucao(db::Connection& local, db::Connection& nuvem, QString registroAntigo, jobs::Andamento& andamento)
         : local_(local)
         , nuvem_(nuvem)
         , andamento_(andamento)
-        , registro_(std::move(registro))
+        , registro_(local)
+        , registroAntigo_(std::move(registroAntigo))
     {
         // Opened for its columns only: rows are added, never read.
         tblComunicadoNuvem.setSql({QStringLiteral("select * from cadcomunicado where 0 = 1")});
@@ -67,6 +68,7 @@ public:
         qryEu.open();
         total_ = qryEu.recordCount();
         andamento_.inicio(static_cast<int>(total_));
+        registro_.acolher(registroAntigo_);
         const std::vector<ComunicadoEmVoo> emVoo = registro_.ler();
         if (total_ == 0) {
             // Rows recorded in flight are no longer pending: marked, or no
@@ -83,7 +85,8 @@ public:
         const bool emLotes = nuvem_.schema().transactional(nuvem_.settings().database,
                                                             QStringLiteral("cadcomunicado"));
         constexpr std::size_t maximoDeLinhas = 500;
-        db::Batch<Pendente> pendentes(maximoDeLinhas, db::batchBytes(nuvem_));
+        db::Batch<Pendente> pendentes(maximoDeLinhas,
+                                      std::min(db::batchBytes(nuvem_), announcements::bytesPorRegistro(local_)));
         std::size_t proximo = 1;
         while (proximo <= total_) {
             std::exception_ptr falha;
@@ -322,6 +325,7 @@ private:
     db::Query qryEu{QStringLiteral("qryEu"), local_};
     db::Query tblComunicadoNuvem{QStringLiteral("tblComunicadoNuvem"), nuvem_};
     announcements::RegistroEmVoo registro_;
+    QString registroAntigo_;
     std::size_t total_ = 0;
     std::vector<db::Field> origem_;
     std::vector<std::size_t> destino_;
@@ -330,8 +334,8 @@ private:
     std::vector<bool> marcados_;               // by row number, from 1
 };
 
-Envio::Envio(db::Connection& local, db::Connection& nuvem, QString registro, jobs::Andamento& andamento)
-    : execucao_(std::make_unique<Execucao>(local, nuvem, std::move(registro), andamento))
+Envio::Envio(db::Connection& local, db::Connection& nuvem, QString registroAntigo, jobs::Andamento& andamento)
+    : execucao_(std::make_unique<Execucao>(local, nuvem, std::move(registroAntigo), andamento))
 {
 }
 

@@ -28,7 +28,9 @@ namespace announcements {
 // sent again.
 class Envio {
 public:
-    Envio(db::Connection& local, db::Connection& nuvem, QString registro, jobs::Andamento& andamento);
+    // `registroAntigo`: the file in which an earlier version of the program
+    // kept the record (registroEmVoo()); taken into the database's record.
+    Envio(db::Connection& local, db::Connection& nuvem, QString registroAntigo, jobs::Andamento& andamento);
     ~Envio();
     Envio(const Envio&) = delete;
     Envio& operator=(const Envio&) = delete;
@@ -43,8 +45,8 @@ private:
     std::unique_ptr<Execucao> execucao_;
 };
 
-// The record's file in the program's data folder (the system's own for this
-// program when `pasta` is empty).
+// Where earlier versions of the program kept the record: a file of its data
+// folder (the system's own for this program when `pasta` is empty).
 QString registroEmVoo(const QString& pasta);
 
 } // namespace announcements

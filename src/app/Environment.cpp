@@ -5,6 +5,7 @@
 #include "db/Connection.h"
 #include "db/Error.h"
 #include "db/Query.h"
+#include "jobs/TabelasDoPrograma.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -91,6 +92,24 @@ void addAnnouncementColumns(db::Query& query)
         } catch (const db::Error&) {
             // Already there after the first start-up.
         }
+    }
+}
+
+} // namespace app
+
+namespace app {
+
+bool prepareProgramTables(db::Connection& local, Dialogs& dialogs)
+{
+    try {
+        jobs::prepararTabelas(local);
+        return true;
+    } catch (const db::Error& error) {
+        dialogs.warn(QStringLiteral("Não foi possível criar as tabelas do Peraluz (peraluz_*) no banco %1: %2\n"
+                                    "Os comunicados, as notas e os IMEIs não serão enviados enquanto o usuário %3"
+                                    " do banco local não puder criar tabelas nele.")
+                         .arg(local.settings().database, error.message(), local.settings().user));
+        return false;
     }
 }
 

@@ -65,4 +65,9 @@ bool connectLocal(db::Connection& local, const Environment& environment);
 // start-up; already there afterwards.
 void addAnnouncementColumns(db::Query& query);
 
+// Makes or brings up to date the program's own tables in the school's
+// database. A server that refuses is told through `dialogs` as a warning:
+// the jobs that need them fail until they are there. False then.
+bool prepareProgramTables(db::Connection& local, Dialogs& dialogs);
+
 } // namespace app

@@ -49,6 +49,7 @@ void TfrmCadAparelho::FormCreate()
         Memo1->clear();
 
         app::addAnnouncementColumns(qryEu);
+        app::prepareProgramTables(ConexaoLocal, *environment_.dialogs);
 
         qryEmpresa.open();
         Label8->setText(qryEmpresa.fieldByName(QStringLiteral("fantasia")).asString());

@@ -55,7 +55,8 @@ const char* const ajuda =
     "  0  tudo foi feito\n"
     "  1  uma tarefa falhou; as anteriores foram concluídas\n"
     "  2  argumentos inválidos\n"
-    "  3  erro ao iniciar, antes das tarefas (sys.txt, banco.txt, dados da escola)\n"
+    "  3  erro ao iniciar, antes das tarefas (sys.txt, banco.txt, dados da escola,\n"
+    "     tabelas peraluz_* do banco local)\n"
     "  4  não foi possível conectar ao banco local\n"
     "  5  peraluz.ini com erro, ilegível, ou ausente onde PERALUZ_CONFIG indica\n"
     "  6  a nuvem recusou notas; as demais foram publicadas\n";
@@ -159,6 +160,8 @@ int runHeadless(const QStringList& arguments)
     }
     db::Query qryEu(QStringLiteral("qryEu"), local);
     app::addAnnouncementColumns(qryEu);
+    if (!app::prepareProgramTables(local, dialogs))
+        return StartupFailed;
     try {
         db::Query qryEmpresa(QStringLiteral("qryEmpresa"), local);
         qryEmpresa.setSql({QStringLiteral("select * from cadempresa")});

@@ -98,20 +98,4 @@ INSTANTIATE_TEST_SUITE_P(Counting, RowsInFlight,
                     InFlightCase{"otherIdentitiesDoNotCount", "a", "bb", "", {false}}),
     support::CaseName());
 
-TEST(RecordOfRowsInFlight, KeepsEveryByteAndNullAndIsGoneOnceRemoved)
-{
-    QTemporaryDir folder;
-    const announcements::RegistroEmVoo registro(folder.filePath(QStringLiteral("dados/em-voo.json")));
-    EXPECT_EQ(registro.ler().size(), 0u);
-    const db::Row row{QByteArrayLiteral("Reunião\r\n\"às\" 19h 😀"), std::nullopt, QByteArray(), QByteArray("\0\xff", 2)};
-    registro.gravar({{row, row}, {row, {}}});
-    const auto lido = registro.ler();
-    ASSERT_EQ(lido.size(), 2u);
-    EXPECT_EQ(lido[0].local, row);
-    EXPECT_EQ(lido[0].nuvem, row);
-    EXPECT_EQ(lido[1].nuvem, db::Row());
-    registro.apagar();
-    EXPECT_FALSE(registro.existe());
-}
-
 } // namespace

@@ -347,11 +347,11 @@ TEST_F(ComunicadosTest, WithoutARecordOfTheRowsInFlightNothingIsSent)
 {
     open();
     pending(QStringLiteral("'x', NULL, NULL, 'S', 1, '351111', '1', 'S', NULL, 'N', NULL, NULL"));
-    // Something that is not a file stands where the record goes.
-    ASSERT_TRUE(QDir().mkpath(window->registroEmVoo()));
+    // The school's server refuses the record.
+    dbs.localStatement(QStringLiteral("create trigger recusa before insert on peraluz_em_voo for each row"
+                                      " signal sqlstate '45000' set message_text = 'sem registro'"));
     window->guarded([this] { window->EnviarMensagens(); });
-    ASSERT_EQ(dialogs.shown.size(), 1);
-    EXPECT_TRUE(dialogs.shown[0].startsWith(QStringLiteral("error|"))) << dialogs.shown[0].toStdString();
+    EXPECT_EQ(dialogs.shown, QStringList{QStringLiteral("error|peraluz|sem registro. Os comunicados não foram enviados.")});
     EXPECT_EQ(inTheCloud(), QStringList());
     EXPECT_EQ(dbs.localRows(QStringLiteral("select Enviado from cadcomunicado")), QStringList{QStringLiteral("N")});
 }

@@ -6,12 +6,16 @@
 #include "TestDatabases.h"
 #include "TestPrinting.h"
 
+#include "announcements/EmVoo.h"
 #include "announcements/Envio.h"
 #include "db/Connection.h"
 #include "db/Error.h"
+#include "jobs/TabelasDoPrograma.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -26,6 +30,7 @@ protected:
         local.settings() = dbs.localSettings();
         nuvem.settings() = dbs.cloudSettings();
         local.connect();
+        jobs::prepararTabelas(local);
     }
 
     void pending(const QString& imei)
@@ -82,6 +87,51 @@ TEST_F(EnvioTest, ARefusedRowStopsTheRunWithTheCloudsErrorAndItAndThoseAfterItWa
     }
     EXPECT_EQ(local_rows(), (QStringList{QStringLiteral("351111|S"), QStringLiteral("REJEITA|N"), QStringLiteral("353333|N")}));
     EXPECT_EQ(inTheCloud(), QStringList{QStringLiteral("351111")});
+}
+
+TEST_F(EnvioTest, TheRecordOfRowsInFlightKeepsEveryByteAndNullAndIsGoneOnceRemoved)
+{
+    const announcements::RegistroEmVoo registro(local);
+    EXPECT_EQ(registro.ler().size(), 0u);
+    const db::Row row{QByteArrayLiteral("Reunião\r\n\"às\" 19h 😀"), std::nullopt, QByteArray(), QByteArray("\0\xff'\\", 4)};
+    registro.gravar({{row, row}, {row, {}}});
+    // Another session of the school's server sees it: another run, another machine.
+    db::Connection outra;
+    outra.settings() = dbs.localSettings();
+    const auto lido = announcements::RegistroEmVoo(outra).ler();
+    ASSERT_EQ(lido.size(), 2u);
+    EXPECT_EQ(lido[0].local, row);
+    EXPECT_EQ(lido[0].nuvem, row);
+    EXPECT_EQ(lido[1].nuvem, db::Row());
+    registro.apagar();
+    EXPECT_FALSE(registro.existe());
+}
+
+TEST_F(EnvioTest, ARecordAnEarlierVersionLeftInAFileIsTakenInAndItsRowsAreNotSentTwice)
+{
+    // An earlier version recorded the row in its data folder, the cloud
+    // stored it, and the run died before the marking.
+    pending(QStringLiteral("351111"));
+    pending(QStringLiteral("352222"));
+    nuvem.connect();
+    dbs.cloud(QStringLiteral("insert into cadcomunicado (Comunicado, Ativo, CodCli, IMEI, cnpj, envioImediato)"
+                             " values ('Prova amanhã', 'S', '1', '351111', '1', 'S')"));
+    const QString arquivo = announcements::registroEmVoo(pasta.path());
+    {
+        const QString identidade = QStringLiteral("[\"%1\",null,null,\"%2\",\"%3\",\"%4\"]")
+                                       .arg(QString::fromLatin1(QByteArrayLiteral("Prova amanhã").toBase64()),
+                                            QString::fromLatin1(QByteArray("1").toBase64()),
+                                            QString::fromLatin1(QByteArray("1").toBase64()),
+                                            QString::fromLatin1(QByteArray("351111").toBase64()));
+        QFile antigo(arquivo);
+        ASSERT_TRUE(antigo.open(QIODevice::WriteOnly));
+        antigo.write(QStringLiteral("{\"versao\":1,\"lote\":[{\"local\":%1,\"nuvem\":%1}]}").arg(identidade).toUtf8());
+    }
+    announcements::Envio(local, nuvem, arquivo, andamento).executar();
+    EXPECT_EQ(inTheCloud(), (QStringList{QStringLiteral("351111"), QStringLiteral("352222")}));
+    EXPECT_EQ(local_rows(), (QStringList{QStringLiteral("351111|S"), QStringLiteral("352222|S")}));
+    EXPECT_FALSE(QFileInfo::exists(arquivo));
+    EXPECT_FALSE(announcements::RegistroEmVoo(local).existe());
 }
 
 } // namespace

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QFileInfo>
 #include <QStringList>
 
 #include <chrono>
@@ -40,7 +39,7 @@ protected:
         EXPECT_EQ(count(dbs.cloudRows(QStringLiteral("select count(*) from cadcomunicado"))), queued);
         EXPECT_EQ(count(dbs.cloudRows(QStringLiteral("select count(distinct Comunicado) from cadcomunicado"))), queued);
         EXPECT_EQ(sent(), queued);
-        EXPECT_FALSE(QFileInfo::exists(window->registroEmVoo()));
+        EXPECT_EQ(dbs.localRows(QStringLiteral("select count(*) from peraluz_em_voo")), QStringList{QStringLiteral("0")});
     }
 };
 
@@ -92,7 +91,7 @@ TEST_F(ExactlyOnce, AMarkingRefusedAfterTheCloudStoredAStatementIsMadeGoodWithou
     upload();
     EXPECT_EQ(dialogs.shown, QStringList{QStringLiteral("error|peraluz|travado.")});
     EXPECT_EQ(sent(), 500);
-    EXPECT_TRUE(QFileInfo::exists(window->registroEmVoo()));
+    EXPECT_EQ(dbs.localRows(QStringLiteral("select count(*) from peraluz_em_voo")), QStringList{QStringLiteral("1")});
 
     dbs.localStatement(QStringLiteral("drop trigger recusa"));
     upload();
@@ -117,7 +116,7 @@ TEST_F(ExactlyOnce, AnEqualRowSentBeforeIsNotTakenForOneInFlight)
     upload();
     ASSERT_EQ(dialogs.shown.size(), 1);
     EXPECT_TRUE(anError(dialogs.shown, 0));
-    EXPECT_TRUE(QFileInfo::exists(window->registroEmVoo()));
+    EXPECT_EQ(dbs.localRows(QStringLiteral("select count(*) from peraluz_em_voo")), QStringList{QStringLiteral("1")});
 
     restart(cloudLine);
     upload();

@@ -76,9 +76,15 @@ bool HeadlessProcess::configure(const db::ConnectionSettings& local, const db::C
     return true;
 }
 
-HeadlessProcess::Result HeadlessProcess::run(const QStringList& arguments, std::chrono::milliseconds timeout) const
+HeadlessProcess::Result HeadlessProcess::run(const QStringList& arguments, std::chrono::milliseconds timeout)
 {
-    QProcess peraluz;
+    start(arguments);
+    return finish(timeout);
+}
+
+void HeadlessProcess::start(const QStringList& arguments)
+{
+    running_ = std::make_unique<QProcess>();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("PERALUZ_CONFIG"), configPath());
     // What the program keeps between runs stays with this test.
@@ -86,8 +92,13 @@ HeadlessProcess::Result HeadlessProcess::run(const QStringList& arguments, std::
     environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
     environment.remove(QStringLiteral("DISPLAY"));
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    peraluz.setProcessEnvironment(environment);
-    peraluz.start(executable_, arguments);
+    running_->setProcessEnvironment(environment);
+    running_->start(executable_, arguments);
+}
+
+HeadlessProcess::Result HeadlessProcess::finish(std::chrono::milliseconds timeout)
+{
+    QProcess& peraluz = *running_;
     Result result;
     result.finished = peraluz.waitForFinished(static_cast<int>(timeout.count()));
     // Windows' line ends (CR LF) read as the one line break.
@@ -99,6 +110,14 @@ HeadlessProcess::Result HeadlessProcess::run(const QStringList& arguments, std::
     result.exitStatus = peraluz.exitStatus();
     result.exitCode = peraluz.exitCode();
     return result;
+}
+
+void HeadlessProcess::kill()
+{
+    if (running_) {
+        running_->kill();
+        running_->waitForFinished();
+    }
 }
 
 } // namespace support

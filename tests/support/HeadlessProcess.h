@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <memory>
 
 namespace support {
 
@@ -49,11 +50,19 @@ public:
 
     // Runs the program on the configuration, without any display, and waits
     // for it at most `timeout`.
-    Result run(const QStringList& arguments, std::chrono::milliseconds timeout) const;
+    Result run(const QStringList& arguments, std::chrono::milliseconds timeout);
+
+    // The same in two steps, for a test that acts while the program runs:
+    // start() returns at once, finish() waits as run() does.
+    void start(const QStringList& arguments);
+    Result finish(std::chrono::milliseconds timeout);
+    // Ends the running program at once, as a power cut or SIGKILL would.
+    void kill();
 
 private:
     QString executable_;
     QTemporaryDir folder_;
+    std::unique_ptr<QProcess> running_;
 };
 
 } // namespace support

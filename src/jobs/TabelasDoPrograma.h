@@ -1,0 +1,30 @@
+#pragma once
+
+// The program's own state in the school's database, where every run of the
+// school finds it, whichever machine or user it runs as: who holds the
+// school's lock, and the announcements on their way to the cloud.
+//
+// The tables are all named peraluz_*, and made by one migration in steps:
+// peraluz_versao holds the last step taken. Two programs may start at once,
+// so every step can run twice without harm.
+
+#include <QString>
+
+namespace db {
+class Connection;
+}
+
+namespace jobs {
+
+// The migration's last step: the version of the tables this program needs.
+int versaoDasTabelas();
+
+// Takes every step the school's database has not taken yet. Raises db::Error
+// when the server refuses one (a user without CREATE on the database).
+void prepararTabelas(db::Connection& local);
+
+// The tables' names, for statements elsewhere.
+inline const QString tabelaDaTrava = QStringLiteral("peraluz_trava");
+inline const QString tabelaEmVoo = QStringLiteral("peraluz_em_voo");
+
+} // namespace jobs
