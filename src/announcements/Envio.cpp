@@ -9,6 +9,7 @@
 #include "db/Query.h"
 #include "db/Schema.h"
 #include "jobs/Andamento.h"
+#include "jobs/Trava.h"
 
 #include <QDir>
 #include <QHash>
@@ -48,10 +49,12 @@ std::vector<db::Row> linhasDe(const db::ResultSet& resultado)
 
 class Envio::Execucao {
 public:
-    Execucao(db::Connection& local, db::Connection& nuvem, QString registroAntigo, jobs::Andamento& andamento)
+    Execucao(db::Connection& local, db::Connection& nuvem, QString registroAntigo, jobs::Andamento& andamento,
+             jobs::Vez& vez)
         : local_(local)
         , nuvem_(nuvem)
         , andamento_(andamento)
+        , vez_(vez)
         , registro_(local)
         , registroAntigo_(std::move(registroAntigo))
     {
@@ -242,6 +245,7 @@ private:
 
     void marcar(const std::vector<std::size_t>& numeros)
     {
+        vez_.confirmar();
         qryEu.setInRows(numeros, QStringLiteral("Enviado"), QStringLiteral("S"));
         for (std::size_t numero : numeros)
             marcados_[numero - 1] = true;
@@ -250,6 +254,7 @@ private:
     void enviarLote(const std::vector<std::size_t>& numeros, const std::vector<db::Row>& linhas,
                     const std::vector<ComunicadoEmVoo>& lote)
     {
+        vez_.confirmar();
         registro_.gravar(lote);
         try {
             tblComunicadoNuvem.open(); // again after a dropped connection closed it
@@ -290,6 +295,7 @@ private:
     // One row the old way: its cloud row stored, then marked as sent.
     void enviarUm(std::size_t numero, const ComunicadoEmVoo& comunicado)
     {
+        vez_.confirmar();
         registro_.gravar({comunicado});
         qryEu.setRecNo(numero);
         try {
@@ -312,6 +318,7 @@ private:
                 std::rethrow_exception(falha);
             return;
         }
+        vez_.confirmar();
         qryEu.edit();
         qryEu.fieldByName(QStringLiteral("Enviado")).setAsString(QStringLiteral("S"));
         qryEu.post();
@@ -322,6 +329,7 @@ private:
     db::Connection& local_;
     db::Connection& nuvem_;
     jobs::Andamento& andamento_;
+    jobs::Vez& vez_;
     db::Query qryEu{QStringLiteral("qryEu"), local_};
     db::Query tblComunicadoNuvem{QStringLiteral("tblComunicadoNuvem"), nuvem_};
     announcements::RegistroEmVoo registro_;
@@ -334,8 +342,9 @@ private:
     std::vector<bool> marcados_;               // by row number, from 1
 };
 
-Envio::Envio(db::Connection& local, db::Connection& nuvem, QString registroAntigo, jobs::Andamento& andamento)
-    : execucao_(std::make_unique<Execucao>(local, nuvem, std::move(registroAntigo), andamento))
+Envio::Envio(db::Connection& local, db::Connection& nuvem, QString registroAntigo, jobs::Andamento& andamento,
+             jobs::Vez& vez)
+    : execucao_(std::make_unique<Execucao>(local, nuvem, std::move(registroAntigo), andamento, vez))
 {
 }
 

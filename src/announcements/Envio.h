@@ -13,6 +13,7 @@ class Connection;
 
 namespace jobs {
 class Andamento;
+class Vez;
 }
 
 namespace announcements {
@@ -30,7 +31,9 @@ class Envio {
 public:
     // `registroAntigo`: the file in which an earlier version of the program
     // kept the record (registroEmVoo()); taken into the database's record.
-    Envio(db::Connection& local, db::Connection& nuvem, QString registroAntigo, jobs::Andamento& andamento);
+    // `vez` is checked before each statement goes and before each marking.
+    Envio(db::Connection& local, db::Connection& nuvem, QString registroAntigo, jobs::Andamento& andamento,
+          jobs::Vez& vez);
     ~Envio();
     Envio(const Envio&) = delete;
     Envio& operator=(const Envio&) = delete;

@@ -51,7 +51,12 @@ void TfrmCadAparelho::Timer1Timer()
         return;
     const Job job(*this);
     try {
+        const Vez vez(*this, QStringLiteral("execução de hora em hora da janela"));
         runCycle();
+        Label15->setText(umaHora);
+    } catch (const jobs::VezOcupada&) {
+        // Another run of the school does this hour's work: this one waits
+        // for the next hour, without a box on an unattended screen.
         Label15->setText(umaHora);
     } catch (...) {
         report(std::current_exception(), true);

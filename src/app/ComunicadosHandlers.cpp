@@ -81,6 +81,9 @@ void TfrmCadAparelho::btnEnviarMensagensClick()
         throw OperatorWarning(recusa);
     if (!environment_.dialogs->ask(QStringLiteral("Enviar mensagem agora?")))
         return;
+    // Before anything is queued: while another run holds the school, the
+    // operator is told and nothing is stored.
+    const Vez vez(*this, QStringLiteral("envio de comunicados"));
 
     qryEmpresa.open();
     const QString cnpj = text::SoNumeros(qryEmpresa.fieldByName(QStringLiteral("cnpj")).asString());
@@ -142,8 +145,9 @@ QString TfrmCadAparelho::registroEmVoo() const
 void TfrmCadAparelho::EnviarMensagens()
 {
     comunicadosPendentes_ = 0;
+    Vez vez(*this, QStringLiteral("envio de comunicados"));
     app::AndamentoDaJanela andamento(*this, Gauge2);
-    announcements::Envio envio(ConexaoLocal, ConexaoRemota, registroEmVoo(), andamento);
+    announcements::Envio envio(ConexaoLocal, ConexaoRemota, registroEmVoo(), andamento, vez.daEscola());
     try {
         envio.executar();
     } catch (...) {

@@ -14,8 +14,9 @@ void TfrmCadAparelho::aplicarAparelhoAtual(bool processEvents)
 {
     const devices::Aparelho aparelho{qryLista.fieldByName(QStringLiteral("imei")).asString(),
                                      qryLista.fieldByName(QStringLiteral("tel")).asString()};
+    Vez vez(*this, QStringLiteral("gravação de um IMEI nos alunos"));
     app::AndamentoDaJanela andamento(*this, Gauge1);
-    devices::Aplicacao(ConexaoLocal, SpinEdit1->text(), andamento).aplicarUm(aparelho, processEvents);
+    devices::Aplicacao(ConexaoLocal, SpinEdit1->text(), andamento, vez.daEscola()).aplicarUm(aparelho, processEvents);
 }
 
 void TfrmCadAparelho::APLICARESSEIMEINOCADASTRODEALUNOS1Click()
@@ -49,8 +50,9 @@ void TfrmCadAparelho::AplicarTelefones()
     Edit1->clear();
     Button1Click();
     qryLista.first();
+    Vez vez(*this, QStringLiteral("gravação dos IMEIs nos alunos"));
     app::AndamentoDaJanela andamento(*this, Gauge1);
-    devices::Aplicacao(ConexaoLocal, SpinEdit1->text(), andamento).aplicarLista(qryLista);
+    devices::Aplicacao(ConexaoLocal, SpinEdit1->text(), andamento, vez.daEscola()).aplicarLista(qryLista);
     // The list ends past its last device, as after walking it.
     qryLista.setRecNo(qryLista.recordCount());
     qryLista.next();

@@ -1,4 +1,4 @@
-// One long job at a time.
+// One long job at a time, in this window and in the school.
 
 #include "app/Dialogs.h"
 #include "app/UCadAparelho.h"
@@ -27,4 +27,21 @@ void TfrmCadAparelho::refuseWhileBusy()
         environment_.dialogs->warn(busy);
         throw SilentAbort{};
     }
+}
+
+TfrmCadAparelho::Vez::Vez(TfrmCadAparelho& window, const QString& tarefa)
+    : window_(window)
+{
+    if (window_.trava_)
+        return;
+    // No wait: the operator is told at once, and the hourly run tries again
+    // an hour later.
+    window_.trava_ = std::make_unique<jobs::TravaDaEscola>(window_.ConexaoLocal.settings(), tarefa, std::chrono::seconds(0));
+    tomou_ = true;
+}
+
+TfrmCadAparelho::Vez::~Vez()
+{
+    if (tomou_)
+        window_.trava_.reset();
 }

@@ -23,8 +23,9 @@ void TfrmCadAparelho::EnviarNotas()
 {
     notasRecusadas_ = 0;
     notasExtraidas_ = 0;
+    Vez vez(*this, QStringLiteral("publicação das notas"));
     app::AndamentoDaJanela andamento(*this, Gauge1, {Label12, Label13, Label14}, Memo2);
-    grades::Publicacao publicacao(ConexaoLocal, ConexaoRemota, andamento);
+    grades::Publicacao publicacao(ConexaoLocal, ConexaoRemota, andamento, vez.daEscola());
     try {
         publicacao.executar(SpinEdit1->text());
     } catch (...) {

@@ -5,6 +5,7 @@
 #include "db/Connection.h"
 #include "db/Query.h"
 #include "jobs/Falhas.h"
+#include "jobs/Trava.h"
 
 #include <QComboBox>
 #include <QTime>
@@ -105,6 +106,25 @@ public:
         TfrmCadAparelho& window_;
     };
     bool jobRunning() const { return jobRunning_; }
+
+    // The jobs that write (IMEIs, announcements, grades) hold the school's
+    // lock, so that no other run of the school, on this machine or another,
+    // writes the same rows meanwhile. A Vez takes it unless the window holds
+    // it already (the hourly run holds it across its three jobs), and lets
+    // go when the one that took it ends. Raises jobs::VezOcupada while
+    // another run holds it.
+    class Vez {
+    public:
+        Vez(TfrmCadAparelho& window, const QString& tarefa);
+        ~Vez();
+        Vez(const Vez&) = delete;
+        Vez& operator=(const Vez&) = delete;
+        jobs::Vez& daEscola() { return *window_.trava_; }
+
+    private:
+        TfrmCadAparelho& window_;
+        bool tomou_ = false;
+    };
     // True while a handler waits for the answer to a question.
     bool questionOpen() const;
     // For actions that would disturb a running job (a search replacing the
@@ -249,6 +269,7 @@ private:
     bool terminated_ = false;
     bool closed_ = false;
     bool jobRunning_ = false;
+    std::unique_ptr<jobs::TravaDaEscola> trava_;
     int notasRecusadas_ = 0;
     std::size_t notasExtraidas_ = 0;
     std::size_t comunicadosPendentes_ = 0;

@@ -12,12 +12,16 @@
 #include "grades/Publicacao.h"
 #include "jobs/Andamento.h"
 #include "jobs/Falhas.h"
+#include "jobs/Trava.h"
 
 #include <QCoreApplication>
 #include <QDate>
 #include <QFileInfo>
 
+#include <chrono>
 #include <cstring>
+#include <memory>
+#include <utility>
 
 namespace cycle {
 
@@ -32,10 +36,14 @@ enum ExitCode : int {
     LocalUnreachable = 4,
     BadSettings = 5,
     GradesRefused = 6,
+    SchoolBusy = 7,
 };
 
+// How long a run waits for another run of the school to end, by default.
+constexpr int esperaPadrao = 60;
+
 const char* const ajuda =
-    "Uso: peraluz --ciclo [--ano AAAA]\n"
+    "Uso: peraluz --ciclo [--ano AAAA] [--espera SEGUNDOS]\n"
     "\n"
     "Faz, sem abrir janela, uma execução do envio automático: grava os IMEIs dos\n"
     "aparelhos cadastrados nos alunos, envia os comunicados pendentes e publica\n"
@@ -44,6 +52,10 @@ const char* const ajuda =
     "\n"
     "  --ciclo      faz a execução e termina\n"
     "  --ano AAAA   período letivo das notas e dos alunos (padrão: o ano atual)\n"
+    "  --espera SEGUNDOS\n"
+    "               quanto esperar por outra tarefa do Peraluz que esteja em\n"
+    "               andamento na mesma escola, nesta ou em outra máquina\n"
+    "               (padrão: 60)\n"
     "  --help       mostra esta ajuda\n"
     "  --version    mostra a versão do Peraluz\n"
     "\n"
@@ -56,10 +68,12 @@ const char* const ajuda =
     "  1  uma tarefa falhou; as anteriores foram concluídas\n"
     "  2  argumentos inválidos\n"
     "  3  erro ao iniciar, antes das tarefas (sys.txt, banco.txt, dados da escola,\n"
-    "     tabelas peraluz_* do banco local)\n"
+    "     tabelas peraluz_* do banco local, trava da escola recusada pelo banco local)\n"
     "  4  não foi possível conectar ao banco local\n"
     "  5  peraluz.ini com erro, ilegível, ou ausente onde PERALUZ_CONFIG indica\n"
-    "  6  a nuvem recusou notas; as demais foram publicadas\n";
+    "  6  a nuvem recusou notas; as demais foram publicadas\n"
+    "  7  outra tarefa do Peraluz esteve em andamento na escola durante toda a\n"
+    "     espera (a mensagem diz qual, em que máquina e desde quando); nada foi feito\n";
 
 void say(const QString& text)
 {
@@ -113,6 +127,7 @@ int runHeadless(const QStringList& arguments)
 {
     bool ciclo = false;
     QString ano;
+    QString espera;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString& argument = arguments[i];
         if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
@@ -127,6 +142,8 @@ int runHeadless(const QStringList& arguments)
             ciclo = true;
         } else if (argument == QLatin1String("--ano") && i + 1 < arguments.size()) {
             ano = arguments[++i];
+        } else if (argument == QLatin1String("--espera") && i + 1 < arguments.size()) {
+            espera = arguments[++i];
         } else {
             return badArguments(QStringLiteral("Argumento inválido: ") + argument);
         }
@@ -137,6 +154,10 @@ int runHeadless(const QStringList& arguments)
         return badArguments(QStringLiteral("Falta --ciclo."));
     if (!ano.isEmpty() && (!anoValido || ano.size() != 4))
         return badArguments(QStringLiteral("O ano deve ter quatro algarismos: ") + ano);
+    bool esperaValida = true;
+    const int segundos = espera.isEmpty() ? esperaPadrao : espera.toInt(&esperaValida);
+    if (!esperaValida || segundos < 0 || segundos > 24 * 3600)
+        return badArguments(QStringLiteral("A espera deve ser um número de segundos entre 0 e 86400: ") + espera);
 
     app::ConsoleDialogs dialogs;
     std::optional<app::Environment> environment = app::Environment::ofThisProgram(dialogs);
@@ -172,6 +193,25 @@ int runHeadless(const QStringList& arguments)
         report(dialogs, title, std::current_exception());
         return StartupFailed;
     }
+    // One run of the school at a time: a run of the window, of another
+    // scheduler or of another machine may be at it now.
+    std::unique_ptr<jobs::TravaDaEscola> trava;
+    try {
+        bool avisou = false;
+        trava = std::make_unique<jobs::TravaDaEscola>(
+            local.settings(), QStringLiteral("execução automática (--ciclo)"), std::chrono::seconds(segundos),
+            [&avisou](const jobs::Detentor& quem) {
+                if (!std::exchange(avisou, true))
+                    say(QStringLiteral("Aguardando a vez da escola: ") + quem.descricao());
+            });
+    } catch (const jobs::VezOcupada& ocupada) {
+        complain(QString::fromUtf8(ocupada.what()));
+        return SchoolBusy;
+    } catch (...) {
+        report(dialogs, title, std::current_exception());
+        return StartupFailed;
+    }
+
     const QString periodo = ano.isEmpty() ? QDate::currentDate().toString(QStringLiteral("yyyy")) : QString::number(anoLetivo);
 
     say(QStringLiteral("Peraluz: execução automática do período letivo ") + periodo);
@@ -181,16 +221,17 @@ int runHeadless(const QStringList& arguments)
         db::Query qryLista(QStringLiteral("qryLista"), nuvem);
         qryLista.setSql(devices::sqlPesquisa(nuvem.escape(QString())));
         qryLista.open();
-        const std::size_t aparelhos = devices::Aplicacao(local, periodo, andamento).aplicarLista(qryLista);
+        const std::size_t aparelhos = devices::Aplicacao(local, periodo, andamento, *trava).aplicarLista(qryLista);
         say(QStringLiteral("  %1 aparelho(s) verificado(s)").arg(aparelhos));
 
         say(QStringLiteral("Enviando os comunicados pendentes..."));
-        announcements::Envio envio(local, nuvem, announcements::registroEmVoo(environment->dataFolder), andamento);
+        announcements::Envio envio(local, nuvem, announcements::registroEmVoo(environment->dataFolder), andamento,
+                                     *trava);
         envio.executar();
         say(QStringLiteral("  %1 comunicado(s) enviado(s)").arg(envio.pendentes()));
 
         say(QStringLiteral("Publicando as notas..."));
-        grades::Publicacao publicacao(local, nuvem, andamento);
+        grades::Publicacao publicacao(local, nuvem, andamento, *trava);
         publicacao.executar(periodo);
         const std::size_t recusadas = publicacao.resultado().recusadas.size();
         say(QStringLiteral("  %1 nota(s) publicada(s)").arg(publicacao.resultado().extraidas - recusadas));

@@ -2,6 +2,7 @@
 
 #include "devices/Aparelhos.h"
 #include "jobs/Andamento.h"
+#include "jobs/Trava.h"
 #include "text/Normalizacao.h"
 
 #include <algorithm>
@@ -10,10 +11,11 @@
 
 namespace devices {
 
-Aplicacao::Aplicacao(db::Connection& local, QString ano, jobs::Andamento& andamento)
+Aplicacao::Aplicacao(db::Connection& local, QString ano, jobs::Andamento& andamento, jobs::Vez& vez)
     : local_(local)
     , ano_(std::move(ano))
     , andamento_(andamento)
+    , vez_(vez)
 {
 }
 
@@ -48,7 +50,8 @@ void Aplicacao::aplicarUm(const Aparelho& aparelho, bool eventos)
         if (eventos)
             andamento_.eventos();
         if (qryTelefones.recordCount() > 0) {
-            qryTelefones.edit();
+            vez_.confirmar();
+        qryTelefones.edit();
             qryTelefones.fieldByName(slot(responsavel)).setAsString(aparelho.imei);
             qryTelefones.post();
             if (eventos)
@@ -90,6 +93,7 @@ void Aplicacao::aplicarTodos(const std::vector<Aparelho>& aparelhos, int total)
     for (std::size_t i = 0; i < gravacoes.size(); ++i) {
         const Gravacao& gravacao = gravacoes[i];
         qryTelefones.setRecNo(gravacao.matricula + 1);
+        vez_.confirmar();
         qryTelefones.edit();
         qryTelefones.fieldByName(slot(responsaveis[gravacao.responsavel])).setAsString(gravacao.imei);
         qryTelefones.post();

@@ -17,6 +17,7 @@ class Connection;
 
 namespace jobs {
 class Andamento;
+class Vez;
 }
 
 namespace devices {
@@ -24,7 +25,8 @@ namespace devices {
 class Aplicacao {
 public:
     // The students enrolled in the school year `ano`, in the local database.
-    Aplicacao(db::Connection& local, QString ano, jobs::Andamento& andamento);
+    // `vez` is checked before each slot is written.
+    Aplicacao(db::Connection& local, QString ano, jobs::Andamento& andamento, jobs::Vez& vez);
 
     // Every device of a device list (columns imei and tel), read by
     // position so that a grid showing the list is not moved once per
@@ -45,6 +47,7 @@ private:
     db::Connection& local_;
     QString ano_;
     jobs::Andamento& andamento_;
+    jobs::Vez& vez_;
     // The students whose guardian's phone matches a device.
     db::Query qryTelefones{QStringLiteral("qryTelefones"), local_};
 };

@@ -12,6 +12,7 @@
 #include "db/Error.h"
 #include "jobs/Andamento.h"
 #include "jobs/Falhas.h"
+#include "jobs/Trava.h"
 #include "text/Normalizacao.h"
 
 #include <algorithm>
@@ -37,10 +38,11 @@ constexpr std::size_t chavesPorComando = 5000;
 
 } // namespace
 
-Publicacao::Publicacao(db::Connection& local, db::Connection& nuvem, jobs::Andamento& andamento)
+Publicacao::Publicacao(db::Connection& local, db::Connection& nuvem, jobs::Andamento& andamento, jobs::Vez& vez)
     : local_(local)
     , nuvem_(nuvem)
     , andamento_(andamento)
+    , vez_(vez)
 {
 }
 
@@ -73,7 +75,11 @@ void Publicacao::executar(const QString& ano)
         // every row goes on its own, as it always did, and there is no
         // transaction either.
         transacional_ = nuvem_.schema().transactional(nuvem_.settings().database, tabela);
+        vez_.confirmar();
         substituir(cnpj);
+        // Another run of the school may have taken over meanwhile.
+        if (!semTransacao_)
+            vez_.confirmar();
     } catch (...) {
         if (semTransacao_)
             throw;

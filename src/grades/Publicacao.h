@@ -21,6 +21,7 @@ class Connection;
 
 namespace jobs {
 class Andamento;
+class Vez;
 }
 
 namespace grades {
@@ -34,7 +35,9 @@ public:
         std::vector<QStringList> recusadas;
     };
 
-    Publicacao(db::Connection& local, db::Connection& nuvem, jobs::Andamento& andamento);
+    // `vez` is checked before the cloud's rows are touched and again before
+    // they are committed.
+    Publicacao(db::Connection& local, db::Connection& nuvem, jobs::Andamento& andamento, jobs::Vez& vez);
 
     // Publishes the grades of `ano`. A failure raises: in a transaction the
     // cloud then has the school's grades as they were, and the error says so.
@@ -61,6 +64,7 @@ private:
     db::Connection& local_;
     db::Connection& nuvem_;
     jobs::Andamento& andamento_;
+    jobs::Vez& vez_;
     db::Query eu{QStringLiteral("eu"), local_};
     db::Query qryNotas{QStringLiteral("qryNotas"), nuvem_};
     Resultado resultado_;

@@ -11,6 +11,7 @@
 #include "db/Connection.h"
 #include "db/Error.h"
 #include "jobs/TabelasDoPrograma.h"
+#include "jobs/Trava.h"
 
 #include <gtest/gtest.h>
 
@@ -57,7 +58,7 @@ TEST_F(EnvioTest, EveryPendingRowGoesOnceAndIsMarkedAndTheRecordIsGone)
     for (const char* imei : {"351111", "352222", "353333"})
         pending(QLatin1String(imei));
     const QString registro = pasta.filePath(QStringLiteral("em-voo.json"));
-    announcements::Envio envio(local, nuvem, registro, andamento);
+    announcements::Envio envio(local, nuvem, registro, andamento, jobs::semConcorrencia());
     envio.executar();
 
     EXPECT_EQ(envio.pendentes(), 3u);
@@ -68,7 +69,7 @@ TEST_F(EnvioTest, EveryPendingRowGoesOnceAndIsMarkedAndTheRecordIsGone)
     EXPECT_EQ(andamento.linhas.last(), QStringLiteral("posicao 3"));
 
     // Nothing pending any more: a second run sends nothing again.
-    announcements::Envio(local, nuvem, registro, andamento).executar();
+    announcements::Envio(local, nuvem, registro, andamento, jobs::semConcorrencia()).executar();
     EXPECT_EQ(inTheCloud().size(), 3);
 }
 
@@ -78,7 +79,7 @@ TEST_F(EnvioTest, ARefusedRowStopsTheRunWithTheCloudsErrorAndItAndThoseAfterItWa
         pending(QLatin1String(imei));
     dbs.cloudStatement(QStringLiteral("create trigger recusa before insert on cadcomunicado for each row"
                                       " begin if new.IMEI = 'REJEITA' then signal sqlstate '45000' set message_text = 'recusado'; end if; end"));
-    announcements::Envio envio(local, nuvem, pasta.filePath(QStringLiteral("em-voo.json")), andamento);
+    announcements::Envio envio(local, nuvem, pasta.filePath(QStringLiteral("em-voo.json")), andamento, jobs::semConcorrencia());
     try {
         envio.executar();
         ADD_FAILURE() << "the refusal was not raised";
@@ -127,7 +128,7 @@ TEST_F(EnvioTest, ARecordAnEarlierVersionLeftInAFileIsTakenInAndItsRowsAreNotSen
         ASSERT_TRUE(antigo.open(QIODevice::WriteOnly));
         antigo.write(QStringLiteral("{\"versao\":1,\"lote\":[{\"local\":%1,\"nuvem\":%1}]}").arg(identidade).toUtf8());
     }
-    announcements::Envio(local, nuvem, arquivo, andamento).executar();
+    announcements::Envio(local, nuvem, arquivo, andamento, jobs::semConcorrencia()).executar();
     EXPECT_EQ(inTheCloud(), (QStringList{QStringLiteral("351111"), QStringLiteral("352222")}));
     EXPECT_EQ(local_rows(), (QStringList{QStringLiteral("351111|S"), QStringLiteral("352222|S")}));
     EXPECT_FALSE(QFileInfo::exists(arquivo));

@@ -10,6 +10,7 @@
 #include "db/Query.h"
 #include "devices/Aparelhos.h"
 #include "devices/Aplicacao.h"
+#include "jobs/Trava.h"
 
 #include <gtest/gtest.h>
 
@@ -64,7 +65,7 @@ TEST_F(AplicacaoTest, EveryDeviceOfTheListLeavesTheSlotsTheDeviceByDeviceWayLeav
     db::Query lista(QStringLiteral("qryLista"), nuvem);
     lista.setSql(devices::sqlPesquisa(QString()));
     lista.open();
-    EXPECT_EQ(devices::Aplicacao(local, QString::number(year), andamento).aplicarLista(lista), 4u);
+    EXPECT_EQ(devices::Aplicacao(local, QString::number(year), andamento, jobs::semConcorrencia()).aplicarLista(lista), 4u);
 
     db::Connection outroLocal;
     db::Connection outraNuvem;
@@ -80,12 +81,12 @@ TEST_F(AplicacaoTest, EveryDeviceOfTheListLeavesTheSlotsTheDeviceByDeviceWayLeav
 
 TEST_F(AplicacaoTest, OneDeviceGoesToTheFirstStudentOfEachGuardianWhosePhoneMatches)
 {
-    devices::Aplicacao(local, QString::number(year), andamento).aplicarUm({QStringLiteral("351"), QStringLiteral("98765-4321")}, false);
+    devices::Aplicacao(local, QString::number(year), andamento, jobs::semConcorrencia()).aplicarUm({QStringLiteral("351"), QStringLiteral("98765-4321")}, false);
     EXPECT_EQ(vagas(dbs), (QStringList{QStringLiteral("1|351|NULL|NULL"), QStringLiteral("2|NULL|351|NULL"),
                                        QStringLiteral("10|NULL|NULL|351")}));
 
     // A device without an IMEI writes nothing: it would unlink the one there.
-    devices::Aplicacao(local, QString::number(year), andamento).aplicarUm({QStringLiteral(" "), QStringLiteral("3222-0000")}, false);
+    devices::Aplicacao(local, QString::number(year), andamento, jobs::semConcorrencia()).aplicarUm({QStringLiteral(" "), QStringLiteral("3222-0000")}, false);
     EXPECT_EQ(vagas(dbs).value(1), QStringLiteral("2|NULL|351|NULL"));
 }
 

@@ -9,6 +9,7 @@
 #include "db/Error.h"
 #include "grades/Publicacao.h"
 #include "jobs/Falhas.h"
+#include "jobs/Trava.h"
 
 #include <gtest/gtest.h>
 
@@ -63,7 +64,7 @@ protected:
 
 TEST_F(PublicacaoTest, ReplacesTheSchoolsRowsAndShowsHowFarItWent)
 {
-    grades::Publicacao publicacao(local, nuvem, andamento);
+    grades::Publicacao publicacao(local, nuvem, andamento, jobs::semConcorrencia());
     publicacao.executar(QString::number(year));
 
     EXPECT_EQ(daEscola(), (QStringList{QStringLiteral("ANA|Fisica"), QStringLiteral("ANA|Matematica"),
@@ -81,7 +82,7 @@ TEST_F(PublicacaoTest, ARefusedRowIsReportedWithItsStatementAndTheRestGo)
     dbs.cloudStatement(QStringLiteral(
         "create trigger recusa before insert on notas for each row"
         " begin if new.disciplina = 'Matematica' then signal sqlstate '45000' set message_text = 'recusado'; end if; end"));
-    grades::Publicacao publicacao(local, nuvem, andamento);
+    grades::Publicacao publicacao(local, nuvem, andamento, jobs::semConcorrencia());
     publicacao.executar(QString::number(year));
 
     EXPECT_EQ(daEscola(), (QStringList{QStringLiteral("ANA|Fisica"), QStringLiteral("BRUNO|Fisica")}));
@@ -97,7 +98,7 @@ TEST_F(PublicacaoTest, ARefusedRowIsReportedWithItsStatementAndTheRestGo)
 TEST_F(PublicacaoTest, EndedWhileSendingItLeavesTheCloudAsItWas)
 {
     andamento.abortarNoEvento = 2;
-    grades::Publicacao publicacao(local, nuvem, andamento);
+    grades::Publicacao publicacao(local, nuvem, andamento, jobs::semConcorrencia());
     EXPECT_THROW(publicacao.executar(QString::number(year)), SilentAbort);
     EXPECT_EQ(andamento.eventosVistos, 2);
     EXPECT_EQ(daEscola(), QStringList{QStringLiteral("ANTIGA|NULL")});
@@ -134,7 +135,7 @@ TEST_F(PublicacaoTest, KeysAnotherRunReplacedMeanwhileEndItAndLeaveTheGradesOnce
         }
         outra.commit();
     });
-    grades::Publicacao publicacao(local, nuvem, andamento);
+    grades::Publicacao publicacao(local, nuvem, andamento, jobs::semConcorrencia());
     QString falha;
     try {
         publicacao.executar(QString::number(year));
@@ -153,7 +154,7 @@ TEST_F(PublicacaoTest, KeysAnotherRunReplacedMeanwhileEndItAndLeaveTheGradesOnce
 TEST_F(PublicacaoTest, ASchoolWithOnlyZerosInItsCnpjIsAWarningAndTouchesNothing)
 {
     dbs.local(QStringLiteral("update cadempresa set cnpj = '000.000.000/0000-00'"));
-    grades::Publicacao publicacao(local, nuvem, andamento);
+    grades::Publicacao publicacao(local, nuvem, andamento, jobs::semConcorrencia());
     EXPECT_THROW(publicacao.executar(QString::number(year)), OperatorWarning);
     EXPECT_EQ(daEscola(), QStringList{QStringLiteral("ANTIGA|NULL")});
     EXPECT_EQ(outras(), QStringList{QStringLiteral("OUTRA ESCOLA")});
