@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <functional>
+#include <vector>
 
 namespace support {
 
@@ -51,7 +53,19 @@ public:
     // for it at most `timeout`.
     Result run(const QStringList& arguments, std::chrono::milliseconds timeout) const;
 
+#ifndef Q_OS_WIN
+    // Runs it the same way, and the first time `ready` holds (it is asked
+    // every few milliseconds while the program runs) sends it the signals in
+    // `requests`, one right after the other, as systemd or a person at the
+    // prompt would.
+    Result runAndSignal(const QStringList& arguments, std::chrono::milliseconds timeout,
+                        const std::function<bool()>& ready, const std::vector<int>& requests) const;
+#endif
+
 private:
+    void start(QProcess& peraluz, const QStringList& arguments) const;
+    static Result finish(QProcess& peraluz, bool finished);
+
     QString executable_;
     QTemporaryDir folder_;
 };
