@@ -59,6 +59,7 @@ public:
     }
 
     std::size_t pendentes() const { return total_; }
+    std::size_t enviados() const { return enviados_; }
 
     void executar()
     {
@@ -242,6 +243,7 @@ private:
         qryEu.setInRows(numeros, QStringLiteral("Enviado"), QStringLiteral("S"));
         for (std::size_t numero : numeros)
             marcados_[numero - 1] = true;
+        enviados_ += numeros.size();
     }
 
     void enviarLote(const std::vector<std::size_t>& numeros, const std::vector<db::Row>& linhas,
@@ -313,6 +315,7 @@ private:
         qryEu.fieldByName(QStringLiteral("Enviado")).setAsString(QStringLiteral("S"));
         qryEu.post();
         marcados_[numero - 1] = true;
+        ++enviados_;
         registro_.apagar();
     }
 
@@ -323,6 +326,7 @@ private:
     db::Query tblComunicadoNuvem{QStringLiteral("tblComunicadoNuvem"), nuvem_};
     announcements::RegistroEmVoo registro_;
     std::size_t total_ = 0;
+    std::size_t enviados_ = 0;
     std::vector<db::Field> origem_;
     std::vector<std::size_t> destino_;
     std::vector<std::size_t> identidadeLocal_; // in qryEu
@@ -345,6 +349,11 @@ void Envio::executar()
 std::size_t Envio::pendentes() const
 {
     return execucao_->pendentes();
+}
+
+std::size_t Envio::enviados() const
+{
+    return execucao_->enviados();
 }
 
 } // namespace announcements
