@@ -77,8 +77,9 @@ void anotarPedidosDeParada()
     struct sigaction anotar {};
     anotar.sa_handler = aoSinal;
     sigemptyset(&anotar.sa_mask);
-    // The statement being waited for goes on to its end: its system calls
-    // carry on after the handler instead of failing with EINTR.
+    // The statement being waited for goes on to its end: a read or write on
+    // the line is taken up again after the handler rather than failing with
+    // EINTR.
     anotar.sa_flags = SA_RESTART;
     sigaction(SIGTERM, &anotar, nullptr);
     sigaction(SIGINT, &anotar, nullptr);

@@ -161,6 +161,12 @@ TEST_P(FaultStopRequest, EndsTheJobCleanlyAndTheNextRunCarriesOn)
         EXPECT_TRUE(stopped.err.contains(QStringLiteral("Interrompido"))) << told;
         EXPECT_EQ(stopped.unstampedLines, 0) << told;
         EXPECT_EQ(recordsLeft(), QStringList());
+        // What the run says it sent is what reached the cloud.
+        if (c.job() != Job::Devices) {
+            EXPECT_TRUE(stopped.out.contains(QStringLiteral("  %1 comunicado(s) enviado(s)\n").arg(inTheCloud())))
+                << told;
+        }
+        EXPECT_FALSE(stopped.out.contains(QStringLiteral("publicada"))) << told;
     } else {
         // The second request ends it at once.
         EXPECT_EQ(stopped.exitStatus, QProcess::CrashExit) << told;
