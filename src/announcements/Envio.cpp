@@ -63,6 +63,7 @@ public:
     }
 
     std::size_t pendentes() const { return total_; }
+    std::size_t enviados() const { return enviados_; }
 
     void executar()
     {
@@ -249,6 +250,7 @@ private:
         qryEu.setInRows(numeros, QStringLiteral("Enviado"), QStringLiteral("S"));
         for (std::size_t numero : numeros)
             marcados_[numero - 1] = true;
+        enviados_ += numeros.size();
     }
 
     void enviarLote(const std::vector<std::size_t>& numeros, const std::vector<db::Row>& linhas,
@@ -323,6 +325,7 @@ private:
         qryEu.fieldByName(QStringLiteral("Enviado")).setAsString(QStringLiteral("S"));
         qryEu.post();
         marcados_[numero - 1] = true;
+        ++enviados_;
         registro_.apagar();
     }
 
@@ -335,6 +338,7 @@ private:
     announcements::RegistroEmVoo registro_;
     QString registroAntigo_;
     std::size_t total_ = 0;
+    std::size_t enviados_ = 0;
     std::vector<db::Field> origem_;
     std::vector<std::size_t> destino_;
     std::vector<std::size_t> identidadeLocal_; // in qryEu
@@ -358,6 +362,11 @@ void Envio::executar()
 std::size_t Envio::pendentes() const
 {
     return execucao_->pendentes();
+}
+
+std::size_t Envio::enviados() const
+{
+    return execucao_->enviados();
 }
 
 } // namespace announcements

@@ -42,6 +42,9 @@ public:
     void executar();
     // The rows that were pending when the run began.
     std::size_t pendentes() const;
+    // The rows this run marked as sent: those it sent, and those it found in
+    // the cloud after a fault. Right also after executar() raised.
+    std::size_t enviados() const;
 
 private:
     class Execucao;

@@ -1,11 +1,14 @@
 #include "cycle/Headless.h"
 
+#include "cycle/Interrupcao.h"
+
 #include "announcements/Envio.h"
 #include "app/Console.h"
 #include "app/Dialogs.h"
 #include "app/Environment.h"
 #include "app/Settings.h"
 #include "db/Connection.h"
+#include "db/Error.h"
 #include "db/Query.h"
 #include "devices/Aparelhos.h"
 #include "devices/Aplicacao.h"
@@ -37,6 +40,7 @@ enum ExitCode : int {
     BadSettings = 5,
     GradesRefused = 6,
     SchoolBusy = 7,
+    Interrupted = 8,
 };
 
 // How long a run waits for another run of the school to end, by default.
@@ -73,7 +77,8 @@ const char* const ajuda =
     "  5  peraluz.ini com erro, ilegível, ou ausente onde PERALUZ_CONFIG indica\n"
     "  6  a nuvem recusou notas; as demais foram publicadas\n"
     "  7  outra tarefa do Peraluz esteve em andamento na escola durante toda a\n"
-    "     espera (a mensagem diz qual, em que máquina e desde quando); nada foi feito\n";
+    "     espera (a mensagem diz qual, em que máquina e desde quando); nada foi feito\n"
+    "  8  interrompido (SIGTERM ou fim da tarefa); o que foi feito até ali fica\n";
 
 void say(const QString& text)
 {
@@ -93,16 +98,38 @@ int badArguments(const QString& problem)
     return BadArguments;
 }
 
+// A job stopped because the run was asked to stop: to the jobs, a silent
+// abort like the one a closed window raises.
+struct Interrompida : SilentAbort {};
+
 // The jobs' progress where nobody watches: the refused statements kept for
-// the report at the end, in the lines the window's list would show.
+// the report at the end, in the lines the window's list would show. A job
+// looks here between its statements, and stops there when the run has been
+// asked to stop.
 class AndamentoNoConsole : public jobs::SemAndamento {
 public:
     void recusada(const QStringList& comando) override
     {
         linhas << comando << QString() << QStringLiteral(" ") << QStringLiteral(" ");
     }
+    void eventos() override
+    {
+        if (paradaPedida())
+            throw Interrompida{};
+    }
     QStringList linhas;
 };
+
+// Whether the cloud's grades table undid the publication cut short: the
+// publication asked, and the answer is kept, unless the line dropped since.
+bool notasTransacionais(db::Connection& nuvem)
+{
+    try {
+        return nuvem.schema().transactional(nuvem.settings().database, QStringLiteral("notas"));
+    } catch (const db::Error&) {
+        return false;
+    }
+}
 
 // A failure as the window's error box would tell it, on standard error.
 void report(app::Dialogs& dialogs, const QString& title, const std::exception_ptr& raised)
@@ -159,6 +186,8 @@ int runHeadless(const QStringList& arguments)
     if (!esperaValida || segundos < 0 || segundos > 24 * 3600)
         return badArguments(QStringLiteral("A espera deve ser um número de segundos entre 0 e 86400: ") + espera);
 
+    // From here on SIGTERM and the like stop the run between two statements.
+    anotarPedidosDeParada();
     app::ConsoleDialogs dialogs;
     std::optional<app::Environment> environment = app::Environment::ofThisProgram(dialogs);
     if (!environment)
@@ -201,12 +230,18 @@ int runHeadless(const QStringList& arguments)
         trava = std::make_unique<jobs::TravaDaEscola>(
             local.settings(), QStringLiteral("execução automática (--ciclo)"), std::chrono::seconds(segundos),
             [&avisou](const jobs::Detentor& quem) {
+                if (paradaPedida())
+                    throw Interrompida{};
                 if (!std::exchange(avisou, true))
                     say(QStringLiteral("Aguardando a vez da escola: ") + quem.descricao());
             });
     } catch (const jobs::VezOcupada& ocupada) {
         complain(QString::fromUtf8(ocupada.what()));
         return SchoolBusy;
+    } catch (const Interrompida&) {
+        complain(QStringLiteral("Interrompido (%1) enquanto aguardava a vez da escola: nada foi feito.")
+                     .arg(quemPediuParada()));
+        return Interrupted;
     } catch (...) {
         report(dialogs, title, std::current_exception());
         return StartupFailed;
@@ -216,33 +251,78 @@ int runHeadless(const QStringList& arguments)
 
     say(QStringLiteral("Peraluz: execução automática do período letivo ") + periodo);
     AndamentoNoConsole andamento;
+    // What a stop leaves undone, told when the run stops.
+    QString restante = QStringLiteral("antes das tarefas: nenhuma foi feita");
+    bool publicando = false;
     try {
+        andamento.eventos();
         say(QStringLiteral("Gravando os IMEIs dos aparelhos nos alunos..."));
+        restante = QStringLiteral("ao gravar os IMEIs dos aparelhos: os já gravados ficam; os comunicados e as notas "
+                                  "ficam para a próxima execução");
         db::Query qryLista(QStringLiteral("qryLista"), nuvem);
         qryLista.setSql(devices::sqlPesquisa(nuvem.escape(QString())));
         qryLista.open();
         const std::size_t aparelhos = devices::Aplicacao(local, periodo, andamento, *trava).aplicarLista(qryLista);
         say(QStringLiteral("  %1 aparelho(s) verificado(s)").arg(aparelhos));
+        andamento.eventos();
 
         say(QStringLiteral("Enviando os comunicados pendentes..."));
         announcements::Envio envio(local, nuvem, announcements::registroEmVoo(environment->dataFolder), andamento,
                                      *trava);
-        envio.executar();
-        say(QStringLiteral("  %1 comunicado(s) enviado(s)").arg(envio.pendentes()));
+        // What reached the cloud, whether or not the upload got to the end.
+        const auto enviados = [&] { say(QStringLiteral("  %1 comunicado(s) enviado(s)").arg(envio.enviados())); };
+        try {
+            envio.executar();
+        } catch (...) {
+            enviados();
+            restante = QStringLiteral("ao enviar os comunicados: %1 comunicado(s) ficam pendentes, e as notas, para a "
+                                      "próxima execução")
+                           .arg(envio.pendentes() - envio.enviados());
+            throw;
+        }
+        enviados();
+        andamento.eventos();
 
         say(QStringLiteral("Publicando as notas..."));
+        publicando = true;
         grades::Publicacao publicacao(local, nuvem, andamento, *trava);
         publicacao.executar(periodo);
+        const std::size_t extraidas = publicacao.resultado().extraidas;
         const std::size_t recusadas = publicacao.resultado().recusadas.size();
-        say(QStringLiteral("  %1 nota(s) publicada(s)").arg(publicacao.resultado().extraidas - recusadas));
-        if (recusadas > 0) {
-            say(QStringLiteral("  %1 nota(s) recusada(s) pela nuvem").arg(recusadas));
+        const auto listaDasRecusadas = [&] {
             complain(QStringLiteral("%1 nota(s) recusada(s) pela nuvem:\n").arg(recusadas)
                      + andamento.linhas.join(QLatin1Char('\n')));
-            return GradesRefused;
+        };
+        if (extraidas == 0) {
+            say(QStringLiteral("  nenhuma nota do período letivo %1 no banco local; as da nuvem ficaram como estavam")
+                    .arg(periodo));
+        } else if (recusadas == extraidas) {
+            // The school's earlier grades were replaced by nothing.
+            say(QStringLiteral("  nenhuma nota foi publicada: a nuvem recusou todas as %1 nota(s) e ficou sem notas "
+                               "da escola")
+                    .arg(recusadas));
+            listaDasRecusadas();
+            return JobFailed;
+        } else {
+            say(QStringLiteral("  %1 nota(s) publicada(s)").arg(extraidas - recusadas));
+            if (recusadas > 0) {
+                say(QStringLiteral("  %1 nota(s) recusada(s) pela nuvem").arg(recusadas));
+                listaDasRecusadas();
+                return GradesRefused;
+            }
         }
         say(QStringLiteral("Concluído."));
         return Done;
+    } catch (const Interrompida&) {
+        if (publicando && notasTransacionais(nuvem)) {
+            restante = QStringLiteral("ao publicar as notas: a publicação foi desfeita, e a nuvem tem as notas "
+                                      "anteriores da escola");
+        } else if (publicando) {
+            restante = QStringLiteral("ao publicar as notas: as já enviadas ficam na nuvem no lugar das anteriores; "
+                                      "a próxima execução publica todas");
+        }
+        complain(QStringLiteral("Interrompido (%1) %2.").arg(quemPediuParada(), restante));
+        return Interrupted;
     } catch (...) {
         report(dialogs, title, std::current_exception());
         return JobFailed;

@@ -347,6 +347,67 @@ TEST_F(HeadlessRun, RefusedGradesFailTheRunAndAreCounted)
     EXPECT_EQ(dbs.cloudRows(QStringLiteral("select codcli from notas")), QStringList{QStringLiteral("1")});
 }
 
+// The counts in the output are of what reached the cloud, whatever stopped
+// the run, and a publication that placed nothing does not say it did.
+struct SaysCase {
+    const char* name;
+    const char* local;     // besides the school of one student with one grade
+    const char* cloud;     // a statement for the cloud: a trigger that refuses
+    const char* year;      // for --ano, or empty
+    int exitCode;
+    const char* outEnd;    // the output's last lines
+    int schoolGrades;      // the school's grades in the cloud afterwards
+};
+
+void PrintTo(const SaysCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class HeadlessRunSays : public HeadlessRun, public testing::WithParamInterface<SaysCase> {};
+
+TEST_P(HeadlessRunSays, WhatHappened)
+{
+    const SaysCase& c = GetParam();
+    // A grade of the school from an earlier run.
+    dbs.cloud(QStringLiteral("insert into notas (cnpj, cliente) values ('12345678000195', 'ANTIGA')"));
+    if (*c.local)
+        dbs.local(QString::fromUtf8(c.local));
+    if (*c.cloud)
+        dbs.cloudStatement(QString::fromUtf8(c.cloud));
+    QStringList arguments{QStringLiteral("--ciclo")};
+    if (*c.year)
+        arguments << QStringLiteral("--ano") << QString::fromUtf8(c.year);
+    EXPECT_EQ(run(arguments), c.exitCode) << out.toStdString() << err.toStdString();
+    EXPECT_TRUE(out.endsWith(QString::fromUtf8(c.outEnd))) << out.toStdString();
+    EXPECT_EQ(unstamped, 0);
+    EXPECT_EQ(dbs.cloudRows(QStringLiteral("select count(*) from notas where cnpj = '12345678000195'")),
+              QStringList{QString::number(c.schoolGrades)});
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, HeadlessRunSays,
+    testing::Values(
+        SaysCase{"someAnnouncementsRefused",
+                 "insert into cadcomunicado (Comunicado, CodCli, IMEI, envioImediato, Enviado) values"
+                 " ('Aviso 1', 1, '351111', 'S', 'N'), ('Aviso 2', 1, '351111', 'S', 'N'),"
+                 " ('Aviso 3', 1, '351111', 'S', 'N')",
+                 "create trigger recusa before insert on cadcomunicado for each row begin"
+                 " if new.Comunicado = 'Aviso 2' then signal sqlstate '45000' set message_text = 'recusado'; end if; end",
+                 "", 1, "Enviando os comunicados pendentes...\n  1 comunicado(s) enviado(s)\n", 1},
+        SaysCase{"everyGradeRefused", "",
+                 "create trigger recusa before insert on notas for each row"
+                 " signal sqlstate '45000' set message_text = 'recusado'",
+                 "", 1,
+                 "Publicando as notas...\n"
+                 "  nenhuma nota foi publicada: a nuvem recusou todas as 1 nota(s) e ficou sem notas da escola\n",
+                 0},
+        SaysCase{"noGradesForTheYear", "", "", "2019", 0,
+                 "Publicando as notas...\n"
+                 "  nenhuma nota do período letivo 2019 no banco local; as da nuvem ficaram como estavam\n"
+                 "Concluído.\n",
+                 1}),
+    support::CaseName());
+
 TEST_F(HeadlessRun, SettingsThatCannotBeRightStopTheRunBeforeItStarts)
 {
     queueAnnouncement();
@@ -410,11 +471,16 @@ QStringList exitCodes(const QString& text)
         return codes;
     const QStringList lines = text.mid(start).split(QLatin1Char('\n'));
     static const QRegularExpression code(QStringLiteral("^\\s+(\\d+)\\s+(.*)$"));
+    static const QRegularExpression more(QStringLiteral("^\\s+(\\S.*)$"));
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const QRegularExpressionMatch match = code.match(lines[i]);
-        if (!match.hasMatch())
+        const QRegularExpressionMatch continued = more.match(lines[i]);
+        if (match.hasMatch())
+            codes << match.captured(1) + QLatin1Char(' ') + match.captured(2);
+        else if (continued.hasMatch() && !codes.isEmpty())
+            codes.last() += QLatin1Char(' ') + continued.captured(1); // a code's text on more lines
+        else
             break;
-        codes << match.captured(1) + QLatin1Char(' ') + match.captured(2);
     }
     return codes;
 }
@@ -428,7 +494,7 @@ TEST_F(HeadlessRun, TheHelpAndTheReadmeListTheSameExitCodes)
     EXPECT_EQ(exitCodes(QString::fromUtf8(readme.readAll())), help);
     for (qsizetype i = 0; i < help.size(); ++i)
         EXPECT_TRUE(help[i].startsWith(QString::number(i) + QLatin1Char(' '))) << help[i].toStdString();
-    EXPECT_GE(help.size(), 7);
+    EXPECT_GE(help.size(), 9);
 }
 
 TEST_F(HeadlessRun, BadArgumentsGetTheHelp)

@@ -7,6 +7,10 @@
 
 #include <utility>
 
+#ifndef Q_OS_WIN
+#include <csignal>
+#endif
+
 namespace support {
 
 namespace {
@@ -76,15 +80,8 @@ bool HeadlessProcess::configure(const db::ConnectionSettings& local, const db::C
     return true;
 }
 
-HeadlessProcess::Result HeadlessProcess::run(const QStringList& arguments, std::chrono::milliseconds timeout)
+void HeadlessProcess::start(QProcess& peraluz, const QStringList& arguments) const
 {
-    start(arguments);
-    return finish(timeout);
-}
-
-void HeadlessProcess::start(const QStringList& arguments)
-{
-    running_ = std::make_unique<QProcess>();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("PERALUZ_CONFIG"), configPath());
     // What the program keeps between runs stays with this test.
@@ -92,15 +89,14 @@ void HeadlessProcess::start(const QStringList& arguments)
     environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
     environment.remove(QStringLiteral("DISPLAY"));
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    running_->setProcessEnvironment(environment);
-    running_->start(executable_, arguments);
+    peraluz.setProcessEnvironment(environment);
+    peraluz.start(executable_, arguments);
 }
 
-HeadlessProcess::Result HeadlessProcess::finish(std::chrono::milliseconds timeout)
+HeadlessProcess::Result HeadlessProcess::finish(QProcess& peraluz, bool finished)
 {
-    QProcess& peraluz = *running_;
     Result result;
-    result.finished = peraluz.waitForFinished(static_cast<int>(timeout.count()));
+    result.finished = finished;
     // Windows' line ends (CR LF) read as the one line break.
     const auto text = [](const QByteArray& bytes) {
         return QString::fromUtf8(bytes).replace(QLatin1String("\r\n"), QLatin1String("\n"));
@@ -112,6 +108,26 @@ HeadlessProcess::Result HeadlessProcess::finish(std::chrono::milliseconds timeou
     return result;
 }
 
+HeadlessProcess::Result HeadlessProcess::run(const QStringList& arguments, std::chrono::milliseconds timeout) const
+{
+    QProcess peraluz;
+    start(peraluz, arguments);
+    const bool finished = peraluz.waitForFinished(static_cast<int>(timeout.count()));
+    return finish(peraluz, finished);
+}
+
+void HeadlessProcess::start(const QStringList& arguments)
+{
+    running_ = std::make_unique<QProcess>();
+    start(*running_, arguments);
+}
+
+HeadlessProcess::Result HeadlessProcess::finish(std::chrono::milliseconds timeout)
+{
+    const bool finished = running_->waitForFinished(static_cast<int>(timeout.count()));
+    return finish(*running_, finished);
+}
+
 void HeadlessProcess::kill()
 {
     if (running_) {
@@ -119,5 +135,33 @@ void HeadlessProcess::kill()
         running_->waitForFinished();
     }
 }
+
+#ifndef Q_OS_WIN
+HeadlessProcess::Result HeadlessProcess::runAndSignal(const QStringList& arguments, std::chrono::milliseconds timeout,
+                                                      const std::function<bool()>& ready,
+                                                      const std::vector<int>& requests) const
+{
+    QProcess peraluz;
+    start(peraluz, arguments);
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    if (!peraluz.waitForStarted())
+        return finish(peraluz, false);
+    bool signalled = false;
+    bool finished = false;
+    while (!finished && std::chrono::steady_clock::now() < until) {
+        if (!signalled && ready()) {
+            for (const int number : requests)
+                ::kill(static_cast<pid_t>(peraluz.processId()), number);
+            signalled = true;
+        }
+        finished = peraluz.waitForFinished(20);
+    }
+    if (!finished) {
+        peraluz.kill();
+        peraluz.waitForFinished();
+    }
+    return finish(peraluz, finished);
+}
+#endif
 
 } // namespace support

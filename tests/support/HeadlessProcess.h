@@ -8,7 +8,9 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace support {
 
@@ -50,7 +52,7 @@ public:
 
     // Runs the program on the configuration, without any display, and waits
     // for it at most `timeout`.
-    Result run(const QStringList& arguments, std::chrono::milliseconds timeout);
+    Result run(const QStringList& arguments, std::chrono::milliseconds timeout) const;
 
     // The same in two steps, for a test that acts while the program runs:
     // start() returns at once, finish() waits as run() does.
@@ -59,7 +61,19 @@ public:
     // Ends the running program at once, as a power cut or SIGKILL would.
     void kill();
 
+#ifndef Q_OS_WIN
+    // Runs it the same way, and the first time `ready` holds (it is asked
+    // every few milliseconds while the program runs) sends it the signals in
+    // `requests`, one right after the other, as systemd or a person at the
+    // prompt would.
+    Result runAndSignal(const QStringList& arguments, std::chrono::milliseconds timeout,
+                        const std::function<bool()>& ready, const std::vector<int>& requests) const;
+#endif
+
 private:
+    void start(QProcess& peraluz, const QStringList& arguments) const;
+    static Result finish(QProcess& peraluz, bool finished);
+
     QString executable_;
     QTemporaryDir folder_;
     std::unique_ptr<QProcess> running_;
