@@ -111,8 +111,30 @@ std::uint64_t Schema::maxAllowedPacket()
     return maxAllowedPacket_;
 }
 
+const SessionIdentity& Schema::session()
+{
+    if (session_.id == 0) {
+        // MariaDB has no @@server_uuid: its host name, port and server id
+        // tell its servers apart instead.
+        constexpr unsigned unknownVariable = 1193;
+        ResultSet result;
+        try {
+            result = connection_.query(QStringLiteral("select connection_id(), @@server_uuid"));
+        } catch (const Error& error) {
+            if (error.code() != unknownVariable)
+                throw;
+            result = connection_.query(
+                QStringLiteral("select connection_id(), concat_ws(':', @@hostname, @@port, @@server_id)"));
+        }
+        session_.server = QString::fromUtf8(result.value(0, 1).value_or(QByteArrayView()).toByteArray());
+        session_.id = result.value(0, 0)->toByteArray().toULongLong();
+    }
+    return session_;
+}
+
 void Schema::forget() noexcept
 {
+    session_ = {};
     keys_.clear();
     transactional_.clear();
     maxAllowedPacket_ = 0;
