@@ -83,7 +83,9 @@ void RegistroEmVoo::gravar(const std::vector<ComunicadoEmVoo>& lote) const
     QJsonArray linhas;
     for (const ComunicadoEmVoo& comunicado : lote) {
         linhas.append(QJsonObject{{QStringLiteral("local"), paraJson(comunicado.local)},
-                                  {QStringLiteral("nuvem"), paraJson(comunicado.nuvem)}});
+                                  {QStringLiteral("nuvem"), paraJson(comunicado.nuvem)},
+                                  {QStringLiteral("sessao"), QString::number(comunicado.sessao.id)},
+                                  {QStringLiteral("servidor"), comunicado.sessao.server}});
     }
     const QJsonObject registro{{QStringLiteral("versao"), versao}, {QStringLiteral("lote"), linhas}};
 
@@ -111,7 +113,11 @@ std::vector<ComunicadoEmVoo> RegistroEmVoo::ler() const
     std::vector<ComunicadoEmVoo> lote;
     for (const QJsonValue& linha : documento.object().value(QStringLiteral("lote")).toArray()) {
         const QJsonObject objeto = linha.toObject();
-        lote.push_back({deJson(objeto.value(QStringLiteral("local"))), deJson(objeto.value(QStringLiteral("nuvem")))});
+        // A record without its session came from before it was kept: no
+        // session is waited for.
+        const db::SessionIdentity sessao{objeto.value(QStringLiteral("sessao")).toString().toULongLong(),
+                                         objeto.value(QStringLiteral("servidor")).toString()};
+        lote.push_back({deJson(objeto.value(QStringLiteral("local"))), deJson(objeto.value(QStringLiteral("nuvem"))), sessao});
     }
     return lote;
 }

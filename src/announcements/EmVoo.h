@@ -7,6 +7,7 @@
 // marking that failed after it, must not make the guardians get them twice.
 
 #include "db/Column.h"
+#include "db/Schema.h"
 
 #include <QString>
 #include <QStringList>
@@ -23,6 +24,9 @@ const QStringList& colunasDeIdentidade();
 struct ComunicadoEmVoo {
     db::Row local; // its identifying columns, as the local server has them
     db::Row nuvem; // the same, as they were sent to the cloud
+    // The cloud session that carried it: after a fault it may still be
+    // running the statement, which nobody else may then race.
+    db::SessionIdentity sessao{};
 };
 
 // The record, one file in the program's data folder.

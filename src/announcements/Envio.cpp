@@ -15,8 +15,10 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <exception>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -210,6 +212,14 @@ private:
     // Asks the cloud which of these rows it holds and marks those as sent.
     std::vector<bool> conferir(const std::vector<std::size_t>& numeros, const std::vector<ComunicadoEmVoo>& lote)
     {
+        std::vector<db::SessionIdentity> sessoes;
+        for (const ComunicadoEmVoo& comunicado : lote) {
+            if (std::find(sessoes.cbegin(), sessoes.cend(), comunicado.sessao) == sessoes.cend())
+                sessoes.push_back(comunicado.sessao);
+        }
+        for (const db::SessionIdentity& sessao : sessoes)
+            esperarSessaoAnterior(sessao);
+
         std::vector<db::Row> daNuvem;
         std::vector<db::Row> doLocal;
         for (const ComunicadoEmVoo& comunicado : lote) {
@@ -237,6 +247,55 @@ private:
         return presentes;
     }
 
+    // The session that carried rows whose reply was lost may still be
+    // running their statement (a slow server outlasting the read timeout);
+    // asked meanwhile, the cloud would call them absent, and they would be
+    // stored twice once it finishes. So before the question that session's
+    // statement is ended (a killed insert undoes itself) or waited for,
+    // within a bound. Every school logs in as the same user and an id means
+    // nothing on another server: only a session of the same server and
+    // user is looked at, and only one still running an insert into
+    // cadcomunicado is ended. One busy with anything else (a trigger of the
+    // cloud's own shows as its current statement) is waited for.
+    void esperarSessaoAnterior(const db::SessionIdentity& anterior)
+    {
+        if (anterior.id == 0)
+            return; // recorded by a version that did not keep it
+        const db::SessionIdentity atual = nuvem_.schema().session();
+        if (atual.server != anterior.server || atual.id == anterior.id)
+            return; // gone with its server, or this very session, done with it
+        const QByteArray insercao = QStringLiteral("INSERT INTO %1.%2 (")
+                                        .arg(db::quoted(nuvem_.settings().database), db::quoted(QStringLiteral("cadcomunicado")))
+                                        .toUtf8();
+        const QString ocupada = QStringLiteral(
+            "SELECT LEFT(INFO, CHAR_LENGTH(?)) = ? FROM information_schema.PROCESSLIST"
+            " WHERE ID = ? AND USER = SUBSTRING_INDEX(USER(), '@', 1) AND INFO IS NOT NULL");
+        const std::vector<db::Cell> parametros{insercao, insercao, QByteArray::number(anterior.id)};
+
+        constexpr unsigned desconhecida = 1094; // no such session (any more)
+        const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        bool encerrada = false;
+        for (;;) {
+            const db::ResultSet estado = nuvem_.queryBound(ocupada, parametros);
+            if (estado.rowCount() == 0)
+                return;
+            if (!encerrada && estado.value(0, 0)->toByteArray() == QByteArrayLiteral("1")) {
+                try {
+                    nuvem_.execute(QStringLiteral("KILL QUERY %1").arg(anterior.id));
+                } catch (const db::Error& erro) {
+                    if (erro.code() != desconhecida)
+                        throw;
+                }
+                encerrada = true;
+            }
+            if (std::chrono::steady_clock::now() > limite)
+                throw db::Error(QStringLiteral("A nuvem ainda está gravando os comunicados enviados antes. "
+                                               "Tente novamente em alguns minutos."));
+            andamento_.eventos();
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+
     void marcar(const std::vector<std::size_t>& numeros)
     {
         qryEu.setInRows(numeros, QStringLiteral("Enviado"), QStringLiteral("S"));
@@ -244,19 +303,30 @@ private:
             marcados_[numero - 1] = true;
     }
 
+    // The rows as about to go on the cloud's current session.
+    std::vector<ComunicadoEmVoo> naSessaoAtual(std::vector<ComunicadoEmVoo> lote)
+    {
+        const db::SessionIdentity sessao = nuvem_.schema().session();
+        for (ComunicadoEmVoo& comunicado : lote)
+            comunicado.sessao = sessao;
+        return lote;
+    }
+
     void enviarLote(const std::vector<std::size_t>& numeros, const std::vector<db::Row>& linhas,
                     const std::vector<ComunicadoEmVoo>& lote)
     {
-        registro_.gravar(lote);
+        std::vector<ComunicadoEmVoo> emVoo = lote;
         try {
             tblComunicadoNuvem.open(); // again after a dropped connection closed it
+            emVoo = naSessaoAtual(lote);
+            registro_.gravar(emVoo);
             tblComunicadoNuvem.appendRows(linhas);
         } catch (const db::Error& error) {
             // Refused with the line up: the statement left nothing behind.
             // The line gone: the cloud may have stored it all before.
             std::vector<bool> presentes(numeros.size(), false);
             if (!db::refused(nuvem_, error))
-                presentes = conferir(numeros, lote);
+                presentes = conferir(numeros, emVoo);
             registro_.apagar();
             // The rest one by one, so that the rows before a refused one go
             // and it and those after it stay pending.
@@ -287,10 +357,12 @@ private:
     // One row the old way: its cloud row stored, then marked as sent.
     void enviarUm(std::size_t numero, const ComunicadoEmVoo& comunicado)
     {
-        registro_.gravar({comunicado});
         qryEu.setRecNo(numero);
+        std::vector<ComunicadoEmVoo> emVoo{comunicado};
         try {
             tblComunicadoNuvem.open();
+            emVoo = naSessaoAtual(emVoo);
+            registro_.gravar(emVoo);
             tblComunicadoNuvem.insert();
             const QStringList& colunas = announcements::colunasCopiadas();
             for (std::size_t i = 0; i < origem_.size(); ++i)
@@ -303,7 +375,7 @@ private:
                 registro_.apagar(); // refused: not stored
                 throw;
             }
-            const bool presente = conferir({numero}, {comunicado}).front();
+            const bool presente = conferir({numero}, emVoo).front();
             registro_.apagar();
             if (!presente)
                 std::rethrow_exception(falha);

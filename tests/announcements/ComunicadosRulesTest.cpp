@@ -114,4 +114,18 @@ TEST(RecordOfRowsInFlight, KeepsEveryByteAndNullAndIsGoneOnceRemoved)
     EXPECT_FALSE(registro.existe());
 }
 
+TEST(RecordOfRowsInFlight, KeepsTheCloudSessionThatCarriedEachRow)
+{
+    QTemporaryDir folder;
+    const announcements::RegistroEmVoo registro(folder.filePath(QStringLiteral("em-voo.json")));
+    const db::Row row{QByteArrayLiteral("Aviso")};
+    const db::SessionIdentity sessao{18446744073709551557ull, QStringLiteral("3e11fa47-71ca-11e1-9e33-c80aa9429562")};
+    registro.gravar({{row, row, sessao}, {row, row, {}}});
+    const auto lido = registro.ler();
+    ASSERT_EQ(lido.size(), 2u);
+    EXPECT_EQ(lido[0].sessao.id, sessao.id);
+    EXPECT_EQ(lido[0].sessao.server, sessao.server);
+    EXPECT_EQ(lido[1].sessao.id, 0u);
+}
+
 } // namespace
