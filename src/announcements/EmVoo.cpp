@@ -156,6 +156,36 @@ std::vector<bool> jaNaNuvem(const std::vector<ComunicadoEmVoo>& lote, const std:
     return resultado;
 }
 
+PerguntaANuvem perguntaDeIdentidade(const std::vector<db::Row>& identidades)
+{
+    const QStringList& colunas = colunasDeIdentidade();
+    QStringList casos;
+    QStringList alternativas;
+    std::vector<db::Cell> valores;
+    QSet<QByteArray> vistas;
+    for (std::size_t i = 0; i < identidades.size(); ++i) {
+        const QByteArray chave = chaveDaLinha(identidades[i]);
+        if (vistas.contains(chave))
+            continue;
+        vistas.insert(chave);
+        QStringList partes;
+        for (qsizetype c = 0; c < colunas.size(); ++c) {
+            partes << QStringLiteral("%1 <=> ?").arg(db::quoted(colunas[c]));
+            valores.push_back(identidades[i][static_cast<std::size_t>(c)]);
+        }
+        const QString condicao = partes.join(QStringLiteral(" AND "));
+        casos << QStringLiteral("WHEN %1 THEN %2").arg(condicao, QString::number(i));
+        alternativas << QLatin1Char('(') + condicao + QLatin1Char(')');
+    }
+    // The values go twice: once to name the identity a row has, once to
+    // pick the rows.
+    std::vector<db::Cell> parametros = valores;
+    parametros.insert(parametros.end(), valores.begin(), valores.end());
+    return {QStringLiteral("SELECT CASE %1 END FROM cadcomunicado WHERE %2")
+                .arg(casos.join(QLatin1Char(' ')), alternativas.join(QStringLiteral(" OR "))),
+            std::move(parametros)};
+}
+
 QString condicaoDeIdentidade(const std::vector<db::Row>& identidades,
                              const std::function<QString(const QString&)>& escape)
 {

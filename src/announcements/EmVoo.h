@@ -60,6 +60,16 @@ QByteArray chaveDaLinha(const db::Row& linha);
 std::vector<bool> jaNaNuvem(const std::vector<ComunicadoEmVoo>& lote, const std::vector<db::Row>& naNuvem,
                             const std::vector<db::Row>& jaEnviados);
 
+// A question to the cloud: which rows of cadcomunicado have any of these
+// identities (as sent to it), compared by the cloud itself, in its own
+// columns' types and collations. Each row of the answer holds the position
+// in `identidades` of the first identity equal to one of its rows.
+struct PerguntaANuvem {
+    QString comando;
+    std::vector<db::Cell> parametros;
+};
+PerguntaANuvem perguntaDeIdentidade(const std::vector<db::Row>& identidades);
+
 // A condition that picks the rows with any of these identities, values
 // escaped by `escape`; the long text is left to the caller to compare.
 QString condicaoDeIdentidade(const std::vector<db::Row>& identidades,

@@ -210,6 +210,8 @@ private:
     }
 
     // Asks the cloud which of these rows it holds and marks those as sent.
+    // The cloud compares them with its rows itself, as its columns' types
+    // have them (fractions of a second, padding, zeros in front).
     std::vector<bool> conferir(const std::vector<std::size_t>& numeros, const std::vector<ComunicadoEmVoo>& lote)
     {
         std::vector<db::SessionIdentity> sessoes;
@@ -226,16 +228,19 @@ private:
             daNuvem.push_back(comunicado.nuvem);
             doLocal.push_back(comunicado.local);
         }
+        const announcements::PerguntaANuvem pergunta = announcements::perguntaDeIdentidade(daNuvem);
+        const db::ResultSet respostas = nuvem_.queryBound(pergunta.comando, pergunta.parametros);
+        std::vector<db::Row> naNuvem;
+        for (std::size_t r = 0; r < respostas.rowCount(); ++r)
+            naNuvem.push_back(daNuvem[respostas.value(r, 0)->toByteArray().toULongLong()]);
+
         QStringList colunas;
         for (const QString& coluna : announcements::colunasDeIdentidade())
             colunas << db::quoted(coluna);
-        const QString selecao = QStringLiteral("SELECT %1 FROM cadcomunicado WHERE ").arg(colunas.join(QStringLiteral(", ")));
-        const auto escapeNuvem = [this](const QString& texto) { return nuvem_.escape(texto); };
         const auto escapeLocal = [this](const QString& texto) { return local_.escape(texto); };
-        const std::vector<db::Row> naNuvem = linhasDe(
-            nuvem_.query(selecao + announcements::condicaoDeIdentidade(daNuvem, escapeNuvem)));
         const std::vector<db::Row> jaEnviados = linhasDe(local_.query(
-            selecao + QStringLiteral("`Enviado` = 'S' AND (%1)").arg(announcements::condicaoDeIdentidade(doLocal, escapeLocal))));
+            QStringLiteral("SELECT %1 FROM cadcomunicado WHERE `Enviado` = 'S' AND (%2)")
+                .arg(colunas.join(QStringLiteral(", ")), announcements::condicaoDeIdentidade(doLocal, escapeLocal))));
 
         const std::vector<bool> presentes = announcements::jaNaNuvem(lote, naNuvem, jaEnviados);
         std::vector<std::size_t> aMarcar;

@@ -200,4 +200,56 @@ INSTANTIATE_TEST_SUITE_P(Sessions, RecordedSession,
                                         "INSERT INTO %1.`cadcomunicado` (`Comunicado`, `IMEI`) SELECT 'outro', sleep(3)", false, false}),
     support::CaseName());
 
+// The cloud's column may keep a value otherwise than the text it was sent:
+// with fractions of a second, without trailing blanks, with zeros in front.
+// A reply lost after the cloud stored the rows must still find them there.
+struct CloudColumnCase {
+    const char* name;
+    const char* cloud; // how the cloud's table differs
+    const char* local; // the pending rows' values to match
+};
+
+void PrintTo(const CloudColumnCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class CloudColumn : public EnvioTest, public testing::WithParamInterface<CloudColumnCase> {};
+
+TEST_P(CloudColumn, HoldingTheRowsOfALostReplyKeepsThemFromGoingTwice)
+{
+    for (const char* imei : {"351111", "352222", "353333"})
+        pending(QLatin1String(imei));
+    dbs.local(QStringLiteral("update cadcomunicado set dtComunicado = '2026-12-14', HrComunicado = '14:05:09'"));
+    if (*GetParam().local)
+        dbs.local(QString::fromLatin1(GetParam().local));
+    if (*GetParam().cloud)
+        dbs.cloud(QString::fromLatin1(GetParam().cloud));
+    firstCloudInsertSleeps(3);
+    nuvem.settings().readTimeout = 1;
+    const QString registro = pasta.filePath(QStringLiteral("em-voo.json"));
+    try {
+        announcements::Envio(local, nuvem, registro, andamento).executar();
+    } catch (const db::Error&) {
+        // The run may end with the lost line; a later run picks up the record.
+    }
+    announcements::Envio(local, nuvem, registro, andamento).executar();
+    untilNoCloudInsertRuns();
+
+    EXPECT_EQ(dbs.cloudRows(QStringLiteral("select trim(IMEI) from cadcomunicado order by id")),
+              (QStringList{QStringLiteral("351111"), QStringLiteral("352222"), QStringLiteral("353333")}));
+    EXPECT_EQ(dbs.localRows(QStringLiteral("select Enviado from cadcomunicado")),
+              (QStringList{QStringLiteral("S"), QStringLiteral("S"), QStringLiteral("S")}));
+    EXPECT_FALSE(QFileInfo::exists(registro));
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, CloudColumn,
+    testing::Values(CloudColumnCase{"sameTypes", "", ""},
+                    CloudColumnCase{"timeWithMilliseconds", "alter table cadcomunicado modify HrComunicado time(3)", ""},
+                    CloudColumnCase{"dateTimeWithMicroseconds", "alter table cadcomunicado modify dtComunicado datetime(6)", ""},
+                    CloudColumnCase{"charWithoutTheTrailingBlanks", "alter table cadcomunicado modify IMEI char(60)",
+                                    "update cadcomunicado set IMEI = concat(IMEI, '  ')"},
+                    CloudColumnCase{"zeroFilled", "alter table cadcomunicado modify CodCli int(8) zerofill", ""}),
+    support::CaseName());
+
 } // namespace
