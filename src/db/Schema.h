@@ -30,9 +30,9 @@ struct TableKeys {
 };
 
 // Which session of which server: the session's id (CONNECTION_ID()) and the
-// server's identity (its @@server_uuid, or where the server has none, its
-// host name, port and server id). A session's id means nothing on another
-// server.
+// server's host name, port and server id, which MySQL and MariaDB both have
+// (MariaDB has no @@server_uuid), and which differ between the servers of a
+// replicated pair. A session's id means nothing on another server.
 struct SessionIdentity {
     std::uint64_t id = 0; // none known
     QString server;
@@ -68,6 +68,8 @@ public:
     void forget() noexcept;
 
 private:
+    void askServer();
+
     Connection& connection_;
     QHash<QString, TableKeys> keys_;
     QHash<QString, bool> transactional_;

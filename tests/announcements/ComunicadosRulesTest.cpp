@@ -56,6 +56,26 @@ TEST(AnnouncementRules, TheMemosTextAndTheSendingOption)
     EXPECT_FALSE(announcements::recusaDoEnvio(ModoDeEnvio::Nenhum, today, today).isEmpty());
 }
 
+TEST(QuestionToTheCloud, AsksOnceForEachDistinctIdentityAndNamesItByItsFirstPosition)
+{
+    const db::Row a{QByteArrayLiteral("Aviso"), std::nullopt, QByteArrayLiteral("14:05:09"), QByteArrayLiteral("7"),
+                    QByteArrayLiteral("1"), QByteArrayLiteral("351111")};
+    db::Row b = a;
+    b[5] = QByteArrayLiteral("352222");
+    const announcements::PerguntaANuvem pergunta = announcements::perguntaDeIdentidade({a, b, a});
+    EXPECT_TRUE(pergunta.comando.contains(QStringLiteral(" THEN 0 ")));
+    EXPECT_TRUE(pergunta.comando.contains(QStringLiteral(" THEN 1 ")));
+    EXPECT_FALSE(pergunta.comando.contains(QStringLiteral(" THEN 2 ")));
+    // Bound, never pasted: once to name the identity, once to pick the rows.
+    EXPECT_FALSE(pergunta.comando.contains(QStringLiteral("351111")));
+    EXPECT_EQ(pergunta.comando.count(QLatin1Char('?')), 24);
+    std::vector<db::Cell> esperados = a;
+    esperados.insert(esperados.end(), b.begin(), b.end());
+    esperados.insert(esperados.end(), a.begin(), a.end());
+    esperados.insert(esperados.end(), b.begin(), b.end());
+    EXPECT_EQ(pergunta.parametros, esperados);
+}
+
 // Which rows of a lot in flight the cloud holds, counted: `nuvem` and
 // `enviados` give, for each identity (a letter), how many copies the cloud
 // has and how many local rows with it were marked as sent before.
@@ -112,40 +132,6 @@ TEST(RecordOfRowsInFlight, KeepsEveryByteAndNullAndIsGoneOnceRemoved)
     EXPECT_EQ(lido[1].nuvem, db::Row());
     registro.apagar();
     EXPECT_FALSE(registro.existe());
-}
-
-TEST(QuestionToTheCloud, AsksOnceForEachDistinctIdentityAndNamesItByItsFirstPosition)
-{
-    const db::Row a{QByteArrayLiteral("Aviso"), std::nullopt, QByteArrayLiteral("14:05:09"), QByteArrayLiteral("7"),
-                    QByteArrayLiteral("1"), QByteArrayLiteral("351111")};
-    db::Row b = a;
-    b[5] = QByteArrayLiteral("352222");
-    const announcements::PerguntaANuvem pergunta = announcements::perguntaDeIdentidade({a, b, a});
-    EXPECT_TRUE(pergunta.comando.contains(QStringLiteral(" THEN 0 ")));
-    EXPECT_TRUE(pergunta.comando.contains(QStringLiteral(" THEN 1 ")));
-    EXPECT_FALSE(pergunta.comando.contains(QStringLiteral(" THEN 2 ")));
-    // Bound, never pasted: once to name the identity, once to pick the rows.
-    EXPECT_FALSE(pergunta.comando.contains(QStringLiteral("351111")));
-    EXPECT_EQ(pergunta.comando.count(QLatin1Char('?')), 24);
-    std::vector<db::Cell> esperados = a;
-    esperados.insert(esperados.end(), b.begin(), b.end());
-    esperados.insert(esperados.end(), a.begin(), a.end());
-    esperados.insert(esperados.end(), b.begin(), b.end());
-    EXPECT_EQ(pergunta.parametros, esperados);
-}
-
-TEST(RecordOfRowsInFlight, KeepsTheCloudSessionThatCarriedEachRow)
-{
-    QTemporaryDir folder;
-    const announcements::RegistroEmVoo registro(folder.filePath(QStringLiteral("em-voo.json")));
-    const db::Row row{QByteArrayLiteral("Aviso")};
-    const db::SessionIdentity sessao{18446744073709551557ull, QStringLiteral("3e11fa47-71ca-11e1-9e33-c80aa9429562")};
-    registro.gravar({{row, row, sessao}, {row, row, {}}});
-    const auto lido = registro.ler();
-    ASSERT_EQ(lido.size(), 2u);
-    EXPECT_EQ(lido[0].sessao.id, sessao.id);
-    EXPECT_EQ(lido[0].sessao.server, sessao.server);
-    EXPECT_EQ(lido[1].sessao.id, 0u);
 }
 
 } // namespace

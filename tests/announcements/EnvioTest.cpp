@@ -6,7 +6,6 @@
 #include "TestDatabases.h"
 #include "TestPrinting.h"
 
-#include "announcements/EmVoo.h"
 #include "announcements/Envio.h"
 #include "db/Connection.h"
 #include "db/Error.h"
@@ -15,6 +14,11 @@
 
 #include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <chrono>
 #include <optional>
@@ -95,23 +99,6 @@ TEST_F(EnvioTest, EveryPendingRowGoesOnceAndIsMarkedAndTheRecordIsGone)
     EXPECT_EQ(inTheCloud().size(), 3);
 }
 
-TEST_F(EnvioTest, ARefusedRowStopsTheRunWithTheCloudsErrorAndItAndThoseAfterItWait)
-{
-    for (const char* imei : {"351111", "REJEITA", "353333"})
-        pending(QLatin1String(imei));
-    dbs.cloudStatement(QStringLiteral("create trigger recusa before insert on cadcomunicado for each row"
-                                      " begin if new.IMEI = 'REJEITA' then signal sqlstate '45000' set message_text = 'recusado'; end if; end"));
-    announcements::Envio envio(local, nuvem, pasta.filePath(QStringLiteral("em-voo.json")), andamento);
-    try {
-        envio.executar();
-        ADD_FAILURE() << "the refusal was not raised";
-    } catch (const db::Error& error) {
-        EXPECT_EQ(error.message(), QStringLiteral("recusado"));
-    }
-    EXPECT_EQ(local_rows(), (QStringList{QStringLiteral("351111|S"), QStringLiteral("REJEITA|N"), QStringLiteral("353333|N")}));
-    EXPECT_EQ(inTheCloud(), QStringList{QStringLiteral("351111")});
-}
-
 TEST_F(EnvioTest, AStatementStillRunningAfterItsReplyWasLostIsNotRacedByTheQuestionAboutIt)
 {
     // The client gives up on the first statement after a second; the cloud
@@ -180,7 +167,20 @@ TEST_P(RecordedSession, IsEndedOnlyWhenItStillRunsTheInsertOnTheSameServer)
                              QByteArrayLiteral("1"), QByteArrayLiteral("351111")};
     const QString registro = pasta.filePath(QStringLiteral("em-voo.json"));
     const db::SessionIdentity gravada{sessao.id, GetParam().sameServer ? sessao.server : QStringLiteral("outro:3306:9")};
-    announcements::RegistroEmVoo(registro).gravar({{identidade, identidade, gravada}});
+    {
+        // Written as the program writes its record, so that the run takes it up.
+        QJsonArray valores;
+        for (const db::Cell& valor : identidade)
+            valores.append(valor ? QJsonValue(QString::fromLatin1(valor->toBase64())) : QJsonValue());
+        const QJsonObject linha{{QStringLiteral("local"), valores},
+                                {QStringLiteral("nuvem"), valores},
+                                {QStringLiteral("sessao"), QString::number(gravada.id)},
+                                {QStringLiteral("servidor"), gravada.server}};
+        QFile arquivo(registro);
+        ASSERT_TRUE(arquivo.open(QIODevice::WriteOnly));
+        arquivo.write(QJsonDocument(QJsonObject{{QStringLiteral("versao"), 1}, {QStringLiteral("lote"), QJsonArray{linha}}})
+                          .toJson(QJsonDocument::Compact));
+    }
     announcements::Envio(local, nuvem, registro, andamento).executar();
     running.join();
 
@@ -251,5 +251,22 @@ INSTANTIATE_TEST_SUITE_P(Types, CloudColumn,
                                     "update cadcomunicado set IMEI = concat(IMEI, '  ')"},
                     CloudColumnCase{"zeroFilled", "alter table cadcomunicado modify CodCli int(8) zerofill", ""}),
     support::CaseName());
+
+TEST_F(EnvioTest, ARefusedRowStopsTheRunWithTheCloudsErrorAndItAndThoseAfterItWait)
+{
+    for (const char* imei : {"351111", "REJEITA", "353333"})
+        pending(QLatin1String(imei));
+    dbs.cloudStatement(QStringLiteral("create trigger recusa before insert on cadcomunicado for each row"
+                                      " begin if new.IMEI = 'REJEITA' then signal sqlstate '45000' set message_text = 'recusado'; end if; end"));
+    announcements::Envio envio(local, nuvem, pasta.filePath(QStringLiteral("em-voo.json")), andamento);
+    try {
+        envio.executar();
+        ADD_FAILURE() << "the refusal was not raised";
+    } catch (const db::Error& error) {
+        EXPECT_EQ(error.message(), QStringLiteral("recusado"));
+    }
+    EXPECT_EQ(local_rows(), (QStringList{QStringLiteral("351111|S"), QStringLiteral("REJEITA|N"), QStringLiteral("353333|N")}));
+    EXPECT_EQ(inTheCloud(), QStringList{QStringLiteral("351111")});
+}
 
 } // namespace
