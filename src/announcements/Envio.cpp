@@ -2,6 +2,7 @@
 
 #include "announcements/Comunicados.h"
 #include "announcements/EmVoo.h"
+#include "announcements/SessaoAnterior.h"
 #include "db/Batches.h"
 #include "db/Connection.h"
 #include "db/Conversion.h"
@@ -15,10 +16,8 @@
 #include <QStandardPaths>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <exception>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -220,7 +219,7 @@ private:
                 sessoes.push_back(comunicado.sessao);
         }
         for (const db::SessionIdentity& sessao : sessoes)
-            esperarSessaoAnterior(sessao);
+            announcements::esperarSessaoAnterior(nuvem_, sessao, [this] { andamento_.eventos(); });
 
         std::vector<db::Row> daNuvem;
         std::vector<db::Row> doLocal;
@@ -250,55 +249,6 @@ private:
         }
         marcar(aMarcar);
         return presentes;
-    }
-
-    // The session that carried rows whose reply was lost may still be
-    // running their statement (a slow server outlasting the read timeout);
-    // asked meanwhile, the cloud would call them absent, and they would be
-    // stored twice once it finishes. So before the question that session's
-    // statement is ended (a killed insert undoes itself) or waited for,
-    // within a bound. Every school logs in as the same user and an id means
-    // nothing on another server: only a session of the same server and
-    // user is looked at, and only one still running an insert into
-    // cadcomunicado is ended. One busy with anything else (a trigger of the
-    // cloud's own shows as its current statement) is waited for.
-    void esperarSessaoAnterior(const db::SessionIdentity& anterior)
-    {
-        if (anterior.id == 0)
-            return; // recorded by a version that did not keep it
-        const db::SessionIdentity atual = nuvem_.schema().session();
-        if (atual.server != anterior.server || atual.id == anterior.id)
-            return; // gone with its server, or this very session, done with it
-        const QByteArray insercao = QStringLiteral("INSERT INTO %1.%2 (")
-                                        .arg(db::quoted(nuvem_.settings().database), db::quoted(QStringLiteral("cadcomunicado")))
-                                        .toUtf8();
-        const QString ocupada = QStringLiteral(
-            "SELECT LEFT(INFO, CHAR_LENGTH(?)) = ? FROM information_schema.PROCESSLIST"
-            " WHERE ID = ? AND USER = SUBSTRING_INDEX(USER(), '@', 1) AND INFO IS NOT NULL");
-        const std::vector<db::Cell> parametros{insercao, insercao, QByteArray::number(anterior.id)};
-
-        constexpr unsigned desconhecida = 1094; // no such session (any more)
-        const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        bool encerrada = false;
-        for (;;) {
-            const db::ResultSet estado = nuvem_.queryBound(ocupada, parametros);
-            if (estado.rowCount() == 0)
-                return;
-            if (!encerrada && estado.value(0, 0)->toByteArray() == QByteArrayLiteral("1")) {
-                try {
-                    nuvem_.execute(QStringLiteral("KILL QUERY %1").arg(anterior.id));
-                } catch (const db::Error& erro) {
-                    if (erro.code() != desconhecida)
-                        throw;
-                }
-                encerrada = true;
-            }
-            if (std::chrono::steady_clock::now() > limite)
-                throw db::Error(QStringLiteral("A nuvem ainda está gravando os comunicados enviados antes. "
-                                               "Tente novamente em alguns minutos."));
-            andamento_.eventos();
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
     }
 
     void marcar(const std::vector<std::size_t>& numeros)

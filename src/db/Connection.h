@@ -105,6 +105,8 @@ private:
     void detach(Query* query);
 
     [[noreturn]] void fail(const QString& statement);
+    // Whether an error number means the server dropped the session.
+    static bool sessionLost(unsigned code);
     // Prepares the statement, binds the parameters, runs it and hands the
     // library's statement to `use`, with a way to raise its error.
     template <typename Use>
