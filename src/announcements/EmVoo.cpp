@@ -82,7 +82,9 @@ QByteArray documentoDe(const std::vector<ComunicadoEmVoo>& lote)
     QJsonArray linhas;
     for (const ComunicadoEmVoo& comunicado : lote) {
         linhas.append(QJsonObject{{QStringLiteral("local"), paraJson(comunicado.local)},
-                                  {QStringLiteral("nuvem"), paraJson(comunicado.nuvem)}});
+                                  {QStringLiteral("nuvem"), paraJson(comunicado.nuvem)},
+                                  {QStringLiteral("sessao"), QString::number(comunicado.sessao.id)},
+                                  {QStringLiteral("servidor"), comunicado.sessao.server}});
     }
     const QJsonObject registro{{QStringLiteral("versao"), versao}, {QStringLiteral("lote"), linhas}};
     return QJsonDocument(registro).toJson(QJsonDocument::Compact);
@@ -100,7 +102,11 @@ std::vector<ComunicadoEmVoo> loteDe(const QByteArray& documento, const QString& 
     std::vector<ComunicadoEmVoo> lote;
     for (const QJsonValue& linha : lido.object().value(QStringLiteral("lote")).toArray()) {
         const QJsonObject objeto = linha.toObject();
-        lote.push_back({deJson(objeto.value(QStringLiteral("local"))), deJson(objeto.value(QStringLiteral("nuvem")))});
+        // A record without its session came from before it was kept: no
+        // session is waited for.
+        const db::SessionIdentity sessao{objeto.value(QStringLiteral("sessao")).toString().toULongLong(),
+                                         objeto.value(QStringLiteral("servidor")).toString()};
+        lote.push_back({deJson(objeto.value(QStringLiteral("local"))), deJson(objeto.value(QStringLiteral("nuvem"))), sessao});
     }
     return lote;
 }
@@ -199,6 +205,36 @@ std::vector<bool> jaNaNuvem(const std::vector<ComunicadoEmVoo>& lote, const std:
             --restantes;
     }
     return resultado;
+}
+
+PerguntaANuvem perguntaDeIdentidade(const std::vector<db::Row>& identidades)
+{
+    const QStringList& colunas = colunasDeIdentidade();
+    QStringList casos;
+    QStringList alternativas;
+    std::vector<db::Cell> valores;
+    QSet<QByteArray> vistas;
+    for (std::size_t i = 0; i < identidades.size(); ++i) {
+        const QByteArray chave = chaveDaLinha(identidades[i]);
+        if (vistas.contains(chave))
+            continue;
+        vistas.insert(chave);
+        QStringList partes;
+        for (qsizetype c = 0; c < colunas.size(); ++c) {
+            partes << QStringLiteral("%1 <=> ?").arg(db::quoted(colunas[c]));
+            valores.push_back(identidades[i][static_cast<std::size_t>(c)]);
+        }
+        const QString condicao = partes.join(QStringLiteral(" AND "));
+        casos << QStringLiteral("WHEN %1 THEN %2").arg(condicao, QString::number(i));
+        alternativas << QLatin1Char('(') + condicao + QLatin1Char(')');
+    }
+    // The values go twice: once to name the identity a row has, once to
+    // pick the rows.
+    std::vector<db::Cell> parametros = valores;
+    parametros.insert(parametros.end(), valores.begin(), valores.end());
+    return {QStringLiteral("SELECT CASE %1 END FROM cadcomunicado WHERE %2")
+                .arg(casos.join(QLatin1Char(' ')), alternativas.join(QStringLiteral(" OR "))),
+            std::move(parametros)};
 }
 
 QString condicaoDeIdentidade(const std::vector<db::Row>& identidades,

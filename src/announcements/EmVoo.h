@@ -7,6 +7,7 @@
 // marking that failed after it, must not make the guardians get them twice.
 
 #include "db/Column.h"
+#include "db/Schema.h"
 
 #include <QString>
 #include <QStringList>
@@ -28,6 +29,9 @@ const QStringList& colunasDeIdentidade();
 struct ComunicadoEmVoo {
     db::Row local; // its identifying columns, as the local server has them
     db::Row nuvem; // the same, as they were sent to the cloud
+    // The cloud session that carried it: after a fault it may still be
+    // running the statement, which nobody else may then race.
+    db::SessionIdentity sessao{};
 };
 
 // The record, a row of the program's table in the school's database: every
@@ -71,6 +75,16 @@ QByteArray chaveDaLinha(const db::Row& linha);
 // counted, not merely matched: a student listed twice gets two of them.
 std::vector<bool> jaNaNuvem(const std::vector<ComunicadoEmVoo>& lote, const std::vector<db::Row>& naNuvem,
                             const std::vector<db::Row>& jaEnviados);
+
+// A question to the cloud: which rows of cadcomunicado have any of these
+// identities (as sent to it), compared by the cloud itself, in its own
+// columns' types and collations. Each row of the answer holds the position
+// in `identidades` of the first identity equal to one of its rows.
+struct PerguntaANuvem {
+    QString comando;
+    std::vector<db::Cell> parametros;
+};
+PerguntaANuvem perguntaDeIdentidade(const std::vector<db::Row>& identidades);
 
 // A condition that picks the rows with any of these identities, values
 // escaped by `escape`; the long text is left to the caller to compare.

@@ -2,6 +2,7 @@
 
 #include "announcements/Comunicados.h"
 #include "announcements/EmVoo.h"
+#include "announcements/SessaoAnterior.h"
 #include "db/Batches.h"
 #include "db/Connection.h"
 #include "db/Conversion.h"
@@ -215,24 +216,37 @@ private:
     }
 
     // Asks the cloud which of these rows it holds and marks those as sent.
+    // The cloud compares them with its rows itself, as its columns' types
+    // have them (fractions of a second, padding, zeros in front).
     std::vector<bool> conferir(const std::vector<std::size_t>& numeros, const std::vector<ComunicadoEmVoo>& lote)
     {
+        std::vector<db::SessionIdentity> sessoes;
+        for (const ComunicadoEmVoo& comunicado : lote) {
+            if (std::find(sessoes.cbegin(), sessoes.cend(), comunicado.sessao) == sessoes.cend())
+                sessoes.push_back(comunicado.sessao);
+        }
+        for (const db::SessionIdentity& sessao : sessoes)
+            announcements::esperarSessaoAnterior(nuvem_, sessao, [this] { andamento_.eventos(); });
+
         std::vector<db::Row> daNuvem;
         std::vector<db::Row> doLocal;
         for (const ComunicadoEmVoo& comunicado : lote) {
             daNuvem.push_back(comunicado.nuvem);
             doLocal.push_back(comunicado.local);
         }
+        const announcements::PerguntaANuvem pergunta = announcements::perguntaDeIdentidade(daNuvem);
+        const db::ResultSet respostas = nuvem_.queryBound(pergunta.comando, pergunta.parametros);
+        std::vector<db::Row> naNuvem;
+        for (std::size_t r = 0; r < respostas.rowCount(); ++r)
+            naNuvem.push_back(daNuvem[respostas.value(r, 0)->toByteArray().toULongLong()]);
+
         QStringList colunas;
         for (const QString& coluna : announcements::colunasDeIdentidade())
             colunas << db::quoted(coluna);
-        const QString selecao = QStringLiteral("SELECT %1 FROM cadcomunicado WHERE ").arg(colunas.join(QStringLiteral(", ")));
-        const auto escapeNuvem = [this](const QString& texto) { return nuvem_.escape(texto); };
         const auto escapeLocal = [this](const QString& texto) { return local_.escape(texto); };
-        const std::vector<db::Row> naNuvem = linhasDe(
-            nuvem_.query(selecao + announcements::condicaoDeIdentidade(daNuvem, escapeNuvem)));
         const std::vector<db::Row> jaEnviados = linhasDe(local_.query(
-            selecao + QStringLiteral("`Enviado` = 'S' AND (%1)").arg(announcements::condicaoDeIdentidade(doLocal, escapeLocal))));
+            QStringLiteral("SELECT %1 FROM cadcomunicado WHERE `Enviado` = 'S' AND (%2)")
+                .arg(colunas.join(QStringLiteral(", ")), announcements::condicaoDeIdentidade(doLocal, escapeLocal))));
 
         const std::vector<bool> presentes = announcements::jaNaNuvem(lote, naNuvem, jaEnviados);
         std::vector<std::size_t> aMarcar;
@@ -253,20 +267,32 @@ private:
         enviados_ += numeros.size();
     }
 
+    // The rows as about to go on the cloud's current session.
+    std::vector<ComunicadoEmVoo> naSessaoAtual(std::vector<ComunicadoEmVoo> lote)
+    {
+        const db::SessionIdentity sessao = nuvem_.schema().session();
+        for (ComunicadoEmVoo& comunicado : lote)
+            comunicado.sessao = sessao;
+        return lote;
+    }
+
     void enviarLote(const std::vector<std::size_t>& numeros, const std::vector<db::Row>& linhas,
                     const std::vector<ComunicadoEmVoo>& lote)
     {
         vez_.confirmar();
-        registro_.gravar(lote);
+        tblComunicadoNuvem.open(); // again after a dropped connection closed it
+        // The session that carries the statement goes into the record, so
+        // that after a lost reply the question waits until it is gone.
+        const std::vector<ComunicadoEmVoo> emVoo = naSessaoAtual(lote);
+        registro_.gravar(emVoo);
         try {
-            tblComunicadoNuvem.open(); // again after a dropped connection closed it
             tblComunicadoNuvem.appendRows(linhas);
         } catch (const db::Error& error) {
             // Refused with the line up: the statement left nothing behind.
             // The line gone: the cloud may have stored it all before.
             std::vector<bool> presentes(numeros.size(), false);
             if (!db::refused(nuvem_, error))
-                presentes = conferir(numeros, lote);
+                presentes = conferir(numeros, emVoo);
             registro_.apagar();
             // The rest one by one, so that the rows before a refused one go
             // and it and those after it stay pending.
@@ -298,10 +324,11 @@ private:
     void enviarUm(std::size_t numero, const ComunicadoEmVoo& comunicado)
     {
         vez_.confirmar();
-        registro_.gravar({comunicado});
         qryEu.setRecNo(numero);
+        tblComunicadoNuvem.open();
+        const std::vector<ComunicadoEmVoo> emVoo = naSessaoAtual({comunicado});
+        registro_.gravar(emVoo);
         try {
-            tblComunicadoNuvem.open();
             tblComunicadoNuvem.insert();
             const QStringList& colunas = announcements::colunasCopiadas();
             for (std::size_t i = 0; i < origem_.size(); ++i)
@@ -314,7 +341,7 @@ private:
                 registro_.apagar(); // refused: not stored
                 throw;
             }
-            const bool presente = conferir({numero}, {comunicado}).front();
+            const bool presente = conferir({numero}, emVoo).front();
             registro_.apagar();
             if (!presente)
                 std::rethrow_exception(falha);

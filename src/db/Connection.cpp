@@ -38,11 +38,6 @@ bool connectionLost(unsigned code)
         || code == 1927 /* connection killed */ || code == 4031 /* idle client disconnected */;
 }
 
-struct CloseStatement {
-    void operator()(MYSQL_STMT* statement) const { mysql_stmt_close(statement); }
-};
-using StatementHandle = std::unique_ptr<MYSQL_STMT, CloseStatement>;
-
 } // namespace
 
 void Connection::CloseHandle::operator()(st_mysql* handle) const
@@ -259,47 +254,9 @@ ResultSet Connection::receive()
     return storeRows(awaitAnswer());
 }
 
-Connection::Outcome Connection::executeBound(const QString& statement, const std::vector<Cell>& parameters)
+bool Connection::sessionLost(unsigned code)
 {
-    requireAnswered();
-    ensureConnected();
-    StatementHandle handle(mysql_stmt_init(handle_.get()));
-    if (!handle)
-        fail(statement);
-    const auto statementFailed = [&] {
-        Error error(QString::fromUtf8(mysql_stmt_error(handle.get())), mysql_stmt_errno(handle.get()),
-                    QString::fromLatin1(mysql_stmt_sqlstate(handle.get())), statement);
-        handle.reset();
-        if (connectionLost(error.code()))
-            dropSession(error);
-        throw error;
-    };
-
-    const QByteArray text = statement.toUtf8();
-    if (mysql_stmt_prepare(handle.get(), text.constData(), static_cast<unsigned long>(text.size())) != 0)
-        statementFailed();
-
-    std::vector<MYSQL_BIND> binds(parameters.size());
-    std::vector<unsigned long> lengths(parameters.size());
-    std::vector<my_bool> nulls(parameters.size());
-    for (std::size_t i = 0; i < parameters.size(); ++i) {
-        MYSQL_BIND& bind = binds[i];
-        bind = MYSQL_BIND{};
-        bind.buffer_type = MYSQL_TYPE_STRING;
-        nulls[i] = parameters[i].has_value() ? 0 : 1;
-        bind.is_null = &nulls[i];
-        if (parameters[i]) {
-            bind.buffer = const_cast<char*>(parameters[i]->constData());
-            lengths[i] = static_cast<unsigned long>(parameters[i]->size());
-            bind.buffer_length = lengths[i];
-        }
-        bind.length = &lengths[i];
-    }
-    if (!binds.empty() && mysql_stmt_bind_param(handle.get(), binds.data()) != 0)
-        statementFailed();
-    if (mysql_stmt_execute(handle.get()) != 0)
-        statementFailed();
-    return Outcome{mysql_stmt_affected_rows(handle.get()), mysql_stmt_insert_id(handle.get())};
+    return connectionLost(code);
 }
 
 QString Connection::escape(const QString& text)

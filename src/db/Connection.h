@@ -70,6 +70,8 @@ public:
     // Runs one statement whose "?" placeholders take these values, sent as
     // bound parameters (never pasted into the text).
     Outcome executeBound(const QString& statement, const std::vector<Cell>& parameters);
+    // The same for a statement that returns rows: all of them, fetched.
+    ResultSet queryBound(const QString& statement, const std::vector<Cell>& parameters);
 
     // Escapes text for use between apostrophes in a statement, in the
     // connection's character set (connecting first if need be).
@@ -103,6 +105,12 @@ private:
     void detach(Query* query);
 
     [[noreturn]] void fail(const QString& statement);
+    // Whether an error number means the server dropped the session.
+    static bool sessionLost(unsigned code);
+    // Prepares the statement, binds the parameters, runs it and hands the
+    // library's statement to `use`, with a way to raise its error.
+    template <typename Use>
+    auto runBound(const QString& statement, const std::vector<Cell>& parameters, Use use);
     // Reads and drops the rows a statement answered with, if any; true when
     // there were some.
     bool dropRows(const QString& statement);

@@ -47,6 +47,26 @@ QString fromLibrary(const char* text, unsigned int length)
     return text ? QString::fromUtf8(text, length) : QString();
 }
 
+std::vector<Column> columnsOf(st_mysql_res* result)
+{
+    std::vector<Column> columns;
+    const unsigned int count = mysql_num_fields(result);
+    const MYSQL_FIELD* fields = mysql_fetch_fields(result);
+    columns.reserve(count);
+    for (unsigned int i = 0; i < count; ++i) {
+        const MYSQL_FIELD& field = fields[i];
+        Column column;
+        column.name = fromLibrary(field.name, field.name_length);
+        column.orgName = fromLibrary(field.org_name, field.org_name_length);
+        column.table = fromLibrary(field.org_table, field.org_table_length);
+        column.database = fromLibrary(field.db, field.db_length);
+        column.kind = kindOf(field);
+        column.autoIncrement = (field.flags & AUTO_INCREMENT_FLAG) != 0;
+        columns.push_back(column);
+    }
+    return columns;
+}
+
 } // namespace
 
 void ResultSet::FreeResult::operator()(st_mysql_res* result) const
@@ -61,21 +81,8 @@ ResultSet::ResultSet(st_mysql_res* stored)
     // connection, which may be closed before the result is freed.
     stored->handle = nullptr;
 
-    const unsigned int count = mysql_num_fields(stored);
-    const MYSQL_FIELD* fields = mysql_fetch_fields(stored);
-    columns_.reserve(count);
-    for (unsigned int i = 0; i < count; ++i) {
-        const MYSQL_FIELD& field = fields[i];
-        Column column;
-        column.name = fromLibrary(field.name, field.name_length);
-        column.orgName = fromLibrary(field.org_name, field.org_name_length);
-        column.table = fromLibrary(field.org_table, field.org_table_length);
-        column.database = fromLibrary(field.db, field.db_length);
-        column.kind = kindOf(field);
-        column.autoIncrement = (field.flags & AUTO_INCREMENT_FLAG) != 0;
-        columns_.push_back(column);
-    }
-
+    columns_ = columnsOf(stored);
+    const std::size_t count = columns_.size();
     const auto rows = static_cast<std::size_t>(mysql_num_rows(stored));
     rows_.reserve(rows);
     lengths_.reserve(rows * count);
@@ -84,10 +91,26 @@ ResultSet::ResultSet(st_mysql_res* stored)
         rows_.push_back(row);
         lengths_.insert(lengths_.end(), lengths, lengths + count);
     }
+    fetchedRows_ = rows_.size();
+}
+
+ResultSet::ResultSet(st_mysql_res* metadata, std::vector<Cell> values)
+    : result_(metadata)
+    , values_(std::move(values))
+{
+    metadata->handle = nullptr;
+    columns_ = columnsOf(metadata);
+    fetchedRows_ = columns_.empty() ? 0 : values_.size() / columns_.size();
 }
 
 std::optional<QByteArrayView> ResultSet::value(std::size_t row, std::size_t column) const
 {
+    if (rows_.empty()) {
+        const Cell& held = values_[row * columns_.size() + column];
+        if (!held)
+            return std::nullopt;
+        return QByteArrayView(*held);
+    }
     const char* data = rows_[row][column];
     if (!data)
         return std::nullopt;

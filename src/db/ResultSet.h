@@ -20,9 +20,12 @@ class ResultSet {
 public:
     ResultSet() = default;
     explicit ResultSet(st_mysql_res* stored);
+    // The rows of a prepared statement, fetched as text: the columns as
+    // `metadata` describes them, the values row after row.
+    ResultSet(st_mysql_res* metadata, std::vector<Cell> values);
 
     const std::vector<Column>& columns() const { return columns_; }
-    std::size_t rowCount() const { return rows_.size(); }
+    std::size_t rowCount() const { return fetchedRows_; }
     std::optional<QByteArrayView> value(std::size_t row, std::size_t column) const;
 
 private:
@@ -33,6 +36,8 @@ private:
     std::vector<Column> columns_;
     std::vector<char**> rows_;
     std::vector<unsigned long> lengths_;
+    std::vector<Cell> values_; // a prepared statement's rows, held here
+    std::size_t fetchedRows_ = 0;
 };
 
 } // namespace db

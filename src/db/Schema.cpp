@@ -104,15 +104,32 @@ bool Schema::transactional(const QString& database, const QString& table)
 
 std::uint64_t Schema::maxAllowedPacket()
 {
-    if (maxAllowedPacket_ == 0) {
-        const ResultSet result = connection_.query(QStringLiteral("select @@max_allowed_packet"));
-        maxAllowedPacket_ = result.value(0, 0)->toULongLong();
-    }
+    if (maxAllowedPacket_ == 0)
+        askServer();
     return maxAllowedPacket_;
+}
+
+const SessionIdentity& Schema::session()
+{
+    if (session_.id == 0)
+        askServer();
+    return session_;
+}
+
+void Schema::askServer()
+{
+    // One question for both, asked by every job that batches its rows: a run
+    // without faults sends nothing more for the session's identity.
+    const ResultSet result = connection_.query(QStringLiteral(
+        "select @@max_allowed_packet, connection_id(), concat_ws(':', @@hostname, @@port, @@server_id)"));
+    maxAllowedPacket_ = result.value(0, 0)->toULongLong();
+    session_.id = result.value(0, 1)->toULongLong();
+    session_.server = QString::fromUtf8(result.value(0, 2).value_or(QByteArrayView()).toByteArray());
 }
 
 void Schema::forget() noexcept
 {
+    session_ = {};
     keys_.clear();
     transactional_.clear();
     maxAllowedPacket_ = 0;

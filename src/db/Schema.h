@@ -29,6 +29,17 @@ struct TableKeys {
     std::vector<QStringList> inOrder() const;
 };
 
+// Which session of which server: the session's id (CONNECTION_ID()) and the
+// server's host name, port and server id, which MySQL and MariaDB both have
+// (MariaDB has no @@server_uuid), and which differ between the servers of a
+// replicated pair. A session's id means nothing on another server.
+struct SessionIdentity {
+    std::uint64_t id = 0; // none known
+    QString server;
+
+    bool operator==(const SessionIdentity&) const = default;
+};
+
 // The questions about a connection's server, each answered by it the first
 // time and remembered for the rest of the session.
 class Schema {
@@ -50,14 +61,20 @@ public:
     // The largest statement the server takes, in bytes.
     std::uint64_t maxAllowedPacket();
 
+    // This session and its server.
+    const SessionIdentity& session();
+
     // The session ended: what it was told may not hold for the next.
     void forget() noexcept;
 
 private:
+    void askServer();
+
     Connection& connection_;
     QHash<QString, TableKeys> keys_;
     QHash<QString, bool> transactional_;
     std::uint64_t maxAllowedPacket_ = 0;
+    SessionIdentity session_;
 };
 
 } // namespace db

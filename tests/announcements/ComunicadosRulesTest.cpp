@@ -56,6 +56,26 @@ TEST(AnnouncementRules, TheMemosTextAndTheSendingOption)
     EXPECT_FALSE(announcements::recusaDoEnvio(ModoDeEnvio::Nenhum, today, today).isEmpty());
 }
 
+TEST(QuestionToTheCloud, AsksOnceForEachDistinctIdentityAndNamesItByItsFirstPosition)
+{
+    const db::Row a{QByteArrayLiteral("Aviso"), std::nullopt, QByteArrayLiteral("14:05:09"), QByteArrayLiteral("7"),
+                    QByteArrayLiteral("1"), QByteArrayLiteral("351111")};
+    db::Row b = a;
+    b[5] = QByteArrayLiteral("352222");
+    const announcements::PerguntaANuvem pergunta = announcements::perguntaDeIdentidade({a, b, a});
+    EXPECT_TRUE(pergunta.comando.contains(QStringLiteral(" THEN 0 ")));
+    EXPECT_TRUE(pergunta.comando.contains(QStringLiteral(" THEN 1 ")));
+    EXPECT_FALSE(pergunta.comando.contains(QStringLiteral(" THEN 2 ")));
+    // Bound, never pasted: once to name the identity, once to pick the rows.
+    EXPECT_FALSE(pergunta.comando.contains(QStringLiteral("351111")));
+    EXPECT_EQ(pergunta.comando.count(QLatin1Char('?')), 24);
+    std::vector<db::Cell> esperados = a;
+    esperados.insert(esperados.end(), b.begin(), b.end());
+    esperados.insert(esperados.end(), a.begin(), a.end());
+    esperados.insert(esperados.end(), b.begin(), b.end());
+    EXPECT_EQ(pergunta.parametros, esperados);
+}
+
 // Which rows of a lot in flight the cloud holds, counted: `nuvem` and
 // `enviados` give, for each identity (a letter), how many copies the cloud
 // has and how many local rows with it were marked as sent before.

@@ -20,6 +20,15 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <chrono>
+#include <optional>
+#include <thread>
+
 namespace {
 
 class EnvioTest : public testing::Test {
@@ -46,6 +55,29 @@ protected:
     }
     QStringList inTheCloud() { return dbs.cloudRows(QStringLiteral("select IMEI from cadcomunicado order by id")); }
 
+    // The cloud's first insert into cadcomunicado sleeps `seconds`, once: the
+    // flag lives in a table that keeps it even when the insert is undone.
+    void firstCloudInsertSleeps(int seconds)
+    {
+        dbs.cloud(QStringLiteral("create table pausou (n int) engine = MyISAM"));
+        dbs.cloudStatement(QStringLiteral("create trigger lento after insert on cadcomunicado for each row"
+                                          " begin if not exists (select 1 from pausou) then insert into pausou values (1);"
+                                          " set @pausa = sleep(%1); end if; end")
+                               .arg(seconds));
+    }
+
+    // Waits until no session of the server is inserting into the cloud's
+    // cadcomunicado any more, for at most a bound.
+    void untilNoCloudInsertRuns()
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < deadline
+               && !dbs.cloudRows(QStringLiteral("select ID from information_schema.PROCESSLIST"
+                                                " where INFO like 'insert into %%cadcomunicado%%'"))
+                       .isEmpty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+
     support::TestDatabases dbs;
     db::Connection local;
     db::Connection nuvem;
@@ -64,7 +96,7 @@ TEST_F(EnvioTest, EveryPendingRowGoesOnceAndIsMarkedAndTheRecordIsGone)
     EXPECT_EQ(envio.pendentes(), 3u);
     EXPECT_EQ(inTheCloud(), (QStringList{QStringLiteral("351111"), QStringLiteral("352222"), QStringLiteral("353333")}));
     EXPECT_EQ(local_rows(), (QStringList{QStringLiteral("351111|S"), QStringLiteral("352222|S"), QStringLiteral("353333|S")}));
-    EXPECT_FALSE(QFileInfo::exists(registro));
+    EXPECT_FALSE(announcements::RegistroEmVoo(local).existe());
     EXPECT_EQ(andamento.linhas.first(), QStringLiteral("inicio 3"));
     EXPECT_EQ(andamento.linhas.last(), QStringLiteral("posicao 3"));
 
@@ -72,6 +104,159 @@ TEST_F(EnvioTest, EveryPendingRowGoesOnceAndIsMarkedAndTheRecordIsGone)
     announcements::Envio(local, nuvem, registro, andamento, jobs::semConcorrencia()).executar();
     EXPECT_EQ(inTheCloud().size(), 3);
 }
+
+TEST_F(EnvioTest, AStatementStillRunningAfterItsReplyWasLostIsNotRacedByTheQuestionAboutIt)
+{
+    // The client gives up on the first statement after a second; the cloud
+    // goes on with it for four more, and would store its rows in the end.
+    for (const char* imei : {"351111", "352222", "353333"})
+        pending(QLatin1String(imei));
+    firstCloudInsertSleeps(5);
+    nuvem.settings().readTimeout = 1;
+    const QString registro = pasta.filePath(QStringLiteral("em-voo.json"));
+    announcements::Envio envio(local, nuvem, registro, andamento, jobs::semConcorrencia());
+    try {
+        envio.executar();
+    } catch (const db::Error&) {
+        // The run may end with the lost line; a later run picks up the record.
+    }
+    announcements::Envio(local, nuvem, registro, andamento, jobs::semConcorrencia()).executar();
+    untilNoCloudInsertRuns();
+
+    EXPECT_EQ(inTheCloud(), (QStringList{QStringLiteral("351111"), QStringLiteral("352222"), QStringLiteral("353333")}));
+    EXPECT_EQ(local_rows(), (QStringList{QStringLiteral("351111|S"), QStringLiteral("352222|S"), QStringLiteral("353333|S")}));
+    EXPECT_FALSE(announcements::RegistroEmVoo(local).existe());
+}
+
+// A record left by an earlier run names a cloud session; before the cloud
+// is asked about the rows, that session is ended only if it is of the same
+// server and still runs an insert into cadcomunicado. Another statement of
+// the same user (every school shares it), or a session of another server
+// that happens to have the same id, is left to finish.
+struct RecordedSessionCase {
+    const char* name;
+    const char* statement;  // what the session named in the record runs
+    bool sameServer;        // whether the record names this server
+    bool ended;             // whether its statement is cut short
+};
+
+void PrintTo(const RecordedSessionCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class RecordedSession : public EnvioTest, public testing::WithParamInterface<RecordedSessionCase> {};
+
+TEST_P(RecordedSession, IsEndedOnlyWhenItStillRunsTheInsertOnTheSameServer)
+{
+    pending(QStringLiteral("351111"));
+    db::Connection outra;
+    outra.settings() = dbs.cloudSettings();
+    const db::SessionIdentity sessao = outra.schema().session();
+    const QString statement = QString::fromLatin1(GetParam().statement).arg(db::quoted(dbs.cloudName()));
+    std::optional<db::Error> falha;
+    std::thread running([&] {
+        try {
+            outra.execute(statement);
+        } catch (const db::Error& error) {
+            falha = error;
+        }
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline
+           && dbs.cloudRows(QStringLiteral("select ID from information_schema.PROCESSLIST where ID = %1 and STATE = 'User sleep'")
+                                .arg(sessao.id))
+                  .isEmpty())
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+
+    const db::Row identidade{QByteArrayLiteral("Prova amanhã"), std::nullopt, std::nullopt, QByteArrayLiteral("1"),
+                             QByteArrayLiteral("1"), QByteArrayLiteral("351111")};
+    const QString registro = pasta.filePath(QStringLiteral("em-voo.json"));
+    const db::SessionIdentity gravada{sessao.id, GetParam().sameServer ? sessao.server : QStringLiteral("outro:3306:9")};
+    {
+        // Written as the program writes its record, so that the run takes it up.
+        QJsonArray valores;
+        for (const db::Cell& valor : identidade)
+            valores.append(valor ? QJsonValue(QString::fromLatin1(valor->toBase64())) : QJsonValue());
+        const QJsonObject linha{{QStringLiteral("local"), valores},
+                                {QStringLiteral("nuvem"), valores},
+                                {QStringLiteral("sessao"), QString::number(gravada.id)},
+                                {QStringLiteral("servidor"), gravada.server}};
+        QFile arquivo(registro);
+        ASSERT_TRUE(arquivo.open(QIODevice::WriteOnly));
+        arquivo.write(QJsonDocument(QJsonObject{{QStringLiteral("versao"), 1}, {QStringLiteral("lote"), QJsonArray{linha}}})
+                          .toJson(QJsonDocument::Compact));
+    }
+    announcements::Envio(local, nuvem, registro, andamento, jobs::semConcorrencia()).executar();
+    running.join();
+
+    EXPECT_EQ(falha.has_value(), GetParam().ended) << (falha ? falha->message().toStdString() : std::string());
+    EXPECT_EQ(dbs.cloudRows(QStringLiteral("select IMEI from cadcomunicado where IMEI = '351111'")),
+              QStringList{QStringLiteral("351111")});
+    EXPECT_EQ(local_rows(), QStringList{QStringLiteral("351111|S")});
+    EXPECT_FALSE(announcements::RegistroEmVoo(local).existe());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sessions, RecordedSession,
+    testing::Values(RecordedSessionCase{"theInsertOnTheSameServer",
+                                        "INSERT INTO %1.`cadcomunicado` (`Comunicado`, `IMEI`) SELECT 'outro', sleep(3)", true, true},
+                    RecordedSessionCase{"anotherStatementOfTheSameUser",
+                                        "INSERT INTO %1.`notas` (`fantasia`) VALUES (sleep(3))", true, false},
+                    RecordedSessionCase{"theInsertOnAnotherServer",
+                                        "INSERT INTO %1.`cadcomunicado` (`Comunicado`, `IMEI`) SELECT 'outro', sleep(3)", false, false}),
+    support::CaseName());
+
+// The cloud's column may keep a value otherwise than the text it was sent:
+// with fractions of a second, without trailing blanks, with zeros in front.
+// A reply lost after the cloud stored the rows must still find them there.
+struct CloudColumnCase {
+    const char* name;
+    const char* cloud; // how the cloud's table differs
+    const char* local; // the pending rows' values to match
+};
+
+void PrintTo(const CloudColumnCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class CloudColumn : public EnvioTest, public testing::WithParamInterface<CloudColumnCase> {};
+
+TEST_P(CloudColumn, HoldingTheRowsOfALostReplyKeepsThemFromGoingTwice)
+{
+    for (const char* imei : {"351111", "352222", "353333"})
+        pending(QLatin1String(imei));
+    dbs.local(QStringLiteral("update cadcomunicado set dtComunicado = '2026-12-14', HrComunicado = '14:05:09'"));
+    if (*GetParam().local)
+        dbs.local(QString::fromLatin1(GetParam().local));
+    if (*GetParam().cloud)
+        dbs.cloud(QString::fromLatin1(GetParam().cloud));
+    firstCloudInsertSleeps(3);
+    nuvem.settings().readTimeout = 1;
+    const QString registro = pasta.filePath(QStringLiteral("em-voo.json"));
+    try {
+        announcements::Envio(local, nuvem, registro, andamento, jobs::semConcorrencia()).executar();
+    } catch (const db::Error&) {
+        // The run may end with the lost line; a later run picks up the record.
+    }
+    announcements::Envio(local, nuvem, registro, andamento, jobs::semConcorrencia()).executar();
+    untilNoCloudInsertRuns();
+
+    EXPECT_EQ(dbs.cloudRows(QStringLiteral("select trim(IMEI) from cadcomunicado order by id")),
+              (QStringList{QStringLiteral("351111"), QStringLiteral("352222"), QStringLiteral("353333")}));
+    EXPECT_EQ(dbs.localRows(QStringLiteral("select Enviado from cadcomunicado")),
+              (QStringList{QStringLiteral("S"), QStringLiteral("S"), QStringLiteral("S")}));
+    EXPECT_FALSE(announcements::RegistroEmVoo(local).existe());
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, CloudColumn,
+    testing::Values(CloudColumnCase{"sameTypes", "", ""},
+                    CloudColumnCase{"timeWithMilliseconds", "alter table cadcomunicado modify HrComunicado time(3)", ""},
+                    CloudColumnCase{"dateTimeWithMicroseconds", "alter table cadcomunicado modify dtComunicado datetime(6)", ""},
+                    CloudColumnCase{"charWithoutTheTrailingBlanks", "alter table cadcomunicado modify IMEI char(60)",
+                                    "update cadcomunicado set IMEI = concat(IMEI, '  ')"},
+                    CloudColumnCase{"zeroFilled", "alter table cadcomunicado modify CodCli int(8) zerofill", ""}),
+    support::CaseName());
 
 TEST_F(EnvioTest, ARefusedRowStopsTheRunWithTheCloudsErrorAndItAndThoseAfterItWait)
 {

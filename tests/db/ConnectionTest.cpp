@@ -356,6 +356,70 @@ INSTANTIATE_TEST_SUITE_P(Hostile, EscapedText,
                     EscapeCase{"statementAfterAnApostrophe", "'; drop table cadcliente; --"}),
     support::CaseName());
 
+struct BoundQueryCase {
+    const char* name;
+    const char* expression; // of the one "?" bound to `parameter`
+    db::Cell parameter;
+    db::Cell expected;      // as the server writes the value in text
+};
+
+void PrintTo(const BoundQueryCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class BoundQuery : public testing::TestWithParam<BoundQueryCase> {};
+
+// The rows of a statement with bound values come back as the text the
+// server writes for them, whatever their type or length.
+TEST_P(BoundQuery, ReturnsTheServersTextOfEachValue)
+{
+    TestDatabases dbs;
+    db::Connection connection;
+    connection.settings() = dbs.localSettings();
+    const db::ResultSet result = connection.queryBound(
+        QStringLiteral("select %1 as valor, 'fixo' as outro union all select null, null")
+            .arg(QLatin1String(GetParam().expression)),
+        {GetParam().parameter});
+    ASSERT_EQ(result.rowCount(), 2u);
+    ASSERT_EQ(result.columns().size(), 2u);
+    EXPECT_EQ(result.columns()[0].name, QStringLiteral("valor"));
+    const auto valor = result.value(0, 0);
+    EXPECT_EQ(valor ? db::Cell(valor->toByteArray()) : db::Cell(), GetParam().expected);
+    EXPECT_EQ(result.value(0, 1)->toByteArray(), QByteArrayLiteral("fixo"));
+    EXPECT_FALSE(result.value(1, 0));
+    EXPECT_FALSE(result.value(1, 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, BoundQuery,
+    testing::Values(BoundQueryCase{"text", "?", QByteArray("Ação 😀"), QByteArray("Ação 😀")},
+                    BoundQueryCase{"nullParameter", "?", std::nullopt, std::nullopt},
+                    BoundQueryCase{"longerThanAFirstBuffer", "repeat(?, 100)", QByteArray("abc"),
+                                   QByteArray("abc").repeated(100)},
+                    BoundQueryCase{"bytesWithAZero", "?", QByteArray("a\0b", 3), QByteArray("a\0b", 3)},
+                    BoundQueryCase{"integer", "? + 1", QByteArray("41"), QByteArray("42")},
+                    BoundQueryCase{"timeWithFractions", "cast(? as time(3))", QByteArray("14:05:09"),
+                                   QByteArray("14:05:09.000")},
+                    BoundQueryCase{"comparedByTheServer", "cast(? as time(3)) = '14:05:09'", QByteArray("14:05:09"),
+                                   QByteArray("1")}),
+    support::CaseName());
+
+TEST(Connection, TellsItsSessionAndServerApart)
+{
+    TestDatabases dbs;
+    db::Connection first;
+    first.settings() = dbs.localSettings();
+    db::Connection second;
+    second.settings() = dbs.localSettings();
+    const db::SessionIdentity one = first.schema().session();
+    EXPECT_EQ(one.id, first.query(QStringLiteral("select connection_id()")).value(0, 0)->toByteArray().toULongLong());
+    EXPECT_FALSE(one.server.isEmpty());
+    EXPECT_EQ(second.schema().session().server, one.server);
+    EXPECT_NE(second.schema().session().id, one.id);
+    first.disconnect();
+    EXPECT_NE(first.schema().session().id, one.id);
+}
+
 TEST(Connection, NeverSendsALocalFileWhenTheServerAsksForOne)
 {
     // A server may answer any statement by asking for a file of the client's
