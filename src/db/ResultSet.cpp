@@ -73,6 +73,9 @@ ResultSet::ResultSet(st_mysql_res* stored)
         column.database = fromLibrary(field.db, field.db_length);
         column.kind = kindOf(field);
         column.autoIncrement = (field.flags & AUTO_INCREMENT_FLAG) != 0;
+        constexpr unsigned int binaryCharset = 63;
+        column.binary = field.charsetnr == binaryCharset
+            && (column.kind == ColumnKind::Text || column.kind == ColumnKind::LongText);
         columns_.push_back(column);
     }
 

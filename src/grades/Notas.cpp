@@ -159,10 +159,17 @@ QString sqlChavesDaEscola(const QString& chave, const QString& cnpjDigitos)
     return QStringLiteral("select %1 from notas where cnpj=%2").arg(db::quoted(chave), cnpjDigitos);
 }
 
+QString literalDeChave(QByteArrayView valor, bool binaria, const Escape& escape)
+{
+    if (binaria)
+        return QStringLiteral("X'") + QString::fromLatin1(valor.toByteArray().toHex()) + QLatin1Char('\'');
+    return QLatin1Char('\'') + escape(QString::fromUtf8(valor)) + QLatin1Char('\'');
+}
+
 QString sqlDeletePorChaves(const QString& chave, const QString& cnpjDigitos, const QStringList& chaves)
 {
-    return sqlDelete(cnpjDigitos) + QStringLiteral(" and %1 in ('%2')")
-                                        .arg(db::quoted(chave), chaves.join(QStringLiteral("','")));
+    return sqlDelete(cnpjDigitos)
+        + QStringLiteral(" and %1 in (%2)").arg(db::quoted(chave), chaves.join(QLatin1Char(',')));
 }
 
 QString dataNumerica(const QDate& data)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -60,9 +61,13 @@ QString sqlDelete(const QString& cnpjDigitos);
 // that identifies a row on its own, as the server writes it.
 QString sqlChavesDaEscola(const QString& chave, const QString& cnpjDigitos);
 
-// The DELETE of those of the school's rows whose keys are given (each already
-// escaped for use between apostrophes): found by the key's index, it locks
-// only them.
+// A key as read from the cloud, written back into a statement: bytes as a
+// hexadecimal literal, so that any byte at all finds its row again (read as
+// text they would not); text between apostrophes, escaped.
+QString literalDeChave(QByteArrayView valor, bool binaria, const Escape& escape);
+
+// The DELETE of those of the school's rows whose keys are given, each as
+// literalDeChave() writes it: found by the key's index, it locks only them.
 QString sqlDeletePorChaves(const QString& chave, const QString& cnpjDigitos, const QStringList& chaves);
 
 // A date as the cloud's grades take it: yyyymmdd.

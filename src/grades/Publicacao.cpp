@@ -198,12 +198,14 @@ void Publicacao::apagarDaEscola(const QString& cnpj)
         return;
     }
     const db::ResultSet daEscola = nuvem_.query(sqlChavesDaEscola(chave, cnpj));
+    const bool binaria = daEscola.columns().at(0).binary;
+    const auto escape = [this](const QString& valor) { return nuvem_.escape(valor); };
     std::vector<std::size_t> esperadas;
     for (std::size_t inicio = 0; inicio < daEscola.rowCount(); inicio += chavesPorComando) {
         QStringList valores;
         for (std::size_t linha = inicio; linha < std::min(daEscola.rowCount(), inicio + chavesPorComando); ++linha) {
             if (const auto valor = daEscola.value(linha, 0))
-                valores << nuvem_.escape(QString::fromUtf8(valor->toByteArray()));
+                valores << literalDeChave(*valor, binaria, escape);
         }
         // The deletes go one after the other, without waiting in between.
         nuvem_.send(sqlDeletePorChaves(chave, cnpj, valores));

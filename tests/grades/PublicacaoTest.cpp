@@ -150,6 +150,34 @@ TEST_F(PublicacaoTest, KeysAnotherRunReplacedMeanwhileEndItAndLeaveTheGradesOnce
     EXPECT_EQ(outras(), QStringList{QStringLiteral("OUTRA ESCOLA")});
 }
 
+// A cloud whose key is sixteen bytes of any kind: not text, not even UTF-8,
+// with a zero, an apostrophe and a backslash among them. The keys read
+// must find their rows again, so that each run replaces the school's grades.
+TEST_F(PublicacaoTest, KeysOfAnyBytesFindTheirRowsAgainRunAfterRun)
+{
+    dbs.cloud(QStringLiteral(
+        "delete from notas;"
+        "alter table notas drop column id;"
+        "alter table notas add column id binary(16) not null"
+        " default (concat(x'00275cff', left(unhex(replace(uuid(), '-', '')), 12))) first, add primary key (id);"
+        "insert into notas (cnpj, cliente) values ('98765432000110', 'OUTRA ESCOLA'), ('01234567000195', 'ANTIGA')"));
+    ASSERT_EQ(dbs.cloudRows(QStringLiteral("select count(*) from notas where hex(id) like '00275CFF%'")),
+              QStringList{QStringLiteral("2")});
+
+    for (int run = 1; run <= 2; ++run) {
+        grades::Publicacao publicacao(local, nuvem, andamento);
+        try {
+            publicacao.executar(QString::number(year));
+        } catch (const db::Error& error) {
+            ADD_FAILURE() << "run " << run << ": " << error.message().toStdString();
+        }
+        EXPECT_EQ(daEscola(), (QStringList{QStringLiteral("ANA|Fisica"), QStringLiteral("ANA|Matematica"),
+                                           QStringLiteral("BRUNO|Fisica")}))
+            << "run " << run;
+        EXPECT_EQ(outras(), QStringList{QStringLiteral("OUTRA ESCOLA")}) << "run " << run;
+    }
+}
+
 TEST_F(PublicacaoTest, ASchoolWithOnlyZerosInItsCnpjIsAWarningAndTouchesNothing)
 {
     dbs.local(QStringLiteral("update cadempresa set cnpj = '000.000.000/0000-00'"));
