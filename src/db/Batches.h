@@ -69,15 +69,19 @@ private:
 // next statement is built and sent while the server runs the one before. A
 // statement refused (see refused()) has its rows handed to `oneByOne` once
 // every statement sent before it has its answer; any other failure raises.
+// Statements that answer with rows (an INSERT ... RETURNING) hand them to
+// `answered`, in the order sent.
 template <typename Row>
 class InFlight {
 public:
     using OneByOne = std::function<void(const std::vector<Row>&)>;
+    using Answered = std::function<void(const ResultSet&)>;
 
-    InFlight(Connection& connection, std::size_t atMost, OneByOne oneByOne)
+    InFlight(Connection& connection, std::size_t atMost, OneByOne oneByOne, Answered answered = {})
         : connection_(connection)
         , atMost_(atMost)
         , oneByOne_(std::move(oneByOne))
+        , answered_(std::move(answered))
     {
     }
 
@@ -105,7 +109,10 @@ private:
             std::vector<Row> rows = std::move(waiting_.front());
             waiting_.pop_front();
             try {
-                connection_.finish();
+                if (answered_)
+                    answered_(connection_.receive());
+                else
+                    connection_.finish();
             } catch (const Error& error) {
                 if (!refused(connection_, error))
                     throw;
@@ -119,6 +126,7 @@ private:
     Connection& connection_;
     std::size_t atMost_;
     OneByOne oneByOne_;
+    Answered answered_;
     std::deque<std::vector<Row>> waiting_; // oldest first
 };
 

@@ -111,11 +111,27 @@ std::uint64_t Schema::maxAllowedPacket()
     return maxAllowedPacket_;
 }
 
+bool Schema::insertReturning()
+{
+    if (!insertReturning_) {
+        // "10.11.6-MariaDB-log", "8.0.36": MySQL has no such INSERT.
+        const ResultSet result = connection_.query(QStringLiteral("select version()"));
+        const QString version = QString::fromUtf8(result.value(0, 0).value_or(QByteArrayView()).toByteArray());
+        const QStringList numbers = version.section(QLatin1Char('-'), 0, 0).split(QLatin1Char('.'));
+        const int major = numbers.value(0).toInt();
+        const int minor = numbers.value(1).toInt();
+        insertReturning_ = version.contains(QLatin1String("MariaDB"), Qt::CaseInsensitive)
+            && (major > 10 || (major == 10 && minor >= 5));
+    }
+    return *insertReturning_;
+}
+
 void Schema::forget() noexcept
 {
     keys_.clear();
     transactional_.clear();
     maxAllowedPacket_ = 0;
+    insertReturning_.reset();
 }
 
 } // namespace db

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace db {
@@ -50,6 +51,10 @@ public:
     // The largest statement the server takes, in bytes.
     std::uint64_t maxAllowedPacket();
 
+    // Whether an INSERT can answer with values of the rows it stored
+    // (INSERT ... RETURNING, MariaDB from 10.5 on).
+    bool insertReturning();
+
     // The session ended: what it was told may not hold for the next.
     void forget() noexcept;
 
@@ -58,6 +63,7 @@ private:
     QHash<QString, TableKeys> keys_;
     QHash<QString, bool> transactional_;
     std::uint64_t maxAllowedPacket_ = 0;
+    std::optional<bool> insertReturning_;
 };
 
 } // namespace db

@@ -149,6 +149,32 @@ LinhaNota lerLinha(const Leitor& texto, const Leitor& data)
     return linhaDe(valores);
 }
 
+namespace {
+
+// The number of one row: each value quoted as the server would write it in a
+// statement (NULL as a bare NULL), so that no two rows of different values
+// give the same text.
+QString numeroDaLinha()
+{
+    QStringList valores;
+    for (const Coluna& coluna : colunas(LinhaNota{}, [](const QString& value) { return value; }))
+        valores << QStringLiteral("quote(%1)").arg(db::quoted(QLatin1String(coluna.nome)));
+    return QStringLiteral("crc32(concat_ws(',', %1))").arg(valores.join(QStringLiteral(", ")));
+}
+
+} // namespace
+
+QString retornoDaConferencia()
+{
+    static const QString retorno = QStringLiteral(" returning ") + numeroDaLinha();
+    return retorno;
+}
+
+QString sqlConferencia(const QString& cnpjDigitos)
+{
+    return QStringLiteral("select count(*), coalesce(sum(%1), 0) from notas where cnpj=%2").arg(numeroDaLinha(), cnpjDigitos);
+}
+
 QString sqlDelete(const QString& cnpjDigitos)
 {
     return QStringLiteral("delete from notas where cnpj=") + cnpjDigitos;

@@ -51,6 +51,15 @@ QString tuplaInsert(const LinhaNota& linha, const Escape& escape);
 // One INSERT of many rows given by tuplaInsert().
 QString sqlInsertLote(const QStringList& tuplas);
 
+// What tells a set of the school's cloud rows from another: the cloud sums
+// a number it computes from each row's values as it stored them, over the
+// columns the publication writes (NULL told apart from empty text).
+// retornoDaConferencia() ends an INSERT so that it answers with that number
+// for each row it stored; sqlConferencia() asks for the count of the
+// school's rows and the sum of their numbers.
+QString retornoDaConferencia();
+QString sqlConferencia(const QString& cnpjDigitos);
+
 // The DELETE of every cloud row of the school, its CNPJ digits unquoted so
 // that stored keys with leading zeros match too.
 QString sqlDelete(const QString& cnpjDigitos);
