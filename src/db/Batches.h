@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -68,7 +69,9 @@ private:
 // that the line, the server and this program do not wait for each other: the
 // next statement is built and sent while the server runs the one before. A
 // statement refused (see refused()) has its rows handed to `oneByOne` once
-// every statement sent before it has its answer; any other failure raises.
+// every statement sent before it has its answer, unless the transaction
+// around them is gone on the server (see Connection::transactionStands()),
+// which raises the refusal's error; any other failure raises.
 // Statements that answer with rows (an INSERT ... RETURNING) hand them to
 // `answered`, in the order sent.
 template <typename Row>
@@ -105,6 +108,7 @@ private:
     void receive()
     {
         std::vector<std::vector<Row>> refusedRows;
+        std::optional<Error> firstRefusal;
         do {
             std::vector<Row> rows = std::move(waiting_.front());
             waiting_.pop_front();
@@ -117,8 +121,14 @@ private:
                 if (!refused(connection_, error))
                     throw;
                 refusedRows.push_back(std::move(rows));
+                if (!firstRefusal)
+                    firstRefusal = error;
             }
         } while (!refusedRows.empty() && !waiting_.empty());
+        // Whatever its number, an error that ended the transaction took the
+        // rows sent before it along: none of the rows is refused on its own.
+        if (firstRefusal && connection_.inTransaction() && !connection_.transactionStands())
+            throw *firstRefusal;
         for (const std::vector<Row>& rows : refusedRows)
             oneByOne_(rows);
     }

@@ -32,6 +32,10 @@ void useClientLibrary()
     static ClientLibrary library;
 }
 
+// Set at the start of every transaction; it goes with the transaction
+// however the transaction ends.
+const QString transactionStart = QStringLiteral("transaction_start");
+
 bool connectionLost(unsigned code)
 {
     return code == CR_SERVER_GONE_ERROR || code == CR_SERVER_LOST || code == CR_SERVER_LOST_EXTENDED
@@ -338,6 +342,7 @@ void Connection::begin(Isolation isolation)
     // rather than each committing on its own.
     send(QStringLiteral("SET autocommit=0"));
     send(QStringLiteral("START TRANSACTION"));
+    send(QStringLiteral("SAVEPOINT ") + transactionStart);
     try {
         while (!unanswered_.empty())
             finish();
@@ -347,6 +352,33 @@ void Connection::begin(Isolation isolation)
         throw;
     }
     inTransaction_ = true;
+}
+
+bool Connection::transactionStands()
+{
+    if (!inTransaction_)
+        return false;
+    requireAnswered();
+    // Released and set again in one round trip: a transaction the server
+    // ended has no savepoint left to release.
+    send(QStringLiteral("RELEASE SAVEPOINT ") + transactionStart);
+    send(QStringLiteral("SAVEPOINT ") + transactionStart);
+    constexpr unsigned noSuchSavepoint = 1305;
+    bool stands = true;
+    std::optional<Error> failure;
+    while (!unanswered_.empty()) {
+        try {
+            finish();
+        } catch (const Error& error) {
+            if (error.code() == noSuchSavepoint && stands)
+                stands = false;
+            else if (!failure)
+                failure = error;
+        }
+    }
+    if (failure)
+        throw *failure;
+    return stands;
 }
 
 void Connection::commit()

@@ -325,9 +325,10 @@ void Publicacao::umPorUm(const std::vector<Linha>& linhas)
             else
                 qryNotas.execSql();
         } catch (const db::Error& error) {
-            // A row lost with the connection was not refused by the cloud:
-            // the run stops with the connection's error.
-            if (!db::refused(nuvem_, error))
+            // A row lost with the connection was not refused by the cloud,
+            // nor one whose error ended the transaction, whatever its
+            // number: the run stops with that error.
+            if (!db::refused(nuvem_, error) || (nuvem_.inTransaction() && !nuvem_.transactionStands()))
                 throw;
             resultado_.recusadas.push_back(qryNotas.sql());
             andamento_.recusada(qryNotas.sql());
