@@ -152,10 +152,10 @@ void Publicacao::substituir(const QString& cnpj)
     for (const ColunaExtraida& coluna : colunasExtraidas())
         campos_.push_back(eu.fieldByName(QLatin1String(coluna.nome)));
     lote_.emplace(maximoDeLinhas, db::batchBytes(nuvem_));
-    db::InFlight<Linha>::Answered somar;
+    db::InFlight<Linha>::Answered respondidas;
     if (somaDasGravadas_)
-        somar = [this](const db::ResultSet& gravadas) { this->somar(gravadas); };
-    emVoo_.emplace(nuvem_, emVooNoMaximo, [this](const std::vector<Linha>& linhas) { umPorUm(linhas); }, somar);
+        respondidas = [this](const db::ResultSet& gravadas) { somar(gravadas); };
+    emVoo_.emplace(nuvem_, emVooNoMaximo, [this](const std::vector<Linha>& linhas) { umPorUm(linhas); }, respondidas);
 
     // The first row is read before anything in the cloud changes: a value
     // that cannot be read fails there, with the school's grades as they were.
