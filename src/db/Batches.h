@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -68,16 +69,22 @@ private:
 // that the line, the server and this program do not wait for each other: the
 // next statement is built and sent while the server runs the one before. A
 // statement refused (see refused()) has its rows handed to `oneByOne` once
-// every statement sent before it has its answer; any other failure raises.
+// every statement sent before it has its answer, unless the transaction
+// around them is gone on the server (see Connection::transactionStands()),
+// which raises the refusal's error; any other failure raises.
+// Statements that answer with rows (an INSERT ... RETURNING) hand them to
+// `answered`, in the order sent.
 template <typename Row>
 class InFlight {
 public:
     using OneByOne = std::function<void(const std::vector<Row>&)>;
+    using Answered = std::function<void(const ResultSet&)>;
 
-    InFlight(Connection& connection, std::size_t atMost, OneByOne oneByOne)
+    InFlight(Connection& connection, std::size_t atMost, OneByOne oneByOne, Answered answered = {})
         : connection_(connection)
         , atMost_(atMost)
         , oneByOne_(std::move(oneByOne))
+        , answered_(std::move(answered))
     {
     }
 
@@ -101,17 +108,27 @@ private:
     void receive()
     {
         std::vector<std::vector<Row>> refusedRows;
+        std::optional<Error> firstRefusal;
         do {
             std::vector<Row> rows = std::move(waiting_.front());
             waiting_.pop_front();
             try {
-                connection_.finish();
+                if (answered_)
+                    answered_(connection_.receive());
+                else
+                    connection_.finish();
             } catch (const Error& error) {
                 if (!refused(connection_, error))
                     throw;
                 refusedRows.push_back(std::move(rows));
+                if (!firstRefusal)
+                    firstRefusal = error;
             }
         } while (!refusedRows.empty() && !waiting_.empty());
+        // Whatever its number, an error that ended the transaction took the
+        // rows sent before it along: none of the rows is refused on its own.
+        if (firstRefusal && connection_.inTransaction() && !connection_.transactionStands())
+            throw *firstRefusal;
         for (const std::vector<Row>& rows : refusedRows)
             oneByOne_(rows);
     }
@@ -119,6 +136,7 @@ private:
     Connection& connection_;
     std::size_t atMost_;
     OneByOne oneByOne_;
+    Answered answered_;
     std::deque<std::vector<Row>> waiting_; // oldest first
 };
 

@@ -18,6 +18,9 @@ struct Column {
     QString database;
     ColumnKind kind = ColumnKind::Text;
     bool autoIncrement = false;
+    // Bytes without a character set (BINARY, VARBINARY, BLOB): not text,
+    // whatever they hold.
+    bool binary = false;
 };
 
 // A value as the server writes it in text ("2019-06-25", "7.50", UTF-8 text);

@@ -277,69 +277,6 @@ QString Connection::escape(const QString& text)
     return QString::fromUtf8(escaped);
 }
 
-void Connection::begin(Isolation isolation)
-{
-    requireAnswered();
-    if (inTransaction_ || brokenTransaction_)
-        throw Error(QStringLiteral("Já há uma transação aberta"));
-    ensureConnected();
-    switch (isolation) {
-    case Isolation::ReadCommitted:
-        // For the next transaction only: the session keeps its own level.
-        send(QStringLiteral("SET TRANSACTION ISOLATION LEVEL READ COMMITTED"));
-        break;
-    }
-    // Autocommit stays off until the end: should the server give up on the
-    // transaction (a deadlock) while statements sent after the one that met
-    // it are on their way, they run in a transaction that nobody commits
-    // rather than each committing on its own.
-    send(QStringLiteral("SET autocommit=0"));
-    send(QStringLiteral("START TRANSACTION"));
-    try {
-        while (!unanswered_.empty())
-            finish();
-    } catch (...) {
-        // Whatever of the above took effect must not reach the next job.
-        disconnect();
-        throw;
-    }
-    inTransaction_ = true;
-}
-
-void Connection::commit()
-{
-    if (!inTransaction_)
-        throw Error(QStringLiteral("Nenhuma transação está aberta"));
-    execute(QStringLiteral("COMMIT"));
-    inTransaction_ = false;
-    restoreAutocommit();
-}
-
-void Connection::rollback() noexcept
-{
-    brokenTransaction_.reset();
-    if (!inTransaction_)
-        return;
-    inTransaction_ = false;
-    if (!handle_)
-        return;
-    // Answers still on their way would be taken for the rollback's: the
-    // session goes instead, and the server undoes the transaction with it.
-    if (!unanswered_.empty() || mysql_real_query(handle_.get(), "ROLLBACK", 8) != 0) {
-        disconnect();
-        return;
-    }
-    restoreAutocommit();
-}
-
-void Connection::restoreAutocommit() noexcept
-{
-    // A session that cannot be set back goes: the next use opens one of the
-    // usual kind.
-    if (handle_ && mysql_autocommit(handle_.get(), 1) != 0)
-        disconnect();
-}
-
 void Connection::attach(Query* query)
 {
     queries_.push_back(query);

@@ -92,6 +92,12 @@ public:
     // even do this is closed, and the server undoes what it had open.
     void rollback() noexcept;
     bool inTransaction() const { return inTransaction_; }
+    // Whether the open transaction still stands on the server. The server
+    // may have given up on all of it while this session goes on (a deadlock,
+    // a cluster node that drops it, each with a number of its own): the
+    // statements after that point then run in a transaction of their own.
+    // Asks the server, once every answer is in.
+    bool transactionStands();
 
     // Runs before every attempt to connect; may raise to refuse it (settings
     // that cannot work, for example).

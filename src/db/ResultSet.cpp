@@ -62,6 +62,9 @@ std::vector<Column> columnsOf(st_mysql_res* result)
         column.database = fromLibrary(field.db, field.db_length);
         column.kind = kindOf(field);
         column.autoIncrement = (field.flags & AUTO_INCREMENT_FLAG) != 0;
+        constexpr unsigned int binaryCharset = 63;
+        column.binary = field.charsetnr == binaryCharset
+            && (column.kind == ColumnKind::Text || column.kind == ColumnKind::LongText);
         columns.push_back(column);
     }
     return columns;

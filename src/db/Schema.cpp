@@ -116,15 +116,30 @@ const SessionIdentity& Schema::session()
     return session_;
 }
 
+bool Schema::insertReturning()
+{
+    if (!insertReturning_)
+        askServer();
+    return *insertReturning_;
+}
+
 void Schema::askServer()
 {
-    // One question for both, asked by every job that batches its rows: a run
-    // without faults sends nothing more for the session's identity.
-    const ResultSet result = connection_.query(QStringLiteral(
-        "select @@max_allowed_packet, connection_id(), concat_ws(':', @@hostname, @@port, @@server_id)"));
+    // One question for all of these, asked by every job that batches its
+    // rows: a run without faults sends nothing more for them.
+    const ResultSet result = connection_.query(
+        QStringLiteral("select @@max_allowed_packet, connection_id(), concat_ws(':', @@hostname, @@port, @@server_id),"
+                       " version()"));
     maxAllowedPacket_ = result.value(0, 0)->toULongLong();
     session_.id = result.value(0, 1)->toULongLong();
     session_.server = QString::fromUtf8(result.value(0, 2).value_or(QByteArrayView()).toByteArray());
+    // "10.11.6-MariaDB-log", "8.0.36": MySQL has no INSERT ... RETURNING.
+    const QString version = QString::fromUtf8(result.value(0, 3).value_or(QByteArrayView()).toByteArray());
+    const QStringList numbers = version.section(QLatin1Char('-'), 0, 0).split(QLatin1Char('.'));
+    const int major = numbers.value(0).toInt();
+    const int minor = numbers.value(1).toInt();
+    insertReturning_ = version.contains(QLatin1String("MariaDB"), Qt::CaseInsensitive)
+        && (major > 10 || (major == 10 && minor >= 5));
 }
 
 void Schema::forget() noexcept
@@ -133,6 +148,7 @@ void Schema::forget() noexcept
     keys_.clear();
     transactional_.clear();
     maxAllowedPacket_ = 0;
+    insertReturning_.reset();
 }
 
 } // namespace db

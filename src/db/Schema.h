@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace db {
@@ -63,6 +64,9 @@ public:
 
     // This session and its server.
     const SessionIdentity& session();
+    // Whether an INSERT can answer with values of the rows it stored
+    // (INSERT ... RETURNING, MariaDB from 10.5 on).
+    bool insertReturning();
 
     // The session ended: what it was told may not hold for the next.
     void forget() noexcept;
@@ -75,6 +79,7 @@ private:
     QHash<QString, bool> transactional_;
     std::uint64_t maxAllowedPacket_ = 0;
     SessionIdentity session_;
+    std::optional<bool> insertReturning_;
 };
 
 } // namespace db

@@ -149,6 +149,32 @@ LinhaNota lerLinha(const Leitor& texto, const Leitor& data)
     return linhaDe(valores);
 }
 
+namespace {
+
+// The number of one row: each value quoted as the server would write it in a
+// statement (NULL as a bare NULL), so that no two rows of different values
+// give the same text.
+QString numeroDaLinha()
+{
+    QStringList valores;
+    for (const Coluna& coluna : colunas(LinhaNota{}, [](const QString& value) { return value; }))
+        valores << QStringLiteral("quote(%1)").arg(db::quoted(QLatin1String(coluna.nome)));
+    return QStringLiteral("crc32(concat_ws(',', %1))").arg(valores.join(QStringLiteral(", ")));
+}
+
+} // namespace
+
+QString retornoDaConferencia()
+{
+    static const QString retorno = QStringLiteral(" returning ") + numeroDaLinha();
+    return retorno;
+}
+
+QString sqlConferencia(const QString& cnpjDigitos)
+{
+    return QStringLiteral("select count(*), coalesce(sum(%1), 0) from notas where cnpj=%2").arg(numeroDaLinha(), cnpjDigitos);
+}
+
 QString sqlDelete(const QString& cnpjDigitos)
 {
     return QStringLiteral("delete from notas where cnpj=") + cnpjDigitos;
@@ -159,10 +185,17 @@ QString sqlChavesDaEscola(const QString& chave, const QString& cnpjDigitos)
     return QStringLiteral("select %1 from notas where cnpj=%2").arg(db::quoted(chave), cnpjDigitos);
 }
 
+QString literalDeChave(QByteArrayView valor, bool binaria, const Escape& escape)
+{
+    if (binaria)
+        return QStringLiteral("X'") + QString::fromLatin1(valor.toByteArray().toHex()) + QLatin1Char('\'');
+    return QLatin1Char('\'') + escape(QString::fromUtf8(valor)) + QLatin1Char('\'');
+}
+
 QString sqlDeletePorChaves(const QString& chave, const QString& cnpjDigitos, const QStringList& chaves)
 {
-    return sqlDelete(cnpjDigitos) + QStringLiteral(" and %1 in ('%2')")
-                                        .arg(db::quoted(chave), chaves.join(QStringLiteral("','")));
+    return sqlDelete(cnpjDigitos)
+        + QStringLiteral(" and %1 in (%2)").arg(db::quoted(chave), chaves.join(QLatin1Char(',')));
 }
 
 QString dataNumerica(const QDate& data)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -50,6 +51,15 @@ QString tuplaInsert(const LinhaNota& linha, const Escape& escape);
 // One INSERT of many rows given by tuplaInsert().
 QString sqlInsertLote(const QStringList& tuplas);
 
+// What tells a set of the school's cloud rows from another: the cloud sums
+// a number it computes from each row's values as it stored them, over the
+// columns the publication writes (NULL told apart from empty text).
+// retornoDaConferencia() ends an INSERT so that it answers with that number
+// for each row it stored; sqlConferencia() asks for the count of the
+// school's rows and the sum of their numbers.
+QString retornoDaConferencia();
+QString sqlConferencia(const QString& cnpjDigitos);
+
 // The DELETE of every cloud row of the school, its CNPJ digits unquoted so
 // that stored keys with leading zeros match too.
 QString sqlDelete(const QString& cnpjDigitos);
@@ -60,9 +70,13 @@ QString sqlDelete(const QString& cnpjDigitos);
 // that identifies a row on its own, as the server writes it.
 QString sqlChavesDaEscola(const QString& chave, const QString& cnpjDigitos);
 
-// The DELETE of those of the school's rows whose keys are given (each already
-// escaped for use between apostrophes): found by the key's index, it locks
-// only them.
+// A key as read from the cloud, written back into a statement: bytes as a
+// hexadecimal literal, so that any byte at all finds its row again (read as
+// text they would not); text between apostrophes, escaped.
+QString literalDeChave(QByteArrayView valor, bool binaria, const Escape& escape);
+
+// The DELETE of those of the school's rows whose keys are given, each as
+// literalDeChave() writes it: found by the key's index, it locks only them.
 QString sqlDeletePorChaves(const QString& chave, const QString& cnpjDigitos, const QStringList& chaves);
 
 // A date as the cloud's grades take it: yyyymmdd.

@@ -5,6 +5,16 @@
 // COMMITTED and deletes the school's rows by their keys, so that it locks
 // those rows only, and other schools publishing meanwhile, and every reader,
 // go on without waiting for it.
+//
+// Before it commits, the transaction checks that the school's rows are
+// exactly those it wrote: another session may have written rows of the
+// school meanwhile (at READ COMMITTED it sees them once committed), and a
+// server that gave up on the transaction half-way leaves statements after
+// that point in a transaction of their own. Either way committing would leave
+// a set of grades that is neither the previous one nor the new one. The
+// cloud computes both sides of the comparison from the values it stored, so
+// that its own conversions (a grade into a decimal, a CHAR without its
+// trailing blanks) agree with themselves.
 
 #include "grades/Publicacao.h"
 
@@ -76,6 +86,8 @@ void Publicacao::executar(const QString& ano)
         // transaction either.
         transacional_ = nuvem_.schema().transactional(nuvem_.settings().database, tabela);
         vez_.confirmar();
+        somaDasGravadas_ = transacional_ && nuvem_.schema().insertReturning();
+        soma_ = 0;
         substituir(cnpj);
         // Another run of the school may have taken over meanwhile.
         if (!semTransacao_)
@@ -117,8 +129,10 @@ void Publicacao::extrair(const QString& ano)
     }
     local_.send(eu.statement());
     try {
-        if (nuvem_.schema().transactional(nuvem, tabela))
+        if (nuvem_.schema().transactional(nuvem, tabela)) {
             nuvem_.schema().tableKeys(nuvem, tabela);
+            nuvem_.schema().insertReturning();
+        }
         nuvem_.schema().maxAllowedPacket();
     } catch (...) {
         descricaoDaNuvem_ = std::current_exception();
@@ -144,7 +158,10 @@ void Publicacao::substituir(const QString& cnpj)
     for (const ColunaExtraida& coluna : colunasExtraidas())
         campos_.push_back(eu.fieldByName(QLatin1String(coluna.nome)));
     lote_.emplace(maximoDeLinhas, db::batchBytes(nuvem_));
-    emVoo_.emplace(nuvem_, emVooNoMaximo, [this](const std::vector<Linha>& linhas) { umPorUm(linhas); });
+    db::InFlight<Linha>::Answered respondidas;
+    if (somaDasGravadas_)
+        respondidas = [this](const db::ResultSet& gravadas) { somar(gravadas); };
+    emVoo_.emplace(nuvem_, emVooNoMaximo, [this](const std::vector<Linha>& linhas) { umPorUm(linhas); }, respondidas);
 
     // The first row is read before anything in the cloud changes: a value
     // that cannot be read fails there, with the school's grades as they were.
@@ -158,6 +175,7 @@ void Publicacao::substituir(const QString& cnpj)
     }
     nuvem_.begin(db::Connection::Isolation::ReadCommitted);
     publicar(cnpj);
+    conferir(cnpj);
 }
 
 void Publicacao::publicar(const QString& cnpj)
@@ -204,12 +222,14 @@ void Publicacao::apagarDaEscola(const QString& cnpj)
         return;
     }
     const db::ResultSet daEscola = nuvem_.query(sqlChavesDaEscola(chave, cnpj));
+    const bool binaria = daEscola.columns().at(0).binary;
+    const auto escape = [this](const QString& valor) { return nuvem_.escape(valor); };
     std::vector<std::size_t> esperadas;
     for (std::size_t inicio = 0; inicio < daEscola.rowCount(); inicio += chavesPorComando) {
         QStringList valores;
         for (std::size_t linha = inicio; linha < std::min(daEscola.rowCount(), inicio + chavesPorComando); ++linha) {
             if (const auto valor = daEscola.value(linha, 0))
-                valores << nuvem_.escape(QString::fromUtf8(valor->toByteArray()));
+                valores << literalDeChave(*valor, binaria, escape);
         }
         // The deletes go one after the other, without waiting in between.
         nuvem_.send(sqlDeletePorChaves(chave, cnpj, valores));
@@ -287,7 +307,10 @@ void Publicacao::enviar()
         QStringList tuplas;
         for (const Linha& linha : linhas)
             tuplas << linha.tupla;
-        emVoo_->send(sqlInsertLote(tuplas), std::move(linhas));
+        QString insert = sqlInsertLote(tuplas);
+        if (somaDasGravadas_)
+            insert += retornoDaConferencia();
+        emVoo_->send(insert, std::move(linhas));
     } else {
         umPorUm(linhas);
     }
@@ -303,16 +326,49 @@ void Publicacao::umPorUm(const std::vector<Linha>& linhas)
         qryNotas.close();
         qryNotas.setSql(sqlInsert(linha.valores, [this](const QString& valor) { return nuvem_.escape(valor); }));
         try {
-            qryNotas.execSql();
+            if (somaDasGravadas_)
+                somar(nuvem_.query(qryNotas.statement() + retornoDaConferencia()));
+            else
+                qryNotas.execSql();
         } catch (const db::Error& error) {
-            // A row lost with the connection was not refused by the cloud:
-            // the run stops with the connection's error.
-            if (!db::refused(nuvem_, error))
+            // A row lost with the connection was not refused by the cloud,
+            // nor one whose error ended the transaction, whatever its
+            // number: the run stops with that error.
+            if (!db::refused(nuvem_, error) || (nuvem_.inTransaction() && !nuvem_.transactionStands()))
                 throw;
             resultado_.recusadas.push_back(qryNotas.sql());
             andamento_.recusada(qryNotas.sql());
         }
         andamento_.eventos();
+    }
+}
+
+void Publicacao::somar(const db::ResultSet& gravadas)
+{
+    for (std::size_t linha = 0; linha < gravadas.rowCount(); ++linha)
+        soma_ += gravadas.value(linha, 0).value_or(QByteArrayView()).toByteArray().toULongLong();
+}
+
+// One question before the commit: the school's rows in the cloud, counted and
+// summed by the cloud, against the rows sent less those it refused.
+void Publicacao::conferir(const QString& cnpj)
+{
+    const db::ResultSet naNuvem = nuvem_.query(sqlConferencia(cnpj));
+    const auto numero = [&naNuvem](std::size_t coluna) {
+        return naNuvem.value(0, coluna).value_or(QByteArrayView()).toByteArray().toULongLong();
+    };
+    const std::uint64_t linhas = numero(0);
+    const std::uint64_t esperadas = resultado_.extraidas - resultado_.recusadas.size();
+    if (linhas != esperadas) {
+        throw db::Error(QStringLiteral("As notas da escola na nuvem não conferem com as enviadas (outra gravação na "
+                                       "tabela ao mesmo tempo?): a nuvem tem %1 notas da escola, a publicação deixaria %2")
+                            .arg(linhas)
+                            .arg(esperadas));
+    }
+    if (somaDasGravadas_ && numero(1) != soma_) {
+        throw db::Error(QStringLiteral("As notas da escola na nuvem não conferem com as enviadas (outra gravação na "
+                                       "tabela ao mesmo tempo?): a nuvem tem %1 notas da escola, mas não as enviadas")
+                            .arg(linhas));
     }
 }
 

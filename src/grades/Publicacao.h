@@ -11,12 +11,14 @@
 #include <QStringList>
 
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <optional>
 #include <vector>
 
 namespace db {
 class Connection;
+class ResultSet;
 }
 
 namespace jobs {
@@ -60,6 +62,8 @@ private:
     bool lerProxima();
     void enviar();
     void umPorUm(const std::vector<Linha>& linhas);
+    void somar(const db::ResultSet& gravadas);
+    void conferir(const QString& cnpj);
 
     db::Connection& local_;
     db::Connection& nuvem_;
@@ -72,6 +76,10 @@ private:
     // What asking the cloud about its table raised while the extraction ran.
     std::exception_ptr descricaoDaNuvem_;
     bool transacional_ = false;
+    // Whether each INSERT answers with the number of every row it stored
+    // (see retornoDaConferencia()), and their sum so far.
+    bool somaDasGravadas_ = false;
+    std::uint64_t soma_ = 0;
     // Rows already sent stay in the cloud whatever happens next.
     bool semTransacao_ = false;
     // The extraction's columns in the order lerLinha() takes them.

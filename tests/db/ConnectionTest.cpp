@@ -17,6 +17,9 @@
 #include <QHostAddress>
 #include <QTcpServer>
 
+#include <functional>
+#include <ostream>
+
 namespace {
 
 using support::TestDatabases;
@@ -186,6 +189,83 @@ TEST(Connection, ATransactionLeavesTheSessionAsItFoundIt)
         EXPECT_EQ(session.value(0, 2)->toByteArray(), "1");
     }
 }
+
+// What happened inside a transaction, and whether the server still holds it
+// open: an error of one statement undoes that statement only, a deadlock
+// undoes everything, even with statements run after it.
+struct StandingCase {
+    const char* name;
+    // Runs inside the transaction on `ours`, with `other` free to lock.
+    std::function<void(db::Connection& ours, db::Connection& other)> inside;
+    bool stands;
+    const char* rowsLeft; // the table's rows as `ours` sees them afterwards
+};
+
+void PrintTo(const StandingCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class TransactionStanding : public testing::TestWithParam<StandingCase> {};
+
+TEST_P(TransactionStanding, IsToldByTheServer)
+{
+    const StandingCase& c = GetParam();
+    TestDatabases dbs;
+    dbs.cloud(QStringLiteral("create table tranca (id int primary key) engine=InnoDB; insert into tranca values (1), (2);"
+                             "create table lastro (id int) engine=InnoDB"));
+    db::Connection ours;
+    ours.settings() = dbs.cloudSettings();
+    db::Connection other;
+    other.settings() = dbs.cloudSettings();
+    EXPECT_FALSE(ours.transactionStands());
+    ours.begin(db::Connection::Isolation::ReadCommitted);
+    ours.execute(QStringLiteral("insert into notas (cnpj) values ('1')"));
+    c.inside(ours, other);
+    EXPECT_EQ(ours.transactionStands(), c.stands);
+    EXPECT_EQ(ours.query(QStringLiteral("select group_concat(cnpj order by cnpj) from notas")).value(0, 0).value_or("NULL"),
+              QByteArray(c.rowsLeft));
+    ours.rollback();
+    EXPECT_EQ(dbs.cloudRows(QStringLiteral("select count(*) from notas")), QStringList{QStringLiteral("0")});
+}
+
+// Ours waits for a lock the other holds, then the other, with far more to
+// undo, asks for one ours holds: the server gives up on ours.
+void deadlock(db::Connection& ours, db::Connection& other)
+{
+    other.begin(db::Connection::Isolation::ReadCommitted);
+    other.execute(QStringLiteral("insert into lastro select seq from seq_1_to_20000"));
+    other.execute(QStringLiteral("select id from tranca where id = 2 for update"));
+    ours.execute(QStringLiteral("select id from tranca where id = 1 for update"));
+    ours.send(QStringLiteral("select id from tranca where id = 2 for update"));
+    // The other's statement waits until the server has ended ours.
+    other.execute(QStringLiteral("select id from tranca where id = 1 for update"));
+    try {
+        ours.receive();
+        ADD_FAILURE() << "no deadlock";
+    } catch (const db::Error& error) {
+        EXPECT_EQ(error.code(), 1213u) << error.message().toStdString();
+    }
+    other.rollback();
+}
+
+INSTANTIATE_TEST_SUITE_P(Connection, TransactionStanding,
+    testing::Values(
+        StandingCase{"afterItsOwnStatements", [](db::Connection&, db::Connection&) {}, true, "1"},
+        StandingCase{"afterAStatementRefused",
+                     [](db::Connection& ours, db::Connection&) {
+                         EXPECT_THROW(ours.execute(QStringLiteral("insert into notas (id, cnpj) values (1, '2')")), db::Error);
+                     },
+                     true, "1"},
+        StandingCase{"afterADeadlock", deadlock, false, "NULL"},
+        // Statements after the deadlock run in a transaction of their own.
+        StandingCase{"afterADeadlockAndMoreStatements",
+                     [](db::Connection& ours, db::Connection& other) {
+                         deadlock(ours, other);
+                         ours.execute(QStringLiteral("insert into notas (cnpj) values ('3')"));
+                     },
+                     false, "3"}),
+    support::CaseName());
 
 // The rest of a transaction whose session was lost must not run on a new
 // session, each statement committed on its own.

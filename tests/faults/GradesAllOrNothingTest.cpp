@@ -15,10 +15,13 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QStringList>
+#include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <functional>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -260,6 +263,60 @@ INSTANTIATE_TEST_SUITE_P(CloudRefusals, GradesAllOrNothingRefusals,
     testing::Values(Refusal{"aRowRefused", 1644, false}, Refusal{"aDeadlock", 1213, true},
                     Refusal{"aLockWaitTimeout", 1205, true}),
     support::CaseName());
+
+// The server gives up on the whole transaction half-way, with rows already
+// in: a real deadlock, told under the number a cluster node answers with
+// when it gives up on a transaction, which is no number the publication
+// knows. The statements after that point would run in a transaction of
+// their own; the run must end with the server's error and the cloud keep the
+// previous grades exactly.
+TEST_F(GradesAllOrNothing, ATransactionTheServerEndedHalfWayEndsTheRunWhateverItsNumber)
+{
+    const QStringList previous = previousPublication();
+    const QStringList others = dbs.cloudRows(QStringLiteral("select cliente from notas where not %1 order by id").arg(school));
+    cloudLine.renumberErrors(1213, 1047);
+    dbs.cloud(QStringLiteral("create table tranca (id int primary key) engine=InnoDB; insert into tranca values (1), (2);"
+                             "create table lastro (id int) engine=InnoDB"));
+    dbs.cloudStatement(QStringLiteral("create trigger tranca before insert on notas for each row begin"
+                                      " if new.codcli = '77' and new.disciplina = 'DISCIPLINA 3' then"
+                                      " select id into @primeira from tranca where id = 1 for update;"
+                                      " select id into @segunda from tranca where id = 2 for update;"
+                                      " end if; end"));
+    // Another session, with much more to undo than ours, holds the second
+    // lock; once our statement waits for it, it asks for the first, and the
+    // server gives up on ours.
+    db::Connection rival;
+    rival.settings() = dbs.cloudSettings();
+    rival.begin(db::Connection::Isolation::ReadCommitted);
+    rival.execute(QStringLiteral("insert into lastro select seq from seq_1_to_50000"));
+    rival.execute(QStringLiteral("select id from tranca where id = 2 for update"));
+    std::atomic<bool> waited = false;
+    std::thread deadlock([&] {
+        db::Connection observer;
+        observer.settings() = support::testServer();
+        for (int attempt = 0; attempt < 400 && !waited; ++attempt) {
+            const db::ResultSet waiting = observer.query(
+                QStringLiteral("select count(*) from information_schema.PROCESSLIST where INFO like 'select id into @segunda %'"));
+            waited = waiting.value(0, 0)->toByteArray() != "0";
+            if (!waited)
+                QThread::msleep(50);
+        }
+        if (waited)
+            rival.execute(QStringLiteral("select id from tranca where id = 1 for update"));
+        rival.rollback();
+    });
+    publish();
+    deadlock.join();
+
+    ASSERT_TRUE(waited) << dialogs.shown.join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(dialogs.shown.size(), 2) << dialogs.shown.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(dialogs.shown[1].startsWith(QStringLiteral("error|peraluz|Deadlock found"))) << dialogs.shown[1].toStdString();
+    EXPECT_TRUE(dialogs.shown[1].endsWith(nothingChanged)) << dialogs.shown[1].toStdString();
+    EXPECT_EQ(window->Memo2->toPlainText(), QString());
+    EXPECT_TRUE(sameRows(cloudGrades(dbs, school), previous));
+    EXPECT_EQ(dbs.cloudRows(QStringLiteral("select cliente from notas where not %1 order by id").arg(school)), others);
+    expectAPlainSession();
+}
 
 TEST_F(GradesAllOrNothing, AnotherSchoolPublishingMeanwhileDoesNotWaitForUs)
 {

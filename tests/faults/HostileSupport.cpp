@@ -215,7 +215,8 @@ std::vector<Dissected> HostileInput::expectStatementsUnchanged(const QStringList
         static const QStringList fixed{QStringLiteral("SET autocommit=1"), QStringLiteral("SET autocommit=0"),
                                        QStringLiteral("SET TRANSACTION ISOLATION LEVEL READ COMMITTED"),
                                        QStringLiteral("START TRANSACTION"), QStringLiteral("COMMIT"),
-                                       QStringLiteral("ROLLBACK")};
+                                       QStringLiteral("ROLLBACK"), QStringLiteral("SAVEPOINT transaction_start"),
+                                       QStringLiteral("RELEASE SAVEPOINT transaction_start")};
         const bool known = fixed.contains(statement)
             || (withoutBackslashEscapes() && statement == noBackslashEscapes) || triggered.contains(statement);
         if (!known) {

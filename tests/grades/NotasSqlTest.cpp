@@ -32,11 +32,22 @@ TEST(GradeStatements, TheExtractionQuotesTheYear)
     EXPECT_EQ(grades::sqlDelete(QStringLiteral("01234567000195")), QStringLiteral("delete from notas where cnpj=01234567000195"));
     EXPECT_EQ(grades::sqlChavesDaEscola(QStringLiteral("i`d"), QStringLiteral("0123")),
               QStringLiteral("select `i``d` from notas where cnpj=0123"));
-    EXPECT_EQ(grades::sqlDeletePorChaves(QStringLiteral("id"), QStringLiteral("0123"), {QStringLiteral("7"), QStringLiteral("12")}),
+    EXPECT_EQ(grades::sqlDeletePorChaves(QStringLiteral("id"), QStringLiteral("0123"), {QStringLiteral("'7'"), QStringLiteral("'12'")}),
               QStringLiteral("delete from notas where cnpj=0123 and `id` in ('7','12')"));
     for (const QDate& date : {QDate(2019, 4, 12), QDate(1899, 12, 30), QDate(999, 1, 2), QDate(10000, 1, 1), QDate()})
         EXPECT_EQ(grades::dataNumerica(date), date.toString(QStringLiteral("yyyyMMdd"))) << date.toString(Qt::ISODate).toStdString();
     EXPECT_EQ(grades::dataNumerica(QDate(2019, 4, 12)), QStringLiteral("20190412"));
+}
+
+// A key read from the cloud goes back as it came: bytes as bytes, text as
+// text, whatever either holds.
+TEST(GradeStatements, KeysGoBackAsTheyCame)
+{
+    const auto escape = [](const QString& value) { return QString(value).replace(QLatin1Char('\''), QStringLiteral("\\'")); };
+    EXPECT_EQ(grades::literalDeChave(QByteArrayView("\x00\x27\x5c\xff\xc3", 5), true, escape), QStringLiteral("X'00275cffc3'"));
+    EXPECT_EQ(grades::literalDeChave(QByteArrayView(""), true, escape), QStringLiteral("X''"));
+    EXPECT_EQ(grades::literalDeChave(QByteArrayView("12"), false, escape), QStringLiteral("'12'"));
+    EXPECT_EQ(grades::literalDeChave(QByteArrayView("d'á"), false, escape), QStringLiteral("'d\\'á'"));
 }
 
 TEST(GradeStatements, TheInsertLineByLine)

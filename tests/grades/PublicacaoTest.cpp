@@ -17,6 +17,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <ostream>
 #include <thread>
 
 namespace {
@@ -150,6 +151,180 @@ TEST_F(PublicacaoTest, KeysAnotherRunReplacedMeanwhileEndItAndLeaveTheGradesOnce
                                        QStringLiteral("BRUNO|Fisica")}));
     EXPECT_EQ(outras(), QStringList{QStringLiteral("OUTRA ESCOLA")});
 }
+
+// A cloud whose key is sixteen bytes of any kind: not text, not even UTF-8,
+// with a zero, an apostrophe and a backslash among them. The keys read
+// must find their rows again, so that each run replaces the school's grades.
+TEST_F(PublicacaoTest, KeysOfAnyBytesFindTheirRowsAgainRunAfterRun)
+{
+    dbs.cloud(QStringLiteral(
+        "delete from notas;"
+        "alter table notas drop column id;"
+        "alter table notas add column id binary(16) not null"
+        " default (concat(x'00275cff', left(unhex(replace(uuid(), '-', '')), 12))) first, add primary key (id);"
+        "insert into notas (cnpj, cliente) values ('98765432000110', 'OUTRA ESCOLA'), ('01234567000195', 'ANTIGA')"));
+    ASSERT_EQ(dbs.cloudRows(QStringLiteral("select count(*) from notas where hex(id) like '00275CFF%'")),
+              QStringList{QStringLiteral("2")});
+
+    for (int run = 1; run <= 2; ++run) {
+        grades::Publicacao publicacao(local, nuvem, andamento, jobs::semConcorrencia());
+        try {
+            publicacao.executar(QString::number(year));
+        } catch (const db::Error& error) {
+            ADD_FAILURE() << "run " << run << ": " << error.message().toStdString();
+        }
+        EXPECT_EQ(daEscola(), (QStringList{QStringLiteral("ANA|Fisica"), QStringLiteral("ANA|Matematica"),
+                                           QStringLiteral("BRUNO|Fisica")}))
+            << "run " << run;
+        EXPECT_EQ(outras(), QStringList{QStringLiteral("OUTRA ESCOLA")}) << "run " << run;
+    }
+}
+
+// Something else writes the school's rows while the publication runs: here
+// a session of its own, which commits a row of the school while one of our
+// statements waits for a lock. Committing on top of it would leave a set of
+// grades that is neither the previous one nor ours.
+struct Intrusao {
+    const char* name;
+    // What the cloud's own trigger does to our rows besides waiting.
+    const char* gatilho;
+    QStringList depois; // the school's rows once the publication is over
+};
+
+void PrintTo(const Intrusao& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class PublicacaoIntrusa : public PublicacaoTest, public testing::WithParamInterface<Intrusao> {};
+
+TEST_P(PublicacaoIntrusa, IsNotCommittedAndTheSchoolKeepsWhatItHad)
+{
+    const Intrusao& c = GetParam();
+    dbs.cloud(QStringLiteral("create table tranca (id int primary key) engine=InnoDB; insert into tranca values (1)"));
+    dbs.cloudStatement(QStringLiteral("create trigger espera before insert on notas for each row begin"
+                                      " if new.cliente = 'BRUNO' then select id into @espera from tranca where id = 1 for update; end if;"
+                                      " %1 end")
+                           .arg(QLatin1String(c.gatilho)));
+    db::Connection trava;
+    trava.settings() = dbs.cloudSettings();
+    trava.begin(db::Connection::Isolation::ReadCommitted);
+    trava.execute(QStringLiteral("select id from tranca where id = 1 for update"));
+
+    // Once our statement waits, another session commits a row of the school,
+    // and the lock is let go.
+    std::atomic<bool> esperou = false;
+    std::thread intrusa([&] {
+        db::Connection observador;
+        observador.settings() = support::testServer();
+        for (int tentativa = 0; tentativa < 200 && !esperou; ++tentativa) {
+            const db::ResultSet esperando = observador.query(
+                QStringLiteral("select count(*) from information_schema.PROCESSLIST where INFO like 'select id into @espera %'"));
+            esperou = esperando.value(0, 0)->toByteArray() != "0";
+            if (!esperou)
+                QThread::msleep(50);
+        }
+        db::Connection outra;
+        outra.settings() = dbs.cloudSettings();
+        outra.execute(QStringLiteral("insert into notas (cnpj, cliente) values ('01234567000195', 'INTRUSA')"));
+        trava.rollback();
+    });
+    grades::Publicacao publicacao(local, nuvem, andamento, jobs::semConcorrencia());
+    QString falha;
+    try {
+        publicacao.executar(QString::number(year));
+    } catch (const db::Error& error) {
+        falha = error.message();
+    }
+    intrusa.join();
+
+    ASSERT_TRUE(esperou) << "the publication never waited; " << falha.toStdString();
+    EXPECT_TRUE(falha.startsWith(QStringLiteral("As notas da escola na nuvem não conferem com as enviadas")))
+        << falha.toStdString();
+    EXPECT_TRUE(falha.endsWith(QStringLiteral(" Nenhuma nota foi alterada na nuvem."))) << falha.toStdString();
+    EXPECT_EQ(daEscola(), c.depois);
+    EXPECT_EQ(outras(), QStringList{QStringLiteral("OUTRA ESCOLA")});
+    EXPECT_FALSE(nuvem.inTransaction());
+}
+
+INSTANTIATE_TEST_SUITE_P(Intrusoes, PublicacaoIntrusa,
+    testing::Values(
+        Intrusao{"aRowMore", "", {QStringLiteral("ANTIGA|NULL"), QStringLiteral("INTRUSA|NULL")}},
+        // As many rows as ours, but one of ours went to another school: only
+        // the values tell.
+        Intrusao{"asManyRowsButOneOfOursElsewhere",
+                 "if new.cliente = 'ANA' and new.disciplina = 'Matematica' then set new.cnpj = '11111111000111'; end if;",
+                 {QStringLiteral("ANTIGA|NULL"), QStringLiteral("INTRUSA|NULL")}}),
+    support::CaseName());
+
+// The cloud stores our text in columns of its own types: a grade as a
+// decimal, a class name in a CHAR without its trailing blanks, the school
+// year as a number, a value too long for its column refused. What it keeps
+// is what the publication meant to leave, and the run commits.
+struct Conversao {
+    const char* name;
+    const char* nuvem; // how the cloud's table differs
+    const char* local; // how the school's data differs
+    QStringList depois;
+    std::size_t recusadas;
+};
+
+void PrintTo(const Conversao& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class PublicacaoConvertida : public PublicacaoTest, public testing::WithParamInterface<Conversao> {};
+
+TEST_P(PublicacaoConvertida, CommitsWhatTheCloudStored)
+{
+    const Conversao& c = GetParam();
+    if (*c.nuvem)
+        dbs.cloud(QLatin1String(c.nuvem));
+    if (*c.local)
+        dbs.local(QLatin1String(c.local));
+    grades::Publicacao publicacao(local, nuvem, andamento, jobs::semConcorrencia());
+    try {
+        publicacao.executar(QString::number(year));
+    } catch (const db::Error& error) {
+        FAIL() << error.message().toStdString();
+    }
+    EXPECT_EQ(dbs.cloudRows(QStringLiteral("select cliente, disciplina, m1, turma, codperiodo, DtDigBimestre1 from notas"
+                                           " where cnpj = '01234567000195' order by cliente, disciplina")),
+              c.depois);
+    EXPECT_EQ(publicacao.resultado().recusadas.size(), c.recusadas);
+    EXPECT_EQ(outras(), QStringList{QStringLiteral("OUTRA ESCOLA")});
+}
+
+const QString anoLetivo = QString::number(QDate::currentDate().year());
+
+INSTANTIATE_TEST_SUITE_P(Conversoes, PublicacaoConvertida,
+    testing::Values(
+        Conversao{"asTheTableIs", "", "",
+                  {QStringLiteral("ANA|Fisica|7.00|1  ANO A|%1|%1-04-12").arg(anoLetivo),
+                   QStringLiteral("ANA|Matematica|6.00|1  ANO A|%1|%1-04-12").arg(anoLetivo),
+                   QStringLiteral("BRUNO|Fisica|9.00|1  ANO A|%1|%1-04-12").arg(anoLetivo)},
+                  0},
+        Conversao{"decimalsWithMorePlacesACharWithBlanksAndTheYearAsText",
+                  "alter table notas modify m1 decimal(6,3), modify turma char(60), modify codperiodo varchar(10)",
+                  "update notas set m1 = 7.25 where codcli = 1 and coddisciplina = 1; update cadturmas set turma = 'PRIMEIRO A   '",
+                  {QStringLiteral("ANA|Fisica|7.250|PRIMEIRO A|%1|%1-04-12").arg(anoLetivo),
+                   QStringLiteral("ANA|Matematica|6.000|PRIMEIRO A|%1|%1-04-12").arg(anoLetivo),
+                   QStringLiteral("BRUNO|Fisica|9.000|PRIMEIRO A|%1|%1-04-12").arg(anoLetivo)},
+                  0},
+        Conversao{"aGradeRoundedAFloatAndADateAsText",
+                  "alter table notas modify m1 decimal(4,1), modify media float, modify DtDigBimestre1 varchar(20)",
+                  "update notas set m1 = 7.25, media = 7.3 where codcli = 1 and coddisciplina = 1",
+                  {QStringLiteral("ANA|Fisica|7.3|1  ANO A|%1|%2").arg(anoLetivo, anoLetivo + QStringLiteral("0412")),
+                   QStringLiteral("ANA|Matematica|6.0|1  ANO A|%1|%2").arg(anoLetivo, anoLetivo + QStringLiteral("0412")),
+                   QStringLiteral("BRUNO|Fisica|9.0|1  ANO A|%1|%2").arg(anoLetivo, anoLetivo + QStringLiteral("0412"))},
+                  0},
+        Conversao{"aNameTooLongForItsColumnIsRefused", "alter table notas modify cliente varchar(12)",
+                  "update cadcliente set cliente = 'BRUNO DE ALMEIDA' where codcli = 2",
+                  {QStringLiteral("ANA|Fisica|7.00|1  ANO A|%1|%1-04-12").arg(anoLetivo),
+                   QStringLiteral("ANA|Matematica|6.00|1  ANO A|%1|%1-04-12").arg(anoLetivo)},
+                  1}),
+    support::CaseName());
 
 TEST_F(PublicacaoTest, ASchoolWithOnlyZerosInItsCnpjIsAWarningAndTouchesNothing)
 {

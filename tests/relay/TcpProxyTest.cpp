@@ -381,6 +381,33 @@ TEST(TcpProxy, LiftedCutLeavesConnectionsAlone)
         EXPECT_EQ(selectOne(connection), "1");
 }
 
+// The server's error told to the client under another number, its message
+// and the rest of the session as they were.
+TEST(TcpProxy, RenumbersTheServersErrors)
+{
+    TcpProxy proxy = proxyToServer();
+    db::Connection connection;
+    connectThrough(proxy, connection);
+    proxy.renumberErrors(1146, 1047);
+    for (int i = 0; i < 2; ++i) {
+        try {
+            connection.query(QStringLiteral("select * from mysql.a_table_that_is_not_there"));
+            ADD_FAILURE() << "no error";
+        } catch (const db::Error& error) {
+            EXPECT_EQ(error.code(), 1047u);
+            EXPECT_EQ(error.sqlState(), QStringLiteral("42S02"));
+            EXPECT_TRUE(error.message().contains(QStringLiteral("a_table_that_is_not_there"))) << error.message().toStdString();
+        }
+        EXPECT_EQ(selectOne(connection), "1");
+    }
+    try {
+        connection.query(QStringLiteral("select from"));
+        ADD_FAILURE() << "no error";
+    } catch (const db::Error& error) {
+        EXPECT_EQ(error.code(), 1064u);
+    }
+}
+
 struct Refusal {
     const char* name;
     std::function<void(TcpProxy&)> refuse;

@@ -6,7 +6,26 @@
 
 namespace support::relay {
 
-net::Io Stream::readFrom(const net::Socket& from, const Conditions& conditions)
+namespace {
+
+// An error packet's body starts with 0xff, the error number (two bytes, least
+// significant first) and '#' before the SQLSTATE.
+void renumber(char* bytes, std::size_t size, const Renumbering& renumbering)
+{
+    const auto low = [](std::uint16_t number) { return static_cast<char>(number & 0xff); };
+    const auto high = [](std::uint16_t number) { return static_cast<char>(number >> 8); };
+    for (std::size_t at = 0; at + 4 <= size; ++at) {
+        if (bytes[at] == static_cast<char>(0xff) && bytes[at + 1] == low(renumbering.from)
+            && bytes[at + 2] == high(renumbering.from) && bytes[at + 3] == '#') {
+            bytes[at + 1] = low(renumbering.to);
+            bytes[at + 2] = high(renumbering.to);
+        }
+    }
+}
+
+} // namespace
+
+net::Io Stream::readFrom(const net::Socket& from, const Conditions& conditions, bool fromServer)
 {
     char buffer[32 * 1024];
     const net::Transfer read = net::receiveSome(from, buffer, sizeof buffer);
@@ -14,6 +33,8 @@ net::Io Stream::readFrom(const net::Socket& from, const Conditions& conditions)
         inputEnded_ = true;
     if (read.status != net::Io::Done)
         return read.status;
+    if (fromServer && conditions.renumbering)
+        renumber(buffer, read.bytes, *conditions.renumbering);
     held_ += read.bytes;
     if (!conditions.rate) {
         chunks_.push_back(Chunk{conditions.now + conditions.delay, std::vector<char>(buffer, buffer + read.bytes)});
@@ -96,7 +117,7 @@ void Link::service(const net::PollEntry& client, const net::PollEntry& server, c
         cut();
         return;
     }
-    if (!connecting_ && server.readable && down_.readFrom(server_, conditions) == net::Io::Failed) {
+    if (!connecting_ && server.readable && down_.readFrom(server_, conditions, true) == net::Io::Failed) {
         cut();
         return;
     }

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <optional>
 #include <vector>
@@ -12,6 +13,12 @@ namespace support::relay {
 
 using Clock = std::chrono::steady_clock;
 
+// An error number the server answers with, told to the client as another.
+struct Renumbering {
+    std::uint16_t from = 0;
+    std::uint16_t to = 0;
+};
+
 // The proxy's settings as they stand for one pass over the links.
 struct Conditions {
     Clock::time_point now;
@@ -19,6 +26,7 @@ struct Conditions {
     bool paused = false;
     // Bytes per second that the line carries each way; nothing for no cap.
     std::optional<std::size_t> rate;
+    std::optional<Renumbering> renumbering;
 };
 
 // Bytes that have gone through, each way.
@@ -48,7 +56,8 @@ public:
 
     // Reads what has arrived, to leave as the conditions say; the end of the
     // input is noted.
-    net::Io readFrom(const net::Socket& from, const Conditions& conditions);
+    // What comes from the server may have its errors renumbered.
+    net::Io readFrom(const net::Socket& from, const Conditions& conditions, bool fromServer = false);
     // Sends the chunks due by `now`, `limit` bytes at most. Returns the bytes
     // sent, or nothing when the socket failed.
     std::optional<std::size_t> sendTo(const net::Socket& to, Clock::time_point now, std::size_t limit);

@@ -71,6 +71,11 @@ public:
         change([&] { paused_ = paused; });
     }
 
+    void renumberErrors(std::optional<relay::Renumbering> renumbering)
+    {
+        change([&] { renumbering_ = renumbering; });
+    }
+
     void cutAfter(std::optional<std::size_t> bytes)
     {
         change([&] {
@@ -115,7 +120,7 @@ private:
         std::vector<net::PollEntry> entries;
         std::unique_lock lock(mutex_);
         while (!stopping_) {
-            const Conditions before{Clock::now(), delay_, paused_, rate_};
+            const Conditions before{Clock::now(), delay_, paused_, rate_, renumbering_};
             entries.clear();
             entries.push_back({wake_.handle(), true, false});
             entries.push_back({listener_.handle(), true, false});
@@ -134,7 +139,7 @@ private:
 
             if (entries[0].readable)
                 wake_.drain();
-            const Conditions now{Clock::now(), delay_, paused_, rate_};
+            const Conditions now{Clock::now(), delay_, paused_, rate_, renumbering_};
             for (std::size_t i = 0; i < links_.size(); ++i)
                 links_[i].service(entries[2 + 2 * i], entries[3 + 2 * i], now);
             std::erase_if(links_, [this](const Link& link) {
@@ -188,6 +193,7 @@ private:
     std::chrono::milliseconds delay_{0};
     std::optional<std::size_t> rate_;
     bool paused_ = false;
+    std::optional<relay::Renumbering> renumbering_;
     bool refusing_ = false;
     std::optional<std::size_t> budget_;
     std::vector<Link> links_;
@@ -228,6 +234,11 @@ TcpProxy::Traffic TcpProxy::traffic() const
 void TcpProxy::pause(bool paused)
 {
     relay_->pause(paused);
+}
+
+void TcpProxy::renumberErrors(unsigned from, unsigned to)
+{
+    relay_->renumberErrors(relay::Renumbering{static_cast<std::uint16_t>(from), static_cast<std::uint16_t>(to)});
 }
 
 void TcpProxy::cutAfter(std::optional<std::size_t> bytes)

@@ -47,6 +47,10 @@ public:
     // std::nullopt lifts the limit again.
     void cutAfter(std::optional<std::size_t> bytes);
 
+    // The server's errors numbered `from` reach the client numbered `to`,
+    // as another server would tell the same event (a cluster node, say).
+    void renumberErrors(unsigned from, unsigned to);
+
     // While set, new connections are accepted and reset at once.
     void refuseNew(bool refuse);
 
