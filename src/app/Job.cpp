@@ -34,6 +34,9 @@ TfrmCadAparelho::Vez::Vez(TfrmCadAparelho& window, const QString& tarefa)
 {
     if (window_.trava_)
         return;
+    // The job's own session first: a school's server that went away is told
+    // as such, and the session it dropped is replaced before the job runs.
+    window_.ConexaoLocal.query(QStringLiteral("SELECT 1"));
     // No wait: the operator is told at once, and the hourly run tries again
     // an hour later.
     window_.trava_ = std::make_unique<jobs::TravaDaEscola>(window_.ConexaoLocal.settings(), tarefa, std::chrono::seconds(0));

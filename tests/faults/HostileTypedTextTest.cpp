@@ -124,7 +124,11 @@ TEST_P(HostileInput, TheAnnouncementIsQueuedAndUploadedByteForByte)
               (std::vector<db::Row>{{QByteArray("OUTRA ESCOLA"), QByteArray("9"), QByteArray("98765432000110"),
                                      QByteArray("359999"), QByteArray("N")}}));
 
-    expectStatementsUnchanged({QStringLiteral("insert"), QStringLiteral("update")}, {value()});
+    // Besides the rows, the record of those in flight is written (its values
+    // bound, the text in base64) and removed once they are marked.
+    expectStatementsUnchanged({QStringLiteral("insert"), QStringLiteral("update"), QStringLiteral("replace"),
+                               QStringLiteral("delete")},
+                              {value()});
     expectOnlyChanged({localTable("cadcomunicado"), cloudTable("cadcomunicado")});
 }
 

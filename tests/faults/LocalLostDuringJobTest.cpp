@@ -134,13 +134,12 @@ TEST_F(FaultLocalLostWhileTheCloudIsAsked, TheExtractionRunsAgain)
     const std::size_t before = localLine.traffic().up;
     std::thread school([&] {
         // Once the extraction has gone up, the school's server drops the
-        // session while the cloud says nothing.
+        // session that asked for it while the cloud says nothing (its other
+        // sessions, the school's lock among them, stay).
         while (localLine.traffic().up == before)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        localLine.cutAfter(0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        localLine.cutAfter(std::nullopt);
+        localLine.cutOne(0); // the window's, the oldest
         cloudLine.pause(false);
     });
     run(Job::Grades);
@@ -148,8 +147,8 @@ TEST_F(FaultLocalLostWhileTheCloudIsAsked, TheExtractionRunsAgain)
 
     EXPECT_EQ(dialogs.shown.filter(QStringLiteral("error|")), QStringList());
     EXPECT_EQ(schoolGrades(), 3000);
-    // The lost answer and the one read.
-    EXPECT_EQ(localLine.connectionsAccepted(), 2u);
+    // The window's session, the lock's, and the one that read the answer.
+    EXPECT_EQ(localLine.connectionsAccepted(), 3u);
 }
 
 // A session lost while a result's rows come in: the loss is raised as such,

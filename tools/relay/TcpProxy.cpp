@@ -85,6 +85,14 @@ public:
         });
     }
 
+    void cutOne(std::size_t index)
+    {
+        change([&] {
+            if (index < links_.size())
+                links_[index].setBudget(0);
+        });
+    }
+
     void refuseNew(bool refuse)
     {
         change([&] { refusing_ = refuse; });
@@ -244,6 +252,11 @@ void TcpProxy::renumberErrors(unsigned from, unsigned to)
 void TcpProxy::cutAfter(std::optional<std::size_t> bytes)
 {
     relay_->cutAfter(bytes);
+}
+
+void TcpProxy::cutOne(std::size_t index)
+{
+    relay_->cutOne(index);
 }
 
 void TcpProxy::refuseNew(bool refuse)

@@ -46,6 +46,9 @@ public:
     // client to the server; 0 resets every open connection now, and
     // std::nullopt lifts the limit again.
     void cutAfter(std::optional<std::size_t> bytes);
+    // Resets both sides of one open connection now, as a server that drops
+    // one session of many: the index counts the open ones, oldest first.
+    void cutOne(std::size_t index);
 
     // The server's errors numbered `from` reach the client numbered `to`,
     // as another server would tell the same event (a cluster node, say).
