@@ -1,6 +1,7 @@
 // One long job at a time, in this window and in the school.
 
 #include "app/Dialogs.h"
+#include "db/Error.h"
 #include "app/UCadAparelho.h"
 
 namespace {
@@ -34,12 +35,21 @@ TfrmCadAparelho::Vez::Vez(TfrmCadAparelho& window, const QString& tarefa)
 {
     if (window_.trava_)
         return;
-    // The job's own session first: a school's server that went away is told
-    // as such, and the session it dropped is replaced before the job runs.
-    window_.ConexaoLocal.query(QStringLiteral("SELECT 1"));
     // No wait: the operator is told at once, and the hourly run tries again
     // an hour later.
-    window_.trava_ = std::make_unique<jobs::TravaDaEscola>(window_.ConexaoLocal.settings(), tarefa, std::chrono::seconds(0));
+    try {
+        window_.trava_ = std::make_unique<jobs::TravaDaEscola>(window_.ConexaoLocal.settings(), tarefa,
+                                                               std::chrono::seconds(0));
+    } catch (const db::Error&) {
+        // The school's server may have gone away: the window's own session
+        // finds out now, so that its next use connects afresh instead of
+        // failing once more after the server is back.
+        try {
+            window_.ConexaoLocal.query(QStringLiteral("SELECT 1"));
+        } catch (const db::Error&) {
+        }
+        throw;
+    }
     tomou_ = true;
 }
 
