@@ -70,12 +70,7 @@ protected:
     // cadcomunicado any more, for at most a bound.
     void untilNoCloudInsertRuns()
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (std::chrono::steady_clock::now() < deadline
-               && !dbs.cloudRows(QStringLiteral("select ID from information_schema.PROCESSLIST"
-                                                " where INFO like 'insert into %%cadcomunicado%%'"))
-                       .isEmpty())
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        support::untilSessions(QStringLiteral("INFO like 'insert into %cadcomunicado%'"), false, std::chrono::seconds(30));
     }
 
     support::TestDatabases dbs;
@@ -162,12 +157,7 @@ TEST_P(RecordedSession, IsEndedOnlyWhenItStillRunsTheInsertOnTheSameServer)
             falha = error;
         }
     });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < deadline
-           && dbs.cloudRows(QStringLiteral("select ID from information_schema.PROCESSLIST where ID = %1 and STATE = 'User sleep'")
-                                .arg(sessao.id))
-                  .isEmpty())
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    support::untilSessions(QStringLiteral("ID = %1 and STATE = 'User sleep'").arg(sessao.id));
 
     const db::Row identidade{QByteArrayLiteral("Prova amanhã"), std::nullopt, std::nullopt, QByteArrayLiteral("1"),
                              QByteArrayLiteral("1"), QByteArrayLiteral("351111")};

@@ -15,7 +15,6 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QStringList>
-#include <QThread>
 #include <QTimer>
 
 #include <atomic>
@@ -292,15 +291,7 @@ TEST_F(GradesAllOrNothing, ATransactionTheServerEndedHalfWayEndsTheRunWhateverIt
     rival.execute(QStringLiteral("select id from tranca where id = 2 for update"));
     std::atomic<bool> waited = false;
     std::thread deadlock([&] {
-        db::Connection observer;
-        observer.settings() = support::testServer();
-        for (int attempt = 0; attempt < 400 && !waited; ++attempt) {
-            const db::ResultSet waiting = observer.query(
-                QStringLiteral("select count(*) from information_schema.PROCESSLIST where INFO like 'select id into @segunda %'"));
-            waited = waiting.value(0, 0)->toByteArray() != "0";
-            if (!waited)
-                QThread::msleep(50);
-        }
+        waited = support::untilSessions(QStringLiteral("INFO like 'select id into @segunda %'"));
         if (waited)
             rival.execute(QStringLiteral("select id from tranca where id = 1 for update"));
         rival.rollback();

@@ -79,13 +79,8 @@ protected:
     // the test's own: a killed program's last statement goes on without it.
     void waitUntilQuiet(const QString& database)
     {
-        const auto deadline = Clock::now() + bound;
-        while (Clock::now() < deadline
-               && count(dbs.localRows(QStringLiteral("select count(*) from information_schema.processlist"
-                                                     " where db = '%1' and command = 'Query' and id <> connection_id()")
-                                          .arg(database)))
-                   > 0)
-            std::this_thread::sleep_for(50ms);
+        support::untilSessions(QStringLiteral("db = '%1' and command = 'Query' and id <> connection_id()").arg(database),
+                               false, bound);
     }
 };
 
@@ -167,13 +162,9 @@ TEST_P(RunsMeetAfterAKill, TheNextRunOfAnotherUserSendsNothingTwice)
     auto killed = scheduledRun();
     killed->start({QStringLiteral("--ciclo")});
     // The trigger's sleep shows in the server's list of sessions.
-    const QString asleep = QStringLiteral("select count(*) from information_schema.processlist"
-                                          " where db = '%1' and state = 'User sleep'")
-                               .arg(c.local ? dbs.localName() : dbs.cloudName());
-    const auto deadline = Clock::now() + bound;
-    while (Clock::now() < deadline && count(dbs.localRows(asleep)) == 0)
-        std::this_thread::sleep_for(20ms);
-    if (count(dbs.localRows(asleep)) != 1) {
+    if (!support::untilSessions(QStringLiteral("db = '%1' and state = 'User sleep'")
+                                    .arg(c.local ? dbs.localName() : dbs.cloudName()),
+                                true, bound)) {
         killed->kill();
         const HeadlessProcess::Result result = killed->finish(1s);
         FAIL() << "the run never got there: " << result.out.toStdString() << result.err.toStdString();

@@ -14,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <QDate>
-#include <QThread>
 
 #include <atomic>
 #include <ostream>
@@ -125,15 +124,7 @@ TEST_F(PublicacaoTest, KeysAnotherRunReplacedMeanwhileEndItAndLeaveTheGradesOnce
     // before, waits for it.
     std::atomic<bool> esperou = false;
     std::thread confirmacao([&] {
-        db::Connection observador;
-        observador.settings() = support::testServer();
-        for (int tentativa = 0; tentativa < 200 && !esperou; ++tentativa) {
-            const db::ResultSet esperando = observador.query(
-                QStringLiteral("select count(*) from information_schema.PROCESSLIST where INFO like 'delete from notas where % in (%'"));
-            esperou = esperando.value(0, 0)->toByteArray() != "0";
-            if (!esperou)
-                QThread::msleep(50);
-        }
+        esperou = support::untilSessions(QStringLiteral("INFO like 'delete from notas where % in (%'"));
         outra.commit();
     });
     grades::Publicacao publicacao(local, nuvem, andamento, jobs::semConcorrencia());
@@ -215,15 +206,7 @@ TEST_P(PublicacaoIntrusa, IsNotCommittedAndTheSchoolKeepsWhatItHad)
     // and the lock is let go.
     std::atomic<bool> esperou = false;
     std::thread intrusa([&] {
-        db::Connection observador;
-        observador.settings() = support::testServer();
-        for (int tentativa = 0; tentativa < 200 && !esperou; ++tentativa) {
-            const db::ResultSet esperando = observador.query(
-                QStringLiteral("select count(*) from information_schema.PROCESSLIST where INFO like 'select id into @espera %'"));
-            esperou = esperando.value(0, 0)->toByteArray() != "0";
-            if (!esperou)
-                QThread::msleep(50);
-        }
+        esperou = support::untilSessions(QStringLiteral("INFO like 'select id into @espera %'"));
         db::Connection outra;
         outra.settings() = dbs.cloudSettings();
         outra.execute(QStringLiteral("insert into notas (cnpj, cliente) values ('01234567000195', 'INTRUSA')"));

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <stdexcept>
+#include <thread>
 
 namespace support {
 
@@ -74,6 +75,22 @@ QString uniqueName(const char* role)
 }
 
 } // namespace
+
+bool untilSessions(const QString& condition, bool present, std::chrono::milliseconds bound)
+{
+    db::Connection observer;
+    observer.settings() = testServer();
+    const QString count = QStringLiteral("select count(*) from information_schema.PROCESSLIST where ") + condition;
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    for (;;) {
+        const bool found = observer.query(count).value(0, 0)->toByteArray() != "0";
+        if (found == present)
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
 
 db::ConnectionSettings testServer()
 {

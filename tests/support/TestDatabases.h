@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <memory>
 
 namespace support {
@@ -14,6 +15,13 @@ namespace support {
 // exports. Throws when the environment does not name one: an unreachable
 // server is a failure, never a reason to skip.
 db::ConnectionSettings testServer();
+
+// Looks at the test server's sessions a few times a second until one of them
+// matches `condition` (a WHERE over information_schema.PROCESSLIST), or,
+// with `present` false, until none does; for at most `bound`. Whether it
+// came to that: a test waiting for a statement to run, or to end.
+bool untilSessions(const QString& condition, bool present = true,
+                   std::chrono::milliseconds bound = std::chrono::seconds(20));
 
 // A fresh local and cloud database on the test server, created from the
 // schema files and dropped again at the end of the test.
