@@ -318,6 +318,13 @@ GRANT ALL PRIVILEGES ON *.* TO 'peraluz_admin'@'$host' WITH GRANT OPTION;"
         sleep 0.1
     done
 
+    # The pid files name the servers themselves, whatever the launcher did.
+    local pid
+    for n in 1 2 3; do
+        pid=$(cat "$dir/node$n/mysqld.pid" 2>/dev/null) || true
+        [[ $pid =~ ^[0-9]+$ ]] && _GCL_PIDS[n - 1]=$pid
+    done
+
     export PERALUZ_TEST_CLUSTER_HOST=127.0.0.1
     export PERALUZ_TEST_CLUSTER_PORTS="${_GCL_CLIENT[0]},${_GCL_CLIENT[1]},${_GCL_CLIENT[2]}"
     export PERALUZ_TEST_CLUSTER_PIDS="${_GCL_PIDS[0]},${_GCL_PIDS[1]},${_GCL_PIDS[2]}"
