@@ -1,6 +1,8 @@
 #include "app/Settings.h"
 
 #include "app/IniFile.h"
+#include "db/Error.h"
+#include "db/ServerList.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,7 +16,7 @@ namespace app {
 
 namespace {
 
-enum class Kind { Text, Port, Seconds, YesNo };
+enum class Kind { Text, Servers, Port, Seconds, YesNo };
 
 using Value = std::variant<QString, unsigned, bool>;
 
@@ -42,7 +44,7 @@ bool flag(const Value& value)
 
 // Every key peraluz.ini may hold, section by section, in the README's order.
 const Key keys[] = {
-    {QLatin1StringView("local"), QLatin1StringView("server"), Kind::Text,
+    {QLatin1StringView("local"), QLatin1StringView("server"), Kind::Servers,
      [](Settings& s, const Value& v) { s.local.server = text(v); }},
     {QLatin1StringView("local"), QLatin1StringView("port"), Kind::Port,
      [](Settings& s, const Value& v) { s.local.port = number(v); }},
@@ -56,7 +58,7 @@ const Key keys[] = {
      [](Settings& s, const Value& v) { s.localPasswords[1] = text(v); }},
     {QLatin1StringView("local"), QLatin1StringView("configFolder"), Kind::Text,
      [](Settings& s, const Value& v) { s.configFolder = text(v); }},
-    {QLatin1StringView("cloud"), QLatin1StringView("server"), Kind::Text,
+    {QLatin1StringView("cloud"), QLatin1StringView("server"), Kind::Servers,
      [](Settings& s, const Value& v) { s.cloud.server = text(v); }},
     {QLatin1StringView("cloud"), QLatin1StringView("port"), Kind::Port,
      [](Settings& s, const Value& v) { s.cloud.port = number(v); }},
@@ -145,6 +147,15 @@ std::variant<Value, QString> valueOf(Kind kind, const QString& text)
 {
     switch (kind) {
     case Kind::Text:
+        return Value(text);
+    case Kind::Servers:
+        // Several, tried in order; each entry's port is checked here, the
+        // key's own port is whatever `port` says.
+        try {
+            db::serverList(text, 3306);
+        } catch (const db::Error& error) {
+            return QStringLiteral("não é uma lista de servidores (%1)").arg(error.message());
+        }
         return Value(text);
     case Kind::Port:
         if (const auto port = numberIn(text, 1, 65535))

@@ -2,6 +2,7 @@
 
 #include "db/Error.h"
 #include "db/Query.h"
+#include "db/ServerList.h"
 
 #include <errmsg.h>
 #include <mysql.h>
@@ -38,6 +39,71 @@ bool connectionLost(unsigned code)
         || code == 1927 /* connection killed */ || code == 4031 /* idle client disconnected */;
 }
 
+// "10.0.0.2:3307", "[::1]:3306": as the list writes it.
+QString serverName(const ServerAddress& server)
+{
+    const QString host = server.host.isEmpty() ? QStringLiteral("localhost") : server.host;
+    if (host.contains(QLatin1Char(':')))
+        return QStringLiteral("[%1]:%2").arg(host).arg(server.port);
+    return QStringLiteral("%1:%2").arg(host).arg(server.port);
+}
+
+struct CloseSession {
+    void operator()(MYSQL* handle) const { mysql_close(handle); }
+};
+using Session = std::unique_ptr<MYSQL, CloseSession>;
+
+// A new session on one server of the list, with the settings' options.
+Session openSession(const ConnectionSettings& settings, const ServerAddress& server)
+{
+    Session handle(mysql_init(nullptr));
+    if (!handle)
+        throw Error(QStringLiteral("Memória insuficiente para conectar ao banco de dados"));
+
+    const unsigned int connectTimeout = settings.connectTimeout;
+    const unsigned int readTimeout = settings.readTimeout;
+    const unsigned int writeTimeout = settings.writeTimeout;
+    mysql_optionsv(handle.get(), MYSQL_OPT_CONNECT_TIMEOUT, &connectTimeout);
+    mysql_optionsv(handle.get(), MYSQL_OPT_READ_TIMEOUT, &readTimeout);
+    mysql_optionsv(handle.get(), MYSQL_OPT_WRITE_TIMEOUT, &writeTimeout);
+    mysql_optionsv(handle.get(), MYSQL_SET_CHARSET_NAME, "utf8mb4");
+    // The library reads an unsigned int here. A server never gets a file of
+    // ours, whatever statement it answers with a request for one.
+    const unsigned int noLocalFiles = 0;
+    mysql_optionsv(handle.get(), MYSQL_OPT_LOCAL_INFILE, &noLocalFiles);
+    const QByteArray pluginFolder = settings.pluginFolder.toLocal8Bit();
+    if (!pluginFolder.isEmpty())
+        mysql_optionsv(handle.get(), MYSQL_PLUGIN_DIR, pluginFolder.constData());
+    if (settings.compress)
+        mysql_optionsv(handle.get(), MYSQL_OPT_COMPRESS, nullptr);
+    const QByteArray caFile = settings.tlsCaFile.toLocal8Bit();
+    if (settings.tls) {
+        const my_bool enforce = 1;
+        const my_bool verify = settings.tlsVerify ? 1 : 0;
+        mysql_optionsv(handle.get(), MYSQL_OPT_SSL_ENFORCE, &enforce);
+        mysql_optionsv(handle.get(), MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &verify);
+        if (!caFile.isEmpty())
+            mysql_optionsv(handle.get(), MYSQL_OPT_SSL_CA, caFile.constData());
+    }
+
+    const QByteArray host = server.host.toUtf8();
+    const QByteArray user = settings.user.toUtf8();
+    const QByteArray password = settings.password.toUtf8();
+    const QByteArray database = settings.database.toUtf8();
+    // Rows matched, not rows changed: writing a value a row already holds
+    // still counts that row.
+    if (!mysql_real_connect(handle.get(), host.constData(), user.constData(), password.constData(),
+                            database.constData(), server.port, nullptr, CLIENT_FOUND_ROWS)) {
+        throw Error(QString::fromUtf8(mysql_error(handle.get())), mysql_errno(handle.get()),
+                    QString::fromLatin1(mysql_sqlstate(handle.get())));
+    }
+    if (mysql_autocommit(handle.get(), 1) != 0) {
+        throw Error(QString::fromUtf8(mysql_error(handle.get())), mysql_errno(handle.get()),
+                    QString::fromLatin1(mysql_sqlstate(handle.get())));
+    }
+    return handle;
+}
+
 } // namespace
 
 void Connection::CloseHandle::operator()(st_mysql* handle) const
@@ -65,52 +131,27 @@ void Connection::connect()
     brokenTransaction_.reset();
     if (beforeConnect)
         beforeConnect();
-    std::unique_ptr<st_mysql, CloseHandle> handle(mysql_init(nullptr));
-    if (!handle)
-        throw Error(QStringLiteral("Memória insuficiente para conectar ao banco de dados"));
-
-    const unsigned int connectTimeout = settings_.connectTimeout;
-    const unsigned int readTimeout = settings_.readTimeout;
-    const unsigned int writeTimeout = settings_.writeTimeout;
-    mysql_optionsv(handle.get(), MYSQL_OPT_CONNECT_TIMEOUT, &connectTimeout);
-    mysql_optionsv(handle.get(), MYSQL_OPT_READ_TIMEOUT, &readTimeout);
-    mysql_optionsv(handle.get(), MYSQL_OPT_WRITE_TIMEOUT, &writeTimeout);
-    mysql_optionsv(handle.get(), MYSQL_SET_CHARSET_NAME, "utf8mb4");
-    // The library reads an unsigned int here. A server never gets a file of
-    // ours, whatever statement it answers with a request for one.
-    const unsigned int noLocalFiles = 0;
-    mysql_optionsv(handle.get(), MYSQL_OPT_LOCAL_INFILE, &noLocalFiles);
-    const QByteArray pluginFolder = settings_.pluginFolder.toLocal8Bit();
-    if (!pluginFolder.isEmpty())
-        mysql_optionsv(handle.get(), MYSQL_PLUGIN_DIR, pluginFolder.constData());
-    if (settings_.compress)
-        mysql_optionsv(handle.get(), MYSQL_OPT_COMPRESS, nullptr);
-    const QByteArray caFile = settings_.tlsCaFile.toLocal8Bit();
-    if (settings_.tls) {
-        const my_bool enforce = 1;
-        const my_bool verify = settings_.tlsVerify ? 1 : 0;
-        mysql_optionsv(handle.get(), MYSQL_OPT_SSL_ENFORCE, &enforce);
-        mysql_optionsv(handle.get(), MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &verify);
-        if (!caFile.isEmpty())
-            mysql_optionsv(handle.get(), MYSQL_OPT_SSL_CA, caFile.constData());
+    // Each server of the list in turn: a school whose cloud runs on several
+    // machines keeps working while one of them is down. One that fails is
+    // told with its address, and the next is tried; only when none takes us
+    // does the connect fail, telling each one's error.
+    const std::vector<ServerAddress> servers = serverList(settings_.server, settings_.port);
+    QStringList failures;
+    for (std::size_t i = 0; i < servers.size(); ++i) {
+        try {
+            handle_.reset(openSession(settings_, servers[i]).release());
+            break;
+        } catch (const Error& error) {
+            if (servers.size() == 1)
+                throw;
+            failures << QStringLiteral("%1: %2").arg(serverName(servers[i]), error.message());
+            if (i + 1 == servers.size()) {
+                throw Error(QStringLiteral("Não foi possível conectar a nenhum dos servidores da lista:\n")
+                                + failures.join(QLatin1Char('\n')),
+                            error.code(), error.sqlState());
+            }
+        }
     }
-
-    const QByteArray server = settings_.server.toUtf8();
-    const QByteArray user = settings_.user.toUtf8();
-    const QByteArray password = settings_.password.toUtf8();
-    const QByteArray database = settings_.database.toUtf8();
-    // Rows matched, not rows changed: writing a value a row already holds
-    // still counts that row.
-    if (!mysql_real_connect(handle.get(), server.constData(), user.constData(), password.constData(),
-                            database.constData(), settings_.port, nullptr, CLIENT_FOUND_ROWS)) {
-        throw Error(QString::fromUtf8(mysql_error(handle.get())), mysql_errno(handle.get()),
-                    QString::fromLatin1(mysql_sqlstate(handle.get())));
-    }
-    if (mysql_autocommit(handle.get(), 1) != 0) {
-        throw Error(QString::fromUtf8(mysql_error(handle.get())), mysql_errno(handle.get()),
-                    QString::fromLatin1(mysql_sqlstate(handle.get())));
-    }
-    handle_ = std::move(handle);
     if (afterConnect)
         afterConnect(*this);
 }
