@@ -45,6 +45,8 @@ constexpr std::size_t maximoDeLinhas = 1000;
 constexpr std::size_t emVooNoMaximo = 4;
 // The school's rows deleted by key, so many keys to a statement.
 constexpr std::size_t chavesPorComando = 5000;
+// Attempts of a publication that the cloud's cluster gave up on.
+constexpr int tentativasNoConflito = 3;
 
 } // namespace
 
@@ -72,9 +74,30 @@ void Publicacao::executar(const QString& ano)
             "O CNPJ da escola (cadastro da empresa) não tem dígitos além de zeros: as notas não foram enviadas."));
     }
 
-    // Until the school's rows are replaced, a failure leaves the cloud as it
-    // was: in a transaction, whatever was sent is undone.
+    // On a cluster of several primaries (Galera) the transaction can meet a
+    // change another node committed first to the same rows: the cluster
+    // gives up on it, at any statement or at COMMIT, and rolls it all back
+    // (a deadlock, by its number). The extracted rows are all still here:
+    // the publication goes again, a few times at most.
+    for (int tentativa = 1;; ++tentativa) {
+        try {
+            substituirNaNuvem(cnpj);
+            return;
+        } catch (const db::Error& erro) {
+            constexpr unsigned desistiuDaTransacao = 1213;
+            if (erro.code() != desistiuDaTransacao || semTransacao_ || !nuvem_.connected()
+                || tentativa == tentativasNoConflito)
+                throw;
+        }
+    }
+}
+
+// Until the school's rows are replaced, a failure leaves the cloud as it
+// was: in a transaction, whatever was sent is undone.
+void Publicacao::substituirNaNuvem(const QString& cnpj)
+{
     semTransacao_ = false;
+    resultado_.recusadas.clear();
     try {
         if (descricaoDaNuvem_)
             std::rethrow_exception(descricaoDaNuvem_);

@@ -54,6 +54,7 @@ private:
     };
 
     void extrair(const QString& ano);
+    void substituirNaNuvem(const QString& cnpj);
     void substituir(const QString& cnpj);
     void apagarDaEscola(const QString& cnpj);
     void apagar(const QString& sql);
