@@ -235,6 +235,7 @@ private:
             doLocal.push_back(comunicado.local);
         }
         const announcements::PerguntaANuvem pergunta = announcements::perguntaDeIdentidade(daNuvem);
+        announcements::lerOQueANuvemConfirmou(nuvem_);
         const db::ResultSet respostas = nuvem_.queryBound(pergunta.comando, pergunta.parametros);
         std::vector<db::Row> naNuvem;
         for (std::size_t r = 0; r < respostas.rowCount(); ++r)

@@ -48,4 +48,15 @@ void esperarSessaoAnterior(db::Connection& nuvem, const db::SessionIdentity& ant
     }
 }
 
+void lerOQueANuvemConfirmou(db::Connection& nuvem)
+{
+    constexpr unsigned variavelDesconhecida = 1193;
+    try {
+        nuvem.execute(QStringLiteral("SET SESSION wsrep_sync_wait = IF(@@wsrep_on, 1, @@SESSION.wsrep_sync_wait)"));
+    } catch (const db::Error& erro) {
+        if (erro.code() != variavelDesconhecida)
+            throw;
+    }
+}
+
 } // namespace announcements

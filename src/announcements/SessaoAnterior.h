@@ -28,4 +28,13 @@ namespace announcements {
 void esperarSessaoAnterior(db::Connection& nuvem, const db::SessionIdentity& anterior,
                            const std::function<void()>& eventos);
 
+// On a Galera cluster the session that asks may be on another node than the
+// one that carried the rows, and a node applies what the others committed a
+// little after them: asked too soon, it would call rows absent that the
+// cluster holds, and they would go twice. This makes the session's reads
+// first wait until its node has applied everything the cluster committed
+// before them (wsrep_sync_wait), for the rest of the session. Only a MariaDB
+// server in a cluster (@@wsrep_on) is asked to; MySQL has no such variable.
+void lerOQueANuvemConfirmou(db::Connection& nuvem);
+
 } // namespace announcements
