@@ -145,7 +145,12 @@ db::ConnectionSettings CloudOnCluster::on(int n) const
 db::Connection& CloudOnCluster::admin(int n)
 {
     db::Connection& connection = *admins_.at(static_cast<std::size_t>(n));
-    connection.ensureConnected();
+    if (!connection.connected()) {
+        connection.connect();
+        // Every statement of the test's own sees what the cluster committed
+        // before it, whichever node committed it.
+        connection.execute(QStringLiteral("SET SESSION wsrep_sync_wait = 15"));
+    }
     return connection;
 }
 
@@ -160,9 +165,7 @@ QStringList CloudOnCluster::rows(int n, const QString& select)
 {
     db::Connection& connection = admin(n);
     connection.execute(QStringLiteral("USE `%1`").arg(name_));
-    connection.execute(QStringLiteral("SET SESSION wsrep_sync_wait = 1"));
     const db::ResultSet result = connection.query(select);
-    connection.execute(QStringLiteral("SET SESSION wsrep_sync_wait = 0"));
     QStringList rows;
     for (std::size_t row = 0; row < result.rowCount(); ++row) {
         QStringList values;

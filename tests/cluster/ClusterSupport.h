@@ -41,11 +41,11 @@ public:
     const QString& name() const { return name_; }
     // The cloud database through node `n`.
     db::ConnectionSettings on(int n) const;
-    // Runs statements through node `n`.
+    // Runs statements through node `n`, once the node has applied everything
+    // the cluster committed before them (wsrep_sync_wait).
     void run(int n, const QString& statements);
-    // The rows of a SELECT through node `n`, once the node has applied
-    // everything the cluster committed before it (wsrep_sync_wait), each
-    // row's values joined by "|".
+    // The rows of a SELECT through node `n`, likewise, each row's values
+    // joined by "|".
     QStringList rows(int n, const QString& select);
 
 private:
