@@ -25,10 +25,12 @@
 #
 # gcl_stop shuts every node down and removes the directory; safe to call more
 # than once, after a gcl_start that failed halfway and after a test killed a
-# node. Knob: GCL_START_TIMEOUT (seconds to wait for each step, default 60).
+# node. Knobs: GCL_START_TIMEOUT (seconds to wait for each step, default 60);
+# GCL_DURABLE=1 keeps each node's own durable commits (each commit flushed to
+# disk, as on a production server) instead of the faster test settings.
 
 # The private server's helpers: finding programs, free ports, liveness.
-# shellcheck source=private-mariadb.sh
+# shellcheck source-path=SCRIPTDIR source=private-mariadb.sh
 source "$(dirname -- "${BASH_SOURCE[0]}")/private-mariadb.sh"
 
 _GCL_DIR=${_GCL_DIR:-}
@@ -82,6 +84,12 @@ _gcl_launch() {
     if command -v setsid >/dev/null 2>&1; then
         launcher=(setsid)
     fi
+    # Durability buys nothing on a cluster deleted after the run, unless
+    # what is measured is how a real one commits.
+    _GCL_DURABILITY=(--innodb-flush-log-at-trx-commit=0 --innodb-doublewrite=0)
+    if [[ ${GCL_DURABLE:-0} == 1 ]]; then
+        _GCL_DURABILITY=()
+    fi
     local address="gcomm://127.0.0.1:${_GCL_GCOMM[0]},127.0.0.1:${_GCL_GCOMM[1]},127.0.0.1:${_GCL_GCOMM[2]}"
     local i=$((n - 1))
     # Short failure detection: a killed node leaves the others waiting for
@@ -101,8 +109,7 @@ _gcl_launch() {
         --skip-name-resolve \
         --innodb-buffer-pool-size=64M \
         --innodb-log-file-size=48M \
-        --innodb-flush-log-at-trx-commit=0 \
-        --innodb-doublewrite=0 \
+        "${_GCL_DURABILITY[@]}" \
         --character-set-server=utf8mb4 \
         --collation-server=utf8mb4_general_ci \
         --max-connections=500 \
@@ -213,12 +220,13 @@ gcl_start() {
     _GCL_DIR=$dir
     export GCL_DIR=$dir
 
-    local ports
-    ports=($(_gcl_pick_ports 12)) || {
+    local ports picked
+    picked=$(_gcl_pick_ports 12) || {
         _gcl_err "não há portas TCP livres"
         gcl_stop
         return 1
     }
+    read -r -a ports <<<"$picked"
     _GCL_CLIENT=("${ports[@]:0:3}")
     _GCL_GCOMM=("${ports[@]:3:3}")
     _GCL_IST=("${ports[@]:6:3}")
@@ -229,10 +237,10 @@ gcl_start() {
     # could not write into root's data directories, but keeps any other
     # account it is started as.
     _GCL_USER=()
-    mkdir -m 0700 -p "$dir/node1/data" "$dir/node1/tmp" || {
+    if ! mkdir -p "$dir/node1/data" "$dir/node1/tmp" || ! chmod 0700 "$dir/node1" "$dir/node1/data" "$dir/node1/tmp"; then
         gcl_stop
         return 1
-    }
+    fi
     if ((EUID == 0)); then
         if ! id mysql >/dev/null 2>&1; then
             _gcl_err "como root, o cluster roda com a conta mysql, que não existe (Debian: apt-get install mariadb-server)"
