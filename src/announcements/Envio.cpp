@@ -290,6 +290,13 @@ private:
         } catch (const db::Error& error) {
             // Refused with the line up: the statement left nothing behind.
             // The line gone: the cloud may have stored it all before.
+            // Refused for no row of its own (a right the user lacks, a
+            // server that takes no writes): every row would be, and the run
+            // stops with the cloud's error.
+            if (nuvem_.connected() && !db::aboutOneRow(error)) {
+                registro_.apagar();
+                throw;
+            }
             std::vector<bool> presentes(numeros.size(), false);
             if (!db::refused(nuvem_, error))
                 presentes = conferir(numeros, emVoo);
