@@ -237,8 +237,15 @@ private:
         const announcements::PerguntaANuvem pergunta = announcements::perguntaDeIdentidade(daNuvem);
         const db::ResultSet respostas = nuvem_.queryBound(pergunta.comando, pergunta.parametros);
         std::vector<db::Row> naNuvem;
-        for (std::size_t r = 0; r < respostas.rowCount(); ++r)
-            naNuvem.push_back(daNuvem[respostas.value(r, 0)->toByteArray().toULongLong()]);
+        const QString sobreOsEnviados = QStringLiteral("quais dos comunicados em envio a nuvem tem");
+        for (std::size_t r = 0; r < respostas.rowCount(); ++r) {
+            bool numero = false;
+            const QByteArray resposta = db::requiredValue(respostas, r, 0, sobreOsEnviados);
+            const auto indice = static_cast<std::size_t>(resposta.toULongLong(&numero));
+            if (!numero || indice >= daNuvem.size())
+                throw db::unexpectedReply(sobreOsEnviados, QStringLiteral("veio \"%1\"").arg(QString::fromUtf8(resposta)));
+            naNuvem.push_back(daNuvem[indice]);
+        }
 
         QStringList colunas;
         for (const QString& coluna : announcements::colunasDeIdentidade())

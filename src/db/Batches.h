@@ -48,7 +48,9 @@ public:
         rows_.push_back(std::move(row));
         bytes_ += bytes;
     }
-    bool full() const { return rows_.size() >= maxRows_ || bytes_ >= maxBytes_; }
+    // Never while empty, whatever the limits: each statement takes a row at
+    // least, or the rows would never go.
+    bool full() const { return !rows_.empty() && (rows_.size() >= maxRows_ || bytes_ >= maxBytes_); }
     bool empty() const { return rows_.empty(); }
     std::size_t size() const { return rows_.size(); }
     const std::vector<Row>& rows() const { return rows_; }
