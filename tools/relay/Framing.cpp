@@ -10,6 +10,8 @@ namespace {
 constexpr std::size_t headerSize = 4;
 constexpr std::size_t largestPayload = 0xffffff; // a longer one goes on in the next packet
 constexpr char comQuery = 0x03;
+// Far more than a server's greeting takes.
+constexpr std::size_t largestGreeting = 1024;
 
 // Capability bits of the handshake.
 constexpr std::uint32_t clientMysql = 1;             // absent: MariaDB's extended capabilities follow
@@ -91,50 +93,71 @@ Framing::Parts Framing::fromClient(const char* bytes, std::size_t size, const st
     }
     std::size_t at = 0;
     while (at < size) {
-        if (remaining_ == 0 && !holding_) {
-            // A header, perhaps split between reads.
+        if (remaining_ == 0 && !holding_ && !inPayload_) {
+            // A header, perhaps split between reads. Without answers to look
+            // for, its bytes go on at once, whatever they turn out to be.
             const std::size_t take = std::min(headerSize - header_.size(), size - at);
             header_.insert(header_.end(), bytes + at, bytes + at + take);
+            if (answers.empty()) {
+                parts.toServer.insert(parts.toServer.end(), bytes + at, bytes + at + take);
+                headerSent_ += take;
+            }
             at += take;
             if (header_.size() < headerSize)
                 break;
             remaining_ = littleEndian(header_, 0, 3);
             const bool command = header_[3] == 0 && !firstFromClient_;
-            // The handshake's reply is read whole for the client's capabilities.
-            holding_ = firstFromClient_ || (command && !answers.empty() && remaining_ < largestPayload);
+            holding_ = command && !answers.empty() && headerSent_ == 0 && remaining_ < largestPayload;
             std::vector<char>& to = holding_ ? held_ : parts.toServer;
-            to.insert(to.end(), header_.begin(), header_.end());
+            to.insert(to.end(), header_.begin() + static_cast<std::ptrdiff_t>(headerSent_), header_.end());
             header_.clear();
+            headerSent_ = 0;
+            inPayload_ = true;
         }
         const std::size_t take = std::min(remaining_, size - at);
         std::vector<char>& to = holding_ ? held_ : parts.toServer;
         to.insert(to.end(), bytes + at, bytes + at + take);
+        if (firstFromClient_) {
+            // The handshake's reply, seen as it goes by: its capabilities
+            // come in its first bytes.
+            const std::size_t wanted = std::min(take, handshakeBytes - std::min(handshakeBytes, handshake_.size()));
+            handshake_.insert(handshake_.end(), bytes + at, bytes + at + wanted);
+        }
         at += take;
         remaining_ -= take;
-        if (remaining_ == 0 && holding_) {
-            holding_ = false;
-            clientPacket(held_, parts, answers);
-            held_.clear();
+        if (remaining_ > 0)
+            break;
+        inPayload_ = false;
+        if (firstFromClient_) {
+            firstFromClient_ = false;
+            handshake();
             if (opaque_) {
                 parts.toServer.insert(parts.toServer.end(), bytes + at, bytes + size);
                 break;
             }
+        } else if (holding_) {
+            holding_ = false;
+            clientPacket(held_, parts, answers);
+            held_.clear();
         }
     }
     return parts;
 }
 
-void Framing::clientPacket(std::vector<char>& packet, Parts& parts, const std::vector<Answer>& answers)
+void Framing::handshake()
 {
-    if (firstFromClient_) {
-        firstFromClient_ = false;
-        clientCaps_ = littleEndian(packet, headerSize, 4);
-        if ((clientCaps_ & clientMysql) == 0)
-            clientExtended_ = littleEndian(packet, headerSize + 28, 4);
-        // TLS or compression from here on: bytes the relay cannot read.
-        if ((clientCaps_ & (clientSsl | clientCompress)) != 0)
-            opaque_ = true;
-    } else if (packet.size() > headerSize && packet[headerSize] == comQuery) {
+    clientCaps_ = littleEndian(handshake_, 0, 4);
+    if ((clientCaps_ & clientMysql) == 0)
+        clientExtended_ = littleEndian(handshake_, 28, 4);
+    // TLS or compression from here on: bytes the relay cannot read.
+    if ((clientCaps_ & (clientSsl | clientCompress)) != 0)
+        opaque_ = true;
+    handshake_.clear();
+}
+
+void Framing::clientPacket(const std::vector<char>& packet, Parts& parts, const std::vector<Answer>& answers)
+{
+    if (packet.size() > headerSize && packet[headerSize] == comQuery) {
         const std::string_view text(packet.data() + headerSize + 1, packet.size() - headerSize - 1);
         for (const Answer& answer : answers) {
             if (text.find(answer.pattern) != std::string_view::npos) {
@@ -152,7 +175,15 @@ void Framing::fromServer(const char* bytes, std::size_t size)
     if (greeted_)
         return;
     greeting_.insert(greeting_.end(), bytes, bytes + size);
-    if (greeting_.size() < headerSize || greeting_.size() < headerSize + littleEndian(greeting_, 0, 3))
+    if (greeting_.size() < headerSize)
+        return;
+    const std::size_t length = littleEndian(greeting_, 0, 3);
+    if (length > largestGreeting) {
+        greeted_ = true; // no server's greeting: nothing to note
+        greeting_.clear();
+        return;
+    }
+    if (greeting_.size() < headerSize + length)
         return;
     greeted_ = true;
     // Protocol 10: the version up to its NUL, the session's id, the first

@@ -35,7 +35,8 @@ struct Capabilities {
 
 // The packets of one session, seen from the relay. It only counts lengths as
 // bytes go by, so nothing is held back, except a command packet while there
-// are answers to look for: that one waits until it is whole.
+// are answers to look for: that one waits until it is whole. Bytes that are
+// not MySQL packets at all go by as they came.
 class Framing {
 public:
     struct Parts {
@@ -54,14 +55,20 @@ public:
     Capabilities agreed() const;
 
 private:
-    void clientPacket(std::vector<char>& packet, Parts& parts, const std::vector<Answer>& answers);
+    void handshake();
+    void clientPacket(const std::vector<char>& packet, Parts& parts, const std::vector<Answer>& answers);
 
     // The client's side: the header being read, the payload still to come of
     // the current packet, and the packet held whole.
     std::vector<char> header_;
+    std::size_t headerSent_ = 0; // of header_, gone on already
     std::size_t remaining_ = 0;
+    bool inPayload_ = false;
     bool holding_ = false;
     std::vector<char> held_;
+    // The first bytes of the handshake's reply, for the client's capabilities.
+    static constexpr std::size_t handshakeBytes = 32;
+    std::vector<char> handshake_;
     bool firstFromClient_ = true;
 
     // The server's greeting, until it is whole.
