@@ -120,13 +120,9 @@ RegistroEmVoo::RegistroEmVoo(db::Connection& local)
 
 bool RegistroEmVoo::existe() const
 {
-    return local_
-               .query(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE registro = '%2'")
-                          .arg(jobs::tabelaEmVoo, nomeDoRegistro))
-               .value(0, 0)
-               ->toByteArray()
-               .toInt()
-        > 0;
+    const db::ResultSet contagem = local_.query(
+        QStringLiteral("SELECT COUNT(*) FROM %1 WHERE registro = '%2'").arg(jobs::tabelaEmVoo, nomeDoRegistro));
+    return db::requiredValue(contagem, 0, 0, QStringLiteral("pelo registro dos comunicados em envio")).toInt() > 0;
 }
 
 void RegistroEmVoo::gravar(const std::vector<ComunicadoEmVoo>& lote) const

@@ -238,8 +238,15 @@ private:
         announcements::lerOQueANuvemConfirmou(nuvem_);
         const db::ResultSet respostas = nuvem_.queryBound(pergunta.comando, pergunta.parametros);
         std::vector<db::Row> naNuvem;
-        for (std::size_t r = 0; r < respostas.rowCount(); ++r)
-            naNuvem.push_back(daNuvem[respostas.value(r, 0)->toByteArray().toULongLong()]);
+        const QString sobreOsEnviados = QStringLiteral("quais dos comunicados em envio a nuvem tem");
+        for (std::size_t r = 0; r < respostas.rowCount(); ++r) {
+            bool numero = false;
+            const QByteArray resposta = db::requiredValue(respostas, r, 0, sobreOsEnviados);
+            const auto indice = static_cast<std::size_t>(resposta.toULongLong(&numero));
+            if (!numero || indice >= daNuvem.size())
+                throw db::unexpectedReply(sobreOsEnviados, QStringLiteral("veio \"%1\"").arg(QString::fromUtf8(resposta)));
+            naNuvem.push_back(daNuvem[indice]);
+        }
 
         QStringList colunas;
         for (const QString& coluna : announcements::colunasDeIdentidade())
@@ -291,6 +298,13 @@ private:
         } catch (const db::Error& error) {
             // Refused with the line up: the statement left nothing behind.
             // The line gone: the cloud may have stored it all before.
+            // Refused for no row of its own (a right the user lacks, a
+            // server that takes no writes): every row would be, and the run
+            // stops with the cloud's error.
+            if (nuvem_.connected() && !db::aboutOneRow(error)) {
+                registro_.apagar();
+                throw;
+            }
             std::vector<bool> presentes(numeros.size(), false);
             if (!db::refused(nuvem_, error))
                 presentes = conferir(numeros, emVoo);

@@ -31,7 +31,9 @@ void esperarSessaoAnterior(db::Connection& nuvem, const db::SessionIdentity& ant
         const db::ResultSet estado = nuvem.queryBound(ocupada, parametros);
         if (estado.rowCount() == 0)
             return;
-        if (!encerrada && estado.value(0, 0)->toByteArray() == QByteArrayLiteral("1")) {
+        if (!encerrada
+            && db::requiredValue(estado, 0, 0, QStringLiteral("se a sessão anterior ainda grava os comunicados"))
+                == QByteArrayLiteral("1")) {
             try {
                 nuvem.execute(QStringLiteral("KILL QUERY %1").arg(anterior.id));
             } catch (const db::Error& erro) {

@@ -11,7 +11,7 @@ std::uint64_t batchBytes(Connection& connection)
 
 bool refused(const Connection& connection, const Error& error)
 {
-    return connection.connected() && !(connection.inTransaction() && breaksTransaction(error));
+    return connection.connected() && aboutOneRow(error) && !(connection.inTransaction() && breaksTransaction(error));
 }
 
 } // namespace db

@@ -25,11 +25,12 @@ namespace db {
 // the largest statement the server takes, and never more than 4 MiB.
 std::uint64_t batchBytes(Connection& connection);
 
-// Whether the server refused a statement on its own, so that sending its rows
-// again one by one can tell which of them it refuses: the line is still up,
-// and an open transaction still stands (a deadlock or a lock that waited too
-// long end it, and with it everything sent before). Otherwise the statement
-// was lost, and the job stops with its error.
+// Whether the server refused a statement for one of its rows, so that sending
+// its rows again one by one can tell which of them it refuses: the line is
+// still up, the error is about a row (see aboutOneRow()), and an open
+// transaction still stands (a deadlock or a lock that waited too long end
+// it, and with it everything sent before). Otherwise the statement was lost,
+// or every row would be refused alike, and the job stops with its error.
 bool refused(const Connection& connection, const Error& error);
 
 // Rows gathered for the next statement.
@@ -47,7 +48,9 @@ public:
         rows_.push_back(std::move(row));
         bytes_ += bytes;
     }
-    bool full() const { return rows_.size() >= maxRows_ || bytes_ >= maxBytes_; }
+    // Never while empty, whatever the limits: each statement takes a row at
+    // least, or the rows would never go.
+    bool full() const { return !rows_.empty() && (rows_.size() >= maxRows_ || bytes_ >= maxBytes_); }
     bool empty() const { return rows_.empty(); }
     std::size_t size() const { return rows_.size(); }
     const std::vector<Row>& rows() const { return rows_; }

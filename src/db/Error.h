@@ -30,4 +30,13 @@ private:
 // transaction can no longer be taken as the sum of its statements.
 bool breaksTransaction(const Error& error);
 
+// Whether the server refused a statement for what one of its rows holds: a
+// NULL or a value its column cannot take, a key already there or one missing,
+// a trigger's or a check's refusal. The same statement without that row
+// would have gone in, so its rows sent one by one tell which it was. Every
+// other error (a right the user lacks, a server that takes no writes, a lock
+// or a deadlock, the session or the server going away) would turn every row
+// down alike: it is the job's failure, never a list of refused rows.
+bool aboutOneRow(const Error& error);
+
 } // namespace db

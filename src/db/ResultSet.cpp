@@ -108,6 +108,14 @@ ResultSet::ResultSet(st_mysql_res* metadata, std::vector<Cell> values)
 
 std::optional<QByteArrayView> ResultSet::value(std::size_t row, std::size_t column) const
 {
+    if (row >= fetchedRows_ || column >= columns_.size()) {
+        throw Error(QStringLiteral("A resposta do servidor não é a esperada: falta a linha %1, coluna %2"
+                                   " (veio %3 linha(s) de %4 coluna(s)).")
+                        .arg(row + 1)
+                        .arg(column + 1)
+                        .arg(fetchedRows_)
+                        .arg(columns_.size()));
+    }
     if (rows_.empty()) {
         const Cell& held = values_[row * columns_.size() + column];
         if (!held)
@@ -118,6 +126,26 @@ std::optional<QByteArrayView> ResultSet::value(std::size_t row, std::size_t colu
     if (!data)
         return std::nullopt;
     return QByteArrayView(data, static_cast<qsizetype>(lengths_[row * columns_.size() + column]));
+}
+
+Error unexpectedReply(const QString& question, const QString& problem, const QString& statement)
+{
+    return Error(QStringLiteral("A resposta do servidor não é a esperada ao perguntar %1: %2.").arg(question, problem), 0,
+                 {}, statement);
+}
+
+QByteArray requiredValue(const ResultSet& result, std::size_t row, std::size_t column, const QString& question)
+{
+    if (row >= result.rowCount())
+        throw unexpectedReply(question, QStringLiteral("veio %1 linha(s), sem a %2ª").arg(result.rowCount()).arg(row + 1));
+    if (column >= result.columns().size()) {
+        throw unexpectedReply(
+            question, QStringLiteral("veio %1 coluna(s), sem a %2ª").arg(result.columns().size()).arg(column + 1));
+    }
+    const auto value = result.value(row, column);
+    if (!value)
+        throw unexpectedReply(question, QStringLiteral("%1 veio NULL").arg(result.columns()[column].name));
+    return value->toByteArray();
 }
 
 } // namespace db

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/Column.h"
+#include "db/Error.h"
 
 #include <QByteArrayView>
 
@@ -26,6 +27,9 @@ public:
 
     const std::vector<Column>& columns() const { return columns_; }
     std::size_t rowCount() const { return fetchedRows_; }
+    // The value at a row and a column, nothing for a NULL. A row or a column
+    // the result does not have raises an Error: the server's reply is not
+    // what the caller asked for.
     std::optional<QByteArrayView> value(std::size_t row, std::size_t column) const;
 
 private:
@@ -39,5 +43,14 @@ private:
     std::vector<Cell> values_; // a prepared statement's rows, held here
     std::size_t fetchedRows_ = 0;
 };
+
+// The error for a reply of the server that the layer cannot use: `question`
+// says what was asked ("pelas colunas da tabela escola.notas"), `problem`
+// what the reply lacks.
+Error unexpectedReply(const QString& question, const QString& problem, const QString& statement = {});
+
+// A value that `question` cannot do without: a missing row or column, or a
+// NULL, raises unexpectedReply().
+QByteArray requiredValue(const ResultSet& result, std::size_t row, std::size_t column, const QString& question);
 
 } // namespace db

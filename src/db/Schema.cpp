@@ -33,6 +33,7 @@ const TableKeys& Schema::tableKeys(const QString& database, const QString& table
         return QStringLiteral("%1TABLE_SCHEMA = '%2' AND %1TABLE_NAME = '%3'").arg(alias, schema, name);
     };
     TableKeys keys;
+    const QString aboutColumns = QStringLiteral("pelas colunas da tabela %1.%2").arg(database, table);
     const ResultSet columns = connection_.query(
         QStringLiteral("SELECT COLUMN_NAME, DATA_TYPE, EXTRA FROM information_schema.COLUMNS WHERE %1"
                        " ORDER BY ORDINAL_POSITION")
@@ -45,9 +46,9 @@ const TableKeys& Schema::tableKeys(const QString& database, const QString& table
         QStringLiteral("multipoint"), QStringLiteral("multilinestring"), QStringLiteral("multipolygon"),
         QStringLiteral("geometrycollection")};
     for (std::size_t row = 0; row < columns.rowCount(); ++row) {
-        const QString column = QString::fromUtf8(columns.value(row, 0)->toByteArray());
-        const QString type = QString::fromUtf8(columns.value(row, 1)->toByteArray()).toLower();
-        if (columns.value(row, 2)->toByteArray().contains("auto_increment"))
+        const QString column = QString::fromUtf8(requiredValue(columns, row, 0, aboutColumns));
+        const QString type = QString::fromUtf8(requiredValue(columns, row, 1, aboutColumns)).toLower();
+        if (requiredValue(columns, row, 2, aboutColumns).contains("auto_increment"))
             keys.autoIncrement = QStringList{column};
         if (!incomparable.contains(type))
             keys.comparable << column;
@@ -56,6 +57,7 @@ const TableKeys& Schema::tableKeys(const QString& database, const QString& table
     // The index's own NULLABLE, not a join with COLUMNS: the server cannot
     // narrow a join's second table to this one, and reads the definition of
     // every table in every database for it.
+    const QString aboutIndexes = QStringLiteral("pelos índices únicos da tabela %1.%2").arg(database, table);
     const ResultSet indexes = connection_.query(
         QStringLiteral("SELECT INDEX_NAME, COLUMN_NAME, NULLABLE FROM information_schema.STATISTICS"
                        " WHERE NON_UNIQUE = 0 AND %1 ORDER BY INDEX_NAME = 'PRIMARY' DESC, INDEX_NAME, SEQ_IN_INDEX")
@@ -72,15 +74,15 @@ const TableKeys& Schema::tableKeys(const QString& database, const QString& table
             keys.uniqueKeys.push_back(indexColumns);
     };
     for (std::size_t row = 0; row < indexes.rowCount(); ++row) {
-        const QString index = QString::fromUtf8(indexes.value(row, 0)->toByteArray());
+        const QString index = QString::fromUtf8(requiredValue(indexes, row, 0, aboutIndexes));
         if (index != currentIndex) {
             finishIndex();
             currentIndex = index;
             indexColumns.clear();
             nullable = false;
         }
-        indexColumns << QString::fromUtf8(indexes.value(row, 1)->toByteArray());
-        nullable = nullable || indexes.value(row, 2)->toByteArray() == "YES";
+        indexColumns << QString::fromUtf8(requiredValue(indexes, row, 1, aboutIndexes));
+        nullable = nullable || requiredValue(indexes, row, 2, aboutIndexes) == "YES";
     }
     finishIndex();
     return *keys_.insert(cacheKey, keys);
@@ -96,7 +98,11 @@ bool Schema::transactional(const QString& database, const QString& table)
                        " JOIN information_schema.ENGINES e ON e.ENGINE = t.ENGINE"
                        " WHERE t.TABLE_SCHEMA = '%1' AND t.TABLE_NAME = '%2'")
             .arg(connection_.escape(database), connection_.escape(table)));
-    const bool yes = result.rowCount() == 1 && result.value(0, 0) && result.value(0, 0)->toByteArray() == "YES";
+    // No row: a view, or an engine the server does not list.
+    const QString question = QStringLiteral("se a tabela %1.%2 tem transações").arg(database, table);
+    if (result.rowCount() > 1)
+        throw unexpectedReply(question, QStringLiteral("veio %1 linhas, e não uma").arg(result.rowCount()));
+    const bool yes = result.rowCount() == 1 && requiredValue(result, 0, 0, question) == "YES";
     transactional_.insert(cacheKey, yes);
     return yes;
 }
@@ -130,11 +136,27 @@ void Schema::askServer()
     const ResultSet result = connection_.query(
         QStringLiteral("select @@max_allowed_packet, connection_id(), concat_ws(':', @@hostname, @@port, @@server_id),"
                        " version()"));
-    maxAllowedPacket_ = result.value(0, 0)->toULongLong();
-    session_.id = result.value(0, 1)->toULongLong();
-    session_.server = QString::fromUtf8(result.value(0, 2).value_or(QByteArrayView()).toByteArray());
+    // Every job that batches rows sizes its statements by the first answer:
+    // one that is missing or no server's would make them empty.
+    const QString question = QStringLiteral("pelo servidor e pela sessão");
+    const QByteArray packet = requiredValue(result, 0, 0, question);
+    const QByteArray id = requiredValue(result, 0, 1, question);
+    bool number = false;
+    const std::uint64_t largest = packet.toULongLong(&number);
+    constexpr std::uint64_t smallestAnyServerTakes = 1024;
+    if (!number || largest < smallestAnyServerTakes) {
+        throw unexpectedReply(question, QStringLiteral("o tamanho máximo de um comando veio \"%1\", e nenhum servidor o tem"
+                                                       " abaixo de %2 bytes")
+                                            .arg(QString::fromUtf8(packet))
+                                            .arg(smallestAnyServerTakes));
+    }
+    session_.id = id.toULongLong(&number);
+    if (!number || session_.id == 0)
+        throw unexpectedReply(question, QStringLiteral("o número da sessão veio \"%1\"").arg(QString::fromUtf8(id)));
+    maxAllowedPacket_ = largest;
+    session_.server = QString::fromUtf8(requiredValue(result, 0, 2, question));
     // "10.11.6-MariaDB-log", "8.0.36": MySQL has no INSERT ... RETURNING.
-    const QString version = QString::fromUtf8(result.value(0, 3).value_or(QByteArrayView()).toByteArray());
+    const QString version = QString::fromUtf8(requiredValue(result, 0, 3, question));
     const QStringList numbers = version.section(QLatin1Char('-'), 0, 0).split(QLatin1Char('.'));
     const int major = numbers.value(0).toInt();
     const int minor = numbers.value(1).toInt();

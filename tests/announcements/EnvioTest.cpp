@@ -27,6 +27,7 @@
 
 #include <chrono>
 #include <optional>
+#include <ostream>
 #include <thread>
 
 namespace {
@@ -309,5 +310,60 @@ TEST_F(EnvioTest, ARecordAnEarlierVersionLeftInAFileIsTakenInAndItsRowsAreNotSen
     EXPECT_FALSE(QFileInfo::exists(arquivo));
     EXPECT_FALSE(announcements::RegistroEmVoo(local).existe());
 }
+
+// An error that the cloud would give every row alike refuses the upload, not
+// a row: the run ends with the cloud's error at once, without sending the
+// rows again one by one, and they all stay pending. A trigger keeps, in a
+// table without transactions, each row the cloud was asked to store.
+struct ErroDaNuvem {
+    const char* name;
+    unsigned codigo;
+    bool semInsert; // a cloud user that may read but not insert
+};
+
+void PrintTo(const ErroDaNuvem& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class EnvioErroDaNuvem : public EnvioTest, public testing::WithParamInterface<ErroDaNuvem> {};
+
+TEST_P(EnvioErroDaNuvem, EndsTheRunWithTheCloudsErrorAndEveryRowWaits)
+{
+    const ErroDaNuvem& c = GetParam();
+    for (const char* imei : {"351111", "352222", "353333"})
+        pending(QLatin1String(imei));
+    dbs.cloud(QStringLiteral("create table tentativas (IMEI varchar(60)) engine = MyISAM"));
+    if (c.semInsert) {
+        nuvem.settings() = dbs.cloudUserWith(QStringLiteral("SELECT, UPDATE, DELETE"));
+    } else {
+        dbs.cloudStatement(QStringLiteral("create trigger recusa before insert on cadcomunicado for each row begin"
+                                          " insert into tentativas values (new.IMEI);"
+                                          " signal sqlstate 'HY000' set message_text = 'sem gravar', mysql_errno = %1;"
+                                          " end")
+                               .arg(c.codigo));
+    }
+    announcements::Envio envio(local, nuvem, pasta.filePath(QStringLiteral("em-voo.json")), andamento, jobs::semConcorrencia());
+    try {
+        envio.executar();
+        ADD_FAILURE() << "the run ended without an error";
+    } catch (const db::Error& error) {
+        EXPECT_EQ(error.code(), c.codigo) << error.message().toStdString();
+    }
+    EXPECT_EQ(envio.enviados(), 0u);
+    EXPECT_EQ(local_rows(), (QStringList{QStringLiteral("351111|N"), QStringLiteral("352222|N"), QStringLiteral("353333|N")}));
+    EXPECT_EQ(inTheCloud(), QStringList());
+    if (!c.semInsert) {
+        EXPECT_EQ(dbs.cloudRows(QStringLiteral("select IMEI from tentativas")), QStringList{QStringLiteral("351111")});
+    }
+    EXPECT_FALSE(announcements::RegistroEmVoo(local).existe());
+}
+
+INSTANTIATE_TEST_SUITE_P(ErrosDaNuvem, EnvioErroDaNuvem,
+    testing::Values(ErroDaNuvem{"noInsertRight", 1142, true}, ErroDaNuvem{"anInsertRightRefused", 1142, false},
+                    ErroDaNuvem{"aReadOnlyServer", 1290, false}, ErroDaNuvem{"aReadOnlyEngine", 1836, false},
+                    ErroDaNuvem{"aStatementLogAtReadCommitted", 1665, false}, ErroDaNuvem{"aLockWaitTimeout", 1205, false},
+                    ErroDaNuvem{"aDeadlock", 1213, false}, ErroDaNuvem{"aServerShuttingDown", 1053, false}),
+    support::CaseName());
 
 } // namespace

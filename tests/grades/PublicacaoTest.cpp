@@ -319,4 +319,67 @@ TEST_F(PublicacaoTest, ASchoolWithOnlyZerosInItsCnpjIsAWarningAndTouchesNothing)
     EXPECT_TRUE(andamento.linhas.isEmpty());
 }
 
+// An error that the cloud would give every row alike is no refusal of a row:
+// a cloud user without the right to insert, a server that takes no writes,
+// one that will not log a READ COMMITTED write, a lock, a server shutting
+// down. The run ends with the cloud's error and lists nothing as refused; in
+// a transaction the school's grades stay as they were, and without one the
+// delete that went before stays.
+struct ErroDaNuvem {
+    const char* name;
+    unsigned codigo;
+    // A cloud user that may read and delete but not insert; otherwise a
+    // trigger answers every insert with `codigo`.
+    bool semInsert;
+    const char* nuvem; // how the cloud's table differs
+    QStringList depois;
+};
+
+void PrintTo(const ErroDaNuvem& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class PublicacaoErroDaNuvem : public PublicacaoTest, public testing::WithParamInterface<ErroDaNuvem> {};
+
+TEST_P(PublicacaoErroDaNuvem, EndsTheRunWithTheCloudsErrorAndListsNoRow)
+{
+    const ErroDaNuvem& c = GetParam();
+    if (*c.nuvem)
+        dbs.cloud(QLatin1String(c.nuvem));
+    if (c.semInsert) {
+        nuvem.disconnect();
+        nuvem.settings() = dbs.cloudUserWith(QStringLiteral("SELECT, DELETE"));
+        nuvem.connect();
+    } else {
+        dbs.cloudStatement(QStringLiteral("create trigger recusa before insert on notas for each row"
+                                          " signal sqlstate 'HY000' set message_text = 'sem gravar', mysql_errno = %1")
+                               .arg(c.codigo));
+    }
+    grades::Publicacao publicacao(local, nuvem, andamento, jobs::semConcorrencia());
+    try {
+        publicacao.executar(QString::number(year));
+        ADD_FAILURE() << "the run ended without an error, " << publicacao.resultado().recusadas.size()
+                      << " row(s) refused";
+    } catch (const db::Error& error) {
+        EXPECT_EQ(error.code(), c.codigo) << error.message().toStdString();
+    }
+    EXPECT_TRUE(publicacao.resultado().recusadas.empty());
+    EXPECT_TRUE(andamento.recusadas.isEmpty());
+    EXPECT_EQ(daEscola(), c.depois);
+    EXPECT_EQ(outras(), QStringList{QStringLiteral("OUTRA ESCOLA")});
+}
+
+INSTANTIATE_TEST_SUITE_P(ErrosDaNuvem, PublicacaoErroDaNuvem,
+    testing::Values(
+        ErroDaNuvem{"noInsertRight", 1142, true, "", {QStringLiteral("ANTIGA|NULL")}},
+        ErroDaNuvem{"noInsertRightWithoutATransaction", 1142, true, "alter table notas engine = MyISAM", {}},
+        ErroDaNuvem{"aReadOnlyServer", 1290, false, "", {QStringLiteral("ANTIGA|NULL")}},
+        ErroDaNuvem{"aReadOnlyServerWithoutATransaction", 1290, false, "alter table notas engine = MyISAM", {}},
+        ErroDaNuvem{"aReadOnlyEngine", 1836, false, "", {QStringLiteral("ANTIGA|NULL")}},
+        ErroDaNuvem{"aStatementLogAtReadCommitted", 1665, false, "", {QStringLiteral("ANTIGA|NULL")}},
+        ErroDaNuvem{"aDeadlockWithoutATransaction", 1213, false, "alter table notas engine = MyISAM", {}},
+        ErroDaNuvem{"aServerShuttingDown", 1053, false, "", {QStringLiteral("ANTIGA|NULL")}}),
+    support::CaseName());
+
 } // namespace

@@ -124,6 +124,8 @@ TestDatabases::~TestDatabases()
         admin_->connect();
         for (const QString& name : {local_, cloud_})
             admin_->execute(QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(name));
+        for (const QString& user : users_)
+            admin_->execute(QStringLiteral("DROP USER IF EXISTS '%1'@'%'").arg(user));
     } catch (const std::exception&) {
         // A test that stopped the server leaves its databases to the
         // server's removal at the end of the run.
@@ -141,6 +143,19 @@ db::ConnectionSettings TestDatabases::cloudSettings() const
 {
     db::ConnectionSettings settings = testServer();
     settings.database = cloud_;
+    return settings;
+}
+
+db::ConnectionSettings TestDatabases::cloudUserWith(const QString& privileges)
+{
+    const QString user = uniqueName("user");
+    admin_->ensureConnected();
+    admin_->execute(QStringLiteral("CREATE USER '%1'@'%' IDENTIFIED BY '%1'").arg(user));
+    users_ << user;
+    admin_->execute(QStringLiteral("GRANT %1 ON `%2`.* TO '%3'@'%'").arg(privileges, cloud_, user));
+    db::ConnectionSettings settings = cloudSettings();
+    settings.user = user;
+    settings.password = user;
     return settings;
 }
 

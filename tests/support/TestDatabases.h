@@ -51,6 +51,12 @@ public:
 
     db::Connection& admin() { return *admin_; }
 
+    // Settings for the cloud database as a user of its own that holds only
+    // `privileges` there (a GRANT's list: "SELECT, DELETE"), as a school's
+    // cloud account set up with fewer rights might. The user is dropped with
+    // the databases.
+    db::ConnectionSettings cloudUserWith(const QString& privileges);
+
 private:
     void run(const QString& database, const QString& statements);
     QStringList rows(const QString& database, const QString& select);
@@ -58,6 +64,7 @@ private:
     std::unique_ptr<db::Connection> admin_;
     QString local_;
     QString cloud_;
+    QStringList users_;
 };
 
 } // namespace support

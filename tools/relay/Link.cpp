@@ -25,29 +25,30 @@ void renumber(char* bytes, std::size_t size, const Renumbering& renumbering)
 
 } // namespace
 
-net::Io Stream::readFrom(const net::Socket& from, const Conditions& conditions, bool fromServer)
+net::Transfer Stream::receive(const net::Socket& from, char* buffer, std::size_t size)
 {
-    char buffer[32 * 1024];
-    const net::Transfer read = net::receiveSome(from, buffer, sizeof buffer);
+    const net::Transfer read = net::receiveSome(from, buffer, size);
     if (read.status == net::Io::Closed)
         inputEnded_ = true;
-    if (read.status != net::Io::Done)
-        return read.status;
-    if (fromServer && conditions.renumbering)
-        renumber(buffer, read.bytes, *conditions.renumbering);
-    held_ += read.bytes;
+    return read;
+}
+
+void Stream::add(const char* bytes, std::size_t size, const Conditions& conditions)
+{
+    if (size == 0)
+        return;
+    held_ += size;
     if (!conditions.rate) {
-        chunks_.push_back(Chunk{conditions.now + conditions.delay, std::vector<char>(buffer, buffer + read.bytes)});
-        return read.status;
+        chunks_.push_back(Chunk{conditions.now + conditions.delay, std::vector<char>(bytes, bytes + size)});
+        return;
     }
     const auto perByte = std::chrono::duration<double>(1.0 / static_cast<double>(std::max<std::size_t>(*conditions.rate, 1)));
-    for (std::size_t at = 0; at < read.bytes; at += piece) {
-        const std::size_t size = std::min(piece, read.bytes - at);
+    for (std::size_t at = 0; at < size; at += piece) {
+        const std::size_t part = std::min(piece, size - at);
         lineFree_ = std::max(lineFree_, conditions.now)
-            + std::chrono::ceil<Clock::duration>(perByte * static_cast<double>(size));
-        chunks_.push_back(Chunk{lineFree_ + conditions.delay, std::vector<char>(buffer + at, buffer + at + size)});
+            + std::chrono::ceil<Clock::duration>(perByte * static_cast<double>(part));
+        chunks_.push_back(Chunk{lineFree_ + conditions.delay, std::vector<char>(bytes + at, bytes + at + part)});
     }
-    return read.status;
 }
 
 std::optional<std::size_t> Stream::sendTo(const net::Socket& to, Clock::time_point now, std::size_t limit)
@@ -113,16 +114,46 @@ void Link::service(const net::PollEntry& client, const net::PollEntry& server, c
         }
         connecting_ = false;
     }
-    if (client.readable && up_.readFrom(client_, conditions) == net::Io::Failed) {
+    if (client.readable && readClient(conditions) == net::Io::Failed) {
         cut();
         return;
     }
-    if (!connecting_ && server.readable && down_.readFrom(server_, conditions, true) == net::Io::Failed) {
+    if (!connecting_ && server.readable && readServer(conditions) == net::Io::Failed) {
         cut();
         return;
     }
     if (!conditions.paused)
         forward(conditions);
+}
+
+// What the client sends goes on to the server, but for the queries the relay
+// answers itself: those answers go back to the client, after whatever the
+// server sent before them.
+net::Io Link::readClient(const Conditions& conditions)
+{
+    char buffer[32 * 1024];
+    const net::Transfer read = up_.receive(client_, buffer, sizeof buffer);
+    if (read.status != net::Io::Done)
+        return read.status;
+    static const std::vector<Answer> none;
+    const Framing::Parts parts = framing_.fromClient(buffer, read.bytes, conditions.answers ? *conditions.answers : none);
+    up_.add(parts.toServer.data(), parts.toServer.size(), conditions);
+    down_.add(parts.toClient.data(), parts.toClient.size(), conditions);
+    return read.status;
+}
+
+// What the server sends goes on to the client, its errors renumbered if so set.
+net::Io Link::readServer(const Conditions& conditions)
+{
+    char buffer[32 * 1024];
+    const net::Transfer read = down_.receive(server_, buffer, sizeof buffer);
+    if (read.status != net::Io::Done)
+        return read.status;
+    framing_.fromServer(buffer, read.bytes);
+    if (conditions.renumbering)
+        renumber(buffer, read.bytes, *conditions.renumbering);
+    down_.add(buffer, read.bytes, conditions);
+    return read.status;
 }
 
 void Link::forward(const Conditions& conditions)

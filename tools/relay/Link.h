@@ -1,11 +1,13 @@
 #pragma once
 
+#include "relay/Framing.h"
 #include "relay/Socket.h"
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -27,6 +29,8 @@ struct Conditions {
     // Bytes per second that the line carries each way; nothing for no cap.
     std::optional<std::size_t> rate;
     std::optional<Renumbering> renumbering;
+    // Queries the relay answers itself; none when empty.
+    std::shared_ptr<const std::vector<Answer>> answers;
 };
 
 // Bytes that have gone through, each way.
@@ -54,10 +58,10 @@ public:
     bool inputEnded() const { return inputEnded_; }
     bool finished() const { return inputEnded_ && chunks_.empty(); }
 
-    // Reads what has arrived, to leave as the conditions say; the end of the
-    // input is noted.
-    // What comes from the server may have its errors renumbered.
-    net::Io readFrom(const net::Socket& from, const Conditions& conditions, bool fromServer = false);
+    // Reads what has arrived into `buffer`; the end of the input is noted.
+    net::Transfer receive(const net::Socket& from, char* buffer, std::size_t size);
+    // Bytes to leave as the conditions say.
+    void add(const char* bytes, std::size_t size, const Conditions& conditions);
     // Sends the chunks due by `now`, `limit` bytes at most. Returns the bytes
     // sent, or nothing when the socket failed.
     std::optional<std::size_t> sendTo(const net::Socket& to, Clock::time_point now, std::size_t limit);
@@ -101,6 +105,8 @@ public:
     const Traffic& traffic() const { return traffic_; }
 
 private:
+    net::Io readClient(const Conditions& conditions);
+    net::Io readServer(const Conditions& conditions);
     void forward(const Conditions& conditions);
 
     net::Socket client_;
@@ -108,6 +114,7 @@ private:
     bool connecting_ = true;
     Stream up_;   // from the client to the server
     Stream down_; // from the server to the client
+    Framing framing_;
     bool upShut_ = false;
     bool downShut_ = false;
     std::optional<std::size_t> budget_;

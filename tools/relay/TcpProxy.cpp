@@ -76,6 +76,19 @@ public:
         change([&] { renumbering_ = renumbering; });
     }
 
+    void answer(std::optional<relay::Answer> answer)
+    {
+        change([&] {
+            auto answers = std::make_shared<std::vector<relay::Answer>>();
+            if (answer) {
+                if (answers_)
+                    *answers = *answers_;
+                answers->push_back(std::move(*answer));
+            }
+            answers_ = std::move(answers);
+        });
+    }
+
     void cutAfter(std::optional<std::size_t> bytes)
     {
         change([&] {
@@ -128,7 +141,7 @@ private:
         std::vector<net::PollEntry> entries;
         std::unique_lock lock(mutex_);
         while (!stopping_) {
-            const Conditions before{Clock::now(), delay_, paused_, rate_, renumbering_};
+            const Conditions before{Clock::now(), delay_, paused_, rate_, renumbering_, answers_};
             entries.clear();
             entries.push_back({wake_.handle(), true, false});
             entries.push_back({listener_.handle(), true, false});
@@ -147,7 +160,7 @@ private:
 
             if (entries[0].readable)
                 wake_.drain();
-            const Conditions now{Clock::now(), delay_, paused_, rate_, renumbering_};
+            const Conditions now{Clock::now(), delay_, paused_, rate_, renumbering_, answers_};
             for (std::size_t i = 0; i < links_.size(); ++i)
                 links_[i].service(entries[2 + 2 * i], entries[3 + 2 * i], now);
             std::erase_if(links_, [this](const Link& link) {
@@ -202,6 +215,7 @@ private:
     std::optional<std::size_t> rate_;
     bool paused_ = false;
     std::optional<relay::Renumbering> renumbering_;
+    std::shared_ptr<const std::vector<relay::Answer>> answers_;
     bool refusing_ = false;
     std::optional<std::size_t> budget_;
     std::vector<Link> links_;
@@ -247,6 +261,16 @@ void TcpProxy::pause(bool paused)
 void TcpProxy::renumberErrors(unsigned from, unsigned to)
 {
     relay_->renumberErrors(relay::Renumbering{static_cast<std::uint16_t>(from), static_cast<std::uint16_t>(to)});
+}
+
+void TcpProxy::answerQueries(std::string pattern, CraftedResult result)
+{
+    relay_->answer(relay::Answer{std::move(pattern), std::move(result)});
+}
+
+void TcpProxy::stopAnswering()
+{
+    relay_->answer(std::nullopt);
 }
 
 void TcpProxy::cutAfter(std::optional<std::size_t> bytes)

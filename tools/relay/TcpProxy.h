@@ -1,5 +1,7 @@
 #pragma once
 
+#include "relay/Framing.h"
+
 #include <chrono>
 #include <cstddef>
 #include <memory>
@@ -53,6 +55,19 @@ public:
     // The server's errors numbered `from` reach the client numbered `to`,
     // as another server would tell the same event (a cluster node, say).
     void renumberErrors(unsigned from, unsigned to);
+
+    // A result the relay answers a query with by itself.
+    using CraftedResult = relay::CraftedResult;
+    // From now on a query whose text contains `pattern` never reaches the
+    // server: the relay answers it with `result`, as a server of this
+    // session's protocol would, on every connection. Meant for a question
+    // asked with nothing else awaiting its answer on the session (the answer
+    // goes to the client at once), over plain TCP: a session that turns to
+    // TLS or compression passes untouched. The patterns add up, the first
+    // one given matching first.
+    void answerQueries(std::string pattern, CraftedResult result);
+    // Every query goes to the server again.
+    void stopAnswering();
 
     // While set, new connections are accepted and reset at once.
     void refuseNew(bool refuse);
