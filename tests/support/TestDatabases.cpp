@@ -131,9 +131,13 @@ TestDatabases::TestDatabases(const db::ConnectionSettings& localServer, const db
     , cloud_(uniqueName("cloud"))
 {
     // The test's own sessions outlive a server's short wait_timeout: a test
-    // of such a server looks at its rows after the program has run.
+    // of such a server looks at its rows after the program has run. And the
+    // schools' data is written with backslash escapes ('\r\n'), which a
+    // server with NO_BACKSLASH_ESCAPES would store as they are.
     const auto patient = [](db::Connection& admin) {
-        admin.execute(QStringLiteral("SET SESSION wait_timeout = GREATEST(@@SESSION.wait_timeout, 28800)"));
+        admin.execute(QStringLiteral(
+            "SET SESSION wait_timeout = GREATEST(@@SESSION.wait_timeout, 28800),"
+            " sql_mode = TRIM(BOTH ',' FROM REPLACE(CONCAT(',', @@SESSION.sql_mode, ','), ',NO_BACKSLASH_ESCAPES,', ','))"));
     };
     admin_->settings() = localServer_;
     admin_->afterConnect = patient;
