@@ -33,6 +33,12 @@ QStringList sqlExtracao(const QString& ano)
     };
 }
 
+QString modoDaSessaoLocal()
+{
+    return QStringLiteral("sql_mode = TRIM(BOTH ',' FROM"
+                          " REPLACE(CONCAT(',', @@SESSION.sql_mode, ','), ',ONLY_FULL_GROUP_BY,', ','))");
+}
+
 namespace {
 
 // Only the letters a to z; everything else stays as it is.

@@ -14,6 +14,14 @@ namespace grades {
 // students enrolled that year ("cursando") who have a filled guardian slot.
 QStringList sqlExtracao(const QString& ano);
 
+// The school's session as the extraction needs it, an assignment for SET
+// SESSION. The extraction groups by subject and student and reads the
+// school's name, the class and the dates beside them, one value each per
+// group, which a server with ONLY_FULL_GROUP_BY in its sql_mode (as MySQL 5.7
+// on ships, or a MariaDB set up like one) refuses. The session drops that one
+// mode and keeps every other one the server has.
+QString modoDaSessaoLocal();
+
 // One extracted row, each column as its text; dates already as yyyymmdd.
 struct LinhaNota {
     QString fantasia, cnpj, imeiPai, imeiMae, imeiResponsavel, codcli, cliente, disciplina;
