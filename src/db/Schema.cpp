@@ -123,13 +123,20 @@ bool Schema::insertReturning()
     return *insertReturning_;
 }
 
+bool Schema::statementBinlog()
+{
+    if (!insertReturning_)
+        askServer();
+    return statementBinlog_;
+}
+
 void Schema::askServer()
 {
     // One question for all of these, asked by every job that batches its
     // rows: a run without faults sends nothing more for them.
     const ResultSet result = connection_.query(
         QStringLiteral("select @@max_allowed_packet, connection_id(), concat_ws(':', @@hostname, @@port, @@server_id),"
-                       " version()"));
+                       " version(), @@log_bin, @@SESSION.binlog_format"));
     maxAllowedPacket_ = result.value(0, 0)->toULongLong();
     session_.id = result.value(0, 1)->toULongLong();
     session_.server = QString::fromUtf8(result.value(0, 2).value_or(QByteArrayView()).toByteArray());
@@ -140,6 +147,8 @@ void Schema::askServer()
     const int minor = numbers.value(1).toInt();
     insertReturning_ = version.contains(QLatin1String("MariaDB"), Qt::CaseInsensitive)
         && (major > 10 || (major == 10 && minor >= 5));
+    statementBinlog_ = result.value(0, 4).value_or(QByteArrayView()).toByteArray() == "1"
+        && result.value(0, 5).value_or(QByteArrayView()).toByteArray().toUpper() == "STATEMENT";
 }
 
 void Schema::forget() noexcept
@@ -149,6 +158,7 @@ void Schema::forget() noexcept
     transactional_.clear();
     maxAllowedPacket_ = 0;
     insertReturning_.reset();
+    statementBinlog_ = false;
 }
 
 } // namespace db

@@ -6,6 +6,17 @@
 // those rows only, and other schools publishing meanwhile, and every reader,
 // go on without waiting for it.
 //
+// A cloud whose binary log records statements (binlog_format=STATEMENT)
+// refuses every write at READ COMMITTED; there the transaction runs at
+// REPEATABLE READ. The deletes still go by the keys, each found through the
+// key's unique index: at that level too they lock the school's rows alone,
+// with no gap around them, and the keys are read without locks; other schools
+// still do not wait for ours. What that level changes is the final check: its
+// reads see the table as it was at the transaction's first read, so rows of
+// the school that another writer commits afterwards escape it. Another
+// publication of the school does not: its delete, or ours, waits for the
+// other's rows and then finds fewer than it read, and fails.
+//
 // Before it commits, the transaction checks that the school's rows are
 // exactly those it wrote: another session may have written rows of the
 // school meanwhile (at READ COMMITTED it sees them once committed), and a
@@ -173,7 +184,12 @@ void Publicacao::substituir(const QString& cnpj)
         publicar(cnpj);
         return;
     }
-    nuvem_.begin(db::Connection::Isolation::ReadCommitted);
+    // Where the binary log records statements, InnoDB takes no write at READ
+    // COMMITTED (error 1665): the transaction runs at REPEATABLE READ there.
+    // The server was asked along with its other answers, before the
+    // extraction's rows came.
+    nuvem_.begin(nuvem_.schema().statementBinlog() ? db::Connection::Isolation::RepeatableRead
+                                                   : db::Connection::Isolation::ReadCommitted);
     publicar(cnpj);
     conferir(cnpj);
 }
