@@ -204,6 +204,12 @@ QString sqlDeletePorChaves(const QString& chave, const QString& cnpjDigitos, con
         + QStringLiteral(" and %1 in (%2)").arg(db::quoted(chave), chaves.join(QLatin1Char(',')));
 }
 
+QString sqlDeletePorChavesPrimarias(const QString& chave, const QString& cnpjDigitos, const QStringList& chaves)
+{
+    return QStringLiteral("delete notas from notas force index (primary) where cnpj=%1 and %2 in (%3)")
+        .arg(cnpjDigitos, db::quoted(chave), chaves.join(QLatin1Char(',')));
+}
+
 QString dataNumerica(const QDate& data)
 {
     // Every row carries the school's calendar: the common years by hand, as

@@ -86,6 +86,10 @@ QString literalDeChave(QByteArrayView valor, bool binaria, const Escape& escape)
 // The DELETE of those of the school's rows whose keys are given, each as
 // literalDeChave() writes it: found by the key's index, it locks only them.
 QString sqlDeletePorChaves(const QString& chave, const QString& cnpjDigitos, const QStringList& chaves);
+// The same through the table's primary key, whatever the server would rather
+// do: where many keys make a scan of the table look cheaper, a scan at
+// REPEATABLE READ keeps a lock on every row it read, other schools' too.
+QString sqlDeletePorChavesPrimarias(const QString& chave, const QString& cnpjDigitos, const QStringList& chaves);
 
 // A date as the cloud's grades take it: yyyymmdd.
 QString dataNumerica(const QDate& data);

@@ -9,8 +9,9 @@
 // A cloud whose binary log records statements (binlog_format=STATEMENT)
 // refuses every write at READ COMMITTED; there the transaction runs at
 // REPEATABLE READ. The deletes still go by the keys, each found through the
-// key's unique index: at that level too they lock the school's rows alone,
-// with no gap around them, and the keys are read without locks; other schools
+// primary key, which they are made to use: at that level too they lock the
+// school's rows alone, with no gap around them (a scan would keep a lock on
+// every row it read), and the keys are read without locks; other schools
 // still do not wait for ours. What that level changes is the final check: its
 // reads see the table as it was at the transaction's first read, so rows of
 // the school that another writer commits afterwards escape it. Another
@@ -56,6 +57,11 @@ constexpr std::size_t maximoDeLinhas = 1000;
 constexpr std::size_t emVooNoMaximo = 4;
 // The school's rows deleted by key, so many keys to a statement.
 constexpr std::size_t chavesPorComando = 5000;
+// Fewer at REPEATABLE READ: MariaDB turns a list of a thousand values or more
+// (its in_predicate_conversion_threshold) into a join with a table of them,
+// which reads the whole table and, at that level, keeps a lock on every row,
+// other schools' too.
+constexpr std::size_t chavesPorComandoRepetivel = 900;
 
 } // namespace
 
@@ -188,8 +194,8 @@ void Publicacao::substituir(const QString& cnpj)
     // COMMITTED (error 1665): the transaction runs at REPEATABLE READ there.
     // The server was asked along with its other answers, before the
     // extraction's rows came.
-    nuvem_.begin(nuvem_.schema().statementBinlog() ? db::Connection::Isolation::RepeatableRead
-                                                   : db::Connection::Isolation::ReadCommitted);
+    repetivel_ = nuvem_.schema().statementBinlog();
+    nuvem_.begin(repetivel_ ? db::Connection::Isolation::RepeatableRead : db::Connection::Isolation::ReadCommitted);
     publicar(cnpj);
     conferir(cnpj);
 }
@@ -227,7 +233,8 @@ void Publicacao::apagarDaEscola(const QString& cnpj)
         return;
     }
     QString chave;
-    for (const QStringList& colunas : nuvem_.schema().tableKeys(nuvem_.settings().database, tabela).inOrder()) {
+    const db::TableKeys& chaves = nuvem_.schema().tableKeys(nuvem_.settings().database, tabela);
+    for (const QStringList& colunas : chaves.inOrder()) {
         if (colunas.size() == 1) {
             chave = colunas[0];
             break;
@@ -241,14 +248,16 @@ void Publicacao::apagarDaEscola(const QString& cnpj)
     const bool binaria = daEscola.columns().at(0).binary;
     const auto escape = [this](const QString& valor) { return nuvem_.escape(valor); };
     std::vector<std::size_t> esperadas;
-    for (std::size_t inicio = 0; inicio < daEscola.rowCount(); inicio += chavesPorComando) {
+    const std::size_t porComando = repetivel_ ? chavesPorComandoRepetivel : chavesPorComando;
+    for (std::size_t inicio = 0; inicio < daEscola.rowCount(); inicio += porComando) {
         QStringList valores;
-        for (std::size_t linha = inicio; linha < std::min(daEscola.rowCount(), inicio + chavesPorComando); ++linha) {
+        for (std::size_t linha = inicio; linha < std::min(daEscola.rowCount(), inicio + porComando); ++linha) {
             if (const auto valor = daEscola.value(linha, 0))
                 valores << literalDeChave(*valor, binaria, escape);
         }
         // The deletes go one after the other, without waiting in between.
-        nuvem_.send(sqlDeletePorChaves(chave, cnpj, valores));
+        nuvem_.send(repetivel_ && chaves.primaryKey == QStringList{chave} ? sqlDeletePorChavesPrimarias(chave, cnpj, valores)
+                                                                          : sqlDeletePorChaves(chave, cnpj, valores));
         esperadas.push_back(static_cast<std::size_t>(valores.size()));
     }
     // Each delete must find every key it names. One that finds fewer met rows
