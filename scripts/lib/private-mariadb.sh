@@ -28,7 +28,10 @@
 # Knobs: PMDB_START_TIMEOUT (seconds to wait for the server, default 60);
 # PMDB_DURABLE=1 keeps the server's own durable commits (each commit flushed
 # to disk, as on a production server) instead of the faster test settings;
-# PMDB_TLS_DIR offers TLS (see pmdb_start).
+# PMDB_TLS_DIR offers TLS (see pmdb_start); PMDB_SERVER_OPTS, options for
+# mariadbd separated by blanks (e.g. "--binlog-format=STATEMENT --log-bin"),
+# come after ours and so win over them; those that only take effect when the
+# data directory is made (lower_case_table_names) go to mariadb-install-db too.
 
 _PMDB_OWNED_DIR=${_PMDB_OWNED_DIR:-}
 _PMDB_PID=${_PMDB_PID:-}
@@ -200,6 +203,15 @@ pmdb_start() {
         innodb_opts+=(--innodb-flush-log-at-trx-commit=0 --innodb-doublewrite=0)
     fi
 
+    # Word splitting is the point: one option per word.
+    local server_opts=() install_opts=() opt
+    read -r -a server_opts <<<"${PMDB_SERVER_OPTS:-}"
+    for opt in "${server_opts[@]}"; do
+        case ${opt//_/-} in
+        --lower-case-table-names=*) install_opts+=("$opt") ;;
+        esac
+    done
+
     mkdir -m 0700 "$dir/data" "$dir/tmp" || {
         pmdb_stop
         return 1
@@ -215,6 +227,7 @@ pmdb_start() {
         --skip-test-db \
         --skip-name-resolve \
         "${innodb_opts[@]}" \
+        "${install_opts[@]}" \
         </dev/null >"$dir/install.log" 2>&1; then
         _pmdb_err "o mariadb-install-db falhou"
         _pmdb_show_log "$dir/install.log" "saída do mariadb-install-db"
@@ -266,6 +279,7 @@ pmdb_start() {
                 --collation-server=utf8mb4_general_ci \
                 --max-connections=500 \
                 "${tls_opts[@]}" \
+                "${server_opts[@]}" \
                 </dev/null >>"$dir/mariadbd.out" 2>&1 &
             echo $!
         )

@@ -5,6 +5,7 @@
 #include "db/Connection.h"
 #include "db/Error.h"
 #include "db/Query.h"
+#include "grades/Notas.h"
 #include "jobs/TabelasDoPrograma.h"
 
 #include <QCoreApplication>
@@ -48,6 +49,20 @@ void configureConnections(db::Connection& local, db::Connection& cloud, const En
     local.settings() = environment.settings.local;
     cloud.settings() = environment.settings.cloud;
     local.settings().pluginFolder = cloud.settings().pluginFolder = clientPluginFolder();
+    // Each of our sessions sits idle while the other server works: the
+    // cloud's while the school's server runs the extraction, the school's
+    // while the cloud takes the rows. A server that drops idle sessions
+    // sooner than its default of eight hours would drop ours half-way; they
+    // wait at least that long. And every session with the school's server,
+    // the first and each one opened again after a loss, is as the grades'
+    // extraction needs it. One statement each, on connecting.
+    const QString paciente = QStringLiteral("wait_timeout = GREATEST(@@SESSION.wait_timeout, 28800)");
+    local.afterConnect = [paciente](db::Connection& session) {
+        session.execute(QStringLiteral("SET SESSION %1, %2").arg(paciente, grades::modoDaSessaoLocal()));
+    };
+    cloud.afterConnect = [paciente](db::Connection& session) {
+        session.execute(QStringLiteral("SET SESSION ") + paciente);
+    };
     const Settings settings = environment.settings;
     cloud.beforeConnect = [settings] {
         const QString missing = missingCloudSetting(settings);

@@ -85,7 +85,7 @@ public:
     // (autocommit is off meanwhile). A session lost inside it is not opened
     // again on its own (the rest of the transaction would commit statement by
     // statement): until rollback(), every statement raises the loss.
-    enum class Isolation { ReadCommitted };
+    enum class Isolation { ReadCommitted, RepeatableRead };
     void begin(Isolation isolation);
     void commit();
     // Undoes the open transaction, if any. Never raises: a session that cannot

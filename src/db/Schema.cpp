@@ -129,13 +129,20 @@ bool Schema::insertReturning()
     return *insertReturning_;
 }
 
+bool Schema::statementBinlog()
+{
+    if (!insertReturning_)
+        askServer();
+    return statementBinlog_;
+}
+
 void Schema::askServer()
 {
     // One question for all of these, asked by every job that batches its
     // rows: a run without faults sends nothing more for them.
     const ResultSet result = connection_.query(
         QStringLiteral("select @@max_allowed_packet, connection_id(), concat_ws(':', @@hostname, @@port, @@server_id),"
-                       " version()"));
+                       " version(), @@log_bin, @@SESSION.binlog_format"));
     // Every job that batches rows sizes its statements by the first answer:
     // one that is missing or no server's would make them empty.
     const QString question = QStringLiteral("pelo servidor e pela sessão");
@@ -162,6 +169,8 @@ void Schema::askServer()
     const int minor = numbers.value(1).toInt();
     insertReturning_ = version.contains(QLatin1String("MariaDB"), Qt::CaseInsensitive)
         && (major > 10 || (major == 10 && minor >= 5));
+    statementBinlog_ = result.value(0, 4).value_or(QByteArrayView()).toByteArray() == "1"
+        && result.value(0, 5).value_or(QByteArrayView()).toByteArray().toUpper() == "STATEMENT";
 }
 
 void Schema::forget() noexcept
@@ -171,6 +180,7 @@ void Schema::forget() noexcept
     transactional_.clear();
     maxAllowedPacket_ = 0;
     insertReturning_.reset();
+    statementBinlog_ = false;
 }
 
 } // namespace db

@@ -67,6 +67,11 @@ public:
     // Whether an INSERT can answer with values of the rows it stored
     // (INSERT ... RETURNING, MariaDB from 10.5 on).
     bool insertReturning();
+    // Whether the server's binary log records this session's writes as
+    // statements (log_bin on, binlog_format STATEMENT): InnoDB then refuses
+    // every write made at READ COMMITTED or below (error 1665), as a replica
+    // replaying the statements could not tell what they saw.
+    bool statementBinlog();
 
     // The session ended: what it was told may not hold for the next.
     void forget() noexcept;
@@ -80,6 +85,7 @@ private:
     std::uint64_t maxAllowedPacket_ = 0;
     SessionIdentity session_;
     std::optional<bool> insertReturning_;
+    bool statementBinlog_ = false;
 };
 
 } // namespace db

@@ -30,6 +30,9 @@ void Connection::begin(Isolation isolation)
         // For the next transaction only: the session keeps its own level.
         send(QStringLiteral("SET TRANSACTION ISOLATION LEVEL READ COMMITTED"));
         break;
+    case Isolation::RepeatableRead:
+        send(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ"));
+        break;
     }
     // Autocommit stays off until the end: should the server give up on the
     // transaction (a deadlock) while statements sent after the one that met

@@ -33,6 +33,12 @@ QStringList sqlExtracao(const QString& ano)
     };
 }
 
+QString modoDaSessaoLocal()
+{
+    return QStringLiteral("sql_mode = TRIM(BOTH ',' FROM"
+                          " REPLACE(CONCAT(',', @@SESSION.sql_mode, ','), ',ONLY_FULL_GROUP_BY,', ','))");
+}
+
 namespace {
 
 // Only the letters a to z; everything else stays as it is.
@@ -196,6 +202,12 @@ QString sqlDeletePorChaves(const QString& chave, const QString& cnpjDigitos, con
 {
     return sqlDelete(cnpjDigitos)
         + QStringLiteral(" and %1 in (%2)").arg(db::quoted(chave), chaves.join(QLatin1Char(',')));
+}
+
+QString sqlDeletePorChavesPrimarias(const QString& chave, const QString& cnpjDigitos, const QStringList& chaves)
+{
+    return QStringLiteral("delete notas from notas force index (primary) where cnpj=%1 and %2 in (%3)")
+        .arg(cnpjDigitos, db::quoted(chave), chaves.join(QLatin1Char(',')));
 }
 
 QString dataNumerica(const QDate& data)

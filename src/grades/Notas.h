@@ -14,6 +14,14 @@ namespace grades {
 // students enrolled that year ("cursando") who have a filled guardian slot.
 QStringList sqlExtracao(const QString& ano);
 
+// The school's session as the extraction needs it, an assignment for SET
+// SESSION. The extraction groups by subject and student and reads the
+// school's name, the class and the dates beside them, one value each per
+// group, which a server with ONLY_FULL_GROUP_BY in its sql_mode (as MySQL 5.7
+// on ships, or a MariaDB set up like one) refuses. The session drops that one
+// mode and keeps every other one the server has.
+QString modoDaSessaoLocal();
+
 // One extracted row, each column as its text; dates already as yyyymmdd.
 struct LinhaNota {
     QString fantasia, cnpj, imeiPai, imeiMae, imeiResponsavel, codcli, cliente, disciplina;
@@ -78,6 +86,10 @@ QString literalDeChave(QByteArrayView valor, bool binaria, const Escape& escape)
 // The DELETE of those of the school's rows whose keys are given, each as
 // literalDeChave() writes it: found by the key's index, it locks only them.
 QString sqlDeletePorChaves(const QString& chave, const QString& cnpjDigitos, const QStringList& chaves);
+// The same through the table's primary key, whatever the server would rather
+// do: where many keys make a scan of the table look cheaper, a scan at
+// REPEATABLE READ keeps a lock on every row it read, other schools' too.
+QString sqlDeletePorChavesPrimarias(const QString& chave, const QString& cnpjDigitos, const QStringList& chaves);
 
 // A date as the cloud's grades take it: yyyymmdd.
 QString dataNumerica(const QDate& data);

@@ -6,6 +6,11 @@
 // those rows only, and other schools publishing meanwhile, and every reader,
 // go on without waiting for it.
 //
+// A cloud whose binary log records statements (binlog_format=STATEMENT)
+// refuses every write at READ COMMITTED; there the transaction runs at
+// REPEATABLE READ (see Exclusao.cpp for how the deletes keep to the school's
+// rows at that level too).
+//
 // Before it commits, the transaction checks that the school's rows are
 // exactly those it wrote: another session may have written rows of the
 // school meanwhile (at READ COMMITTED it sees them once committed), and a
@@ -43,8 +48,6 @@ constexpr std::size_t maximoDeLinhas = 1000;
 // round trip after each one; with four it always has the next one waiting,
 // and more gain nothing.
 constexpr std::size_t emVooNoMaximo = 4;
-// The school's rows deleted by key, so many keys to a statement.
-constexpr std::size_t chavesPorComando = 5000;
 // Attempts of a publication that the cloud's cluster gave up on.
 constexpr int tentativasNoConflito = 3;
 
@@ -196,7 +199,12 @@ void Publicacao::substituir(const QString& cnpj)
         publicar(cnpj);
         return;
     }
-    nuvem_.begin(db::Connection::Isolation::ReadCommitted);
+    // Where the binary log records statements, InnoDB takes no write at READ
+    // COMMITTED (error 1665): the transaction runs at REPEATABLE READ there.
+    // The server was asked along with its other answers, before the
+    // extraction's rows came.
+    repetivel_ = nuvem_.schema().statementBinlog();
+    nuvem_.begin(repetivel_ ? db::Connection::Isolation::RepeatableRead : db::Connection::Isolation::ReadCommitted);
     publicar(cnpj);
     conferir(cnpj);
 }
@@ -213,68 +221,6 @@ void Publicacao::publicar(const QString& cnpj)
     }
     enviar();
     emVoo_->finish();
-}
-
-void Publicacao::apagar(const QString& sql)
-{
-    qryNotas.close();
-    qryNotas.clearSql();
-    qryNotas.addSql(sql);
-    qryNotas.execSql();
-}
-
-// In the transaction the school's rows go by their keys, when the table has a
-// key of one column: read without locks first, then deleted through the key's
-// index, so that the delete holds the school's own rows and waits for no
-// other school's.
-void Publicacao::apagarDaEscola(const QString& cnpj)
-{
-    if (!transacional_) {
-        apagar(sqlDelete(cnpj));
-        return;
-    }
-    QString chave;
-    for (const QStringList& colunas : nuvem_.schema().tableKeys(nuvem_.settings().database, tabela).inOrder()) {
-        if (colunas.size() == 1) {
-            chave = colunas[0];
-            break;
-        }
-    }
-    if (chave.isEmpty()) {
-        apagar(sqlDelete(cnpj));
-        return;
-    }
-    const db::ResultSet daEscola = nuvem_.query(sqlChavesDaEscola(chave, cnpj));
-    const bool binaria = daEscola.columns().at(0).binary;
-    const auto escape = [this](const QString& valor) { return nuvem_.escape(valor); };
-    std::vector<std::size_t> esperadas;
-    for (std::size_t inicio = 0; inicio < daEscola.rowCount(); inicio += chavesPorComando) {
-        QStringList valores;
-        for (std::size_t linha = inicio; linha < std::min(daEscola.rowCount(), inicio + chavesPorComando); ++linha) {
-            if (const auto valor = daEscola.value(linha, 0))
-                valores << literalDeChave(*valor, binaria, escape);
-        }
-        // The deletes go one after the other, without waiting in between.
-        nuvem_.send(sqlDeletePorChaves(chave, cnpj, valores));
-        esperadas.push_back(static_cast<std::size_t>(valores.size()));
-    }
-    // Each delete must find every key it names. One that finds fewer met rows
-    // that changed since they were read: another run of this school published
-    // meanwhile, and its rows would stay beside these.
-    std::size_t lidas = 0;
-    std::size_t naoEncontradas = 0;
-    for (const std::size_t esperada : esperadas) {
-        const std::uint64_t encontradas = nuvem_.finish();
-        lidas += esperada;
-        if (encontradas < esperada)
-            naoEncontradas += esperada - static_cast<std::size_t>(encontradas);
-    }
-    if (naoEncontradas > 0) {
-        throw db::Error(QStringLiteral("As notas da escola mudaram na nuvem durante a publicação (outra publicação da "
-                                       "escola ao mesmo tempo?): %1 das %2 notas lidas já não estavam lá")
-                            .arg(naoEncontradas)
-                            .arg(lidas));
-    }
 }
 
 // The current row into the batch, and on to the next.

@@ -77,6 +77,9 @@ private:
     // What asking the cloud about its table raised while the extraction ran.
     std::exception_ptr descricaoDaNuvem_;
     bool transacional_ = false;
+    // The transaction runs at REPEATABLE READ (the cloud's binary log records
+    // statements).
+    bool repetivel_ = false;
     // Whether each INSERT answers with the number of every row it stored
     // (see retornoDaConferencia()), and their sum so far.
     bool somaDasGravadas_ = false;

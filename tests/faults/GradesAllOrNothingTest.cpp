@@ -286,7 +286,10 @@ TEST_F(GradesAllOrNothing, ATransactionTheServerEndedHalfWayEndsTheRunWhateverIt
     // server gives up on ours.
     db::Connection rival;
     rival.settings() = dbs.cloudSettings();
-    rival.begin(db::Connection::Isolation::ReadCommitted);
+    // A cloud whose binary log records statements takes writes at REPEATABLE
+    // READ only.
+    rival.begin(rival.schema().statementBinlog() ? db::Connection::Isolation::RepeatableRead
+                                                 : db::Connection::Isolation::ReadCommitted);
     rival.execute(QStringLiteral("insert into lastro select seq from seq_1_to_50000"));
     rival.execute(QStringLiteral("select id from tranca where id = 2 for update"));
     std::atomic<bool> waited = false;

@@ -34,6 +34,8 @@ TEST(GradeStatements, TheExtractionQuotesTheYear)
               QStringLiteral("select `i``d` from notas where cnpj=0123"));
     EXPECT_EQ(grades::sqlDeletePorChaves(QStringLiteral("id"), QStringLiteral("0123"), {QStringLiteral("'7'"), QStringLiteral("'12'")}),
               QStringLiteral("delete from notas where cnpj=0123 and `id` in ('7','12')"));
+    EXPECT_EQ(grades::sqlDeletePorChavesPrimarias(QStringLiteral("i`d"), QStringLiteral("0123"), {QStringLiteral("'7'")}),
+              QStringLiteral("delete notas from notas force index (primary) where cnpj=0123 and `i``d` in ('7')"));
     for (const QDate& date : {QDate(2019, 4, 12), QDate(1899, 12, 30), QDate(999, 1, 2), QDate(10000, 1, 1), QDate()})
         EXPECT_EQ(grades::dataNumerica(date), date.toString(QStringLiteral("yyyyMMdd"))) << date.toString(Qt::ISODate).toStdString();
     EXPECT_EQ(grades::dataNumerica(QDate(2019, 4, 12)), QStringLiteral("20190412"));

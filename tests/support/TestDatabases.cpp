@@ -23,6 +23,20 @@ QString environment(const char* name)
     return value;
 }
 
+db::ConnectionSettings server(const char* prefix)
+{
+    const auto variable = [prefix](const char* name) { return environment((std::string(prefix) + name).c_str()); };
+    db::ConnectionSettings settings;
+    settings.server = variable("HOST");
+    settings.port = variable("PORT").toUInt();
+    settings.user = variable("USER");
+    settings.password = variable("PASSWORD");
+    settings.connectTimeout = 10;
+    settings.readTimeout = 60;
+    settings.writeTimeout = 60;
+    return settings;
+}
+
 QString schema(const QString& name)
 {
     QFile file(QStringLiteral(PERALUZ_TEST_SCHEMA_DIR "/") + name);
@@ -94,26 +108,49 @@ bool untilSessions(const QString& condition, bool present, std::chrono::millisec
 
 db::ConnectionSettings testServer()
 {
-    db::ConnectionSettings settings;
-    settings.server = environment("PERALUZ_TEST_DB_HOST");
-    settings.port = environment("PERALUZ_TEST_DB_PORT").toUInt();
-    settings.user = environment("PERALUZ_TEST_DB_USER");
-    settings.password = environment("PERALUZ_TEST_DB_PASSWORD");
-    settings.connectTimeout = 10;
-    settings.readTimeout = 60;
-    settings.writeTimeout = 60;
-    return settings;
+    return server("PERALUZ_TEST_DB_");
+}
+
+db::ConnectionSettings referenceServer()
+{
+    return server("PERALUZ_REFERENCE_DB_");
 }
 
 TestDatabases::TestDatabases()
-    : admin_(std::make_unique<db::Connection>(QStringLiteral("admin")))
+    : TestDatabases(testServer(), testServer(), qEnvironmentVariable("PERALUZ_TEST_CLOUD_CHARSET", QStringLiteral("utf8mb4")))
+{
+}
+
+TestDatabases::TestDatabases(const db::ConnectionSettings& localServer, const db::ConnectionSettings& cloudServer,
+                             const QString& cloudCharset)
+    : localServer_(localServer)
+    , cloudServer_(cloudServer)
+    , admin_(std::make_unique<db::Connection>(QStringLiteral("admin")))
+    , cloudAdmin_(admin_.get())
     , local_(uniqueName("local"))
     , cloud_(uniqueName("cloud"))
 {
-    admin_->settings() = testServer();
+    // The test's own sessions outlive a server's short wait_timeout: a test
+    // of such a server looks at its rows after the program has run. And the
+    // schools' data is written with backslash escapes ('\r\n'), which a
+    // server with NO_BACKSLASH_ESCAPES would store as they are.
+    const auto patient = [](db::Connection& admin) {
+        admin.execute(QStringLiteral(
+            "SET SESSION wait_timeout = GREATEST(@@SESSION.wait_timeout, 28800),"
+            " sql_mode = TRIM(BOTH ',' FROM REPLACE(CONCAT(',', @@SESSION.sql_mode, ','), ',NO_BACKSLASH_ESCAPES,', ','))"));
+    };
+    admin_->settings() = localServer_;
+    admin_->afterConnect = patient;
     admin_->connect();
-    for (const QString& name : {local_, cloud_})
-        admin_->execute(QStringLiteral("CREATE DATABASE `%1` CHARACTER SET utf8mb4").arg(name));
+    if (cloudServer_.server != localServer_.server || cloudServer_.port != localServer_.port) {
+        otherAdmin_ = std::make_unique<db::Connection>(QStringLiteral("admin da nuvem"));
+        otherAdmin_->settings() = cloudServer_;
+        otherAdmin_->afterConnect = patient;
+        otherAdmin_->connect();
+        cloudAdmin_ = otherAdmin_.get();
+    }
+    admin_->execute(QStringLiteral("CREATE DATABASE `%1` CHARACTER SET utf8mb4").arg(local_));
+    cloudAdmin_->execute(QStringLiteral("CREATE DATABASE `%1` CHARACTER SET %2").arg(cloud_, cloudCharset));
     run(local_, schema(QStringLiteral("local.sql")));
     run(cloud_, schema(QStringLiteral("cloud.sql")));
 }
@@ -122,10 +159,12 @@ TestDatabases::~TestDatabases()
 {
     try {
         admin_->connect();
-        for (const QString& name : {local_, cloud_})
-            admin_->execute(QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(name));
+        admin_->execute(QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(local_));
+        if (otherAdmin_)
+            otherAdmin_->connect();
+        cloudAdmin_->execute(QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(cloud_));
         for (const QString& user : users_)
-            admin_->execute(QStringLiteral("DROP USER IF EXISTS '%1'@'%'").arg(user));
+            cloudAdmin_->execute(QStringLiteral("DROP USER IF EXISTS '%1'@'%'").arg(user));
     } catch (const std::exception&) {
         // A test that stopped the server leaves its databases to the
         // server's removal at the end of the run.
@@ -134,14 +173,14 @@ TestDatabases::~TestDatabases()
 
 db::ConnectionSettings TestDatabases::localSettings() const
 {
-    db::ConnectionSettings settings = testServer();
+    db::ConnectionSettings settings = localServer_;
     settings.database = local_;
     return settings;
 }
 
 db::ConnectionSettings TestDatabases::cloudSettings() const
 {
-    db::ConnectionSettings settings = testServer();
+    db::ConnectionSettings settings = cloudServer_;
     settings.database = cloud_;
     return settings;
 }
@@ -149,10 +188,10 @@ db::ConnectionSettings TestDatabases::cloudSettings() const
 db::ConnectionSettings TestDatabases::cloudUserWith(const QString& privileges)
 {
     const QString user = uniqueName("user");
-    admin_->ensureConnected();
-    admin_->execute(QStringLiteral("CREATE USER '%1'@'%' IDENTIFIED BY '%1'").arg(user));
+    cloudAdmin_->ensureConnected();
+    cloudAdmin_->execute(QStringLiteral("CREATE USER '%1'@'%' IDENTIFIED BY '%1'").arg(user));
     users_ << user;
-    admin_->execute(QStringLiteral("GRANT %1 ON `%2`.* TO '%3'@'%'").arg(privileges, cloud_, user));
+    cloudAdmin_->execute(QStringLiteral("GRANT %1 ON `%2`.* TO '%3'@'%'").arg(privileges, cloud_, user));
     db::ConnectionSettings settings = cloudSettings();
     settings.user = user;
     settings.password = user;
@@ -173,9 +212,9 @@ void TestDatabases::localStatement(const QString& statement)
 
 void TestDatabases::cloudStatement(const QString& statement)
 {
-    admin_->ensureConnected();
-    admin_->execute(QStringLiteral("USE `%1`").arg(cloud_));
-    admin_->execute(statement);
+    cloudAdmin_->ensureConnected();
+    cloudAdmin_->execute(QStringLiteral("USE `%1`").arg(cloud_));
+    cloudAdmin_->execute(statement);
 }
 
 void TestDatabases::cloud(const QString& statements)
@@ -193,19 +232,26 @@ QStringList TestDatabases::cloudRows(const QString& select)
     return rows(cloud_, select);
 }
 
+db::Connection& TestDatabases::adminOf(const QString& database)
+{
+    return database == cloud_ ? *cloudAdmin_ : *admin_;
+}
+
 void TestDatabases::run(const QString& database, const QString& statements)
 {
-    admin_->ensureConnected();
-    admin_->execute(QStringLiteral("USE `%1`").arg(database));
+    db::Connection& admin = adminOf(database);
+    admin.ensureConnected();
+    admin.execute(QStringLiteral("USE `%1`").arg(database));
     for (const QString& statement : splitStatements(statements))
-        admin_->execute(statement);
+        admin.execute(statement);
 }
 
 QStringList TestDatabases::rows(const QString& database, const QString& select)
 {
-    admin_->ensureConnected();
-    admin_->execute(QStringLiteral("USE `%1`").arg(database));
-    const db::ResultSet result = admin_->query(select);
+    db::Connection& admin = adminOf(database);
+    admin.ensureConnected();
+    admin.execute(QStringLiteral("USE `%1`").arg(database));
+    const db::ResultSet result = admin.query(select);
     QStringList rows;
     for (std::size_t row = 0; row < result.rowCount(); ++row) {
         QStringList values;

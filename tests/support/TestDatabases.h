@@ -15,6 +15,10 @@ namespace support {
 // exports. Throws when the environment does not name one: an unreachable
 // server is a failure, never a reason to skip.
 db::ConnectionSettings testServer();
+// The test server that scripts/lib/with-server found when it started a server
+// of its own with other settings (PERALUZ_REFERENCE_DB_*): the server with
+// the usual settings, for a test that compares the two.
+db::ConnectionSettings referenceServer();
 
 // Looks at the test server's sessions a few times a second until one of them
 // matches `condition` (a WHERE over information_schema.PROCESSLIST), or,
@@ -24,10 +28,16 @@ bool untilSessions(const QString& condition, bool present = true,
                    std::chrono::milliseconds bound = std::chrono::seconds(20));
 
 // A fresh local and cloud database on the test server, created from the
-// schema files and dropped again at the end of the test.
+// schema files and dropped again at the end of the test. The cloud's
+// character set is utf8mb4, or the one PERALUZ_TEST_CLOUD_CHARSET names (a
+// cloud whose tables were made in latin1).
 class TestDatabases {
 public:
     TestDatabases();
+    // The same, each database on a server of its own choosing, the cloud's in
+    // this character set.
+    TestDatabases(const db::ConnectionSettings& localServer, const db::ConnectionSettings& cloudServer,
+                  const QString& cloudCharset);
     ~TestDatabases();
     TestDatabases(const TestDatabases&) = delete;
     TestDatabases& operator=(const TestDatabases&) = delete;
@@ -60,8 +70,14 @@ public:
 private:
     void run(const QString& database, const QString& statements);
     QStringList rows(const QString& database, const QString& select);
+    db::Connection& adminOf(const QString& database);
 
+    db::ConnectionSettings localServer_;
+    db::ConnectionSettings cloudServer_;
     std::unique_ptr<db::Connection> admin_;
+    // The cloud's server's own, when it is not the local one's.
+    std::unique_ptr<db::Connection> otherAdmin_;
+    db::Connection* cloudAdmin_;
     QString local_;
     QString cloud_;
     QStringList users_;

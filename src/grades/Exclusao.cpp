@@ -1,0 +1,104 @@
+// Deleting the school's rows from the cloud's grades, before the new ones go
+// in.
+//
+// A cloud whose binary log records statements (binlog_format=STATEMENT)
+// refuses every write at READ COMMITTED; there the transaction runs at
+// REPEATABLE READ. The deletes still go by the keys, each found through the
+// primary key, which they are made to use: at that level too they lock the
+// school's rows alone, with no gap around them (a scan would keep a lock on
+// every row it read), and the keys are read without locks; other schools
+// still do not wait for ours. What that level changes is the final check: its
+// reads see the table as it was at the transaction's first read, so rows of
+// the school that another writer commits afterwards escape it. Another
+// publication of the school does not: its delete, or ours, waits for the
+// other's rows and then finds fewer than it read, and fails.
+
+#include "grades/Publicacao.h"
+
+#include "db/Connection.h"
+#include "db/Error.h"
+
+#include <algorithm>
+
+namespace grades {
+
+namespace {
+
+const QString tabela = QStringLiteral("notas");
+
+// The school's rows deleted by key, so many keys to a statement.
+constexpr std::size_t chavesPorComando = 5000;
+// Fewer at REPEATABLE READ: MariaDB turns a list of a thousand values or more
+// (its in_predicate_conversion_threshold) into a join with a table of them,
+// which reads the whole table and, at that level, keeps a lock on every row,
+// other schools' too.
+constexpr std::size_t chavesPorComandoRepetivel = 900;
+
+} // namespace
+
+void Publicacao::apagar(const QString& sql)
+{
+    qryNotas.close();
+    qryNotas.clearSql();
+    qryNotas.addSql(sql);
+    qryNotas.execSql();
+}
+
+// In the transaction the school's rows go by their keys, when the table has a
+// key of one column: read without locks first, then deleted through the key's
+// index, so that the delete holds the school's own rows and waits for no
+// other school's.
+void Publicacao::apagarDaEscola(const QString& cnpj)
+{
+    if (!transacional_) {
+        apagar(sqlDelete(cnpj));
+        return;
+    }
+    QString chave;
+    const db::TableKeys& chaves = nuvem_.schema().tableKeys(nuvem_.settings().database, tabela);
+    for (const QStringList& colunas : chaves.inOrder()) {
+        if (colunas.size() == 1) {
+            chave = colunas[0];
+            break;
+        }
+    }
+    if (chave.isEmpty()) {
+        apagar(sqlDelete(cnpj));
+        return;
+    }
+    const db::ResultSet daEscola = nuvem_.query(sqlChavesDaEscola(chave, cnpj));
+    const bool binaria = daEscola.columns().at(0).binary;
+    const auto escape = [this](const QString& valor) { return nuvem_.escape(valor); };
+    std::vector<std::size_t> esperadas;
+    const std::size_t porComando = repetivel_ ? chavesPorComandoRepetivel : chavesPorComando;
+    for (std::size_t inicio = 0; inicio < daEscola.rowCount(); inicio += porComando) {
+        QStringList valores;
+        for (std::size_t linha = inicio; linha < std::min(daEscola.rowCount(), inicio + porComando); ++linha) {
+            if (const auto valor = daEscola.value(linha, 0))
+                valores << literalDeChave(*valor, binaria, escape);
+        }
+        // The deletes go one after the other, without waiting in between.
+        nuvem_.send(repetivel_ && chaves.primaryKey == QStringList{chave} ? sqlDeletePorChavesPrimarias(chave, cnpj, valores)
+                                                                          : sqlDeletePorChaves(chave, cnpj, valores));
+        esperadas.push_back(static_cast<std::size_t>(valores.size()));
+    }
+    // Each delete must find every key it names. One that finds fewer met rows
+    // that changed since they were read: another run of this school published
+    // meanwhile, and its rows would stay beside these.
+    std::size_t lidas = 0;
+    std::size_t naoEncontradas = 0;
+    for (const std::size_t esperada : esperadas) {
+        const std::uint64_t encontradas = nuvem_.finish();
+        lidas += esperada;
+        if (encontradas < esperada)
+            naoEncontradas += esperada - static_cast<std::size_t>(encontradas);
+    }
+    if (naoEncontradas > 0) {
+        throw db::Error(QStringLiteral("As notas da escola mudaram na nuvem durante a publicação (outra publicação da "
+                                       "escola ao mesmo tempo?): %1 das %2 notas lidas já não estavam lá")
+                            .arg(naoEncontradas)
+                            .arg(lidas));
+    }
+}
+
+} // namespace grades
