@@ -1,6 +1,7 @@
 #include "jobs/TabelasDoPrograma.h"
 
 #include "db/Connection.h"
+#include "db/Error.h"
 
 #include <QStringList>
 
@@ -41,6 +42,21 @@ int versaoAtual(db::Connection& local)
     return valor ? valor->toByteArray().toInt() : 0;
 }
 
+void avancar(db::Connection& local)
+{
+    local.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS peraluz_versao (versao INT NOT NULL)"));
+    for (int versao = versaoAtual(local); versao < static_cast<int>(passos().size()); ++versao) {
+        for (const QString& comando : passos()[static_cast<std::size_t>(versao)])
+            local.execute(comando);
+        // One row, moved forward only: a program that started at the same
+        // time may have taken this step already, or a later one.
+        local.execute(QStringLiteral("INSERT INTO peraluz_versao (versao) SELECT %1 FROM DUAL"
+                                     " WHERE NOT EXISTS (SELECT 1 FROM peraluz_versao)")
+                          .arg(versao + 1));
+        local.execute(QStringLiteral("UPDATE peraluz_versao SET versao = %1 WHERE versao < %1").arg(versao + 1));
+    }
+}
+
 } // namespace
 
 int versaoDasTabelas()
@@ -50,16 +66,21 @@ int versaoDasTabelas()
 
 void prepararTabelas(db::Connection& local)
 {
-    local.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS peraluz_versao (versao INT NOT NULL)"));
-    for (int versao = versaoAtual(local); versao < versaoDasTabelas(); ++versao) {
-        for (const QString& comando : passos()[static_cast<std::size_t>(versao)])
-            local.execute(comando);
-        // One row, moved forward only: a program that started at the same
-        // time may have taken this step already, or a later one.
-        local.execute(QStringLiteral("INSERT INTO peraluz_versao (versao) SELECT %1 FROM DUAL"
-                                     " WHERE NOT EXISTS (SELECT 1 FROM peraluz_versao)")
-                          .arg(versao + 1));
-        local.execute(QStringLiteral("UPDATE peraluz_versao SET versao = %1 WHERE versao < %1").arg(versao + 1));
+    // Two programs opening the school together (two machines whose hourly
+    // runs start at the same minute) both read the version table empty and
+    // both write its row: the server lets one of them through and ends the
+    // other as a deadlock. Every step may run again, so the loser does, and
+    // finds the work done.
+    constexpr unsigned impasse = 1213;
+    constexpr int tentativas = 5;
+    for (int tentativa = 1;; ++tentativa) {
+        try {
+            avancar(local);
+            return;
+        } catch (const db::Error& erro) {
+            if (erro.code() != impasse || tentativa == tentativas)
+                throw;
+        }
     }
 }
 

@@ -18,10 +18,12 @@
 #include <QPushButton>
 #include <QSysInfo>
 
+#include <array>
 #include <chrono>
 #include <memory>
 #include <ostream>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -245,6 +247,46 @@ TEST_F(RunsMeet, AButtonSaysWhoHoldsTheSchoolAndDoesNothing)
     EXPECT_TRUE(dialogs.shown.last().startsWith(QStringLiteral("warn|Atenção|Outra tarefa do Peraluz")))
         << dialogs.shown.last().toStdString();
     expectNothingDone();
+}
+
+// Two programs opening a school that has none of the program's tables yet,
+// at the same moment (two machines whose hourly runs start together): both
+// record the version the tables reached, and neither stops there. A session
+// holding the empty version table makes both reach that write together.
+TEST_F(RunsMeet, TwoProgramsPreparingTheSchoolsTablesTogetherBothGetThere)
+{
+    dbs.local(QStringLiteral("create table peraluz_versao (versao int not null)"));
+    db::Connection holder;
+    holder.settings() = dbs.localSettings();
+    holder.begin(db::Connection::Isolation::RepeatableRead);
+    holder.query(QStringLiteral("select * from peraluz_versao for update"));
+
+    std::array<QString, 2> failures;
+    std::vector<std::thread> programs;
+    for (QString& failure : failures) {
+        programs.emplace_back([this, &failure] {
+            try {
+                db::Connection local;
+                local.settings() = dbs.localSettings();
+                jobs::prepararTabelas(local);
+            } catch (const std::exception& error) {
+                failure = QString::fromUtf8(error.what());
+            }
+        });
+    }
+    const bool bothWait = support::untilSessions(
+        QStringLiteral("(select count(*) from information_schema.processlist where db = '%1'"
+                       " and info like 'insert into peraluz_versao%') = 2")
+            .arg(dbs.localName()),
+        true, bound);
+    holder.commit();
+    for (std::thread& program : programs)
+        program.join();
+    EXPECT_TRUE(bothWait);
+    EXPECT_EQ(failures[0], QString());
+    EXPECT_EQ(failures[1], QString());
+    EXPECT_EQ(dbs.localRows(QStringLiteral("select versao from peraluz_versao")),
+              QStringList{QString::number(jobs::versaoDasTabelas())});
 }
 
 // The lock's session ends under a running job (a server restarted, an
