@@ -84,9 +84,11 @@ protected:
     bool reached(Moment moment)
     {
         const auto running = [this](const char* statement) {
+            // This test's cloud only: other tests insert grades on the same
+            // server meanwhile.
             return count(dbs.cloudRows(QStringLiteral("select count(*) from information_schema.processlist"
-                                                      " where info like '%1%'")
-                                           .arg(QLatin1String(statement))))
+                                                      " where db = '%1' and info like '%2%'")
+                                           .arg(dbs.cloudName(), QLatin1String(statement))))
                 > 0;
         };
         switch (moment) {
