@@ -92,12 +92,15 @@ _gcl_launch() {
     fi
     local address="gcomm://127.0.0.1:${_GCL_GCOMM[0]},127.0.0.1:${_GCL_GCOMM[1]},127.0.0.1:${_GCL_GCOMM[2]}"
     local i=$((n - 1))
-    # Short failure detection: a killed node leaves the others waiting for
-    # it only a couple of seconds before they go on without it.
+    # Failure detection shorter than Galera's own: a killed node leaves the
+    # others waiting for it some seconds before they go on without it. Not
+    # much shorter: on a busy machine with two cores (the whole suite runs
+    # beside the cluster) a live node that was not scheduled for two seconds
+    # was taken for dead, and a starting cluster fell apart.
     local provider_options="gmcast.listen_addr=tcp://127.0.0.1:${_GCL_GCOMM[i]};base_host=127.0.0.1"
     provider_options+=";base_port=${_GCL_GCOMM[i]};ist.recv_addr=127.0.0.1:${_GCL_IST[i]};gcache.size=64M"
-    provider_options+=";evs.keepalive_period=PT0.5S;evs.inactive_check_period=PT0.5S;evs.suspect_timeout=PT2S"
-    provider_options+=";evs.inactive_timeout=PT3S;evs.install_timeout=PT3S;pc.wait_prim_timeout=PT10S"
+    provider_options+=";evs.keepalive_period=PT1S;evs.inactive_check_period=PT1S;evs.suspect_timeout=PT5S"
+    provider_options+=";evs.inactive_timeout=PT10S;evs.install_timeout=PT10S;pc.wait_prim_timeout=PT20S"
     "${launcher[@]}" "$_GCL_MARIADBD" --no-defaults "${_GCL_USER[@]}" \
         --datadir="$node/data" \
         --tmpdir="$node/tmp" \
