@@ -2,6 +2,7 @@
 
 #include "db/Connection.h"
 #include "db/Error.h"
+#include "jobs/Trava.h"
 
 #include <QStringList>
 
@@ -35,6 +36,10 @@ const std::vector<QStringList>& passos()
     return todos;
 }
 
+// Seconds a program waits for another that is taking the steps: they take a
+// fraction of a second.
+constexpr int esperaPelaVez = 60;
+
 int versaoAtual(db::Connection& local)
 {
     const db::ResultSet versao = local.query(QStringLiteral("SELECT MAX(versao) FROM peraluz_versao"));
@@ -67,21 +72,30 @@ int versaoDasTabelas()
 void prepararTabelas(db::Connection& local)
 {
     // Two programs opening the school together (two machines whose hourly
-    // runs start at the same minute) both read the version table empty and
-    // both write its row: the server lets one of them through and ends the
-    // other as a deadlock. Every step may run again, so the loser does, and
-    // finds the work done.
-    constexpr unsigned impasse = 1213;
-    constexpr int tentativas = 5;
-    for (int tentativa = 1;; ++tentativa) {
-        try {
-            avancar(local);
-            return;
-        } catch (const db::Error& erro) {
-            if (erro.code() != impasse || tentativa == tentativas)
-                throw;
-        }
+    // runs start at the same minute) would both find the version table
+    // empty and both write its row: two rows at READ COMMITTED, a deadlock
+    // that ends one of them at REPEATABLE READ. One at a time, then; the
+    // second finds the steps taken. The lock goes with the session if the
+    // program dies holding it.
+    const QString trava = local.escape(nomeDaTrava(local.settings().database + QStringLiteral("/tabelas")));
+    const db::ResultSet vez = local.query(QStringLiteral("SELECT GET_LOCK('%1', %2)").arg(trava).arg(esperaPelaVez));
+    if (vez.value(0, 0).value_or(QByteArrayView()).toByteArray() != "1") {
+        throw db::Error(QStringLiteral("Outro Peraluz está preparando as tabelas peraluz_* do banco local há mais de %1 s")
+                            .arg(esperaPelaVez));
     }
+    try {
+        avancar(local);
+    } catch (...) {
+        if (local.connected()) {
+            try {
+                local.execute(QStringLiteral("DO RELEASE_LOCK('%1')").arg(trava));
+            } catch (const db::Error&) {
+                // The step's own error is the one told.
+            }
+        }
+        throw;
+    }
+    local.execute(QStringLiteral("DO RELEASE_LOCK('%1')").arg(trava));
 }
 
 } // namespace jobs

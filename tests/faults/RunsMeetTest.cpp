@@ -252,7 +252,8 @@ TEST_F(RunsMeet, AButtonSaysWhoHoldsTheSchoolAndDoesNothing)
 // Two programs opening a school that has none of the program's tables yet,
 // at the same moment (two machines whose hourly runs start together): both
 // record the version the tables reached, and neither stops there. A session
-// holding the empty version table makes both reach that write together.
+// holding the empty version table keeps the first at that write until the
+// second has come as far as it can.
 TEST_F(RunsMeet, TwoProgramsPreparingTheSchoolsTablesTogetherBothGetThere)
 {
     dbs.local(QStringLiteral("create table peraluz_versao (versao int not null)"));
@@ -276,7 +277,7 @@ TEST_F(RunsMeet, TwoProgramsPreparingTheSchoolsTablesTogetherBothGetThere)
     }
     const bool bothWait = support::untilSessions(
         QStringLiteral("(select count(*) from information_schema.processlist where db = '%1'"
-                       " and info like 'insert into peraluz_versao%') = 2")
+                       " and (info like 'insert into peraluz_versao%' or info like 'select get_lock%')) = 2")
             .arg(dbs.localName()),
         true, bound);
     holder.commit();
