@@ -8,8 +8,16 @@ namespace app {
 
 // Writes text to standard output or standard error line by line, each line
 // led by the date and time ("2026-03-05 14:00:02 "), so that runs appended
-// to one log can be told apart.
+// to one log can be told apart. Control characters show as escapes (see
+// visible()).
 void printLines(std::FILE* stream, const QString& text);
+
+// The text with every control character but the tab and the line feed
+// written as an escape ("\x1B"). Much of what is printed
+// comes from a server (its error messages, the school's values): a carriage
+// return or a terminal's escape sequence there would overwrite, hide or
+// forge lines of the log or of the terminal.
+QString visible(const QString& text);
 
 // Writes text as it is: UTF-8 to a file or a pipe, the characters themselves
 // to a console.

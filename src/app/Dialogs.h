@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMessageBox>
 #include <QString>
 
 class QWidget;
@@ -65,6 +66,9 @@ public:
     void error(const QString& title, const QString& text) override;
 
 private:
+    QMessageBox::StandardButton show(QMessageBox::Icon icon, const QString& title, const QString& text,
+                                     QMessageBox::StandardButtons buttons, QMessageBox::StandardButton byDefault);
+
     QWidget* parent_;
     QString applicationTitle_;
 };

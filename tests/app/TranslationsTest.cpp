@@ -13,6 +13,8 @@
 #include <QTimer>
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -50,6 +52,36 @@ TEST(Portuguese, QuestionsAnswerSimOrNaoAndTheRestAreOkOrCancelar)
               QStringList{QStringLiteral("OK")});
     EXPECT_EQ(buttonsOf([&] { dialogs.warn(QStringLiteral("Não há mensagem a ser enviada")); }),
               QStringList{QStringLiteral("OK")});
+}
+
+// What a box shows comes mostly from a server: text that looks like HTML is
+// shown as it is, never as a link to click.
+TEST(Boxes, ShowAServersTextAsPlainText)
+{
+    const QString text = QStringLiteral("Erro <a href=\"http://exemplo.invalid/\">clique aqui</a><br><b>já</b>");
+    app::QtDialogs dialogs;
+    const std::vector<std::pair<const char*, std::function<void()>>> boxes{
+        {"ask", [&] { dialogs.ask(text); }},
+        {"confirm", [&] { dialogs.confirm(text); }},
+        {"inform", [&] { dialogs.inform(text); }},
+        {"warn", [&] { dialogs.warn(text); }},
+        {"error", [&] { dialogs.error(QStringLiteral("Peraluz"), text); }},
+    };
+    for (const auto& [name, showBox] : boxes) {
+        Qt::TextFormat format = Qt::RichText;
+        QString shown;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            format = box->textFormat();
+            shown = box->text();
+            box->buttons().first()->click();
+        });
+        showBox();
+        EXPECT_EQ(format, Qt::PlainText) << name;
+        EXPECT_EQ(shown, text) << name;
+    }
 }
 
 TEST(Portuguese, TheCalendarNamesMonthsAndDaysInPortuguese)

@@ -328,6 +328,27 @@ TEST_F(HeadlessRun, AnUnreachableLocalDatabaseIsAnError)
     EXPECT_EQ(unstamped, 0);
 }
 
+// A server's message is the server's to write: a carriage return or a
+// terminal's escape sequence in it would overwrite or forge lines of the log
+// and of the terminal. They come out as escapes, on a line of their own.
+TEST_F(HeadlessRun, ControlCharactersInAServersMessageComeOutAsEscapes)
+{
+    dbs.cloudStatement(QStringLiteral(
+        "create trigger recusa before insert on notas for each row begin"
+        " declare m varchar(200) default concat('recusado', char(13), '2026-01-01 00:00:00 Concluído.', char(27), '[2K',"
+        " char(7));"
+        " signal sqlstate 'HY000' set mysql_errno = 1142, message_text = m; end"));
+    EXPECT_EQ(run({QStringLiteral("--ciclo")}), 1);
+    // The server writes the escape and the bell as "\\001B" and "\\0007" by
+    // itself; the carriage return it passes on as it is.
+    EXPECT_TRUE(err.contains(QStringLiteral("recusado\\x0D2026-01-01 00:00:00 Concluído."))) << err.toStdString();
+    for (const char control : {'\r', '\x1b', '\x07'}) {
+        EXPECT_FALSE(err.contains(QLatin1Char(control))) << int(control);
+        EXPECT_FALSE(out.contains(QLatin1Char(control))) << int(control);
+    }
+    EXPECT_EQ(unstamped, 0);
+}
+
 TEST_F(HeadlessRun, RefusedGradesFailTheRunAndAreCounted)
 {
     dbs.local(QStringLiteral("insert into cadcliente (codcli, cliente, telmae) values (2, 'BIA', '91234-5678');"
