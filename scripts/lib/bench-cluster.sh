@@ -9,7 +9,8 @@
 # pending again before every round). scripts/bench's "cluster" table.
 #
 # Needs, from scripts/bench and bench-schools.sh: sql, $generator, $program,
-# $PMDB_DIR, the PERALUZ_TEST_DB_* variables and _bench_schools_round.
+# $PMDB_DIR, the PERALUZ_TEST_DB_* variables, _bench_school_folder and
+# _bench_schools_round.
 # shellcheck disable=SC2154 # generator and the rest: scripts/bench's
 
 # shellcheck source-path=SCRIPTDIR source=galera-cluster.sh
@@ -19,35 +20,6 @@ _bench_cluster_sql() {
     env -u MYSQL_PWD mariadb --no-defaults --host=127.0.0.1 --port="${PERALUZ_TEST_CLUSTER_PORTS%%,*}" \
         --user="$PERALUZ_TEST_CLUSTER_USER" --password="$PERALUZ_TEST_CLUSTER_PASSWORD" \
         --default-character-set=utf8mb4 --batch "$@"
-}
-
-# folder local_database cloud_port cloud_database
-_bench_cluster_folder() {
-    local folder=$1 local_db=$2 cloud_port=$3 cloud_db=$4 user=$5 password=$6
-    mkdir -p "$folder/dados"
-    printf '127.0.0.1\n' >"$folder/sys.txt"
-    printf '%s\n' "$local_db" >"$folder/banco.txt"
-    (
-        umask 077
-        cat >"$folder/peraluz.ini" <<EOT
-[local]
-port=$PERALUZ_TEST_DB_PORT
-user=$PERALUZ_TEST_DB_USER
-password=$PERALUZ_TEST_DB_PASSWORD
-configFolder=$folder
-
-[cloud]
-server=127.0.0.1
-port=$cloud_port
-database=$cloud_db
-user=$user
-password=$password
-
-[timeouts]
-read=600
-write=600
-EOT
-    )
 }
 
 bench_cluster() {
@@ -74,9 +46,8 @@ bench_cluster() {
         "$generator" --part cloud "${options[@]}" 2>>"$PMDB_DIR/gerador.log" >"$PMDB_DIR/nuvem.sql"
         sql nuvem_um <"$PMDB_DIR/nuvem.sql"
         _bench_cluster_sql nuvem_cluster <"$PMDB_DIR/nuvem.sql"
-        _bench_cluster_folder "$base/um/$i" "cluster_$i" "$PERALUZ_TEST_DB_PORT" nuvem_um \
-            "$PERALUZ_TEST_DB_USER" "$PERALUZ_TEST_DB_PASSWORD"
-        _bench_cluster_folder "$base/tres/$i" "cluster_$i" "${ports[$(((i - 1) % 3))]}" nuvem_cluster \
+        _bench_school_folder "$base/um/$i" "cluster_$i" nuvem_um
+        _bench_school_folder "$base/tres/$i" "cluster_$i" nuvem_cluster "${ports[$(((i - 1) % 3))]}" \
             "$PERALUZ_TEST_CLUSTER_USER" "$PERALUZ_TEST_CLUSTER_PASSWORD"
         one+=("$base/um/$i")
         three+=("$base/tres/$i")

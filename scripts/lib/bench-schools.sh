@@ -27,9 +27,12 @@ _bench_schools_students=70
 _bench_schools_notices=200
 _bench_schools_devices=200
 
-# folder local_database cloud_database: the school's configuration.
+# folder local_database cloud_database [cloud_port cloud_user cloud_password]:
+# the school's configuration; the cloud on the benchmark's own server unless
+# told otherwise (a node of the cluster, say).
 _bench_school_folder() {
-    local folder=$1 local_db=$2 cloud_db=$3
+    local folder=$1 local_db=$2 cloud_db=$3 cloud_port=${4:-$PERALUZ_TEST_DB_PORT}
+    local cloud_user=${5:-$PERALUZ_TEST_DB_USER} cloud_password=${6:-$PERALUZ_TEST_DB_PASSWORD}
     mkdir -p "$folder/dados"
     printf '127.0.0.1\n' >"$folder/sys.txt"
     printf '%s\n' "$local_db" >"$folder/banco.txt"
@@ -45,10 +48,10 @@ configFolder=$folder
 
 [cloud]
 server=127.0.0.1
-port=$PERALUZ_TEST_DB_PORT
+port=$cloud_port
 database=$cloud_db
-user=$PERALUZ_TEST_DB_USER
-password=$PERALUZ_TEST_DB_PASSWORD
+user=$cloud_user
+password=$cloud_password
 
 [timeouts]
 read=600
