@@ -113,11 +113,38 @@ _pmdb_port_in_use() {
     timeout 2 bash -c 'exec 3<>"/dev/tcp/127.0.0.1/$1"' _ "$1" 2>/dev/null
 }
 
+# A port some socket already holds in any state: a server listening, and also
+# the local end of an outgoing connection, which a connection attempt cannot
+# see but which makes a server's bind fail with "Address already in use".
+_pmdb_port_held() {
+    local hex table
+    hex=$(printf ':%04X ' "$1")
+    for table in /proc/net/tcp /proc/net/tcp6; do
+        [[ -r $table ]] || continue
+        # The second column is the local address, "ADDR:PORT" in hex.
+        if awk -v port="$hex" 'NR > 1 && index($2 " ", port) { found = 1 } END { exit !found }' "$table"; then
+            return 0
+        fi
+    done
+    return 1
+}
+
+# A free port outside the range the kernel hands out to outgoing connections
+# (Linux's ip_local_port_range, 32768-60999 by default): a port picked there
+# could be taken by any connection between the pick and the server's bind.
 _pmdb_pick_port() {
-    local port _
-    for _ in {1..20}; do
-        port=$((20000 + (RANDOM * 32768 + RANDOM) % 40001))
-        if ! _pmdb_port_in_use "$port"; then
+    local port _ low=20000 high=60000 ephemeral_low ephemeral_high
+    if read -r ephemeral_low ephemeral_high </proc/sys/net/ipv4/ip_local_port_range 2>/dev/null; then
+        if ((ephemeral_low - 1 - low >= 2000)); then
+            high=$((ephemeral_low - 1))
+        elif ((ephemeral_high + 2000 < 65000)); then
+            low=$((ephemeral_high + 1))
+            high=65000
+        fi
+    fi
+    for _ in {1..40}; do
+        port=$((low + (RANDOM * 32768 + RANDOM) % (high - low + 1)))
+        if ! _pmdb_port_held "$port" && ! _pmdb_port_in_use "$port"; then
             printf '%s\n' "$port"
             return 0
         fi
@@ -254,7 +281,7 @@ pmdb_start() {
     local timeout_s=${PMDB_START_TIMEOUT:-60}
     for attempt in 1 2 3 4 5; do
         port=$(_pmdb_pick_port) || {
-            _pmdb_err "nenhuma porta TCP livre entre 20000 e 60000"
+            _pmdb_err "nenhuma porta TCP livre fora da faixa das conexões de saída"
             pmdb_stop
             return 1
         }
