@@ -53,9 +53,48 @@ struct CloseSession {
 };
 using Session = std::unique_ptr<MYSQL, CloseSession>;
 
-// A new session on one server of the list, with the settings' options.
-Session openSession(const ConnectionSettings& settings, const ServerAddress& server)
+// The ways to log in that never hand the password itself to the server: the
+// native one and ed25519 send a proof made from the server's challenge.
+// caching_sha2_password (MySQL 8's default) sends the password itself when
+// the session is encrypted, and encrypted with a key the server sends when it
+// is not; only over TLS whose server was checked is that the real server.
+// Whatever other way a server asks for (mysql_clear_password, dialog,
+// sha256_password...) is refused before the password leaves.
+QByteArray allowedLogins(const ConnectionSettings& settings)
 {
+    QByteArray allowed = "mysql_native_password,client_ed25519";
+    if (settings.tls)
+        allowed += ",caching_sha2_password";
+    return allowed;
+}
+
+// The fingerprint the server at `index` of a list of `count` must present;
+// empty when none is pinned.
+QByteArray fingerprintFor(const ConnectionSettings& settings, std::size_t index, std::size_t count)
+{
+    const QStringList pinned = settings.tlsFingerprint.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    if (pinned.isEmpty())
+        return {};
+    if (pinned.size() == 1)
+        return pinned.front().trimmed().toLatin1();
+    if (static_cast<std::size_t>(pinned.size()) != count) {
+        throw Error(QStringLiteral("tlsFingerprint tem %1 impressões digitais para %2 servidores: dê uma só, ou uma "
+                                   "por servidor, na ordem da lista")
+                        .arg(pinned.size())
+                        .arg(count));
+    }
+    return pinned[static_cast<qsizetype>(index)].trimmed().toLatin1();
+}
+
+// A new session on one server of the list, with the settings' options.
+Session openSession(const ConnectionSettings& settings, const ServerAddress& server, const QByteArray& fingerprint)
+{
+    if (settings.tls && !settings.tlsVerify && fingerprint.isEmpty()) {
+        throw Error(QStringLiteral("TLS sem conferir o certificado (tlsVerify=não) precisa da impressão digital do "
+                                   "certificado do servidor em tlsFingerprint: sem nenhuma das duas conferências, "
+                                   "qualquer um no caminho se passaria pelo servidor"));
+    }
+
     Session handle(mysql_init(nullptr));
     if (!handle)
         throw Error(QStringLiteral("Memória insuficiente para conectar ao banco de dados"));
@@ -78,13 +117,19 @@ Session openSession(const ConnectionSettings& settings, const ServerAddress& ser
         mysql_optionsv(handle.get(), MYSQL_OPT_COMPRESS, nullptr);
     const QByteArray caFile = settings.tlsCaFile.toLocal8Bit();
     if (settings.tls) {
+        // With a certificate check or a pinned fingerprint the library
+        // refuses a server that offers no TLS before sending it anything.
         const my_bool enforce = 1;
         const my_bool verify = settings.tlsVerify ? 1 : 0;
         mysql_optionsv(handle.get(), MYSQL_OPT_SSL_ENFORCE, &enforce);
         mysql_optionsv(handle.get(), MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &verify);
+        mysql_optionsv(handle.get(), MARIADB_OPT_TLS_VERSION, "TLSv1.2,TLSv1.3");
         if (!caFile.isEmpty())
             mysql_optionsv(handle.get(), MYSQL_OPT_SSL_CA, caFile.constData());
+        if (!fingerprint.isEmpty())
+            mysql_optionsv(handle.get(), MARIADB_OPT_TLS_PEER_FP, fingerprint.constData());
     }
+    mysql_optionsv(handle.get(), MARIADB_OPT_RESTRICTED_AUTH, allowedLogins(settings).constData());
 
     const QByteArray host = server.host.toUtf8();
     const QByteArray user = settings.user.toUtf8();
@@ -97,6 +142,10 @@ Session openSession(const ConnectionSettings& settings, const ServerAddress& ser
         throw Error(QString::fromUtf8(mysql_error(handle.get())), mysql_errno(handle.get()),
                     QString::fromLatin1(mysql_sqlstate(handle.get())));
     }
+    // Never a session in plain text where one was asked for encrypted,
+    // whatever the library let through.
+    if (settings.tls && !mysql_get_ssl_cipher(handle.get()))
+        throw Error(QStringLiteral("O servidor aceitou a conexão sem criptografia, e tls=sim a exige"));
     if (mysql_autocommit(handle.get(), 1) != 0) {
         throw Error(QString::fromUtf8(mysql_error(handle.get())), mysql_errno(handle.get()),
                     QString::fromLatin1(mysql_sqlstate(handle.get())));
@@ -136,10 +185,13 @@ void Connection::connect()
     // told with its address, and the next is tried; only when none takes us
     // does the connect fail, telling each one's error.
     const std::vector<ServerAddress> servers = serverList(settings_.server, settings_.port);
+    std::vector<QByteArray> fingerprints;
+    for (std::size_t i = 0; i < servers.size(); ++i)
+        fingerprints.push_back(fingerprintFor(settings_, i, servers.size()));
     QStringList failures;
     for (std::size_t i = 0; i < servers.size(); ++i) {
         try {
-            handle_.reset(openSession(settings_, servers[i]).release());
+            handle_.reset(openSession(settings_, servers[i], fingerprints[i]).release());
             break;
         } catch (const Error& error) {
             if (servers.size() == 1)

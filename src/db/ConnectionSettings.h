@@ -16,13 +16,18 @@ struct ConnectionSettings {
     unsigned readTimeout = 120;
     unsigned writeTimeout = 120;
 
-    // Encryption. With tls on, a server that does not offer TLS is refused
-    // rather than talked to in plain text; with tlsVerify also on, so is one
-    // whose certificate does not chain to tlsCaFile (the system's
-    // certificates when empty) or was not issued for `server`.
+    // Encryption, TLS 1.2 or later. With tls on, a server that does not offer
+    // TLS is refused before it gets anything from us, never talked to in
+    // plain text. Its certificate must chain to tlsCaFile (the system's
+    // certificates when empty) and name `server` (tlsVerify), or have a
+    // pinned SHA-1 fingerprint (tlsFingerprint: one for every server of the
+    // list, or one per server in the list's order), or both. Without either
+    // check anyone on the way could stand in for the server, so tls with
+    // neither is refused.
     bool tls = false;
     bool tlsVerify = true;
     QString tlsCaFile;
+    QString tlsFingerprint;
 
     // The protocol's compression: fewer bytes on a slow line, for some
     // processor time at both ends.

@@ -1,6 +1,7 @@
 #include "FaultSupport.h"
 
 #include "app/QueryTableModel.h"
+#include "jobs/Trava.h"
 
 #include <QDate>
 #include <QLineEdit>
@@ -8,6 +9,7 @@
 #include <QPushButton>
 
 #include <optional>
+#include <thread>
 
 namespace faults {
 
@@ -207,6 +209,19 @@ int FaultTest::select(const QString& name)
 int FaultTest::schoolGrades()
 {
     return count(dbs.cloudRows(QStringLiteral("select count(*) from notas where cnpj = '%1'").arg(schoolCnpj)));
+}
+
+void FaultTest::waitForTheSchoolsLock()
+{
+    const QString free = QStringLiteral("select is_free_lock('%1')").arg(jobs::nomeDaTrava(settings.local.database));
+    const Clock::time_point start = Clock::now();
+    while (count(dbs.localRows(free)) != 1) {
+        if (secondsSince(start) >= 10) {
+            ADD_FAILURE() << "the school's lock is still held ten seconds after its session was cut";
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
 }
 
 int FaultTest::sent()

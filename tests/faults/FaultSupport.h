@@ -98,6 +98,10 @@ protected:
     // Local rows, sent or not, without any cloud row.
     int neverInTheCloud();
     long long secondsSince(Clock::time_point start);
+    // A session cut on the way to the school's server holds the school's
+    // lock until the server notices, which a loaded machine takes a moment
+    // to do: waits for that, up to ten seconds, then fails.
+    void waitForTheSchoolsLock();
 
     support::TcpProxy cloudLine{serverHost(), serverPort()};
     support::TcpProxy localLine{serverHost(), serverPort()};

@@ -89,6 +89,7 @@ TEST_P(FaultLocalLostDuringJob, EndsWithTheConnectionsErrorInsteadOfReportingSuc
     EXPECT_EQ(sentButNotInTheCloud(), 0);
 
     // The next run, with the server back, does the whole job.
+    waitForTheSchoolsLock();
     dialogs.shown.clear();
     run(c.job);
     EXPECT_EQ(dialogs.shown.filter(QStringLiteral("error|")), QStringList());
