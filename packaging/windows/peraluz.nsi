@@ -1,6 +1,6 @@
 ; The Peraluz installer for 64-bit Windows, made by scripts/windows:
 ;
-;   makensis -DVERSION=1.0.0 -DSTAGE=<folder> -DOUTFILE=<PeraluzSetup-1.0.0.exe> peraluz.nsi
+;   makensis -DVERSION=1.1.0 -DSTAGE=<folder> -DOUTFILE=<PeraluzSetup-1.1.0.exe> peraluz.nsi
 ;
 ; STAGE holds what goes into the installation folder, laid out as installed.
 ; Silent with /S; the uninstaller too ("desinstalar.exe" /S).

@@ -8,6 +8,8 @@
 #ifdef Q_OS_WIN
 #include <io.h>
 #include <windows.h>
+#else
+#include <sys/stat.h>
 #endif
 
 namespace app {
@@ -25,6 +27,26 @@ HANDLE handleOf(std::FILE* stream)
     return GetStdHandle(stream == stderr ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
 }
 #endif
+
+// Whether the stream is connected to the journal: systemd names the
+// journal's stream in JOURNAL_STREAM as "device:inode", and a stream
+// redirected elsewhere since (a file, a pipe) is not it.
+bool toTheJournal(std::FILE* stream)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(stream);
+    return false;
+#else
+    const QByteArray named = qgetenv("JOURNAL_STREAM");
+    if (named.isEmpty())
+        return false;
+    struct stat status {};
+    if (fstat(fileno(stream), &status) != 0)
+        return false;
+    return named == QByteArray::number(static_cast<qulonglong>(status.st_dev)) + ':'
+        + QByteArray::number(static_cast<qulonglong>(status.st_ino));
+#endif
+}
 
 } // namespace
 
@@ -78,13 +100,19 @@ QString visible(const QString& text)
 
 void printLines(std::FILE* stream, const QString& text)
 {
+    printLines(stream, text, stream == stderr ? Priority::Error : Priority::Info);
+}
+
+void printLines(std::FILE* stream, const QString& text, Priority priority)
+{
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss "));
+    const QString level = toTheJournal(stream) ? QStringLiteral("<%1>").arg(static_cast<int>(priority)) : QString();
     QStringList lines = visible(text).split(QLatin1Char('\n'));
     if (lines.size() > 1 && lines.last().isEmpty())
         lines.removeLast();
     QString stamped;
-    for (const QString& line : lines)
-        stamped += stamp + line + QLatin1Char('\n');
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        stamped += level + stamp + (i == 0 ? QString() : QStringLiteral("  ")) + lines[i] + QLatin1Char('\n');
     printText(stream, stamped);
 }
 

@@ -95,7 +95,7 @@ void ConsoleDialogs::inform(const QString& text)
 
 void ConsoleDialogs::warn(const QString& text)
 {
-    printLines(stderr, QStringLiteral("Atenção: ") + text);
+    printLines(stderr, QStringLiteral("Atenção: ") + text, Priority::Warning);
 }
 
 void ConsoleDialogs::error(const QString&, const QString& text)

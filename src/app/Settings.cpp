@@ -1,6 +1,7 @@
 #include "app/Settings.h"
 
 #include "app/IniFile.h"
+#include "app/TlsSettings.h"
 #include "db/Error.h"
 #include "db/ServerList.h"
 
@@ -10,13 +11,14 @@
 #include <QHash>
 
 #include <optional>
+#include <utility>
 #include <variant>
 
 namespace app {
 
 namespace {
 
-enum class Kind { Text, Servers, Port, Seconds, YesNo };
+enum class Kind { Text, Servers, Port, Seconds, YesNo, Fingerprints };
 
 using Value = std::variant<QString, unsigned, bool>;
 
@@ -58,6 +60,14 @@ const Key keys[] = {
      [](Settings& s, const Value& v) { s.localPasswords[1] = text(v); }},
     {QLatin1StringView("local"), QLatin1StringView("configFolder"), Kind::Text,
      [](Settings& s, const Value& v) { s.configFolder = text(v); }},
+    {QLatin1StringView("local"), QLatin1StringView("tls"), Kind::YesNo,
+     [](Settings& s, const Value& v) { s.local.tls = flag(v); }},
+    {QLatin1StringView("local"), QLatin1StringView("tlsVerify"), Kind::YesNo,
+     [](Settings& s, const Value& v) { s.local.tlsVerify = flag(v); }},
+    {QLatin1StringView("local"), QLatin1StringView("tlsCa"), Kind::Text,
+     [](Settings& s, const Value& v) { s.local.tlsCaFile = text(v); }},
+    {QLatin1StringView("local"), QLatin1StringView("tlsFingerprint"), Kind::Fingerprints,
+     [](Settings& s, const Value& v) { s.local.tlsFingerprint = text(v); }},
     {QLatin1StringView("cloud"), QLatin1StringView("server"), Kind::Servers,
      [](Settings& s, const Value& v) { s.cloud.server = text(v); }},
     {QLatin1StringView("cloud"), QLatin1StringView("port"), Kind::Port,
@@ -74,6 +84,8 @@ const Key keys[] = {
      [](Settings& s, const Value& v) { s.cloud.tlsVerify = flag(v); }},
     {QLatin1StringView("cloud"), QLatin1StringView("tlsCa"), Kind::Text,
      [](Settings& s, const Value& v) { s.cloud.tlsCaFile = text(v); }},
+    {QLatin1StringView("cloud"), QLatin1StringView("tlsFingerprint"), Kind::Fingerprints,
+     [](Settings& s, const Value& v) { s.cloud.tlsFingerprint = text(v); }},
     {QLatin1StringView("cloud"), QLatin1StringView("compress"), Kind::YesNo,
      [](Settings& s, const Value& v) { s.cloud.compress = flag(v); }},
     {QLatin1StringView("timeouts"), QLatin1StringView("connect"), Kind::Seconds,
@@ -169,6 +181,11 @@ std::variant<Value, QString> valueOf(Kind kind, const QString& text)
         if (const auto yes = yesOrNo(text))
             return Value(*yes);
         return QStringLiteral("não é sim nem não (true/false, sim/não, yes/no, on/off, 1/0)");
+    case Kind::Fingerprints:
+        if (const auto fingerprints = sha1Fingerprints(text))
+            return Value(*fingerprints);
+        return QStringLiteral("não é uma impressão digital SHA-1 (40 algarismos hexadecimais, com ou sem \":\" entre "
+                              "os pares), nem uma lista delas separadas por vírgula");
     }
     return QString();
 }
@@ -227,6 +244,15 @@ Settings apply(const QList<IniLine>& lines, QStringList& problems)
             problems << named + QLatin1Char('=') + line.value + QStringLiteral(": ") + *reason;
         else
             key->set(settings, std::get<Value>(value));
+    }
+    if (problems.isEmpty()) {
+        for (const auto& [name, connection] : {std::pair{QStringLiteral("local"), &settings.local},
+                                               std::pair{QStringLiteral("cloud"), &settings.cloud}}) {
+            const auto lineOf = [&seen, &name](const char* key) {
+                return seen.value(findKey(name, QLatin1String(key)), 0);
+            };
+            settleEncryption(name, *connection, lineOf, problems);
+        }
     }
     return settings;
 }
@@ -321,6 +347,14 @@ QStringList settingKeys()
     for (const Key& key : keys)
         names << QString(key.section) + QLatin1Char('/') + QString(key.name);
     return names;
+}
+
+QString plainTextCloud(const Settings& settings)
+{
+    const QString server = settings.cloud.server.trimmed();
+    if (settings.cloud.tls || server.isEmpty() || onThisMachine(server))
+        return {};
+    return QStringLiteral("a conexão com a nuvem (%1) não é criptografada (tls=não)").arg(server);
 }
 
 QString missingCloudSetting(const Settings& settings)

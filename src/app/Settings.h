@@ -55,6 +55,12 @@ struct Settings {
 // README and the installed example list them.
 QStringList settingKeys();
 
+// What the first line of a run says when the cloud is reached over the
+// network without encryption (tls=não for a cloud on another machine), as
+// "a conexão com a nuvem (nuvem.example) não é criptografada (tls=não)";
+// empty otherwise.
+QString plainTextCloud(const Settings& settings);
+
 // The first cloud setting that is missing, as "section/key"; empty when the
 // cloud can be reached.
 QString missingCloudSetting(const Settings& settings);

@@ -85,9 +85,9 @@ void say(const QString& text)
     app::printLines(stdout, text);
 }
 
-void complain(const QString& text)
+void complain(const QString& text, app::Priority priority = app::Priority::Error)
 {
-    app::printLines(stderr, text);
+    app::printLines(stderr, text, priority);
 }
 
 // The usage after what was wrong with the command line.
@@ -193,10 +193,12 @@ int runHeadless(const QStringList& arguments)
     if (!environment)
         return BadSettings;
     const QString& source = environment->settings.source;
+    const QString aberta = app::plainTextCloud(environment->settings);
     say(QStringLiteral("Configuração: ")
         + (source.isEmpty() ? QStringLiteral("valores padrão (não há %1)")
                                   .arg(app::Settings::besideExecutable(QFileInfo(environment->exePath).absolutePath()))
-                            : source));
+                            : source)
+        + (aberta.isEmpty() ? QString() : QStringLiteral("; atenção: ") + aberta));
     const QString title = app::applicationTitle(environment->exePath);
 
     // The window's start-up, without a window: the local database, the
@@ -236,11 +238,12 @@ int runHeadless(const QStringList& arguments)
                     say(QStringLiteral("Aguardando a vez da escola: ") + quem.descricao());
             });
     } catch (const jobs::VezOcupada& ocupada) {
-        complain(QString::fromUtf8(ocupada.what()));
+        complain(QString::fromUtf8(ocupada.what()), app::Priority::Warning);
         return SchoolBusy;
     } catch (const Interrompida&) {
         complain(QStringLiteral("Interrompido (%1) enquanto aguardava a vez da escola: nada foi feito.")
-                     .arg(quemPediuParada()));
+                     .arg(quemPediuParada()),
+                 app::Priority::Warning);
         return Interrupted;
     } catch (...) {
         report(dialogs, title, std::current_exception());
@@ -321,7 +324,7 @@ int runHeadless(const QStringList& arguments)
             restante = QStringLiteral("ao publicar as notas: as já enviadas ficam na nuvem no lugar das anteriores; "
                                       "a próxima execução publica todas");
         }
-        complain(QStringLiteral("Interrompido (%1) %2.").arg(quemPediuParada(), restante));
+        complain(QStringLiteral("Interrompido (%1) %2.").arg(quemPediuParada(), restante), app::Priority::Warning);
         return Interrupted;
     } catch (...) {
         report(dialogs, title, std::current_exception());

@@ -257,6 +257,62 @@ TEST(Settings, YesAndNoInEveryWordTheFileMayUse)
     }
 }
 
+// Whether each connection is encrypted, when the file does not say: the
+// cloud's unless it is this machine, the school's server's not.
+struct EncryptionCase {
+    const char* name;
+    QByteArray content;
+    bool cloudTls;
+    bool localTls;
+};
+
+void PrintTo(const EncryptionCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class Encryption : public testing::TestWithParam<EncryptionCase> {};
+
+TEST_P(Encryption, IsOnWhereTheLineLeavesThisMachine)
+{
+    const OwnIni ini;
+    write(ini.path, GetParam().content);
+    app::Settings settings;
+    ASSERT_EQ(refusal([&] { settings = app::Settings::loadFile(ini.path); }), QString());
+    EXPECT_EQ(settings.cloud.tls, GetParam().cloudTls);
+    EXPECT_EQ(settings.local.tls, GetParam().localTls);
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, Encryption,
+    testing::Values(
+        EncryptionCase{"cloudByName", "[cloud]\nserver=nuvem.example\n", true, false},
+        EncryptionCase{"cloudByAddress", "[cloud]\nserver=200.10.0.7\n", true, false},
+        EncryptionCase{"cloudOnLoopback", "[cloud]\nserver=127.0.0.1\n", false, false},
+        EncryptionCase{"cloudOnLocalhost", "[cloud]\nserver=LocalHost\n", false, false},
+        EncryptionCase{"cloudOnIpv6Loopback", "[cloud]\nserver=[::1]:3307\n", false, false},
+        EncryptionCase{"cloudNamedLikeLoopback", "[cloud]\nserver=127.0.0.1.nip.io\n", true, false},
+        EncryptionCase{"aListThatLeavesTheMachine", "[cloud]\nserver=127.0.0.1, 10.0.0.2\n", true, false},
+        EncryptionCase{"cloudNotConfigured", "[cloud]\n", false, false},
+        EncryptionCase{"remoteCloudSaidNo", "[cloud]\nserver=nuvem.example\ntls=não\n", false, false},
+        EncryptionCase{"loopbackCloudWithAnAuthority", "[cloud]\nserver=127.0.0.1\ntlsCa=/etc/peraluz/ca.pem\n", true,
+                       false},
+        EncryptionCase{"localSaidYes", "[local]\nserver=10.0.0.3\ntls=sim\n", false, true},
+        EncryptionCase{"localWithAFingerprint",
+                       "[local]\ntlsVerify=não\ntlsFingerprint=00:11:22:33:44:55:66:77:88:99:aa:bb:cc:dd:ee:ff:00:11:22:33\n",
+                       false, true}),
+    support::CaseName());
+
+TEST(Settings, AFingerprintIsKeptAsItsDigits)
+{
+    const OwnIni ini;
+    write(ini.path, "[cloud]\nserver=a,b\ntlsVerify=não\ntlsFingerprint=00:11:22:33:44:55:66:77:88:99:aa:bb:cc:dd:ee:ff:"
+                    "00:11:22:33 , " + QByteArray(40, 'f') + "\n");
+    const app::Settings settings = app::Settings::loadFile(ini.path);
+    EXPECT_EQ(settings.cloud.tlsFingerprint,
+              QStringLiteral("00112233445566778899AABBCCDDEEFF00112233,") + QString(40, QLatin1Char('F')));
+    EXPECT_FALSE(settings.cloud.tlsVerify);
+}
+
 // A value that cannot be right stops the program, and the message says
 // where: the file, the line, the key and (never for a password) the value.
 struct BadFileCase {
@@ -312,14 +368,44 @@ INSTANTIATE_TEST_SUITE_P(Files, BadFiles,
                     QStringLiteral("linha 2, [cloud] compress=zlib: não é sim nem não (true/false, sim/não, yes/no, on/off, 1/0)")},
         BadFileCase{"compressOfTheLocalServer", "[local]\ncompress=sim\n",
                     QStringLiteral("linha 2, [local] compress: chave desconhecida (as de [local] são server, port, "
-                                   "database, user, password, password2, configFolder)")},
+                                   "database, user, password, password2, configFolder, tls, tlsVerify, tlsCa, "
+                                   "tlsFingerprint)")},
         // A misspelt password's key: its value stays out of the message.
         BadFileCase{"misspeltKey", "[cloud]\npasword=segredo\n",
                     QStringLiteral("linha 2, [cloud] pasword: chave desconhecida (as de [cloud] são server, port, "
-                                   "database, user, password, tls, tlsVerify, tlsCa, compress)")},
-        BadFileCase{"keyOfAnotherSection", "[local]\ntls=sim\n",
-                    QStringLiteral("linha 2, [local] tls: chave desconhecida (as de [local] são server, port, "
-                                   "database, user, password, password2, configFolder)")},
+                                   "database, user, password, tls, tlsVerify, tlsCa, tlsFingerprint, compress)")},
+        BadFileCase{"keyOfAnotherSection", "[timeouts]\ntls=sim\n",
+                    QStringLiteral("linha 2, [timeouts] tls: chave desconhecida (as de [timeouts] são connect, read, "
+                                   "write)")},
+        // Encryption asked for and refused in the same breath.
+        BadFileCase{"authorityWithTlsOff", "[cloud]\nserver=nuvem.example\ntls=não\ntlsCa=/etc/peraluz/ca.pem\n",
+                    QStringLiteral("linha 4, [cloud] tlsCa: não vale com tls=não (linha 3); apague uma das duas")},
+        BadFileCase{"fingerprintWithTlsOff",
+                    "[local]\ntlsFingerprint=00112233445566778899AABBCCDDEEFF00112233\ntls=0\n",
+                    QStringLiteral("linha 2, [local] tlsFingerprint: não vale com tls=não (linha 3); apague uma das "
+                                   "duas")},
+        // Neither the certificate nor its fingerprint checked: whoever is on
+        // the way could stand in for the server.
+        BadFileCase{"unverifiedWithoutFingerprint", "[cloud]\nserver=nuvem.example\ntlsVerify=não\n",
+                    QStringLiteral("linha 3, [cloud] tlsVerify=não: só é aceito com a impressão digital do "
+                                   "certificado do servidor em tlsFingerprint (sem conferir nem uma nem outra, qualquer "
+                                   "um no caminho se passaria pelo servidor)")},
+        BadFileCase{"unverifiedLocalWithoutFingerprint", "[local]\ntls=sim\ntlsVerify=não\n",
+                    QStringLiteral("linha 3, [local] tlsVerify=não: só é aceito com a impressão digital do "
+                                   "certificado do servidor em tlsFingerprint (sem conferir nem uma nem outra, qualquer "
+                                   "um no caminho se passaria pelo servidor)")},
+        BadFileCase{"shortFingerprint", "[cloud]\ntlsFingerprint=AB:CD:EF\n",
+                    QStringLiteral("linha 2, [cloud] tlsFingerprint=AB:CD:EF: não é uma impressão digital SHA-1 (40 "
+                                   "algarismos hexadecimais, com ou sem \":\" entre os pares), nem uma lista delas "
+                                   "separadas por vírgula")},
+        BadFileCase{"sha256Fingerprint", "[cloud]\ntlsFingerprint=" + QByteArray(64, 'a') + "\n",
+                    QStringLiteral("linha 2, [cloud] tlsFingerprint=%1: não é uma impressão digital SHA-1 (40 "
+                                   "algarismos hexadecimais, com ou sem \":\" entre os pares), nem uma lista delas "
+                                   "separadas por vírgula").arg(QString(64, QLatin1Char('a')))},
+        BadFileCase{"fingerprintsForAnotherNumberOfServers",
+                    "[cloud]\nserver=a, b, c\ntlsVerify=não\ntlsFingerprint=" + QByteArray(40, '1') + "," + QByteArray(40, '2') + "\n",
+                    QStringLiteral("linha 4, [cloud] tlsFingerprint: 2 impressões digitais para 3 servidor(es) em "
+                                   "server; dê uma só, ou uma por servidor, na ordem da lista")},
         BadFileCase{"misspeltSection", "[clould]\nserver=x\npassword=segredo\n",
                     QStringLiteral("linha 1, [clould]: seção desconhecida (as seções são [local], [cloud] e [timeouts])")},
         BadFileCase{"keyBeforeAnySection", "server=x\n[local]\n",
@@ -435,7 +521,12 @@ TEST_P(InstalledExample, NamesEveryKeyCommentedWithItsDefault)
         read.source.clear();
         if (path == asShipped)
             read.configFolder = expected.configFolder;
-        EXPECT_TRUE(read == expected) << path.toStdString();
+        // The cloud's tls line names the default of a cloud on another
+        // machine; written out, it holds for a cloud on this one too.
+        app::Settings wanted = expected;
+        if (path == allSet)
+            wanted.cloud.tls = true;
+        EXPECT_TRUE(read == wanted) << path.toStdString();
     }
 }
 

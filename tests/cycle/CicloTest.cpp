@@ -8,10 +8,12 @@
 
 #include <QCheckBox>
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSpinBox>
@@ -19,6 +21,10 @@
 
 #include <chrono>
 #include <functional>
+
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -320,6 +326,84 @@ TEST_F(HeadlessRun, AnUnreachableCloudIsAnError)
     EXPECT_EQ(progress(), QStringLiteral("0 notas, 0 comunicados, IMEIPai -"));
 }
 
+// A cloud on another machine reached without encryption is the school's
+// choice (tls=não), and every run says so first.
+TEST_F(HeadlessRun, APlainTextCloudElsewhereIsSaidOnTheFirstLine)
+{
+    configure([](db::ConnectionSettings&, db::ConnectionSettings& cloud) {
+        cloud.server = QStringLiteral("192.0.2.1");
+        cloud.tls = false;
+    });
+    run({QStringLiteral("--ciclo")});
+    EXPECT_TRUE(out.startsWith(QStringLiteral("Configuração: %1; atenção: a conexão com a nuvem (192.0.2.1) não é "
+                                              "criptografada (tls=não)\n")
+                                   .arg(peraluz.configPath())))
+        << out.toStdString();
+}
+
+#ifndef Q_OS_WIN
+// Under systemd the journal takes each line's priority from the line itself
+// ("<3>"), so that journalctl -p err lists the errors. Only the stream that
+// JOURNAL_STREAM names is the journal's: a run whose output systemd handed
+// on and someone sent to a file writes plain lines there.
+TEST_F(HeadlessRun, UnderSystemdEachLineCarriesItsPriority)
+{
+    configure([](db::ConnectionSettings&, db::ConnectionSettings& cloud) { cloud.port = 1; });
+    const QString outPath = QDir(peraluz.folder()).filePath(QStringLiteral("saida.log"));
+    const QString errPath = QDir(peraluz.folder()).filePath(QStringLiteral("erros.log"));
+    const auto lines = [](const QString& path) {
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    };
+    for (const bool journalTakesErrors : {true, false}) {
+        SCOPED_TRACE(journalTakesErrors ? "standard error to the journal" : "standard output to the journal");
+        for (const QString& path : {outPath, errPath}) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        }
+        struct stat journal {};
+        ASSERT_EQ(stat(QFile::encodeName(journalTakesErrors ? errPath : outPath).constData(), &journal), 0);
+        const QString named = QStringLiteral("%1:%2")
+                                  .arg(static_cast<qulonglong>(journal.st_dev))
+                                  .arg(static_cast<qulonglong>(journal.st_ino));
+        peraluz.beforeStart = [&](QProcess& process) {
+            QProcessEnvironment environment = process.processEnvironment();
+            environment.insert(QStringLiteral("JOURNAL_STREAM"), named);
+            process.setProcessEnvironment(environment);
+            process.setStandardOutputFile(outPath);
+            process.setStandardErrorFile(errPath);
+        };
+        EXPECT_EQ(run({QStringLiteral("--ciclo")}), 1);
+
+        const QStringList errors = lines(errPath);
+        const QStringList said = lines(outPath);
+        ASSERT_FALSE(errors.isEmpty());
+        ASSERT_FALSE(said.isEmpty());
+        static const QRegularExpression stamped(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d "));
+        for (const QString& line : journalTakesErrors ? errors : said) {
+            EXPECT_TRUE(line.startsWith(journalTakesErrors ? QLatin1String("<3>") : QLatin1String("<6>")))
+                << line.toStdString();
+            EXPECT_TRUE(stamped.match(line.mid(3)).hasMatch()) << line.toStdString();
+        }
+        for (const QString& line : journalTakesErrors ? said : errors)
+            EXPECT_TRUE(stamped.match(line).hasMatch()) << line.toStdString();
+    }
+}
+#endif
+
+// A message of several lines: those after the first are indented, so that
+// nothing in a server's text can pass for a line of the run's own.
+TEST_F(HeadlessRun, TheLinesOfAMessageAfterItsFirstAreIndented)
+{
+    dbs.cloudStatement(QStringLiteral(
+        "create trigger recusa before insert on notas for each row"
+        " signal sqlstate 'HY000' set mysql_errno = 1142, message_text = 'recusado\nConcluído.'"));
+    run({QStringLiteral("--ciclo")});
+    EXPECT_TRUE(err.contains(QStringLiteral("recusado\n  Concluído."))) << err.toStdString();
+    EXPECT_FALSE(err.contains(QStringLiteral("\nConcluído."))) << err.toStdString();
+}
+
 TEST_F(HeadlessRun, AnUnreachableLocalDatabaseIsAnError)
 {
     configure([](db::ConnectionSettings& local, db::ConnectionSettings&) { local.password = QStringLiteral("errada"); });
@@ -435,14 +519,14 @@ TEST_F(HeadlessRun, SettingsThatCannotBeRightStopTheRunBeforeItStarts)
     ASSERT_TRUE(peraluz.configure(dbs.localSettings(), dbs.cloudSettings(), {5, 30, 30}));
     QFile ini(peraluz.configPath());
     ASSERT_TRUE(ini.open(QIODevice::Append));
-    ini.write("[cloud]\ntls=ture\n");
+    ini.write("[local]\ntls=ture\n");
     ini.close();
     configured = true;
     EXPECT_EQ(run({QStringLiteral("--ciclo")}), 5);
     EXPECT_EQ(out, QString());
-    EXPECT_TRUE(err.startsWith(QStringLiteral("Erro: Configuração inválida em %1:\nlinha ").arg(peraluz.configPath())))
+    EXPECT_TRUE(err.startsWith(QStringLiteral("Erro: Configuração inválida em %1:\n  linha ").arg(peraluz.configPath())))
         << err.toStdString();
-    EXPECT_TRUE(err.contains(QStringLiteral("[cloud] tls=ture: não é sim nem não"))) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("[local] tls=ture: não é sim nem não"))) << err.toStdString();
     EXPECT_EQ(unstamped, 0);
     EXPECT_EQ(progress(), QStringLiteral("0 notas, 0 comunicados, IMEIPai -"));
 

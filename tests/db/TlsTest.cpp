@@ -126,6 +126,17 @@ public:
     }
 
     QString path(const char* name) const { return QDir(folder_.path()).filePath(QLatin1String(name)); }
+    // "AB:CD:...", as openssl prints a certificate's SHA-1 fingerprint.
+    QString fingerprint(const char* certificate) const
+    {
+        QProcess openssl;
+        openssl.start(QStringLiteral("openssl"), {QStringLiteral("x509"), QStringLiteral("-noout"),
+                                                  QStringLiteral("-fingerprint"), QStringLiteral("-sha1"),
+                                                  QStringLiteral("-in"), path(certificate)});
+        openssl.waitForFinished(30'000);
+        const QString line = QString::fromLatin1(openssl.readAllStandardOutput()).trimmed();
+        return line.mid(line.indexOf(QLatin1Char('=')) + 1);
+    }
     db::ConnectionSettings settings() const
     {
         db::ConnectionSettings settings;
@@ -224,30 +235,80 @@ TEST_F(TlsTest, ACertificateFromAnotherAuthorityIsRefused)
     EXPECT_FALSE(refusal(encrypted("outra-ca.pem")).isEmpty());
 }
 
-TEST_F(TlsTest, ACertificateForAnotherNameIsRefusedUnlessVerificationIsOff)
+TEST_F(TlsTest, ACertificateForAnotherNameIsTakenOnlyWithItsFingerprintPinned)
 {
     server->presentOtherName();
     EXPECT_FALSE(refusal(encrypted("ca.pem")).isEmpty());
 
     db::ConnectionSettings unverified = encrypted("ca.pem");
     unverified.tlsVerify = false;
-    db::Connection connection;
-    connection.settings() = unverified;
-    connection.connect();
-    EXPECT_FALSE(cipherOf(connection).isEmpty());
+    EXPECT_TRUE(refusal(unverified).contains(QStringLiteral("tlsFingerprint"))) << refusal(unverified).toStdString();
+
+    // Another certificate's fingerprint: whoever presents this one is not
+    // the server that was pinned.
+    unverified.tlsFingerprint = server->fingerprint("servidor.pem");
+    EXPECT_FALSE(refusal(unverified).isEmpty());
+
+    // As openssl prints it, and as bare hexadecimal digits in lower case.
+    const QString pinned = server->fingerprint("outro-nome.pem");
+    for (const QString& written : {pinned, pinned.toLower().remove(QLatin1Char(':'))}) {
+        SCOPED_TRACE(written.toStdString());
+        unverified.tlsFingerprint = written;
+        db::Connection connection;
+        connection.settings() = unverified;
+        connection.connect();
+        EXPECT_FALSE(cipherOf(connection).isEmpty());
+    }
+}
+
+TEST_F(TlsTest, AFingerprintPerServerOfTheList)
+{
+    server->presentOtherName();
+    db::ConnectionSettings settings = encrypted("ca.pem");
+    settings.tlsVerify = false;
+    // The first entry refuses the connection (nobody listens on port 1); the
+    // second is this server, pinned by the second fingerprint.
+    settings.server = QStringLiteral("127.0.0.1:1, 127.0.0.1");
+    const QString first = server->fingerprint("servidor.pem");
+    const QString second = server->fingerprint("outro-nome.pem");
+    settings.tlsFingerprint = first + QStringLiteral(", ") + second;
+    EXPECT_EQ(refusal(settings), QString());
+
+    // Swapped, the server that answers presents another certificate.
+    settings.tlsFingerprint = second + QStringLiteral(",") + first;
+    EXPECT_FALSE(refusal(settings).isEmpty());
+
+    // Three for two servers: which one is whose cannot be told.
+    settings.tlsFingerprint = first + QStringLiteral(",") + second + QStringLiteral(",") + second;
+    EXPECT_TRUE(refusal(settings).contains(QStringLiteral("3 impressões digitais para 2 servidores")))
+        << refusal(settings).toStdString();
 }
 
 TEST_F(TlsTest, RequiredTlsRefusesAServerWithoutItInsteadOfPlainText)
 {
-    // The suite's shared server offers no TLS.
-    db::ConnectionSettings plain = support::testServer();
-    plain.tls = true;
-    plain.tlsCaFile = server->path("ca.pem");
-    const QString message = refusal(plain);
-    EXPECT_FALSE(message.isEmpty());
-    EXPECT_FALSE(message.contains(plain.password));
+    // The suite's shared server offers no TLS, and whoever stands between
+    // us and a server can strip it the same way. Each way to check the
+    // certificate, and none.
+    struct Case {
+        const char* name;
+        bool verify;
+        bool pinned;
+    };
+    for (const Case& check : {Case{"certificate checked", true, false}, Case{"fingerprint pinned", false, true},
+                              Case{"both", true, true}, Case{"neither", false, false}}) {
+        SCOPED_TRACE(check.name);
+        db::ConnectionSettings plain = support::testServer();
+        plain.tls = true;
+        plain.tlsVerify = check.verify;
+        plain.tlsCaFile = server->path("ca.pem");
+        if (check.pinned)
+            plain.tlsFingerprint = server->fingerprint("servidor.pem");
+        const QString message = refusal(plain);
+        EXPECT_FALSE(message.isEmpty());
+        EXPECT_FALSE(message.contains(plain.password));
+    }
 
-    plain.tls = false;
+    db::ConnectionSettings plain = support::testServer();
     EXPECT_EQ(refusal(plain), QString());
 }
 

@@ -70,11 +70,11 @@ bool HeadlessProcess::configure(const db::ConnectionSettings& local, const db::C
     // Passwords in quotes, which keep blanks at their ends.
     ini.write(QStringLiteral("[local]\nserver=%1\nport=%2\ndatabase=%3\nuser=%4\npassword=\"%5\"\npassword2=\n"
                              "configFolder=%6\n[cloud]\nserver=%7\nport=%8\ndatabase=%9\nuser=%10\npassword=\"%11\"\n"
-                             "[timeouts]\nconnect=%12\nread=%13\nwrite=%14\n")
+                             "tls=%15\n[timeouts]\nconnect=%12\nread=%13\nwrite=%14\n")
                   .arg(local.server, QString::number(local.port), local.database, local.user, local.password,
                        folder_.path(), cloud.server, QString::number(cloud.port), cloud.database)
                   .arg(cloud.user, cloud.password, QString::number(timeouts.connect), QString::number(timeouts.read),
-                       QString::number(timeouts.write))
+                       QString::number(timeouts.write), cloud.tls ? QStringLiteral("sim") : QStringLiteral("não"))
                   .toUtf8());
     ini.close();
     return true;
@@ -90,6 +90,8 @@ void HeadlessProcess::start(QProcess& peraluz, const QStringList& arguments) con
     environment.remove(QStringLiteral("DISPLAY"));
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
     peraluz.setProcessEnvironment(environment);
+    if (beforeStart)
+        beforeStart(peraluz);
     peraluz.start(executable_, arguments);
 }
 

@@ -61,6 +61,10 @@ public:
     // Ends the running program at once, as a power cut or SIGKILL would.
     void kill();
 
+    // Called on the process just before it starts, after its environment is
+    // set: a test may send its output to files or add to its environment.
+    std::function<void(QProcess&)> beforeStart;
+
 #ifndef Q_OS_WIN
     // Runs it the same way, and the first time `ready` holds (it is asked
     // every few milliseconds while the program runs) sends it the signals in

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -378,14 +379,33 @@ protected:
         admin.execute(QStringLiteral("FLUSH SSL"));
     }
 
+    // The SHA-1 of the certificate's DER bytes, as hexadecimal digits.
+    QString fingerprint(const char* name) const
+    {
+        QFile pem(path(name));
+        if (!pem.open(QIODevice::ReadOnly))
+            return {};
+        QByteArray base64;
+        for (const QByteArray& line : pem.readAll().split('\n')) {
+            if (!line.startsWith("-----"))
+                base64 += line.trimmed();
+        }
+        return QString::fromLatin1(
+            QCryptographicHash::hash(QByteArray::fromBase64(base64), QCryptographicHash::Sha1).toHex());
+    }
+
     QString folder;
 };
 
-TEST_F(SchannelTest, WithoutVerificationTheLineIsStillEncrypted)
+TEST_F(SchannelTest, WithoutVerificationOnlyThePinnedCertificateIsTaken)
 {
     db::ConnectionSettings unverified = encrypted(nullptr);
     unverified.tlsVerify = false;
+    EXPECT_FALSE(refusal(unverified).isEmpty());
+    unverified.tlsFingerprint = fingerprint("servidor.pem");
     EXPECT_FALSE(cipherOf(unverified).isEmpty());
+    unverified.tlsFingerprint = fingerprint("outro-nome.pem");
+    EXPECT_FALSE(refusal(unverified).isEmpty());
 }
 
 // Connector/C checks the chain against a CA file through a certificate chain
