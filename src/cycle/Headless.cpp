@@ -102,22 +102,16 @@ int badArguments(const QString& problem)
 // abort like the one a closed window raises.
 struct Interrompida : SilentAbort {};
 
-// The jobs' progress where nobody watches: the refused statements kept for
-// the report at the end, in the lines the window's list would show. A job
-// looks here between its statements, and stops there when the run has been
-// asked to stop.
+// The jobs' progress where nobody watches. A job looks here between its
+// statements, and stops there when the run has been asked to stop. The
+// refused rows are told at the end from the publication's own list.
 class AndamentoNoConsole : public jobs::SemAndamento {
 public:
-    void recusada(const QStringList& comando) override
-    {
-        linhas << comando << QString() << QStringLiteral(" ") << QStringLiteral(" ");
-    }
     void eventos() override
     {
         if (paradaPedida())
             throw Interrompida{};
     }
-    QStringList linhas;
 };
 
 // Whether the cloud's grades table undid the publication cut short: the
@@ -265,8 +259,11 @@ int runHeadless(const QStringList& arguments)
         db::Query qryLista(QStringLiteral("qryLista"), nuvem);
         qryLista.setSql(devices::sqlPesquisa(nuvem.escape(QString())));
         qryLista.open();
-        const std::size_t aparelhos = devices::Aplicacao(local, periodo, andamento, *trava).aplicarLista(qryLista);
-        say(QStringLiteral("  %1 aparelho(s) verificado(s)").arg(aparelhos));
+        devices::Aplicacao aplicacao(local, periodo, andamento, *trava);
+        const std::size_t aparelhos = aplicacao.aplicarLista(qryLista);
+        say(QStringLiteral("  %1 aparelho(s) verificado(s), %2 IMEI(s) gravado(s) em alunos")
+                .arg(aparelhos)
+                .arg(aplicacao.gravadas()));
         andamento.eventos();
 
         say(QStringLiteral("Enviando os comunicados pendentes..."));
@@ -292,9 +289,14 @@ int runHeadless(const QStringList& arguments)
         publicacao.executar(periodo);
         const std::size_t extraidas = publicacao.resultado().extraidas;
         const std::size_t recusadas = publicacao.resultado().recusadas.size();
+        // Whose grade, which subject, and why: what the operator needs to
+        // mend it at the school, and no more of the student (the statements
+        // carry the guardians' devices, and logs travel).
         const auto listaDasRecusadas = [&] {
-            complain(QStringLiteral("%1 nota(s) recusada(s) pela nuvem:\n").arg(recusadas)
-                     + andamento.linhas.join(QLatin1Char('\n')));
+            QStringList linhas;
+            for (const auto& recusa : publicacao.resultado().motivos)
+                linhas << QStringLiteral("%1, %2: %3").arg(recusa.aluno, recusa.disciplina, recusa.motivo);
+            complain(QStringLiteral("%1 nota(s) recusada(s) pela nuvem:\n").arg(recusadas) + linhas.join(QLatin1Char('\n')));
         };
         if (extraidas == 0) {
             say(QStringLiteral("  nenhuma nota do período letivo %1 no banco local; as da nuvem ficaram como estavam")

@@ -54,6 +54,7 @@ void Aplicacao::aplicarUm(const Aparelho& aparelho, bool eventos)
         qryTelefones.edit();
             qryTelefones.fieldByName(slot(responsavel)).setAsString(aparelho.imei);
             qryTelefones.post();
+            ++gravadas_;
             if (eventos)
                 andamento_.eventos();
         }
@@ -97,6 +98,7 @@ void Aplicacao::aplicarTodos(const std::vector<Aparelho>& aparelhos, int total)
         qryTelefones.edit();
         qryTelefones.fieldByName(slot(responsaveis[gravacao.responsavel])).setAsString(gravacao.imei);
         qryTelefones.post();
+        ++gravadas_;
         andamento_.posicao(static_cast<int>(static_cast<std::size_t>(total) * (i + 1) / gravacoes.size()));
         if (i % 100 == 99)
             andamento_.eventos();

@@ -38,6 +38,11 @@ public:
     // IMEI. `eventos`: lets the program breathe between statements.
     void aplicarUm(const Aparelho& aparelho, bool eventos);
 
+    // The guardian slots written so far, each one that took a device's IMEI
+    // in place of what it held: a school watches this for phones that take
+    // over its students' slots.
+    std::size_t gravadas() const { return gravadas_; }
+
 private:
     // Every device: every enrolment of the year read once, each device
     // matched in memory by the same rule and the same first row, and each
@@ -48,6 +53,7 @@ private:
     QString ano_;
     jobs::Andamento& andamento_;
     jobs::Vez& vez_;
+    std::size_t gravadas_ = 0;
     // The students whose guardian's phone matches a device.
     db::Query qryTelefones{QStringLiteral("qryTelefones"), local_};
 };

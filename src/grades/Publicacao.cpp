@@ -101,6 +101,7 @@ void Publicacao::substituirNaNuvem(const QString& cnpj)
 {
     semTransacao_ = false;
     resultado_.recusadas.clear();
+    resultado_.motivos.clear();
     try {
         if (descricaoDaNuvem_)
             std::rethrow_exception(descricaoDaNuvem_);
@@ -306,6 +307,7 @@ void Publicacao::umPorUm(const std::vector<Linha>& linhas)
             if (!db::refused(nuvem_, error) || (nuvem_.inTransaction() && !nuvem_.transactionStands()))
                 throw;
             resultado_.recusadas.push_back(qryNotas.sql());
+            resultado_.motivos.push_back({linha.valores.cliente, linha.valores.disciplina, error.message()});
             andamento_.recusada(qryNotas.sql());
         }
         andamento_.eventos();

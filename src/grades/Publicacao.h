@@ -35,6 +35,14 @@ public:
         std::size_t extraidas = 0;
         // The INSERT of each row the cloud refused, line by line.
         std::vector<QStringList> recusadas;
+        // The same rows as an operator reads them: whose grade, of which
+        // subject, and the cloud's reason. Nothing else of the student.
+        struct Recusa {
+            QString aluno;
+            QString disciplina;
+            QString motivo;
+        };
+        std::vector<Recusa> motivos;
     };
 
     // `vez` is checked before the cloud's rows are touched and again before

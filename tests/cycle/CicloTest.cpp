@@ -16,6 +16,7 @@
 #include <QProcessEnvironment>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QSpinBox>
 #include <QTimer>
 
@@ -290,7 +291,7 @@ TEST_F(HeadlessRun, PublishesEverythingAndSaysSo)
     EXPECT_EQ(unstamped, 0);
     EXPECT_EQ(out, configLine() + QStringLiteral("Peraluz: execução automática do período letivo %1\n"
                                   "Gravando os IMEIs dos aparelhos nos alunos...\n"
-                                  "  1 aparelho(s) verificado(s)\n"
+                                  "  1 aparelho(s) verificado(s), 1 IMEI(s) gravado(s) em alunos\n"
                                   "Enviando os comunicados pendentes...\n"
                                   "  1 comunicado(s) enviado(s)\n"
                                   "Publicando as notas...\n"
@@ -298,6 +299,11 @@ TEST_F(HeadlessRun, PublishesEverythingAndSaysSo)
                                   "Concluído.\n")
                        .arg(QDate::currentDate().year()));
     EXPECT_EQ(progress(), QStringLiteral("1 notas, 1 comunicados, IMEIPai 351111"));
+
+    // The slot holds the device already: nothing to write, and it says so.
+    EXPECT_EQ(run({QStringLiteral("--ciclo")}), 0) << err.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("\n  1 aparelho(s) verificado(s), 0 IMEI(s) gravado(s) em alunos\n")))
+        << out.toStdString();
 }
 
 TEST_F(HeadlessRun, TheYearComesFromTheCommandLine)
@@ -446,8 +452,10 @@ TEST_F(HeadlessRun, RefusedGradesFailTheRunAndAreCounted)
     EXPECT_EQ(run({QStringLiteral("--ciclo")}), 6);
     EXPECT_TRUE(out.endsWith(QStringLiteral("  1 nota(s) publicada(s)\n  1 nota(s) recusada(s) pela nuvem\n")))
         << out.toStdString();
-    EXPECT_TRUE(err.startsWith(QStringLiteral("1 nota(s) recusada(s) pela nuvem:\n"))) << err.toStdString();
-    EXPECT_TRUE(err.contains(QStringLiteral("codcli='2'"))) << err.toStdString();
+    // Whose grade, which subject, and the cloud's reason; nothing else of
+    // the student (the guardian's device, say) goes to the log.
+    EXPECT_EQ(err, QStringLiteral("1 nota(s) recusada(s) pela nuvem:\n  BIA, MATEMÁTICA: recusado\n"));
+    EXPECT_FALSE(err.contains(QStringLiteral("352222222")));
     EXPECT_EQ(unstamped, 0);
     EXPECT_EQ(dbs.cloudRows(QStringLiteral("select codcli from notas")), QStringList{QStringLiteral("1")});
 }
@@ -536,6 +544,74 @@ TEST_F(HeadlessRun, SettingsThatCannotBeRightStopTheRunBeforeItStarts)
     EXPECT_EQ(err, QStringLiteral("Erro: O arquivo de configuração %1, indicado em PERALUZ_CONFIG, não existe.\n")
                        .arg(peraluz.configPath()));
 }
+
+#ifndef Q_OS_WIN
+// A cloud whose administrator gave each school a user of its own, as the
+// cloud's optional script sets it up: the run works unchanged with that
+// user, and the user writes no other school's rows.
+TEST_F(HeadlessRun, ASchoolsOwnCloudUserPublishesAndWritesNoOtherSchoolsRows)
+{
+    const db::ConnectionSettings admin = dbs.cloudSettings();
+    QString client = QStandardPaths::findExecutable(QStringLiteral("mariadb"));
+    if (client.isEmpty())
+        client = QStandardPaths::findExecutable(QStringLiteral("mysql"));
+    ASSERT_FALSE(client.isEmpty()) << "no mariadb (or mysql) client to run the cloud's script with";
+    QProcess script;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("MYSQL_PWD"), admin.password);
+    script.setProcessEnvironment(environment);
+    script.setProcessChannelMode(QProcess::MergedChannels);
+    script.setStandardInputFile(QStringLiteral(PERALUZ_SOURCE_DIR "/packaging/cloud/usuario-por-escola.sql"));
+    script.start(client, {QStringLiteral("--no-defaults"), QStringLiteral("--protocol=TCP"),
+                          QStringLiteral("--host=") + admin.server, QStringLiteral("--port=%1").arg(admin.port),
+                          QStringLiteral("--user=") + admin.user, admin.database});
+    ASSERT_TRUE(script.waitForFinished(60'000));
+    ASSERT_EQ(script.exitCode(), 0) << script.readAll().toStdString();
+
+    // Another school's grade and announcement, already in the cloud.
+    const QStringList others = {QStringLiteral("99888777000166|OUTRA"), QStringLiteral("99.888.777/0001-66|Da outra")};
+    dbs.cloud(QStringLiteral("insert into notas (cnpj, cliente) values ('99888777000166', 'OUTRA');"
+                             "insert into cadcomunicado (cnpj, Comunicado) values ('99.888.777/0001-66', 'Da outra')"));
+    const auto othersLeft = [this] {
+        return dbs.cloudRows(QStringLiteral("select cnpj, cliente from notas where cliente = 'OUTRA' union all "
+                                            "select cnpj, Comunicado from cadcomunicado where Comunicado = 'Da outra'"));
+    };
+    const db::ConnectionSettings school = dbs.cloudUserWithGrants(
+        {QStringLiteral("SELECT, DELETE ON cadaparelho"), QStringLiteral("SELECT, INSERT ON cadcomunicado"),
+         QStringLiteral("SELECT, INSERT, DELETE ON notas")});
+    dbs.cloud(QStringLiteral("insert into peraluz_escolas (usuario, cnpj) values ('%1', '12.345.678/0001-95')")
+                  .arg(school.user));
+
+    dbs.local(QStringLiteral("insert into cadcomunicado (Comunicado, CodCli, IMEI, envioImediato, Enviado, cnpj)"
+                             " values ('Aviso', 1, '351111', 'S', 'N', '12345678000195')"));
+    configure([&school](db::ConnectionSettings&, db::ConnectionSettings& cloud) { cloud = school; });
+    EXPECT_EQ(run({QStringLiteral("--ciclo")}), 0) << err.toStdString();
+    EXPECT_EQ(dbs.cloudRows(QStringLiteral("select cnpj, cliente from notas where cliente <> 'OUTRA'")),
+              QStringList{QStringLiteral("12345678000195|ANA")});
+    EXPECT_EQ(dbs.cloudRows(QStringLiteral("select cnpj from cadcomunicado where Comunicado = 'Aviso'")),
+              QStringList{QStringLiteral("12345678000195")});
+    EXPECT_EQ(othersLeft(), others);
+
+    // What a leaked peraluz.ini would try.
+    db::Connection leaked;
+    leaked.settings() = school;
+    for (const char* statement :
+         {"insert into notas (cnpj, cliente) values ('99888777000166', 'FALSA')",
+          "insert into notas (cnpj, cliente) values (NULL, 'FALSA')",
+          "delete from notas where cnpj = 99888777000166",
+          "delete from notas",
+          "insert into cadcomunicado (cnpj, Comunicado) values ('99888777000166', 'Falso')",
+          "delete from peraluz_escolas",
+          "update peraluz_escolas set cnpj = '99888777000166'"}) {
+        SCOPED_TRACE(statement);
+        EXPECT_THROW(leaked.execute(QString::fromLatin1(statement)), db::Error);
+    }
+    EXPECT_EQ(othersLeft(), others);
+    // Its own school's rows, with the CNPJ written in another way, it does.
+    EXPECT_EQ(leaked.execute(QStringLiteral("insert into notas (cnpj, cliente) values ('012.345.678/0001-95', 'BIA')")),
+              1u);
+}
+#endif
 
 // Passwords are taken as written, blanks at the ends and all, and the
 // servers accept them.

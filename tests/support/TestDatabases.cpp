@@ -198,6 +198,17 @@ db::ConnectionSettings TestDatabases::cloudUserWith(const QString& privileges)
     return settings;
 }
 
+db::ConnectionSettings TestDatabases::cloudUserWithGrants(const QStringList& grants)
+{
+    db::ConnectionSettings settings = cloudUserWith(QStringLiteral("USAGE"));
+    for (const QString& grant : grants) {
+        const qsizetype on = grant.indexOf(QLatin1String(" ON "));
+        cloudAdmin_->execute(QStringLiteral("GRANT %1 ON `%2`.`%3` TO '%4'@'%'")
+                                 .arg(grant.left(on), cloud_, grant.mid(on + 4).trimmed(), settings.user));
+    }
+    return settings;
+}
+
 void TestDatabases::local(const QString& statements)
 {
     run(local_, statements);

@@ -66,6 +66,9 @@ public:
     // cloud account set up with fewer rights might. The user is dropped with
     // the databases.
     db::ConnectionSettings cloudUserWith(const QString& privileges);
+    // The same with rights on single tables only, each grant written as
+    // "SELECT, DELETE ON cadaparelho".
+    db::ConnectionSettings cloudUserWithGrants(const QStringList& grants);
 
 private:
     void run(const QString& database, const QString& statements);
