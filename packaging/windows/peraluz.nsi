@@ -80,15 +80,54 @@ FunctionEnd
   Delete "$INSTDIR\${FOLDER}\${NAME}"
 !macroend
 
+!macro PERALUZ_MOVE_SETTING NAME
+  ${If} ${FileExists} "$INSTDIR\${NAME}"
+  ${AndIfNot} ${FileExists} "$0\${NAME}"
+    Rename "$INSTDIR\${NAME}" "$0\${NAME}"
+  ${EndIf}
+!macroend
+
+!macro PERALUZ_COPY_FROM_BKP NAME
+  ${If} ${FileExists} "C:\bkp\${NAME}"
+  ${AndIfNot} ${FileExists} "$0\${NAME}"
+    CopyFiles /SILENT "C:\bkp\${NAME}" "$0\${NAME}"
+  ${EndIf}
+!macroend
+
 Section "Peraluz"
   SetShellVarContext all
   !insertmacro PERALUZ_FILES INSTALL_FILE
 
+  ; The school's own files (peraluz.ini, sys.txt, banco.txt, and the logs of
+  ; the hourly task) live in ProgramData\Peraluz, where only the
+  ; administrators and the system write and the local group Peraluz reads:
+  ; the hourly task runs as SYSTEM, and whoever could change them would
+  ; choose the servers that receive both passwords.
+  StrCpy $0 "$APPDATA\Peraluz"
+  CreateDirectory "$0\logs"
+  nsExec::Exec 'net localgroup Peraluz /add /comment:"Quem pode ler a configuração do Peraluz"'
+  Pop $1
+  nsExec::Exec 'icacls "$0" /inheritance:r /grant:r *S-1-5-32-544:(OI)(CI)F *S-1-5-18:(OI)(CI)F Peraluz:(OI)(CI)RX'
+  Pop $1
+  ; An earlier version kept them in the program's folder: moved, never
+  ; over a file already here.
+  !insertmacro PERALUZ_MOVE_SETTING "peraluz.ini"
+  !insertmacro PERALUZ_MOVE_SETTING "sys.txt"
+  !insertmacro PERALUZ_MOVE_SETTING "banco.txt"
+  ; The hourly task never reads C:\bkp, which any user may create: its
+  ; sys.txt and banco.txt are copied here once, and stay there for the
+  ; window.
+  !insertmacro PERALUZ_COPY_FROM_BKP "sys.txt"
+  !insertmacro PERALUZ_COPY_FROM_BKP "banco.txt"
   ; The school's own settings: written once, then never replaced.
-  SetOutPath "$INSTDIR"
-  ${IfNot} ${FileExists} "$INSTDIR\peraluz.ini"
+  SetOutPath "$0"
+  ${IfNot} ${FileExists} "$0\peraluz.ini"
     File "/oname=peraluz.ini" "${STAGE}\peraluz.ini.exemplo"
   ${EndIf}
+  ; What was moved or copied takes the folder's access list.
+  nsExec::Exec 'icacls "$0\*" /reset /T /C /Q'
+  Pop $1
+  SetOutPath "$INSTDIR"
 
   WriteUninstaller "$INSTDIR\desinstalar.exe"
   CreateShortcut "$SMPROGRAMS\Peraluz.lnk" "$INSTDIR\peraluz.exe"
@@ -113,7 +152,8 @@ Section "Uninstall"
   RMDir "$INSTDIR\translations"
   Delete "$SMPROGRAMS\Peraluz.lnk"
   Delete "$INSTDIR\desinstalar.exe"
-  ; peraluz.ini, sys.txt and banco.txt stay, and with them the folder.
+  ; The school's files in ProgramData\Peraluz stay, and so do a peraluz.ini,
+  ; sys.txt and banco.txt left in the program's folder, with the folder.
   RMDir "$INSTDIR"
   DeleteRegKey HKLM "${UNINSTALL_KEY}"
 SectionEnd

@@ -48,13 +48,17 @@ std::optional<QString> firstLine(const QString& path)
     return text;
 }
 
-std::optional<QString> configLine(const QString& fileName, const QString& exeFolder, const QString& fallbackFolder)
+std::optional<QString> configLine(const QString& fileName, const ConfigPlaces& places, const QString& configFolder)
 {
-    if (auto line = firstLine(QDir(exeFolder).filePath(fileName)))
-        return line;
-    if (fallbackFolder.isEmpty())
-        return std::nullopt;
-    return firstLine(QDir(fallbackFolder).filePath(fileName));
+    for (const QString& folder : places.lineFileFolders(configFolder)) {
+        const QString path = QDir(folder).filePath(fileName);
+        const QFileInfo info(path);
+        if (!info.exists() || info.isDir())
+            continue;
+        places.requireTrusted(path);
+        return firstLine(path);
+    }
+    return std::nullopt;
 }
 
 } // namespace app

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/ConfigPlaces.h"
+
 #include <QString>
 
 #include <optional>
@@ -11,8 +13,9 @@ namespace app {
 // such file. Raises when the file exists but cannot be read.
 std::optional<QString> firstLine(const QString& path);
 
-// The first line of fileName from the executable's folder, or, only when it
-// is not there, from the fallback folder.
-std::optional<QString> configLine(const QString& fileName, const QString& exeFolder, const QString& fallbackFolder);
+// The first line of fileName from the first of places' folders for such
+// files that has it (see ConfigPlaces), with the settings' configFolder. A
+// privileged run refuses, with SettingsError, a file others can change.
+std::optional<QString> configLine(const QString& fileName, const ConfigPlaces& places, const QString& configFolder);
 
 } // namespace app

@@ -27,8 +27,9 @@ std::optional<Environment> Environment::ofThisProgram(Dialogs& dialogs)
 {
     Environment environment;
     environment.exePath = QCoreApplication::applicationFilePath();
+    environment.places = ConfigPlaces::ofThisProcess(QFileInfo(environment.exePath).absolutePath());
     try {
-        environment.settings = Settings::load(QFileInfo(environment.exePath).absolutePath());
+        environment.settings = Settings::load(environment.places);
     } catch (const SettingsError& error) {
         dialogs.error(applicationTitle(environment.exePath), error.message());
         return std::nullopt;
@@ -77,10 +78,11 @@ void configureConnections(db::Connection& local, db::Connection& cloud, const En
 bool connectLocal(db::Connection& local, const Environment& environment)
 {
     const Settings& settings = environment.settings;
-    const QString exeFolder = QFileInfo(environment.exePath).absolutePath();
-    if (const auto server = configLine(QStringLiteral("sys.txt"), exeFolder, settings.configFolder))
+    ConfigPlaces places = environment.places;
+    places.exeFolder = QFileInfo(environment.exePath).absolutePath();
+    if (const auto server = configLine(QStringLiteral("sys.txt"), places, settings.configFolder))
         local.settings().server = *server;
-    if (const auto database = configLine(QStringLiteral("banco.txt"), exeFolder, settings.configFolder))
+    if (const auto database = configLine(QStringLiteral("banco.txt"), places, settings.configFolder))
         local.settings().database = *database;
 
     for (const QString& password : settings.localPasswords) {

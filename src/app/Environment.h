@@ -24,6 +24,10 @@ struct Environment {
     // The running executable: its folder holds sys.txt and banco.txt,
     // its date goes into the title.
     QString exePath;
+    // Where the files of the configuration are looked for, besides the
+    // executable's folder, and whether this run may trust only files the
+    // administrators alone can change.
+    ConfigPlaces places;
     // Whether the desktop has a notification area to minimise into.
     bool trayAvailable = true;
     // Asks the program to end once control is back in its event loop.

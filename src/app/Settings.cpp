@@ -293,24 +293,31 @@ Settings Settings::load(const QString& exeFolder)
 
 Settings Settings::load(const QString& exeFolder, const QString& fallbackFolder)
 {
+    ConfigPlaces places;
+    places.exeFolder = exeFolder;
+    places.fallbackFolder = fallbackFolder;
+    return load(places);
+}
+
+Settings Settings::load(const ConfigPlaces& places)
+{
     const QString configured = qEnvironmentVariable("PERALUZ_CONFIG");
     if (!configured.isEmpty()) {
         if (!QFileInfo(configured).exists()) {
             throw SettingsError(
                 QStringLiteral("O arquivo de configuração %1, indicado em PERALUZ_CONFIG, não existe.").arg(configured));
         }
+        places.requireTrusted(configured);
         return loadFile(configured);
     }
     // Only a file that is not there at all means looking further; a link
     // to nowhere is a mistake to tell.
-    const auto there = [](const QFileInfo& file) { return file.exists() || file.isSymLink(); };
-    const QFileInfo beside(besideExecutable(exeFolder));
-    if (there(beside))
-        return loadFile(beside.filePath());
-    if (!fallbackFolder.isEmpty()) {
-        const QFileInfo installed(QDir(fallbackFolder).filePath(QStringLiteral("peraluz.ini")));
-        if (there(installed))
-            return loadFile(installed.filePath());
+    for (const QString& folder : places.settingsFolders()) {
+        const QFileInfo file(QDir(folder).filePath(QStringLiteral("peraluz.ini")));
+        if (file.exists() || file.isSymLink()) {
+            places.requireTrusted(file.filePath());
+            return loadFile(file.filePath());
+        }
     }
     return defaults();
 }

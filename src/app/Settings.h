@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ConfigPlaces.h"
 #include "db/ConnectionSettings.h"
 
 #include <QString>
@@ -47,6 +48,10 @@ struct Settings {
     static Settings load(const QString& exeFolder, const QString& fallbackFolder);
     // The same, with the built-in fallback folder (defaults().configFolder).
     static Settings load(const QString& exeFolder);
+    // The same from the places given: PERALUZ_CONFIG, else the first
+    // peraluz.ini of places.settingsFolders(). A privileged run refuses a
+    // file that others than the administrators can change.
+    static Settings load(const ConfigPlaces& places);
     // Reads the file at path. Throws SettingsError.
     static Settings loadFile(const QString& path);
 };

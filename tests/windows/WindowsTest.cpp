@@ -6,7 +6,9 @@
 #include "TestPrinting.h"
 #include "WindowFixture.h"
 
+#include "app/ConfigFiles.h"
 #include "app/Environment.h"
+#include "app/Settings.h"
 #include "db/Connection.h"
 #include "db/Error.h"
 
@@ -18,10 +20,14 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <windows.h>
+
+#include <aclapi.h>
 
 namespace {
 
@@ -88,6 +94,133 @@ TEST_F(WindowsTest, WithoutFilesBesideTheExecutableTheyComeFromCBkp)
     w.close();
     writeExeFile(QStringLiteral("banco.txt"), "outro\r\n");
     EXPECT_EQ(open().ConexaoLocal.settings().database, QStringLiteral("outro"));
+}
+
+// Where a run finds the school's files, and which of them a run as SYSTEM or
+// elevated trusts.
+class ConfigPlacesTest : public testing::Test {
+protected:
+    void SetUp() override { qunsetenv("PERALUZ_CONFIG"); }
+    app::ConfigPlaces places(bool privileged) const
+    {
+        app::ConfigPlaces places;
+        places.exeFolder = exe.path();
+        places.programData = programData.path();
+        places.fallbackFolder = QStringLiteral("C:\\bkp");
+        places.privileged = privileged;
+        return places;
+    }
+    static void write(const QString& path, const QByteArray& content)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(content);
+    }
+    static QString cloudServer(const app::ConfigPlaces& places)
+    {
+        return app::Settings::load(places).cloud.server;
+    }
+    static QString refusal(const std::function<void()>& read)
+    {
+        try {
+            read();
+        } catch (const app::SettingsError& error) {
+            return error.message();
+        }
+        return {};
+    }
+    // Gives Everyone the right to change the file or folder, as a careless
+    // share would. False when the system keeps no access list for it.
+    static bool letEveryoneWrite(const QString& path)
+    {
+        const std::wstring name = QDir::toNativeSeparators(path).toStdWString();
+        PACL old = nullptr;
+        PSECURITY_DESCRIPTOR descriptor = nullptr;
+        if (GetNamedSecurityInfoW(name.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &old,
+                                  nullptr, &descriptor)
+            != ERROR_SUCCESS)
+            return false;
+        SID_IDENTIFIER_AUTHORITY world = SECURITY_WORLD_SID_AUTHORITY;
+        PSID everyone = nullptr;
+        AllocateAndInitializeSid(&world, 1, SECURITY_WORLD_RID, 0, 0, 0, 0, 0, 0, 0, &everyone);
+        EXPLICIT_ACCESSW access{};
+        access.grfAccessPermissions = FILE_GENERIC_WRITE | FILE_GENERIC_READ;
+        access.grfAccessMode = GRANT_ACCESS;
+        access.grfInheritance = NO_INHERITANCE;
+        access.Trustee.TrusteeForm = TRUSTEE_IS_SID;
+        access.Trustee.TrusteeType = TRUSTEE_IS_WELL_KNOWN_GROUP;
+        access.Trustee.ptstrName = static_cast<LPWSTR>(everyone);
+        PACL changed = nullptr;
+        bool done = SetEntriesInAclW(1, &access, old, &changed) == ERROR_SUCCESS
+            && SetNamedSecurityInfoW(const_cast<LPWSTR>(name.c_str()), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                                     nullptr, nullptr, changed, nullptr)
+                == ERROR_SUCCESS;
+        LocalFree(changed);
+        LocalFree(descriptor);
+        FreeSid(everyone);
+        return done;
+    }
+
+    QTemporaryDir exe;
+    QTemporaryDir programData;
+};
+
+TEST_F(ConfigPlacesTest, PeraluzIniComesFromProgramDataBeforeTheProgramsFolder)
+{
+    const QString installed = QDir(programData.path()).filePath(QStringLiteral("peraluz.ini"));
+    write(installed, "[cloud]\nserver=da-programdata\n");
+    write(QDir(exe.path()).filePath(QStringLiteral("peraluz.ini")), "[cloud]\nserver=da-pasta-do-programa\n");
+    for (const bool privileged : {false, true}) {
+        SCOPED_TRACE(privileged ? "privileged" : "unprivileged");
+        EXPECT_EQ(cloudServer(places(privileged)), QStringLiteral("da-programdata"));
+    }
+    QFile::remove(installed);
+    EXPECT_EQ(cloudServer(places(true)), QStringLiteral("da-pasta-do-programa"));
+}
+
+// C:\bkp is a folder any user may create: a run as SYSTEM that read it would
+// connect wherever that user wanted, with both passwords.
+TEST_F(ConfigPlacesTest, APrivilegedRunNeverReadsCBkp)
+{
+    BkpFiles bkp;
+    if (!bkp.write(QStringLiteral("sys.txt"), "servidor-do-bkp\r\n")
+        || !bkp.write(QStringLiteral("peraluz.ini"), "[cloud]\nserver=do-bkp\n"))
+        GTEST_SKIP() << "C:\\bkp already holds sys.txt or peraluz.ini of this machine";
+
+    EXPECT_EQ(app::configLine(QStringLiteral("sys.txt"), places(false), QStringLiteral("C:\\bkp")),
+              QStringLiteral("servidor-do-bkp"));
+    EXPECT_EQ(cloudServer(places(false)), QStringLiteral("do-bkp"));
+
+    EXPECT_EQ(app::configLine(QStringLiteral("sys.txt"), places(true), QStringLiteral("C:\\bkp")), std::nullopt);
+    EXPECT_EQ(cloudServer(places(true)), QString());
+    // The installer's copy in ProgramData serves it.
+    write(QDir(programData.path()).filePath(QStringLiteral("sys.txt")), "servidor-da-programdata\r\n");
+    EXPECT_EQ(app::configLine(QStringLiteral("sys.txt"), places(true), QStringLiteral("C:\\bkp")),
+              QStringLiteral("servidor-da-programdata"));
+}
+
+TEST_F(ConfigPlacesTest, APrivilegedRunRefusesAFileOthersCanChange)
+{
+    const QString ini = QDir(exe.path()).filePath(QStringLiteral("peraluz.ini"));
+    write(ini, "[cloud]\nserver=nuvem.example\n");
+    EXPECT_EQ(refusal([&] { app::Settings::load(places(true)); }), QString());
+
+    if (!letEveryoneWrite(ini))
+        GTEST_SKIP() << "this system keeps no access list for " << ini.toStdString();
+    const QString refused = refusal([&] { app::Settings::load(places(true)); });
+    EXPECT_TRUE(refused.startsWith(QStringLiteral("O arquivo %1 não foi lido: ").arg(QDir::toNativeSeparators(ini))))
+        << refused.toStdString();
+    EXPECT_TRUE(refused.contains(QStringLiteral("pode alterar o arquivo"))) << refused.toStdString();
+    // The window of an ordinary user reads what that user may write.
+    EXPECT_EQ(cloudServer(places(false)), QStringLiteral("nuvem.example"));
+
+    // A folder where others may put a file of their own.
+    const QString sys = QDir(programData.path()).filePath(QStringLiteral("sys.txt"));
+    write(sys, "servidor\r\n");
+    EXPECT_EQ(app::configLine(QStringLiteral("sys.txt"), places(true), QString()), QStringLiteral("servidor"));
+    ASSERT_TRUE(letEveryoneWrite(programData.path()));
+    const QString folder = refusal([&] { app::configLine(QStringLiteral("sys.txt"), places(true), QString()); });
+    EXPECT_TRUE(folder.contains(QStringLiteral("pode alterar a pasta do arquivo"))) << folder.toStdString();
 }
 
 // Notepad's "ANSI" is the machine's code page (1252 on a Brazilian
