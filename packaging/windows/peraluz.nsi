@@ -107,7 +107,11 @@ Section "Peraluz"
   CreateDirectory "$0\logs"
   nsExec::Exec 'net localgroup Peraluz /add /comment:"Quem pode ler a configuração do Peraluz"'
   Pop $1
-  nsExec::Exec 'icacls "$0" /inheritance:r /grant:r *S-1-5-32-544:(OI)(CI)F *S-1-5-18:(OI)(CI)F Peraluz:(OI)(CI)RX'
+  ; The administrators and the system first, on their own: should the
+  ; group be missing, the folder is still theirs alone.
+  nsExec::Exec 'icacls "$0" /inheritance:r /grant:r *S-1-5-32-544:(OI)(CI)F *S-1-5-18:(OI)(CI)F'
+  Pop $1
+  nsExec::Exec 'icacls "$0" /grant:r Peraluz:(OI)(CI)RX'
   Pop $1
   ; An earlier version kept them in the program's folder: moved, never
   ; over a file already here.
