@@ -48,7 +48,7 @@ std::optional<QString> firstLine(const QString& path)
     return text;
 }
 
-std::optional<QString> configLine(const QString& fileName, const ConfigPlaces& places, const QString& configFolder)
+std::optional<FoundLine> findConfigLine(const QString& fileName, const ConfigPlaces& places, const QString& configFolder)
 {
     for (const QString& folder : places.lineFileFolders(configFolder)) {
         const QString path = QDir(folder).filePath(fileName);
@@ -56,8 +56,16 @@ std::optional<QString> configLine(const QString& fileName, const ConfigPlaces& p
         if (!info.exists() || info.isDir())
             continue;
         places.requireTrusted(path);
-        return firstLine(path);
+        if (auto line = firstLine(path))
+            return FoundLine{*line, QDir::toNativeSeparators(path)};
     }
+    return std::nullopt;
+}
+
+std::optional<QString> configLine(const QString& fileName, const ConfigPlaces& places, const QString& configFolder)
+{
+    if (auto found = findConfigLine(fileName, places, configFolder))
+        return found->text;
     return std::nullopt;
 }
 

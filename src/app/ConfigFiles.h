@@ -13,6 +13,15 @@ namespace app {
 // such file. Raises when the file exists but cannot be read.
 std::optional<QString> firstLine(const QString& path);
 
+// A line found in a file, and where.
+struct FoundLine {
+    QString text;
+    QString path;
+};
+
+// The same as configLine(), with the file it came from.
+std::optional<FoundLine> findConfigLine(const QString& fileName, const ConfigPlaces& places, const QString& configFolder);
+
 // The first line of fileName from the first of places' folders for such
 // files that has it (see ConfigPlaces), with the settings' configFolder. A
 // privileged run refuses, with SettingsError, a file others can change.

@@ -75,26 +75,48 @@ void configureConnections(db::Connection& local, db::Connection& cloud, const En
     };
 }
 
-bool connectLocal(db::Connection& local, const Environment& environment)
+bool connectLocal(db::Connection& local, const Environment& environment, QString* failure)
 {
     const Settings& settings = environment.settings;
     ConfigPlaces places = environment.places;
     places.exeFolder = QFileInfo(environment.exePath).absolutePath();
-    if (const auto server = configLine(QStringLiteral("sys.txt"), places, settings.configFolder))
-        local.settings().server = *server;
-    if (const auto database = configLine(QStringLiteral("banco.txt"), places, settings.configFolder))
-        local.settings().database = *database;
+    const QString ini = settings.source.isEmpty() ? QStringLiteral("valor padrão") : QStringLiteral("de ") + settings.source;
+    QString serverFrom = ini;
+    QString databaseFrom = ini;
+    if (const auto server = findConfigLine(QStringLiteral("sys.txt"), places, settings.configFolder)) {
+        local.settings().server = server->text;
+        serverFrom = QStringLiteral("de ") + server->path;
+    }
+    if (const auto database = findConfigLine(QStringLiteral("banco.txt"), places, settings.configFolder)) {
+        local.settings().database = database->text;
+        databaseFrom = QStringLiteral("de ") + database->path;
+    }
 
+    QString refusal;
     for (const QString& password : settings.localPasswords) {
         local.settings().password = password;
         try {
             local.connect();
             return true;
-        } catch (const db::Error&) {
+        } catch (const db::Error& error) {
             // The next password, if any.
+            refusal = error.message();
         }
     }
+    if (failure) {
+        const db::ConnectionSettings& tried = local.settings();
+        *failure = QStringLiteral("Servidor %1 (%2), porta %3, banco %4 (%5), usuário %6 (%7): %8")
+                       .arg(tried.server.isEmpty() ? QStringLiteral("localhost") : tried.server, serverFrom)
+                       .arg(tried.port)
+                       .arg(tried.database, databaseFrom, tried.user, ini,
+                            refusal.isEmpty() ? QStringLiteral("nenhuma senha configurada") : refusal);
+    }
     return false;
+}
+
+QString localConnectionFailed(const QString& failure)
+{
+    return QStringLiteral("Não foi possível conectar ao banco de dados.\n") + failure;
 }
 
 void addAnnouncementColumns(db::Query& query)

@@ -62,8 +62,13 @@ void configureConnections(db::Connection& local, db::Connection& cloud, const En
 
 // Connects to the local database: sys.txt and banco.txt, where found, name
 // its server and database; each of the settings' passwords is tried in turn.
-// False when none was accepted.
-bool connectLocal(db::Connection& local, const Environment& environment);
+// False when none was accepted; `failure` then tells the server, port,
+// database and user tried, which file gave each, and the server's own
+// message (never a password).
+bool connectLocal(db::Connection& local, const Environment& environment, QString* failure = nullptr);
+
+// What the window and a run say when the local database cannot be reached.
+QString localConnectionFailed(const QString& failure);
 
 // Adds to the local announcements the columns the queue writes, on the first
 // start-up; already there afterwards.

@@ -39,8 +39,9 @@ void TfrmCadAparelho::FormCreate()
         Label13->clear();
         Label14->clear();
 
-        if (!app::connectLocal(ConexaoLocal, environment_)) {
-            environment_.dialogs->warn(QStringLiteral("Não foi possível conectar ao banco de dados."));
+        QString failure;
+        if (!app::connectLocal(ConexaoLocal, environment_, &failure)) {
+            environment_.dialogs->warn(app::localConnectionFailed(failure));
             terminated_ = true;
             return;
         }

@@ -200,8 +200,9 @@ int runHeadless(const QStringList& arguments)
     db::Connection local(QStringLiteral("ConexaoLocal"));
     db::Connection nuvem(QStringLiteral("ConexaoRemota"));
     app::configureConnections(local, nuvem, *environment);
-    if (!app::connectLocal(local, *environment)) {
-        dialogs.warn(QStringLiteral("Não foi possível conectar ao banco de dados."));
+    QString failure;
+    if (!app::connectLocal(local, *environment, &failure)) {
+        dialogs.warn(app::localConnectionFailed(failure));
         return LocalUnreachable;
     }
     db::Query qryEu(QStringLiteral("qryEu"), local);

@@ -9,7 +9,9 @@
 
 #include <QComboBox>
 #include <QDate>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QSpinBox>
@@ -83,7 +85,17 @@ TEST_F(StartupTest, BothPasswordsRejectedGiveOneWarningAndNothingElse)
 {
     settings.localPasswords = {QStringLiteral("4061748"), QStringLiteral("4061748qx")};
     TfrmCadAparelho& w = open();
-    EXPECT_EQ(dialogs.shown, QStringList{QStringLiteral("warn|Atenção|Não foi possível conectar ao banco de dados.")});
+    // One warning, saying what was tried and what the server answered, and
+    // no password.
+    ASSERT_EQ(dialogs.shown.size(), 1) << dialogs.shown.join(QLatin1Char('\n')).toStdString();
+    const QString shown = dialogs.shown.front();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("warn|Atenção|Não foi possível conectar ao banco de dados.\nServidor %1 (")
+                                     .arg(settings.local.server)))
+        << shown.toStdString();
+    for (const QString& part : {QStringLiteral(", porta %1, banco %2 (").arg(settings.local.port).arg(settings.local.database),
+                                QStringLiteral(", usuário %1 (").arg(settings.local.user), QStringLiteral("Access denied")})
+        EXPECT_TRUE(shown.contains(part)) << part.toStdString() << "\n" << shown.toStdString();
+    EXPECT_FALSE(shown.contains(QStringLiteral("4061748")));
     EXPECT_TRUE(w.terminated());
     EXPECT_FALSE(w.ConexaoLocal.connected());
     EXPECT_EQ(w.SpinEdit1->value(), 0);
@@ -209,6 +221,19 @@ TEST_F(StartupTest, SysTxtNamesTheServerTheSameWay)
     TfrmCadAparelho& w = open();
     EXPECT_EQ(w.ConexaoLocal.settings().server, QStringLiteral("127.0.0.1"));
     EXPECT_TRUE(w.ConexaoLocal.connected());
+
+    // When it cannot connect, it says that the server came from sys.txt, and
+    // from which one.
+    w.close();
+    window.reset();
+    dialogs.shown.clear();
+    writeExeFile(QStringLiteral("sys.txt"), "127.0.0.1:1\n");
+    open();
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_TRUE(dialogs.shown.front().contains(
+        QStringLiteral("Servidor 127.0.0.1:1 (de %1)")
+            .arg(QDir::toNativeSeparators(QFileInfo(exePath()).dir().filePath(QStringLiteral("sys.txt"))))))
+        << dialogs.shown.front().toStdString();
 }
 
 TEST_F(StartupTest, ClosingDisconnectsTheCloudThenTheLocalDatabase)

@@ -414,7 +414,16 @@ TEST_F(HeadlessRun, AnUnreachableLocalDatabaseIsAnError)
 {
     configure([](db::ConnectionSettings& local, db::ConnectionSettings&) { local.password = QStringLiteral("errada"); });
     EXPECT_EQ(run({QStringLiteral("--ciclo")}), 4);
-    EXPECT_EQ(err, QStringLiteral("Atenção: Não foi possível conectar ao banco de dados.\n"));
+    // What was tried, where each value came from, and the server's answer.
+    const db::ConnectionSettings local = dbs.localSettings();
+    const QString from = QStringLiteral("de ") + peraluz.configPath();
+    EXPECT_TRUE(err.startsWith(QStringLiteral("Atenção: Não foi possível conectar ao banco de dados.\n  Servidor %1 (%2), "
+                                              "porta %3, banco %4 (%2), usuário %5 (%2): Access denied")
+                                   .arg(local.server, from)
+                                   .arg(local.port)
+                                   .arg(local.database, local.user)))
+        << err.toStdString();
+    EXPECT_FALSE(err.contains(QStringLiteral("errada")));
     EXPECT_EQ(unstamped, 0);
 }
 
