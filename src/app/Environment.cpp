@@ -75,22 +75,35 @@ void configureConnections(db::Connection& local, db::Connection& cloud, const En
     };
 }
 
-bool connectLocal(db::Connection& local, const Environment& environment, QString* failure)
+LocalTarget localTarget(const Environment& environment)
 {
     const Settings& settings = environment.settings;
     ConfigPlaces places = environment.places;
     places.exeFolder = QFileInfo(environment.exePath).absolutePath();
-    const QString ini = settings.source.isEmpty() ? QStringLiteral("valor padrão") : QStringLiteral("de ") + settings.source;
-    QString serverFrom = ini;
-    QString databaseFrom = ini;
+    LocalTarget target;
+    target.settingsFrom =
+        settings.source.isEmpty() ? QStringLiteral("valor padrão") : QStringLiteral("de ") + settings.source;
+    target.server = settings.local.server.isEmpty() ? QStringLiteral("localhost") : settings.local.server;
+    target.serverFrom = target.settingsFrom;
+    target.database = settings.local.database;
+    target.databaseFrom = target.settingsFrom;
     if (const auto server = findConfigLine(QStringLiteral("sys.txt"), places, settings.configFolder)) {
-        local.settings().server = server->text;
-        serverFrom = QStringLiteral("de ") + server->path;
+        target.server = server->text;
+        target.serverFrom = QStringLiteral("de ") + server->path;
     }
     if (const auto database = findConfigLine(QStringLiteral("banco.txt"), places, settings.configFolder)) {
-        local.settings().database = database->text;
-        databaseFrom = QStringLiteral("de ") + database->path;
+        target.database = database->text;
+        target.databaseFrom = QStringLiteral("de ") + database->path;
     }
+    return target;
+}
+
+bool connectLocal(db::Connection& local, const Environment& environment, QString* failure)
+{
+    const Settings& settings = environment.settings;
+    const LocalTarget target = localTarget(environment);
+    local.settings().server = target.server;
+    local.settings().database = target.database;
 
     QString refusal;
     for (const QString& password : settings.localPasswords) {
@@ -106,9 +119,9 @@ bool connectLocal(db::Connection& local, const Environment& environment, QString
     if (failure) {
         const db::ConnectionSettings& tried = local.settings();
         *failure = QStringLiteral("Servidor %1 (%2), porta %3, banco %4 (%5), usuário %6 (%7): %8")
-                       .arg(tried.server.isEmpty() ? QStringLiteral("localhost") : tried.server, serverFrom)
+                       .arg(target.server, target.serverFrom)
                        .arg(tried.port)
-                       .arg(tried.database, databaseFrom, tried.user, ini,
+                       .arg(target.database, target.databaseFrom, tried.user, target.settingsFrom,
                             refusal.isEmpty() ? QStringLiteral("nenhuma senha configurada") : refusal);
     }
     return false;

@@ -60,6 +60,20 @@ QString clientPluginFolder();
 // connect while a setting it needs is missing, naming it.
 void configureConnections(db::Connection& local, db::Connection& cloud, const Environment& environment);
 
+// The school's server and database a run connects to, and where each came
+// from ("de /etc/peraluz/sys.txt", "valor padrão"). Reads sys.txt and
+// banco.txt: raises as connectLocal() does when one cannot be read or, in a
+// privileged run, trusted.
+struct LocalTarget {
+    QString server;
+    QString serverFrom;
+    QString database;
+    QString databaseFrom;
+    // peraluz.ini's own: the port, the user and the passwords.
+    QString settingsFrom;
+};
+LocalTarget localTarget(const Environment& environment);
+
 // Connects to the local database: sys.txt and banco.txt, where found, name
 // its server and database; each of the settings' passwords is tried in turn.
 // False when none was accepted; `failure` then tells the server, port,

@@ -65,7 +65,8 @@ const char* const ajuda =
     "\n"
     "A configuração é a mesma da janela: sys.txt, banco.txt e peraluz.ini\n"
     "(ou o arquivo indicado em PERALUZ_CONFIG). A primeira linha da execução diz\n"
-    "qual arquivo foi lido, e cada linha começa com a data e a hora.\n"
+    "qual arquivo foi lido e qual banco local, em qual servidor, será usado (e de\n"
+    "qual arquivo veio cada um); cada linha começa com a data e a hora.\n"
     "\n"
     "Códigos de saída:\n"
     "  0  tudo foi feito\n"
@@ -188,10 +189,21 @@ int runHeadless(const QStringList& arguments)
         return BadSettings;
     const QString& source = environment->settings.source;
     const QString aberta = app::plainTextCloud(environment->settings);
+    // Which school's database, and which file named it: sys.txt and
+    // banco.txt, where found, override peraluz.ini.
+    app::LocalTarget escola;
+    try {
+        escola = app::localTarget(*environment);
+    } catch (const std::exception& error) {
+        dialogs.error(QString(), QString::fromUtf8(error.what()));
+        return StartupFailed;
+    }
     say(QStringLiteral("Configuração: ")
         + (source.isEmpty() ? QStringLiteral("valores padrão (não há %1)")
                                   .arg(app::Settings::besideExecutable(QFileInfo(environment->exePath).absolutePath()))
                             : source)
+        + QStringLiteral("; banco local: %1 (%2) em %3 (%4)")
+              .arg(escola.database, escola.databaseFrom, escola.server, escola.serverFrom)
         + (aberta.isEmpty() ? QString() : QStringLiteral("; atenção: ") + aberta));
     const QString title = app::applicationTitle(environment->exePath);
 

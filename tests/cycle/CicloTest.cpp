@@ -22,6 +22,7 @@
 
 #include <chrono>
 #include <functional>
+#include <utility>
 
 #ifndef Q_OS_WIN
 #include <sys/stat.h>
@@ -274,7 +275,14 @@ protected:
         unstamped = result.unstampedLines;
         return result.exitStatus == QProcess::NormalExit ? result.exitCode : -1;
     }
-    QString configLine() const { return QStringLiteral("Configuração: %1\n").arg(peraluz.configPath()); }
+    // The run's first line: the settings file, and the school's database
+    // and server, here both from it.
+    QString configLine() const
+    {
+        const db::ConnectionSettings local = dbs.localSettings();
+        return QStringLiteral("Configuração: %1; banco local: %2 (de %1) em %3 (de %1)\n")
+            .arg(peraluz.configPath(), local.database, local.server);
+    }
 
     HeadlessProcess peraluz{HeadlessProcess::programUnderTest(QStringLiteral(PERALUZ_EXECUTABLE))};
     bool configured = false;
@@ -303,6 +311,29 @@ TEST_F(HeadlessRun, PublishesEverythingAndSaysSo)
     // The slot holds the device already: nothing to write, and it says so.
     EXPECT_EQ(run({QStringLiteral("--ciclo")}), 0) << err.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("\n  1 aparelho(s) verificado(s), 0 IMEI(s) gravado(s) em alunos\n")))
+        << out.toStdString();
+}
+
+// sys.txt and banco.txt, where found, override peraluz.ini: the first line
+// says which file named the school's server and database.
+TEST_F(HeadlessRun, TheFirstLineSaysWhichFileNamedTheSchoolsDatabase)
+{
+    const db::ConnectionSettings local = dbs.localSettings();
+    configure([](db::ConnectionSettings& spoilt, db::ConnectionSettings&) {
+        spoilt.server = QStringLiteral("servidor-do-ini");
+        spoilt.database = QStringLiteral("banco_do_ini");
+    });
+    const QString sys = QDir(peraluz.folder()).filePath(QStringLiteral("sys.txt"));
+    const QString banco = QDir(peraluz.folder()).filePath(QStringLiteral("banco.txt"));
+    for (const auto& [path, line] : {std::pair{sys, local.server}, std::pair{banco, local.database}}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(line.toUtf8() + "\n");
+    }
+    EXPECT_EQ(run({QStringLiteral("--ciclo")}), 0) << err.toStdString();
+    EXPECT_TRUE(out.startsWith(QStringLiteral("Configuração: %1; banco local: %2 (de %3) em %4 (de %5)\n")
+                                   .arg(peraluz.configPath(), local.database, QDir::toNativeSeparators(banco),
+                                        local.server, QDir::toNativeSeparators(sys))))
         << out.toStdString();
 }
 
@@ -341,9 +372,8 @@ TEST_F(HeadlessRun, APlainTextCloudElsewhereIsSaidOnTheFirstLine)
         cloud.tls = false;
     });
     run({QStringLiteral("--ciclo")});
-    EXPECT_TRUE(out.startsWith(QStringLiteral("Configuração: %1; atenção: a conexão com a nuvem (192.0.2.1) não é "
-                                              "criptografada (tls=não)\n")
-                                   .arg(peraluz.configPath())))
+    EXPECT_TRUE(out.startsWith(configLine().chopped(1)
+                               + QStringLiteral("; atenção: a conexão com a nuvem (192.0.2.1) não é criptografada (tls=não)\n")))
         << out.toStdString();
 }
 
