@@ -1,6 +1,7 @@
 #include "cycle/Headless.h"
 
 #include "cycle/Interrupcao.h"
+#include "cycle/Testar.h"
 
 #include "announcements/Envio.h"
 #include "app/Console.h"
@@ -48,6 +49,7 @@ constexpr int esperaPadrao = 60;
 
 const char* const ajuda =
     "Uso: peraluz --ciclo [--ano AAAA] [--espera SEGUNDOS]\n"
+    "     peraluz --testar\n"
     "\n"
     "Faz, sem abrir janela, uma execução do envio automático: grava os IMEIs dos\n"
     "aparelhos cadastrados nos alunos, envia os comunicados pendentes e publica\n"
@@ -55,6 +57,12 @@ const char* const ajuda =
     "tela (cron, systemd timer, Agendador de Tarefas).\n"
     "\n"
     "  --ciclo      faz a execução e termina\n"
+    "  --testar     confere a configuração sem gravar nada: conecta aos dois\n"
+    "               bancos, diz com quais valores (e de qual arquivo veio cada\n"
+    "               um), se a conexão é criptografada e se o usuário pode, em\n"
+    "               cada tabela, o que as tarefas fazem; termina com 0 só quando\n"
+    "               está tudo certo (4: banco local inacessível; 5: peraluz.ini\n"
+    "               com erro; 1: outro problema)\n"
     "  --ano AAAA   período letivo das notas e dos alunos (padrão: o ano atual)\n"
     "  --espera SEGUNDOS\n"
     "               quanto esperar por outra tarefa do Peraluz que esteja em\n"
@@ -148,6 +156,7 @@ bool wantsHeadless(int argc, char* argv[])
 int runHeadless(const QStringList& arguments)
 {
     bool ciclo = false;
+    bool testar = false;
     QString ano;
     QString espera;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
@@ -162,6 +171,8 @@ int runHeadless(const QStringList& arguments)
         }
         if (argument == QLatin1String("--ciclo")) {
             ciclo = true;
+        } else if (argument == QLatin1String("--testar")) {
+            testar = true;
         } else if (argument == QLatin1String("--ano") && i + 1 < arguments.size()) {
             ano = arguments[++i];
         } else if (argument == QLatin1String("--espera") && i + 1 < arguments.size()) {
@@ -172,8 +183,12 @@ int runHeadless(const QStringList& arguments)
     }
     bool anoValido = true;
     const int anoLetivo = ano.toInt(&anoValido);
+    if (testar && (ciclo || !ano.isEmpty() || !espera.isEmpty()))
+        return badArguments(QStringLiteral("--testar não se combina com outras opções."));
+    if (testar)
+        return testarConexoes();
     if (!ciclo)
-        return badArguments(QStringLiteral("Falta --ciclo."));
+        return badArguments(QStringLiteral("Falta --ciclo (ou --testar)."));
     if (!ano.isEmpty() && (!anoValido || ano.size() != 4))
         return badArguments(QStringLiteral("O ano deve ter quatro algarismos: ") + ano);
     bool esperaValida = true;

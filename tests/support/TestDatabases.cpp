@@ -165,6 +165,8 @@ TestDatabases::~TestDatabases()
         cloudAdmin_->execute(QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(cloud_));
         for (const QString& user : users_)
             cloudAdmin_->execute(QStringLiteral("DROP USER IF EXISTS '%1'@'%'").arg(user));
+        for (const QString& user : localUsers_)
+            admin_->execute(QStringLiteral("DROP USER IF EXISTS '%1'@'%'").arg(user));
     } catch (const std::exception&) {
         // A test that stopped the server leaves its databases to the
         // server's removal at the end of the run.
@@ -206,6 +208,23 @@ db::ConnectionSettings TestDatabases::cloudUserWithGrants(const QStringList& gra
         cloudAdmin_->execute(QStringLiteral("GRANT %1 ON `%2`.`%3` TO '%4'@'%'")
                                  .arg(grant.left(on), cloud_, grant.mid(on + 4).trimmed(), settings.user));
     }
+    return settings;
+}
+
+db::ConnectionSettings TestDatabases::localUserWithGrants(const QStringList& grants)
+{
+    const QString user = uniqueName("user");
+    admin_->ensureConnected();
+    admin_->execute(QStringLiteral("CREATE USER '%1'@'%' IDENTIFIED BY '%1'").arg(user));
+    localUsers_ << user;
+    for (const QString& grant : grants) {
+        const qsizetype on = grant.indexOf(QLatin1String(" ON "));
+        admin_->execute(QStringLiteral("GRANT %1 ON `%2`.`%3` TO '%4'@'%'")
+                            .arg(grant.left(on), local_, grant.mid(on + 4).trimmed(), user));
+    }
+    db::ConnectionSettings settings = localSettings();
+    settings.user = user;
+    settings.password = user;
     return settings;
 }
 

@@ -69,6 +69,8 @@ public:
     // The same with rights on single tables only, each grant written as
     // "SELECT, DELETE ON cadaparelho".
     db::ConnectionSettings cloudUserWithGrants(const QStringList& grants);
+    // The same for the local database.
+    db::ConnectionSettings localUserWithGrants(const QStringList& grants);
 
 private:
     void run(const QString& database, const QString& statements);
@@ -84,6 +86,7 @@ private:
     QString local_;
     QString cloud_;
     QStringList users_;
+    QStringList localUsers_;
 };
 
 } // namespace support

@@ -1,0 +1,248 @@
+#include "cycle/Testar.h"
+
+#include "app/Console.h"
+#include "app/Dialogs.h"
+#include "app/Environment.h"
+#include "app/Settings.h"
+#include "db/Connection.h"
+#include "db/Error.h"
+
+#include <QFileInfo>
+
+namespace cycle {
+
+namespace {
+
+// One thing a job does to a table, and a statement that the server refuses
+// exactly when it would refuse the job's, without changing anything.
+struct Direito {
+    const char* tabela;
+    const char* acao;
+    const char* comando;
+};
+
+const Direito direitosLocais[] = {
+    {"cadempresa", "ler a escola", "SELECT * FROM cadempresa LIMIT 0"},
+    {"cadparametos", "ler as datas das notas", "SELECT * FROM cadparametos LIMIT 0"},
+    {"cadturmas", "ler as turmas", "SELECT * FROM cadturmas LIMIT 0"},
+    {"caddisciplina", "ler as disciplinas", "SELECT * FROM caddisciplina LIMIT 0"},
+    {"cadmatricula", "ler as matrículas", "SELECT * FROM cadmatricula LIMIT 0"},
+    {"notas", "ler as notas", "SELECT * FROM notas LIMIT 0"},
+    {"cadcliente", "ler os alunos", "SELECT * FROM cadcliente LIMIT 0"},
+    {"cadcliente", "gravar os IMEIs",
+     "EXPLAIN UPDATE cadcliente SET IMEIPai = IMEIPai, IMEIMae = IMEIMae, IMEIResponsavel = IMEIResponsavel WHERE 1 = 0"},
+    {"cadcomunicado", "ler os comunicados", "SELECT * FROM cadcomunicado LIMIT 0"},
+    {"cadcomunicado", "guardar comunicados", "EXPLAIN INSERT INTO cadcomunicado SELECT * FROM cadcomunicado WHERE 1 = 0"},
+    {"cadcomunicado", "marcar os enviados", "EXPLAIN UPDATE cadcomunicado SET Enviado = Enviado WHERE 1 = 0"},
+};
+
+// The program's own tables, once they exist.
+const Direito direitosDoPrograma[] = {
+    {"peraluz_versao", "ler", "SELECT * FROM peraluz_versao LIMIT 0"},
+    {"peraluz_versao", "gravar", "EXPLAIN UPDATE peraluz_versao SET versao = versao WHERE 1 = 0"},
+    {"peraluz_trava", "ler", "SELECT * FROM peraluz_trava LIMIT 0"},
+    {"peraluz_trava", "gravar", "EXPLAIN INSERT INTO peraluz_trava SELECT * FROM peraluz_trava WHERE 1 = 0"},
+    {"peraluz_trava", "atualizar", "EXPLAIN UPDATE peraluz_trava SET sessao = sessao WHERE 1 = 0"},
+    {"peraluz_trava", "apagar", "EXPLAIN DELETE FROM peraluz_trava WHERE 1 = 0"},
+    {"peraluz_em_voo", "ler", "SELECT * FROM peraluz_em_voo LIMIT 0"},
+    {"peraluz_em_voo", "gravar", "EXPLAIN INSERT INTO peraluz_em_voo SELECT * FROM peraluz_em_voo WHERE 1 = 0"},
+    {"peraluz_em_voo", "atualizar", "EXPLAIN UPDATE peraluz_em_voo SET maquina = maquina WHERE 1 = 0"},
+    {"peraluz_em_voo", "apagar", "EXPLAIN DELETE FROM peraluz_em_voo WHERE 1 = 0"},
+};
+
+const Direito direitosNaNuvem[] = {
+    {"cadaparelho", "ler os aparelhos", "SELECT * FROM cadaparelho LIMIT 0"},
+    {"cadaparelho", "excluir aparelhos (Ctrl+Delete)", "EXPLAIN DELETE FROM cadaparelho WHERE 1 = 0"},
+    {"cadcomunicado", "ler os comunicados", "SELECT * FROM cadcomunicado LIMIT 0"},
+    {"cadcomunicado", "enviar comunicados", "EXPLAIN INSERT INTO cadcomunicado SELECT * FROM cadcomunicado WHERE 1 = 0"},
+    {"notas", "ler as notas", "SELECT * FROM notas LIMIT 0"},
+    {"notas", "publicar as notas", "EXPLAIN INSERT INTO notas SELECT * FROM notas WHERE 1 = 0"},
+    {"notas", "apagar as notas da escola", "EXPLAIN DELETE FROM notas WHERE 1 = 0"},
+};
+
+void diga(const QString& texto)
+{
+    app::printLines(stdout, texto);
+}
+
+class Teste {
+public:
+    int problemas = 0;
+
+    void ok(const QString& oQue) { diga(QStringLiteral("  ") + oQue + QStringLiteral(": ok")); }
+    void problema(const QString& oQue, const QString& porque)
+    {
+        ++problemas;
+        app::printLines(stdout, QStringLiteral("  ") + oQue + QStringLiteral(": PROBLEMA: ") + porque, app::Priority::Error);
+    }
+
+    // Each statement in turn: whether the server takes it.
+    template <std::size_t N>
+    void direitos(db::Connection& conexao, const Direito (&lista)[N])
+    {
+        for (const Direito& direito : lista) {
+            const QString oQue = QStringLiteral("%1: %2").arg(QLatin1String(direito.tabela), QString::fromUtf8(direito.acao));
+            try {
+                conexao.query(QString::fromLatin1(direito.comando));
+                ok(oQue);
+            } catch (const db::Error& erro) {
+                problema(oQue, erro.message());
+            }
+        }
+    }
+
+    // Whether the session's user holds `privilegio` on the table (or on its
+    // database, or on all), as the grants tables show them. Rights given
+    // through a role are not seen there.
+    static bool concedido(db::Connection& conexao, const QString& privilegio, const QString& tabela)
+    {
+        const QString quem = QStringLiteral(
+            "CONCAT('''', SUBSTRING_INDEX(CURRENT_USER(), '@', 1), '''@''', SUBSTRING_INDEX(CURRENT_USER(), '@', -1), '''')");
+        const QString sql = QStringLiteral(
+            "SELECT COUNT(*) FROM ("
+            " SELECT 1 FROM information_schema.USER_PRIVILEGES WHERE GRANTEE = %1 AND PRIVILEGE_TYPE = '%2'"
+            " UNION ALL SELECT 1 FROM information_schema.SCHEMA_PRIVILEGES"
+            "  WHERE GRANTEE = %1 AND PRIVILEGE_TYPE = '%2' AND DATABASE() LIKE TABLE_SCHEMA"
+            " UNION ALL SELECT 1 FROM information_schema.TABLE_PRIVILEGES"
+            "  WHERE GRANTEE = %1 AND PRIVILEGE_TYPE = '%2' AND TABLE_SCHEMA = DATABASE() AND TABLE_NAME = '%3') p")
+                                .arg(quem, privilegio, tabela);
+        const db::ResultSet resposta = conexao.query(sql);
+        return resposta.rowCount() == 1 && resposta.value(0, 0).value_or(QByteArrayView()).toByteArray().toInt() > 0;
+    }
+
+    void servidor(db::Connection& conexao)
+    {
+        try {
+            const db::ResultSet versao = conexao.query(QStringLiteral("SELECT VERSION()"));
+            const db::ResultSet cifra = conexao.query(QStringLiteral("SHOW SESSION STATUS LIKE 'Ssl_cipher'"));
+            const db::ResultSet tls = conexao.query(QStringLiteral("SHOW SESSION STATUS LIKE 'Ssl_version'"));
+            const auto valor = [](const db::ResultSet& r, std::size_t coluna) {
+                return r.rowCount() > 0 ? QString::fromUtf8(r.value(0, coluna).value_or(QByteArrayView()).toByteArray())
+                                        : QString();
+            };
+            diga(QStringLiteral("  servidor: %1").arg(valor(versao, 0)));
+            const db::ConnectionSettings& s = conexao.settings();
+            if (valor(cifra, 1).isEmpty()) {
+                diga(QStringLiteral("  conexão sem criptografia"));
+                return;
+            }
+            QStringList conferido;
+            if (s.tlsVerify)
+                conferido << QStringLiteral("certificado conferido com as autoridades e o nome do servidor");
+            if (!s.tlsFingerprint.isEmpty())
+                conferido << QStringLiteral("impressão digital do certificado conferida");
+            diga(QStringLiteral("  conexão criptografada: %1, %2; %3")
+                     .arg(valor(tls, 1), valor(cifra, 1), conferido.join(QStringLiteral(", "))));
+        } catch (const db::Error& erro) {
+            problema(QStringLiteral("servidor"), erro.message());
+        }
+    }
+
+    void local(db::Connection& conexao)
+    {
+        servidor(conexao);
+        try {
+            const db::ResultSet escola = conexao.query(QStringLiteral("SELECT fantasia, cnpj FROM cadempresa LIMIT 1"));
+            const auto texto = [&](std::size_t coluna) {
+                return QString::fromUtf8(escola.value(0, coluna).value_or(QByteArrayView()).toByteArray());
+            };
+            if (escola.rowCount() == 0)
+                diga(QStringLiteral("  escola: a tabela cadempresa está vazia (sem CNPJ, as notas não são publicadas)"));
+            else
+                diga(QStringLiteral("  escola: %1, CNPJ %2").arg(texto(0), texto(1)));
+        } catch (const db::Error&) {
+            // Told with the table's rights below.
+        }
+        direitos(conexao, direitosLocais);
+
+        const QString colunas = QStringLiteral("cadcomunicado: as colunas dtParaEnvio e envioImediato");
+        try {
+            conexao.query(QStringLiteral("SELECT dtParaEnvio, envioImediato FROM cadcomunicado LIMIT 0"));
+            diga(QStringLiteral("  ") + colunas + QStringLiteral(": já existem"));
+        } catch (const db::Error& erro) {
+            if (erro.code() != 1054)
+                problema(colunas, erro.message());
+            else if (concedido(conexao, QStringLiteral("ALTER"), QStringLiteral("cadcomunicado")))
+                diga(QStringLiteral("  ") + colunas + QStringLiteral(": faltam, e a primeira execução as acrescenta"));
+            else
+                problema(colunas, QStringLiteral("faltam, e o usuário não tem ALTER em cadcomunicado para acrescentá-las"));
+        }
+
+        try {
+            conexao.query(QStringLiteral("SELECT * FROM peraluz_versao LIMIT 0"));
+            direitos(conexao, direitosDoPrograma);
+        } catch (const db::Error& erro) {
+            const QString tabelas = QStringLiteral("tabelas peraluz_versao, peraluz_trava e peraluz_em_voo");
+            if (erro.code() != 1146)
+                problema(tabelas, erro.message());
+            else if (concedido(conexao, QStringLiteral("CREATE"), QStringLiteral("peraluz_versao")))
+                diga(QStringLiteral("  ") + tabelas + QStringLiteral(": ainda não existem, e a primeira execução as cria"));
+            else
+                problema(tabelas, QStringLiteral("não existem, e o usuário não tem CREATE no banco para criá-las"));
+        }
+    }
+};
+
+QString origem(const app::Settings& settings)
+{
+    return settings.source.isEmpty() ? QStringLiteral("valor padrão") : QStringLiteral("de ") + settings.source;
+}
+
+} // namespace
+
+int testarConexoes()
+{
+    app::ConsoleDialogs dialogs;
+    std::optional<app::Environment> environment = app::Environment::ofThisProgram(dialogs);
+    if (!environment)
+        return 5;
+    const app::Settings& settings = environment->settings;
+    app::LocalTarget escola;
+    try {
+        escola = app::localTarget(*environment);
+    } catch (const std::exception& erro) {
+        dialogs.error(QString(), QString::fromUtf8(erro.what()));
+        return 5;
+    }
+    diga(QStringLiteral("Configuração: %1")
+             .arg(settings.source.isEmpty() ? QStringLiteral("valores padrão (nenhum peraluz.ini encontrado)")
+                                            : settings.source));
+
+    Teste teste;
+    db::Connection local(QStringLiteral("ConexaoLocal"));
+    db::Connection nuvem(QStringLiteral("ConexaoRemota"));
+    app::configureConnections(local, nuvem, *environment);
+
+    diga(QStringLiteral("Banco local: servidor %1 (%2), porta %3 (%4), banco %5 (%6), usuário %7 (%4)")
+             .arg(escola.server, escola.serverFrom)
+             .arg(settings.local.port)
+             .arg(escola.settingsFrom, escola.database, escola.databaseFrom, settings.local.user));
+    QString falha;
+    if (!app::connectLocal(local, *environment, &falha)) {
+        app::printLines(stderr, app::localConnectionFailed(falha));
+        return 4;
+    }
+    teste.local(local);
+
+    const db::ConnectionSettings& n = settings.cloud;
+    diga(QStringLiteral("Nuvem: servidor %1, porta %2, banco %3, usuário %4 (%5)")
+             .arg(n.server, QString::number(n.port), n.database, n.user, origem(settings)));
+    try {
+        nuvem.connect();
+        teste.servidor(nuvem);
+        teste.direitos(nuvem, direitosNaNuvem);
+    } catch (const db::Error& erro) {
+        teste.problema(QStringLiteral("conexão"), erro.message());
+    }
+
+    if (teste.problemas == 0) {
+        diga(QStringLiteral("Tudo certo: uma execução tem o que precisa nos dois bancos."));
+        return 0;
+    }
+    app::printLines(stdout,
+                    QStringLiteral("%1 problema(s): uma execução falharia onde está escrito PROBLEMA.").arg(teste.problemas),
+                    app::Priority::Error);
+    return 1;
+}
+
+} // namespace cycle
