@@ -183,6 +183,18 @@ public:
     }
 };
 
+// What to do when the cloud's TLS is refused: its certificate is the usual
+// cause, and the fingerprint is how to take one the system does not know.
+QString dicaDeTls()
+{
+    return QStringLiteral(
+        "  Se a nuvem usa um certificado próprio (autoassinado), peça a quem a administra a impressão digital\n"
+        "  SHA-1 dele (openssl x509 -noout -fingerprint -sha1 -in server-cert.pem) e escreva em [cloud]:\n"
+        "  tlsFingerprint=AB:CD:... e tlsVerify=não. Para uma autoridade certificadora própria, tlsCa=arquivo.\n"
+        "  Se a nuvem não oferece TLS, tls=não (a conexão vai aberta). Veja \"Conexão criptografada com a\n"
+        "  nuvem\" no README.");
+}
+
 QString origem(const app::Settings& settings)
 {
     return settings.source.isEmpty() ? QStringLiteral("valor padrão") : QStringLiteral("de ") + settings.source;
@@ -233,6 +245,8 @@ int testarConexoes()
         teste.direitos(nuvem, direitosNaNuvem);
     } catch (const db::Error& erro) {
         teste.problema(QStringLiteral("conexão"), erro.message());
+        if (n.tls && (erro.message().contains(QLatin1String("TLS")) || erro.message().contains(QLatin1String("SSL"))))
+            diga(dicaDeTls());
     }
 
     if (teste.problemas == 0) {

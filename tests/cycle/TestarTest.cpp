@@ -180,6 +180,13 @@ TEST_F(Testar, SettingsThatCannotWorkAreTold)
     EXPECT_TRUE(out.contains(QStringLiteral("  conexão: PROBLEMA: Can't connect"))) << out.toStdString();
     EXPECT_FALSE(out.contains(cloud.password));
 
+    // A cloud that offers no TLS where TLS is asked for: how to go on.
+    cloud = dbs.cloudSettings();
+    cloud.tls = true;
+    EXPECT_EQ(run(local, cloud), 1);
+    EXPECT_TRUE(out.contains(QStringLiteral("  conexão: PROBLEMA: "))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("tlsFingerprint=AB:CD:..."))) << out.toStdString();
+
     cloud = dbs.cloudSettings();
     cloud.server.clear();
     EXPECT_EQ(run(local, cloud), 1);
