@@ -135,10 +135,21 @@ bool notasTransacionais(db::Connection& nuvem)
 }
 
 // A failure as the window's error box would tell it, on standard error.
+// A failure to connect also says where it tried to go.
 void report(app::Dialogs& dialogs, const QString& title, const std::exception_ptr& raised)
 {
-    if (const std::optional<jobs::Report> told = jobs::reportOf(raised))
-        dialogs.error(title, jobs::errorText(told->text));
+    const std::optional<jobs::Report> told = jobs::reportOf(raised);
+    if (!told)
+        return;
+    QString text = jobs::errorText(told->text);
+    try {
+        std::rethrow_exception(raised);
+    } catch (const db::Error& error) {
+        if (!error.target().isEmpty())
+            text += QLatin1Char('\n') + error.target();
+    } catch (...) {
+    }
+    dialogs.error(title, text);
 }
 
 } // namespace

@@ -184,6 +184,21 @@ void Connection::connect()
     // machines keeps working while one of them is down. One that fails is
     // told with its address, and the next is tried; only when none takes us
     // does the connect fail, telling each one's error.
+    try {
+        openFirstServer();
+    } catch (Error& error) {
+        error.setTarget(QStringLiteral("Ao conectar: servidor %1, porta %2, banco %3, usuário %4.")
+                            .arg(settings_.server.isEmpty() ? QStringLiteral("localhost") : settings_.server)
+                            .arg(settings_.port)
+                            .arg(settings_.database, settings_.user));
+        throw;
+    }
+    if (afterConnect)
+        afterConnect(*this);
+}
+
+void Connection::openFirstServer()
+{
     const std::vector<ServerAddress> servers = serverList(settings_.server, settings_.port);
     std::vector<QByteArray> fingerprints;
     for (std::size_t i = 0; i < servers.size(); ++i)
@@ -204,8 +219,6 @@ void Connection::connect()
             }
         }
     }
-    if (afterConnect)
-        afterConnect(*this);
 }
 
 void Connection::disconnect() noexcept

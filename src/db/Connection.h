@@ -129,6 +129,8 @@ private:
     // The server dropped the session: its queries are closed as lost.
     void dropSession(const Error& loss) noexcept;
     void forgetSession() noexcept;
+    // A session on the first server of the list that takes one.
+    void openFirstServer();
 
     struct CloseHandle {
         void operator()(st_mysql* handle) const;

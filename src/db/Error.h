@@ -17,12 +17,17 @@ public:
     unsigned code() const { return code_; }
     QString sqlState() const { return sqlState_; }
     QString statement() const { return statement_; }
+    // For a failure to connect: the server, port, database and user tried,
+    // never the password; empty otherwise.
+    QString target() const { return target_; }
+    void setTarget(const QString& target) { target_ = target; }
 
 private:
     QString message_;
     unsigned code_;
     QString sqlState_;
     QString statement_;
+    QString target_;
 };
 
 // Whether the server gave up on the transaction around the statement (a

@@ -32,7 +32,9 @@ void raiseWithNote(const std::exception_ptr& failure, const QString& nota)
     try {
         std::rethrow_exception(failure);
     } catch (const db::Error& error) {
-        throw db::Error(together(error.message()), error.code(), error.sqlState(), error.statement());
+        db::Error noted(together(error.message()), error.code(), error.sqlState(), error.statement());
+        noted.setTarget(error.target());
+        throw noted;
     } catch (const OperatorWarning& warning) {
         throw OperatorWarning(together(QString::fromUtf8(warning.what())));
     } catch (const std::exception& error) {

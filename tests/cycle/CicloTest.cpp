@@ -359,6 +359,11 @@ TEST_F(HeadlessRun, AnUnreachableCloudIsAnError)
     configure([](db::ConnectionSettings&, db::ConnectionSettings& cloud) { cloud.port = 1; });
     EXPECT_EQ(run({QStringLiteral("--ciclo")}), 1);
     EXPECT_TRUE(err.startsWith(QStringLiteral("Erro: Can't connect"))) << err.toStdString();
+    // Where it tried to go, and as whom.
+    const db::ConnectionSettings cloud = dbs.cloudSettings();
+    EXPECT_TRUE(err.contains(QStringLiteral("\n  Ao conectar: servidor %1, porta 1, banco %2, usuário %3.\n")
+                                 .arg(cloud.server, cloud.database, cloud.user)))
+        << err.toStdString();
     EXPECT_FALSE(err.contains(dbs.cloudSettings().password));
     EXPECT_EQ(progress(), QStringLiteral("0 notas, 0 comunicados, IMEIPai -"));
 }
