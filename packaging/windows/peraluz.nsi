@@ -19,6 +19,7 @@ RequestExecutionLevel admin
 !include "MUI2.nsh"
 !include "LogicLib.nsh"
 !include "x64.nsh"
+!include "WinVer.nsh"
 
 Name "Peraluz ${VERSION}"
 OutFile "${OUTFILE}"
@@ -43,6 +44,13 @@ VIAddVersionKey /LANG=1046 "LegalCopyright" "Peraluz"
 Function .onInit
   ${IfNot} ${RunningX64}
     MessageBox MB_OK|MB_ICONSTOP "O Peraluz precisa do Windows de 64 bits." /SD IDOK
+    Abort
+  ${EndIf}
+  ; Qt 6, which the program is made with, runs on Windows 10 and later: on
+  ; an older one the program would only fail with a missing DLL.
+  ${IfNot} ${AtLeastWin10}
+    MessageBox MB_OK|MB_ICONSTOP "O Peraluz precisa do Windows 10 ou mais novo." /SD IDOK
+    SetErrorLevel 2
     Abort
   ${EndIf}
   SetRegView 64

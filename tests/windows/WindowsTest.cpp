@@ -223,6 +223,30 @@ TEST_F(ConfigPlacesTest, APrivilegedRunRefusesAFileOthersCanChange)
     EXPECT_TRUE(folder.contains(QStringLiteral("pode alterar a pasta do arquivo"))) << folder.toStdString();
 }
 
+// The file's properties in Explorer, and "Aplicativos e recursos", show the
+// program's version.
+TEST(VersionResource, TheExecutableCarriesTheProjectsVersion)
+{
+    const std::wstring exe = QDir::toNativeSeparators(
+        HeadlessProcess::programUnderTest(QFileInfo(QStringLiteral(PERALUZ_EXECUTABLE)).absoluteFilePath())).toStdWString();
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeW(exe.c_str(), &ignored);
+    ASSERT_GT(size, 0u) << "no version resource in " << QString::fromStdWString(exe).toStdString();
+    std::vector<char> data(size);
+    ASSERT_TRUE(GetFileVersionInfoW(exe.c_str(), 0, size, data.data()));
+    const auto text = [&](const wchar_t* name) {
+        wchar_t* value = nullptr;
+        UINT length = 0;
+        const std::wstring path = std::wstring(L"\\StringFileInfo\\041604b0\\") + name;
+        if (!VerQueryValueW(data.data(), path.c_str(), reinterpret_cast<void**>(&value), &length) || !value)
+            return QString();
+        return QString::fromWCharArray(value);
+    };
+    EXPECT_EQ(text(L"ProductVersion"), QStringLiteral(PERALUZ_VERSION));
+    EXPECT_EQ(text(L"ProductName"), QStringLiteral("Peraluz"));
+    EXPECT_TRUE(text(L"FileDescription").contains(QStringLiteral("responsáveis"))) << text(L"FileDescription").toStdString();
+}
+
 // Notepad's "ANSI" is the machine's code page (1252 on a Brazilian
 // Windows); its "UTF-8" has no byte-order mark.
 TEST_F(WindowsTest, AFileIsInUtf8OrElseInTheAnsiCodePage)
