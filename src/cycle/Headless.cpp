@@ -23,6 +23,7 @@
 #include <QFileInfo>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -49,7 +50,7 @@ constexpr int esperaPadrao = 60;
 
 const char* const ajuda =
     "Uso: peraluz --ciclo [--ano AAAA] [--espera SEGUNDOS]\n"
-    "     peraluz --testar\n"
+    "     peraluz --testar [--pausa]\n"
     "\n"
     "Faz, sem abrir janela, uma execução do envio automático: grava os IMEIs dos\n"
     "aparelhos cadastrados nos alunos, envia os comunicados pendentes e publica\n"
@@ -63,6 +64,8 @@ const char* const ajuda =
     "               cada tabela, o que as tarefas fazem; termina com 0 só quando\n"
     "               está tudo certo (4: banco local inacessível; 5: peraluz.ini\n"
     "               com erro; 1: outro problema)\n"
+    "  --pausa      com --testar: no fim, espera Enter (para o menu, que abre um\n"
+    "               terminal e o fecharia ao terminar)\n"
     "  --ano AAAA   período letivo das notas e dos alunos (padrão: o ano atual)\n"
     "  --espera SEGUNDOS\n"
     "               quanto esperar por outra tarefa do Peraluz que esteja em\n"
@@ -168,6 +171,7 @@ int runHeadless(const QStringList& arguments)
 {
     bool ciclo = false;
     bool testar = false;
+    bool pausa = false;
     QString ano;
     QString espera;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
@@ -184,6 +188,8 @@ int runHeadless(const QStringList& arguments)
             ciclo = true;
         } else if (argument == QLatin1String("--testar")) {
             testar = true;
+        } else if (argument == QLatin1String("--pausa")) {
+            pausa = true;
         } else if (argument == QLatin1String("--ano") && i + 1 < arguments.size()) {
             ano = arguments[++i];
         } else if (argument == QLatin1String("--espera") && i + 1 < arguments.size()) {
@@ -196,8 +202,16 @@ int runHeadless(const QStringList& arguments)
     const int anoLetivo = ano.toInt(&anoValido);
     if (testar && (ciclo || !ano.isEmpty() || !espera.isEmpty()))
         return badArguments(QStringLiteral("--testar não se combina com outras opções."));
-    if (testar)
-        return testarConexoes();
+    if (pausa && !testar)
+        return badArguments(QStringLiteral("--pausa só vale com --testar."));
+    if (testar) {
+        const int codigo = testarConexoes();
+        if (pausa) {
+            app::printText(stdout, QStringLiteral("\nTecle Enter para fechar."));
+            std::getchar();
+        }
+        return codigo;
+    }
     if (!ciclo)
         return badArguments(QStringLiteral("Falta --ciclo (ou --testar)."));
     if (!ano.isEmpty() && (!anoValido || ano.size() != 4))

@@ -192,6 +192,16 @@ TEST_F(Testar, SettingsThatCannotWorkAreTold)
     EXPECT_EQ(run(local, cloud), 1);
     EXPECT_TRUE(out.contains(QStringLiteral("falta \"cloud/server\""))) << out.toStdString();
 
+    // From the desktop's menu, in a terminal that closes when it ends: it
+    // waits for Enter (here its input is closed) and keeps its exit code.
+    {
+        peraluz.beforeStart = [](QProcess& process) { process.setStandardInputFile(QProcess::nullDevice()); };
+        const HeadlessProcess::Result paused = peraluz.run({QStringLiteral("--testar"), QStringLiteral("--pausa")}, 60'000ms);
+        peraluz.beforeStart = nullptr;
+        EXPECT_EQ(paused.exitCode, 1);
+        EXPECT_TRUE(paused.out.endsWith(QStringLiteral("\nTecle Enter para fechar."))) << paused.out.toStdString();
+    }
+
     QFile ini(peraluz.configPath());
     ASSERT_TRUE(ini.open(QIODevice::Append));
     ini.write("[local]\ntls=ture\n");
