@@ -51,6 +51,8 @@ constexpr int esperaPadrao = 60;
 const char* const ajuda =
     "Uso: peraluz --ciclo [--ano AAAA] [--espera SEGUNDOS]\n"
     "     peraluz --testar [--pausa]\n"
+    "Sem opções, o peraluz abre a janela. Os valores vão depois de um espaço ou\n"
+    "de um \"=\" (--ano 2026 ou --ano=2026).\n"
     "\n"
     "Faz, sem abrir janela, uma execução do envio automático: grava os IMEIs dos\n"
     "aparelhos cadastrados nos alunos, envia os comunicados pendentes e publica\n"
@@ -192,8 +194,12 @@ int runHeadless(const QStringList& arguments)
             pausa = true;
         } else if (argument == QLatin1String("--ano") && i + 1 < arguments.size()) {
             ano = arguments[++i];
+        } else if (argument.startsWith(QLatin1String("--ano="))) {
+            ano = argument.mid(6);
         } else if (argument == QLatin1String("--espera") && i + 1 < arguments.size()) {
             espera = arguments[++i];
+        } else if (argument.startsWith(QLatin1String("--espera="))) {
+            espera = argument.mid(9);
         } else {
             return badArguments(QStringLiteral("Argumento inválido: ") + argument);
         }

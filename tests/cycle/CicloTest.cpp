@@ -343,6 +343,12 @@ TEST_F(HeadlessRun, TheYearComesFromTheCommandLine)
     EXPECT_TRUE(out.startsWith(configLine() + QStringLiteral("Peraluz: execução automática do período letivo 2019\n")))
         << out.toStdString();
     EXPECT_EQ(progress(), QStringLiteral("0 notas, 0 comunicados, IMEIPai -"));
+
+    // The same with "=", as most programs take their options.
+    EXPECT_EQ(run({QStringLiteral("--ciclo"), QStringLiteral("--ano=2019"), QStringLiteral("--espera=5")}), 0)
+        << err.toStdString();
+    EXPECT_TRUE(out.startsWith(configLine() + QStringLiteral("Peraluz: execução automática do período letivo 2019\n")))
+        << out.toStdString();
 }
 
 TEST_F(HeadlessRun, AFailureIsAnErrorWithTheJobsBeforeItDone)
