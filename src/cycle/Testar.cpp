@@ -195,11 +195,6 @@ QString dicaDeTls()
         "  nuvem\" no README.");
 }
 
-QString origem(const app::Settings& settings)
-{
-    return settings.source.isEmpty() ? QStringLiteral("valor padrão") : QStringLiteral("de ") + settings.source;
-}
-
 } // namespace
 
 int testarConexoes()
@@ -238,7 +233,7 @@ int testarConexoes()
 
     const db::ConnectionSettings& n = settings.cloud;
     diga(QStringLiteral("Nuvem: servidor %1, porta %2, banco %3, usuário %4 (%5)")
-             .arg(n.server, QString::number(n.port), n.database, n.user, origem(settings)));
+             .arg(n.server, QString::number(n.port), n.database, n.user, escola.settingsFrom));
     try {
         nuvem.connect();
         teste.servidor(nuvem);

@@ -187,12 +187,28 @@ db::ConnectionSettings TestDatabases::cloudSettings() const
     return settings;
 }
 
-db::ConnectionSettings TestDatabases::cloudUserWith(const QString& privileges)
+QString TestDatabases::newUser(db::Connection& admin, QStringList& made)
 {
     const QString user = uniqueName("user");
-    cloudAdmin_->ensureConnected();
-    cloudAdmin_->execute(QStringLiteral("CREATE USER '%1'@'%' IDENTIFIED BY '%1'").arg(user));
-    users_ << user;
+    admin.ensureConnected();
+    admin.execute(QStringLiteral("CREATE USER '%1'@'%' IDENTIFIED BY '%1'").arg(user));
+    made << user;
+    return user;
+}
+
+void TestDatabases::grantOnTables(db::Connection& admin, const QString& database, const QString& user,
+                                  const QStringList& grants)
+{
+    for (const QString& grant : grants) {
+        const qsizetype on = grant.indexOf(QLatin1String(" ON "));
+        admin.execute(QStringLiteral("GRANT %1 ON `%2`.`%3` TO '%4'@'%'")
+                          .arg(grant.left(on), database, grant.mid(on + 4).trimmed(), user));
+    }
+}
+
+db::ConnectionSettings TestDatabases::cloudUserWith(const QString& privileges)
+{
+    const QString user = newUser(*cloudAdmin_, users_);
     cloudAdmin_->execute(QStringLiteral("GRANT %1 ON `%2`.* TO '%3'@'%'").arg(privileges, cloud_, user));
     db::ConnectionSettings settings = cloudSettings();
     settings.user = user;
@@ -203,25 +219,14 @@ db::ConnectionSettings TestDatabases::cloudUserWith(const QString& privileges)
 db::ConnectionSettings TestDatabases::cloudUserWithGrants(const QStringList& grants)
 {
     db::ConnectionSettings settings = cloudUserWith(QStringLiteral("USAGE"));
-    for (const QString& grant : grants) {
-        const qsizetype on = grant.indexOf(QLatin1String(" ON "));
-        cloudAdmin_->execute(QStringLiteral("GRANT %1 ON `%2`.`%3` TO '%4'@'%'")
-                                 .arg(grant.left(on), cloud_, grant.mid(on + 4).trimmed(), settings.user));
-    }
+    grantOnTables(*cloudAdmin_, cloud_, settings.user, grants);
     return settings;
 }
 
 db::ConnectionSettings TestDatabases::localUserWithGrants(const QStringList& grants)
 {
-    const QString user = uniqueName("user");
-    admin_->ensureConnected();
-    admin_->execute(QStringLiteral("CREATE USER '%1'@'%' IDENTIFIED BY '%1'").arg(user));
-    localUsers_ << user;
-    for (const QString& grant : grants) {
-        const qsizetype on = grant.indexOf(QLatin1String(" ON "));
-        admin_->execute(QStringLiteral("GRANT %1 ON `%2`.`%3` TO '%4'@'%'")
-                            .arg(grant.left(on), local_, grant.mid(on + 4).trimmed(), user));
-    }
+    const QString user = newUser(*admin_, localUsers_);
+    grantOnTables(*admin_, local_, user, grants);
     db::ConnectionSettings settings = localSettings();
     settings.user = user;
     settings.password = user;

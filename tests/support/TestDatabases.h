@@ -73,6 +73,11 @@ public:
     db::ConnectionSettings localUserWithGrants(const QStringList& grants);
 
 private:
+    // A user of its own on admin's server, dropped with the databases.
+    QString newUser(db::Connection& admin, QStringList& made);
+    // Each grant, "SELECT, DELETE ON cadaparelho", on that table of database.
+    static void grantOnTables(db::Connection& admin, const QString& database, const QString& user,
+                              const QStringList& grants);
     void run(const QString& database, const QString& statements);
     QStringList rows(const QString& database, const QString& select);
     db::Connection& adminOf(const QString& database);
