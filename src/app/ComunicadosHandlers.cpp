@@ -146,13 +146,16 @@ void TfrmCadAparelho::EnviarMensagens()
 {
     comunicadosPendentes_ = 0;
     Vez vez(*this, QStringLiteral("envio de comunicados"));
+    execucao()->etapa(jobs::Etapa::Comunicados);
     app::AndamentoDaJanela andamento(*this, Gauge2);
     announcements::Envio envio(ConexaoLocal, ConexaoRemota, registroEmVoo(), andamento, vez.daEscola());
     try {
         envio.executar();
     } catch (...) {
         comunicadosPendentes_ = envio.pendentes();
+        execucao()->comunicados(envio.enviados());
         throw;
     }
     comunicadosPendentes_ = envio.pendentes();
+    execucao()->comunicados(envio.enviados());
 }

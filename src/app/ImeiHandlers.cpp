@@ -15,8 +15,11 @@ void TfrmCadAparelho::aplicarAparelhoAtual(bool processEvents)
     const devices::Aparelho aparelho{qryLista.fieldByName(QStringLiteral("imei")).asString(),
                                      qryLista.fieldByName(QStringLiteral("tel")).asString()};
     Vez vez(*this, QStringLiteral("gravação de um IMEI nos alunos"));
+    execucao()->etapa(jobs::Etapa::Imeis);
     app::AndamentoDaJanela andamento(*this, Gauge1);
-    devices::Aplicacao(ConexaoLocal, SpinEdit1->text(), andamento, vez.daEscola()).aplicarUm(aparelho, processEvents);
+    devices::Aplicacao aplicacao(ConexaoLocal, SpinEdit1->text(), andamento, vez.daEscola());
+    aplicacao.aplicarUm(aparelho, processEvents);
+    execucao()->aparelhos(1, aplicacao.gravadas());
 }
 
 void TfrmCadAparelho::APLICARESSEIMEINOCADASTRODEALUNOS1Click()
@@ -51,8 +54,11 @@ void TfrmCadAparelho::AplicarTelefones()
     Button1Click();
     qryLista.first();
     Vez vez(*this, QStringLiteral("gravação dos IMEIs nos alunos"));
+    execucao()->etapa(jobs::Etapa::Imeis);
     app::AndamentoDaJanela andamento(*this, Gauge1);
-    devices::Aplicacao(ConexaoLocal, SpinEdit1->text(), andamento, vez.daEscola()).aplicarLista(qryLista);
+    devices::Aplicacao aplicacao(ConexaoLocal, SpinEdit1->text(), andamento, vez.daEscola());
+    const std::size_t verificados = aplicacao.aplicarLista(qryLista);
+    execucao()->aparelhos(verificados, aplicacao.gravadas());
     // The list ends past its last device, as after walking it.
     qryLista.setRecNo(qryLista.recordCount());
     qryLista.next();

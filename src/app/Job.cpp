@@ -4,6 +4,9 @@
 #include "db/Error.h"
 #include "app/UCadAparelho.h"
 
+#include <QLabel>
+#include <QSystemTrayIcon>
+
 namespace {
 
 const QString busy = QStringLiteral("Aguarde: outra tarefa ainda está em andamento.");
@@ -33,6 +36,10 @@ void TfrmCadAparelho::refuseWhileBusy()
 TfrmCadAparelho::Vez::Vez(TfrmCadAparelho& window, const QString& tarefa)
     : window_(window)
 {
+    // A failed run whose error never reached report() (none does so today)
+    // ends here, before another takes the lock.
+    if (window_.execucaoPendente_)
+        window_.terminarExecucao(true);
     if (window_.trava_)
         return;
     // No wait: the operator is told at once, and the hourly run tries again
@@ -51,10 +58,57 @@ TfrmCadAparelho::Vez::Vez(TfrmCadAparelho& window, const QString& tarefa)
         throw;
     }
     tomou_ = true;
+    window_.execucao_ = std::make_unique<jobs::Execucao>(*window_.trava_, tarefa);
 }
 
 TfrmCadAparelho::Vez::~Vez()
 {
-    if (tomou_)
-        window_.trava_.reset();
+    if (!tomou_)
+        return;
+    if (std::uncaught_exceptions() > excecoes_)
+        window_.execucaoPendente_ = true;
+    else
+        window_.terminarExecucao(false);
+}
+
+void TfrmCadAparelho::terminarExecucao(bool falhou, const QString& motivo)
+{
+    if (execucao_) {
+        if (!falhou)
+            execucao_->concluida();
+        else if (motivo.isEmpty())
+            execucao_->interrompida();
+        else
+            execucao_->falhou(motivo.section(QLatin1Char('\n'), 0, 0));
+        mostrarUltimaExecucao(execucao_->registro());
+    }
+    execucaoPendente_ = false;
+    execucao_.reset();
+    trava_.reset();
+}
+
+void TfrmCadAparelho::mostrarUltimaExecucao(const jobs::ExecucaoRegistrada& execucao)
+{
+    // The header has room for the short form; the tooltips say it all.
+    ultimaExecucao_ = QStringLiteral("Última execução: %1, %2 (%3, %4)")
+                          .arg(execucao.inicio.toString(QStringLiteral("dd/MM HH:mm")), execucao.situacao(),
+                               execucao.maquina, execucao.origem);
+    LabelUltimaExecucao->setText(LabelUltimaExecucao->fontMetrics().elidedText(
+        QStringLiteral("Última: ") + execucao.resumo(), Qt::ElideRight, LabelUltimaExecucao->width()));
+    LabelUltimaExecucao->setToolTip(ultimaExecucao_);
+    if (TrayIcon1)
+        TrayIcon1->setToolTip(applicationTitle() + QLatin1Char('\n') + ultimaExecucao_);
+}
+
+void TfrmCadAparelho::lerUltimaExecucao()
+{
+    // Another machine's runs, or the hourly run without a window, may have
+    // come since: read where every run writes.
+    try {
+        const std::vector<jobs::ExecucaoRegistrada> ultima = jobs::ultimasExecucoes(ConexaoLocal, 1);
+        if (!ultima.empty())
+            mostrarUltimaExecucao(ultima.front());
+    } catch (const db::Error&) {
+        // No record yet, or no right to read it: the header stays as it is.
+    }
 }

@@ -212,6 +212,9 @@ void TfrmCadAparelho::createHeader()
     CheckBox2 = checkBox(Panel1, QStringLiteral("USAR TEMPORIZADOR"), 163, 8, 161, 17);
     Label15 = label(Panel1, QStringLiteral("01:00:00"), 163, 25, Look::Navy);
     Label15->setFixedWidth(160);
+    // The school's last run, right of the countdown, up to the licence.
+    LabelUltimaExecucao = label(Panel1, QString(), 212, 25);
+    LabelUltimaExecucao->setFixedWidth(432 - 212 - 4);
     Label7 = label(Panel1, QStringLiteral("LICENCIADO PARA:"), 432, 0, Look::Bold);
     Label8 = label(Panel1, QString(), 432, 12, Look::Navy);
     Label9 = label(Panel1, QString(), 432, 25, Look::Navy);

@@ -24,6 +24,7 @@ void TfrmCadAparelho::EnviarNotas()
     notasRecusadas_ = 0;
     notasExtraidas_ = 0;
     Vez vez(*this, QStringLiteral("publicação das notas"));
+    execucao()->etapa(jobs::Etapa::Notas);
     app::AndamentoDaJanela andamento(*this, Gauge1, {Label12, Label13, Label14}, Memo2);
     grades::Publicacao publicacao(ConexaoLocal, ConexaoRemota, andamento, vez.daEscola());
     try {
@@ -35,4 +36,6 @@ void TfrmCadAparelho::EnviarNotas()
     }
     notasRecusadas_ = static_cast<int>(publicacao.resultado().recusadas.size());
     notasExtraidas_ = publicacao.resultado().extraidas;
+    execucao()->notas(notasExtraidas_ - static_cast<std::size_t>(notasRecusadas_),
+                      static_cast<std::size_t>(notasRecusadas_));
 }

@@ -51,6 +51,8 @@ void TfrmCadAparelho::FormCreate()
 
         app::addAnnouncementColumns(qryEu);
         app::prepareProgramTables(ConexaoLocal, *environment_.dialogs);
+        jobs::prepararHistorico(ConexaoLocal);
+        lerUltimaExecucao();
 
         qryEmpresa.open();
         Label8->setText(qryEmpresa.fieldByName(QStringLiteral("fantasia")).asString());

@@ -39,7 +39,8 @@ QIcon trayPicture()
 void TfrmCadAparelho::createTray()
 {
     TrayIcon1 = new QSystemTrayIcon(trayPicture(), this);
-    TrayIcon1->setToolTip(applicationTitle());
+    TrayIcon1->setToolTip(ultimaExecucao_.isEmpty() ? applicationTitle()
+                                                    : applicationTitle() + QLatin1Char('\n') + ultimaExecucao_);
     setWindowIcon(TrayIcon1->icon());
     // The notification area tells a double click of the left button only; one
     // of the right or middle button comes as two presses of it in a row.
@@ -82,6 +83,8 @@ void TfrmCadAparelho::TrayIcon1Click()
 
 void TfrmCadAparelho::TrayIcon1DblClick()
 {
+    if (!jobRunning())
+        lerUltimaExecucao();
     show();
     setWindowState(windowState() & ~Qt::WindowMinimized);
     raise();

@@ -146,6 +146,8 @@ void TfrmCadAparelho::guarded(const std::function<void()>& handler)
 void TfrmCadAparelho::report(const std::exception_ptr& raised, bool warningsAsErrors)
 {
     const std::optional<jobs::Report> told = jobs::reportOf(raised);
+    if (execucaoPendente_)
+        terminarExecucao(true, told ? told->text : QString());
     if (!told)
         return;
     if (told->warning && !warningsAsErrors)

@@ -5,6 +5,7 @@
 #include "db/Connection.h"
 #include "db/Query.h"
 #include "jobs/Falhas.h"
+#include "jobs/Historico.h"
 #include "jobs/Trava.h"
 
 #include <QComboBox>
@@ -124,7 +125,15 @@ public:
     private:
         TfrmCadAparelho& window_;
         bool tomou_ = false;
+        int excecoes_ = std::uncaught_exceptions();
     };
+    // Ends the run that holds the school's lock: its record, then the lock.
+    // A run that failed is ended by report(), which knows why.
+    void terminarExecucao(bool falhou, const QString& motivo = {});
+    // The school's last run, in the header and on the tray icon.
+    void mostrarUltimaExecucao(const jobs::ExecucaoRegistrada& execucao);
+    void lerUltimaExecucao();
+    jobs::Execucao* execucao() { return execucao_.get(); }
     // True while a handler waits for the answer to a question.
     bool questionOpen() const;
     // For actions that would disturb a running job (a search replacing the
@@ -186,6 +195,7 @@ public:
     QSpinBox* SpinEdit1 = nullptr; // the school year every job works on
     QCheckBox* CheckBox2 = nullptr; // "USAR TEMPORIZADOR": the hourly run
     QLabel* Label15 = nullptr; // the countdown to the next hourly run
+    QLabel* LabelUltimaExecucao = nullptr; // "Última execução: ...", of any machine
     QLabel* Label7 = nullptr; // "LICENCIADO PARA:"
     QLabel* Label8 = nullptr; // the school's name
     QLabel* Label9 = nullptr; // the school's CNPJ
@@ -270,6 +280,10 @@ private:
     bool closed_ = false;
     bool jobRunning_ = false;
     std::unique_ptr<jobs::TravaDaEscola> trava_;
+    std::unique_ptr<jobs::Execucao> execucao_;
+    // A run that failed keeps the lock until report() has written why.
+    bool execucaoPendente_ = false;
+    QString ultimaExecucao_;
     int notasRecusadas_ = 0;
     std::size_t notasExtraidas_ = 0;
     std::size_t comunicadosPendentes_ = 0;

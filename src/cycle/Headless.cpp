@@ -1,6 +1,8 @@
 #include "cycle/Headless.h"
 
+#include "cycle/HistoricoNoConsole.h"
 #include "cycle/Interrupcao.h"
+#include "cycle/Opcoes.h"
 #include "cycle/Testar.h"
 
 #include "announcements/Envio.h"
@@ -16,6 +18,7 @@
 #include "grades/Publicacao.h"
 #include "jobs/Andamento.h"
 #include "jobs/Falhas.h"
+#include "jobs/Historico.h"
 #include "jobs/Trava.h"
 
 #include <QCoreApplication>
@@ -32,68 +35,6 @@ namespace cycle {
 
 namespace {
 
-// How a run ends: --help and the README list the same codes.
-enum ExitCode : int {
-    Done = 0,
-    JobFailed = 1,
-    BadArguments = 2,
-    StartupFailed = 3,
-    LocalUnreachable = 4,
-    BadSettings = 5,
-    GradesRefused = 6,
-    SchoolBusy = 7,
-    Interrupted = 8,
-};
-
-// How long a run waits for another run of the school to end, by default.
-constexpr int esperaPadrao = 60;
-
-const char* const ajuda =
-    "Uso: peraluz --ciclo [--ano AAAA] [--espera SEGUNDOS]\n"
-    "     peraluz --testar [--pausa]\n"
-    "Sem opções, o peraluz abre a janela. Os valores vão depois de um espaço ou\n"
-    "de um \"=\" (--ano 2026 ou --ano=2026).\n"
-    "\n"
-    "Faz, sem abrir janela, uma execução do envio automático: grava os IMEIs dos\n"
-    "aparelhos cadastrados nos alunos, envia os comunicados pendentes e publica\n"
-    "as notas do período letivo. Serve para agendar o Peraluz num servidor sem\n"
-    "tela (cron, systemd timer, Agendador de Tarefas).\n"
-    "\n"
-    "  --ciclo      faz a execução e termina\n"
-    "  --testar     confere a configuração sem gravar nada: conecta aos dois\n"
-    "               bancos, diz com quais valores (e de qual arquivo veio cada\n"
-    "               um), se a conexão é criptografada e se o usuário pode, em\n"
-    "               cada tabela, o que as tarefas fazem; termina com 0 só quando\n"
-    "               está tudo certo (4: banco local inacessível; 5: peraluz.ini\n"
-    "               com erro; 1: outro problema)\n"
-    "  --pausa      com --testar: no fim, espera Enter (para o menu, que abre um\n"
-    "               terminal e o fecharia ao terminar)\n"
-    "  --ano AAAA   período letivo das notas e dos alunos (padrão: o ano atual)\n"
-    "  --espera SEGUNDOS\n"
-    "               quanto esperar por outra tarefa do Peraluz que esteja em\n"
-    "               andamento na mesma escola, nesta ou em outra máquina\n"
-    "               (padrão: 60)\n"
-    "  --help       mostra esta ajuda\n"
-    "  --version    mostra a versão do Peraluz\n"
-    "\n"
-    "A configuração é a mesma da janela: sys.txt, banco.txt e peraluz.ini\n"
-    "(ou o arquivo indicado em PERALUZ_CONFIG). A primeira linha da execução diz\n"
-    "qual arquivo foi lido e qual banco local, em qual servidor, será usado (e de\n"
-    "qual arquivo veio cada um); cada linha começa com a data e a hora.\n"
-    "\n"
-    "Códigos de saída:\n"
-    "  0  tudo foi feito\n"
-    "  1  uma tarefa falhou; as anteriores foram concluídas\n"
-    "  2  argumentos inválidos\n"
-    "  3  erro ao iniciar, antes das tarefas (sys.txt, banco.txt, dados da escola,\n"
-    "     tabelas peraluz_* do banco local, trava da escola recusada pelo banco local)\n"
-    "  4  não foi possível conectar ao banco local\n"
-    "  5  peraluz.ini com erro, ilegível, ou ausente onde PERALUZ_CONFIG indica\n"
-    "  6  a nuvem recusou notas; as demais foram publicadas\n"
-    "  7  outra tarefa do Peraluz esteve em andamento na escola durante toda a\n"
-    "     espera (a mensagem diz qual, em que máquina e desde quando); nada foi feito\n"
-    "  8  interrompido (SIGTERM ou fim da tarefa); o que foi feito até ali fica\n";
-
 void say(const QString& text)
 {
     app::printLines(stdout, text);
@@ -102,14 +43,6 @@ void say(const QString& text)
 void complain(const QString& text, app::Priority priority = app::Priority::Error)
 {
     app::printLines(stderr, text, priority);
-}
-
-// The usage after what was wrong with the command line.
-int badArguments(const QString& problem)
-{
-    complain(problem);
-    app::printText(stderr, QLatin1Char('\n') + QString::fromUtf8(ajuda));
-    return BadArguments;
 }
 
 // A job stopped because the run was asked to stop: to the jobs, a silent
@@ -141,11 +74,12 @@ bool notasTransacionais(db::Connection& nuvem)
 
 // A failure as the window's error box would tell it, on standard error.
 // A failure to connect also says where it tried to go.
-void report(app::Dialogs& dialogs, const QString& title, const std::exception_ptr& raised)
+// Returns the message's first line, for the run's record.
+QString report(app::Dialogs& dialogs, const QString& title, const std::exception_ptr& raised)
 {
     const std::optional<jobs::Report> told = jobs::reportOf(raised);
     if (!told)
-        return;
+        return QString();
     QString text = jobs::errorText(told->text);
     try {
         std::rethrow_exception(raised);
@@ -155,78 +89,24 @@ void report(app::Dialogs& dialogs, const QString& title, const std::exception_pt
     } catch (...) {
     }
     dialogs.error(title, text);
+    return told->text.section(QLatin1Char('\n'), 0, 0);
 }
 
-} // namespace
-
-bool wantsHeadless(int argc, char* argv[])
+// A run without its record still runs; the operator learns why the history
+// has a hole, and how to mend it.
+void avisarSemHistorico(const QString& motivo, const QString& usuario)
 {
-    // The window takes no options of its own (the toolkit's take one dash).
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--", 2) == 0 || std::strcmp(argv[i], "-h") == 0)
-            return true;
-    }
-    return false;
+    if (motivo.isEmpty())
+        return;
+    complain(QStringLiteral("Atenção: esta execução não fica no histórico (peraluz --historico): %1\n"
+                            "O usuário %2 do banco local precisa de CREATE, SELECT, INSERT, UPDATE e DELETE na tabela %3.")
+                 .arg(motivo, usuario, jobs::tabelaDasExecucoes),
+             app::Priority::Warning);
 }
 
-int runHeadless(const QStringList& arguments)
+// One run of the three jobs.
+int executarCiclo(const Opcoes& opcoes)
 {
-    bool ciclo = false;
-    bool testar = false;
-    bool pausa = false;
-    QString ano;
-    QString espera;
-    for (qsizetype i = 1; i < arguments.size(); ++i) {
-        const QString& argument = arguments[i];
-        if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
-            app::printText(stdout, QString::fromUtf8(ajuda));
-            return Done;
-        }
-        if (argument == QLatin1String("--version")) {
-            app::printText(stdout, QStringLiteral("Peraluz " PERALUZ_VERSION "\n"));
-            return Done;
-        }
-        if (argument == QLatin1String("--ciclo")) {
-            ciclo = true;
-        } else if (argument == QLatin1String("--testar")) {
-            testar = true;
-        } else if (argument == QLatin1String("--pausa")) {
-            pausa = true;
-        } else if (argument == QLatin1String("--ano") && i + 1 < arguments.size()) {
-            ano = arguments[++i];
-        } else if (argument.startsWith(QLatin1String("--ano="))) {
-            ano = argument.mid(6);
-        } else if (argument == QLatin1String("--espera") && i + 1 < arguments.size()) {
-            espera = arguments[++i];
-        } else if (argument.startsWith(QLatin1String("--espera="))) {
-            espera = argument.mid(9);
-        } else {
-            return badArguments(QStringLiteral("Argumento inválido: ") + argument);
-        }
-    }
-    bool anoValido = true;
-    const int anoLetivo = ano.toInt(&anoValido);
-    if (testar && (ciclo || !ano.isEmpty() || !espera.isEmpty()))
-        return badArguments(QStringLiteral("--testar não se combina com outras opções."));
-    if (pausa && !testar)
-        return badArguments(QStringLiteral("--pausa só vale com --testar."));
-    if (testar) {
-        const int codigo = testarConexoes();
-        if (pausa) {
-            app::printText(stdout, QStringLiteral("\nTecle Enter para fechar."));
-            std::getchar();
-        }
-        return codigo;
-    }
-    if (!ciclo)
-        return badArguments(QStringLiteral("Falta --ciclo (ou --testar)."));
-    if (!ano.isEmpty() && (!anoValido || ano.size() != 4))
-        return badArguments(QStringLiteral("O ano deve ter quatro algarismos: ") + ano);
-    bool esperaValida = true;
-    const int segundos = espera.isEmpty() ? esperaPadrao : espera.toInt(&esperaValida);
-    if (!esperaValida || segundos < 0 || segundos > 24 * 3600)
-        return badArguments(QStringLiteral("A espera deve ser um número de segundos entre 0 e 86400: ") + espera);
-
     // From here on SIGTERM and the like stop the run between two statements.
     anotarPedidosDeParada();
     app::ConsoleDialogs dialogs;
@@ -267,6 +147,7 @@ int runHeadless(const QStringList& arguments)
     app::addAnnouncementColumns(qryEu);
     if (!app::prepareProgramTables(local, dialogs))
         return StartupFailed;
+    const QString semHistorico = jobs::prepararHistorico(local);
     try {
         db::Query qryEmpresa(QStringLiteral("qryEmpresa"), local);
         qryEmpresa.setSql({QStringLiteral("select * from cadempresa")});
@@ -283,7 +164,7 @@ int runHeadless(const QStringList& arguments)
     try {
         bool avisou = false;
         trava = std::make_unique<jobs::TravaDaEscola>(
-            local.settings(), QStringLiteral("execução automática (--ciclo)"), std::chrono::seconds(segundos),
+            local.settings(), QStringLiteral("execução automática (--ciclo)"), std::chrono::seconds(opcoes.espera),
             [&avisou](const jobs::Detentor& quem) {
                 if (paradaPedida())
                     throw Interrompida{};
@@ -303,9 +184,12 @@ int runHeadless(const QStringList& arguments)
         return StartupFailed;
     }
 
-    const QString periodo = ano.isEmpty() ? QDate::currentDate().toString(QStringLiteral("yyyy")) : QString::number(anoLetivo);
+    const QString periodo = opcoes.ano.isEmpty() ? QDate::currentDate().toString(QStringLiteral("yyyy")) : QString::number(opcoes.ano.toInt());
 
     say(QStringLiteral("Peraluz: execução automática do período letivo ") + periodo);
+    // Declared after the lock: the run's row is ended on the lock's session.
+    jobs::Execucao execucao(*trava, QStringLiteral("execução automática (--ciclo)"));
+    avisarSemHistorico(semHistorico.isEmpty() ? execucao.falha() : semHistorico, local.settings().user);
     AndamentoNoConsole andamento;
     // What a stop leaves undone, told when the run stops.
     QString restante = QStringLiteral("antes das tarefas: nenhuma foi feita");
@@ -313,6 +197,7 @@ int runHeadless(const QStringList& arguments)
     try {
         andamento.eventos();
         say(QStringLiteral("Gravando os IMEIs dos aparelhos nos alunos..."));
+        execucao.etapa(jobs::Etapa::Imeis);
         restante = QStringLiteral("ao gravar os IMEIs dos aparelhos: os já gravados ficam; os comunicados e as notas "
                                   "ficam para a próxima execução");
         db::Query qryLista(QStringLiteral("qryLista"), nuvem);
@@ -323,13 +208,18 @@ int runHeadless(const QStringList& arguments)
         say(QStringLiteral("  %1 aparelho(s) verificado(s), %2 IMEI(s) gravado(s) em alunos")
                 .arg(aparelhos)
                 .arg(aplicacao.gravadas()));
+        execucao.aparelhos(aparelhos, aplicacao.gravadas());
         andamento.eventos();
 
         say(QStringLiteral("Enviando os comunicados pendentes..."));
+        execucao.etapa(jobs::Etapa::Comunicados);
         announcements::Envio envio(local, nuvem, announcements::registroEmVoo(environment->dataFolder), andamento,
                                      *trava);
         // What reached the cloud, whether or not the upload got to the end.
-        const auto enviados = [&] { say(QStringLiteral("  %1 comunicado(s) enviado(s)").arg(envio.enviados())); };
+        const auto enviados = [&] {
+            say(QStringLiteral("  %1 comunicado(s) enviado(s)").arg(envio.enviados()));
+            execucao.comunicados(envio.enviados());
+        };
         try {
             envio.executar();
         } catch (...) {
@@ -343,11 +233,13 @@ int runHeadless(const QStringList& arguments)
         andamento.eventos();
 
         say(QStringLiteral("Publicando as notas..."));
+        execucao.etapa(jobs::Etapa::Notas);
         publicando = true;
         grades::Publicacao publicacao(local, nuvem, andamento, *trava);
         publicacao.executar(periodo);
         const std::size_t extraidas = publicacao.resultado().extraidas;
         const std::size_t recusadas = publicacao.resultado().recusadas.size();
+        execucao.notas(extraidas - recusadas, recusadas);
         // Whose grade, which subject, and why: what the operator needs to
         // mend it at the school, and no more of the student (the statements
         // carry the guardians' devices, and logs travel).
@@ -366,16 +258,19 @@ int runHeadless(const QStringList& arguments)
                                "da escola")
                     .arg(recusadas));
             listaDasRecusadas();
+            execucao.falhou(QStringLiteral("a nuvem recusou todas as %1 nota(s)").arg(recusadas));
             return JobFailed;
         } else {
             say(QStringLiteral("  %1 nota(s) publicada(s)").arg(extraidas - recusadas));
             if (recusadas > 0) {
                 say(QStringLiteral("  %1 nota(s) recusada(s) pela nuvem").arg(recusadas));
                 listaDasRecusadas();
+                execucao.concluida();
                 return GradesRefused;
             }
         }
         say(QStringLiteral("Concluído."));
+        execucao.concluida();
         return Done;
     } catch (const Interrompida&) {
         if (publicando && notasTransacionais(nuvem)) {
@@ -386,11 +281,53 @@ int runHeadless(const QStringList& arguments)
                                       "a próxima execução publica todas");
         }
         complain(QStringLiteral("Interrompido (%1) %2.").arg(quemPediuParada(), restante), app::Priority::Warning);
+        execucao.interrompida(QStringLiteral("%1 %2").arg(quemPediuParada(), restante));
         return Interrupted;
     } catch (...) {
-        report(dialogs, title, std::current_exception());
+        execucao.falhou(report(dialogs, title, std::current_exception()));
         return JobFailed;
     }
+}
+
+} // namespace
+
+bool wantsHeadless(int argc, char* argv[])
+{
+    // The window takes no options of its own (the toolkit's take one dash).
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--", 2) == 0 || std::strcmp(argv[i], "-h") == 0)
+            return true;
+    }
+    return false;
+}
+
+int runHeadless(const QStringList& arguments)
+{
+    const LeituraDasOpcoes lida = lerOpcoes(arguments);
+    if (!lida.problema.isEmpty())
+        return argumentosInvalidos(lida.problema);
+    const Opcoes& opcoes = lida.opcoes;
+    switch (opcoes.modo) {
+    case Opcoes::Modo::Ajuda:
+        app::printText(stdout, ajuda());
+        return Done;
+    case Opcoes::Modo::Versao:
+        app::printText(stdout, QStringLiteral("Peraluz " PERALUZ_VERSION "\n"));
+        return Done;
+    case Opcoes::Modo::Testar: {
+        const int codigo = testarConexoes();
+        if (opcoes.pausa) {
+            app::printText(stdout, QStringLiteral("\nTecle Enter para fechar."));
+            std::getchar();
+        }
+        return codigo;
+    }
+    case Opcoes::Modo::Historico:
+        return listarExecucoes(opcoes.linhas);
+    case Opcoes::Modo::Ciclo:
+        break;
+    }
+    return executarCiclo(opcoes);
 }
 
 } // namespace cycle

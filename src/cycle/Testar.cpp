@@ -1,11 +1,14 @@
 #include "cycle/Testar.h"
 
+#include "cycle/HistoricoNoConsole.h"
+
 #include "app/Console.h"
 #include "app/Dialogs.h"
 #include "app/Environment.h"
 #include "app/Settings.h"
 #include "db/Connection.h"
 #include "db/Error.h"
+#include "jobs/Historico.h"
 
 #include <QFileInfo>
 
@@ -50,6 +53,15 @@ const Direito direitosDoPrograma[] = {
     {"peraluz_em_voo", "apagar", "EXPLAIN DELETE FROM peraluz_em_voo WHERE 1 = 0"},
 };
 
+// The runs' record: a run goes on without it, so what is missing here is
+// told, not counted as a problem.
+const Direito direitosDoHistorico[] = {
+    {"peraluz_execucoes", "ler", "SELECT * FROM peraluz_execucoes LIMIT 0"},
+    {"peraluz_execucoes", "gravar", "EXPLAIN INSERT INTO peraluz_execucoes SELECT * FROM peraluz_execucoes WHERE 1 = 0"},
+    {"peraluz_execucoes", "atualizar", "EXPLAIN UPDATE peraluz_execucoes SET fim = fim WHERE 1 = 0"},
+    {"peraluz_execucoes", "apagar", "EXPLAIN DELETE FROM peraluz_execucoes WHERE 1 = 0"},
+};
+
 const Direito direitosNaNuvem[] = {
     {"cadaparelho", "ler os aparelhos", "SELECT * FROM cadaparelho LIMIT 0"},
     {"cadaparelho", "excluir aparelhos (Ctrl+Delete)", "EXPLAIN DELETE FROM cadaparelho WHERE 1 = 0"},
@@ -76,9 +88,16 @@ public:
         app::printLines(stdout, QStringLiteral("  ") + oQue + QStringLiteral(": PROBLEMA: ") + porque, app::Priority::Error);
     }
 
-    // Each statement in turn: whether the server takes it.
+    void atencao(const QString& oQue, const QString& porque)
+    {
+        app::printLines(stdout, QStringLiteral("  ") + oQue + QStringLiteral(": atenção: ") + porque,
+                        app::Priority::Warning);
+    }
+
+    // Each statement in turn: whether the server takes it. What a run can
+    // do without is only told.
     template <std::size_t N>
-    void direitos(db::Connection& conexao, const Direito (&lista)[N])
+    void direitos(db::Connection& conexao, const Direito (&lista)[N], bool necessarios = true)
     {
         for (const Direito& direito : lista) {
             const QString oQue = QStringLiteral("%1: %2").arg(QLatin1String(direito.tabela), QString::fromUtf8(direito.acao));
@@ -86,7 +105,10 @@ public:
                 conexao.query(QString::fromLatin1(direito.comando));
                 ok(oQue);
             } catch (const db::Error& erro) {
-                problema(oQue, erro.message());
+                if (necessarios)
+                    problema(oQue, erro.message());
+                else
+                    atencao(oQue, erro.message() + QStringLiteral(" (as execuções não ficam no histórico)"));
             }
         }
     }
@@ -180,6 +202,25 @@ public:
             else
                 problema(tabelas, QStringLiteral("não existem, e o usuário não tem CREATE no banco para criá-las"));
         }
+        historico(conexao);
+    }
+
+    void historico(db::Connection& conexao)
+    {
+        try {
+            conexao.query(QStringLiteral("SELECT * FROM peraluz_execucoes LIMIT 0"));
+            direitos(conexao, direitosDoHistorico, false);
+        } catch (const db::Error& erro) {
+            const QString tabela = QStringLiteral("tabela peraluz_execucoes (o histórico das execuções)");
+            if (erro.code() != 1146)
+                atencao(tabela, erro.message() + QStringLiteral(" (as execuções não ficam no histórico)"));
+            else if (concedido(conexao, QStringLiteral("CREATE"), QStringLiteral("peraluz_execucoes")))
+                diga(QStringLiteral("  ") + tabela + QStringLiteral(": ainda não existe, e a primeira execução a cria"));
+            else
+                atencao(tabela, QStringLiteral("não existe, e o usuário não tem CREATE para criá-la: as execuções não"
+                                               " ficam no histórico"));
+        }
+        diga(QStringLiteral("  ") + ultimaExecucao(conexao));
     }
 };
 

@@ -21,6 +21,13 @@ std::uint64_t numero(const db::ResultSet& resultado)
     return valor ? valor->toByteArray().toULongLong() : 0;
 }
 
+class SemConcorrencia : public Vez {
+public:
+    void confirmar() override {}
+};
+
+} // namespace
+
 QString usuarioDoSistema()
 {
     for (const char* variavel : {"USER", "USERNAME", "LOGNAME"}) {
@@ -30,13 +37,6 @@ QString usuarioDoSistema()
     }
     return QStringLiteral("?");
 }
-
-class SemConcorrencia : public Vez {
-public:
-    void confirmar() override {}
-};
-
-} // namespace
 
 QString nomeDaTrava(const QString& banco)
 {

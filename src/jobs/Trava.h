@@ -76,6 +76,9 @@ public:
 
     const QString& nome() const { return nome_; }
     std::uint64_t sessao() const { return sessao_; }
+    // The lock's own session, for what is written about the run that holds
+    // it: never inside a job's transaction, and gone with the lock.
+    db::Connection& conexao() { return conexao_; }
 
 private:
     Detentor detentor();
@@ -87,5 +90,8 @@ private:
 
 // The lock's name for a school's database.
 QString nomeDaTrava(const QString& banco);
+
+// Who runs this program, as the machine names them.
+QString usuarioDoSistema();
 
 } // namespace jobs

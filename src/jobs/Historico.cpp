@@ -1,0 +1,306 @@
+#include "jobs/Historico.h"
+
+#include "db/Connection.h"
+#include "db/Error.h"
+#include "jobs/Trava.h"
+
+#include <QSysInfo>
+
+namespace jobs {
+
+namespace {
+
+// Runs kept: a year of hourly runs on school days, and then some.
+constexpr int guardadas = 1000;
+
+// The columns' sizes: longer texts are cut, not refused by a strict server.
+constexpr qsizetype textoCurto = 255;
+constexpr qsizetype textoLongo = 1000;
+
+std::optional<QByteArray> texto(const QString& valor, qsizetype maximo)
+{
+    return valor.left(maximo).toUtf8();
+}
+
+std::optional<QByteArray> numero(std::size_t valor)
+{
+    return QByteArray::number(static_cast<qulonglong>(valor));
+}
+
+const char* const criar = "CREATE TABLE IF NOT EXISTS peraluz_execucoes ("
+                          " id BIGINT UNSIGNED NOT NULL AUTO_INCREMENT PRIMARY KEY,"
+                          " inicio DATETIME NOT NULL,"
+                          " fim DATETIME NULL,"
+                          " maquina VARCHAR(255) NOT NULL,"
+                          " usuario VARCHAR(255) NOT NULL,"
+                          " origem VARCHAR(255) NOT NULL,"
+                          " sessao BIGINT UNSIGNED NOT NULL,"
+                          " etapa VARCHAR(16) NULL,"
+                          " aparelhos INT UNSIGNED NULL,"
+                          " imeis INT UNSIGNED NULL,"
+                          " comunicados INT UNSIGNED NULL,"
+                          " notas INT UNSIGNED NULL,"
+                          " recusadas INT UNSIGNED NULL,"
+                          " resultado VARCHAR(16) NOT NULL,"
+                          " motivo VARCHAR(1000) NULL"
+                          ") DEFAULT CHARSET=utf8mb4";
+
+const char* nomeDaEtapa(Etapa etapa)
+{
+    switch (etapa) {
+    case Etapa::Imeis:
+        return "imeis";
+    case Etapa::Comunicados:
+        return "comunicados";
+    case Etapa::Notas:
+        return "notas";
+    }
+    return "";
+}
+
+// "na gravação dos IMEIs": where a run stopped, after "falhou" or
+// "interrompida".
+QString naEtapa(const QString& etapa)
+{
+    if (etapa == QLatin1String("imeis"))
+        return QStringLiteral(" na gravação dos IMEIs");
+    if (etapa == QLatin1String("comunicados"))
+        return QStringLiteral(" no envio dos comunicados");
+    if (etapa == QLatin1String("notas"))
+        return QStringLiteral(" na publicação das notas");
+    return QString();
+}
+
+} // namespace
+
+QString prepararHistorico(db::Connection& local)
+{
+    // Looked for first: a user may write the table without the right to
+    // create it, once someone else has.
+    try {
+        local.query(QStringLiteral("SELECT 1 FROM %1 LIMIT 0").arg(tabelaDasExecucoes));
+        return QString();
+    } catch (const db::Error&) {
+    }
+    try {
+        local.execute(QString::fromLatin1(criar));
+        return QString();
+    } catch (const db::Error& erro) {
+        return erro.message();
+    }
+}
+
+Execucao::Execucao(TravaDaEscola& trava, const QString& origem)
+    : trava_(trava)
+{
+    registro_.inicio = QDateTime::currentDateTime();
+    registro_.maquina = QSysInfo::machineHostName();
+    registro_.usuario = usuarioDoSistema();
+    registro_.origem = origem;
+    registro_.resultado = QStringLiteral("andamento");
+    registro_.emAndamento = true;
+    try {
+        db::Connection& sessao = trava_.conexao();
+        // The server's clock, as every machine's rows have it.
+        const db::ResultSet agora = sessao.query(QStringLiteral("SELECT DATE_FORMAT(NOW(), '%Y-%m-%dT%H:%i:%s')"));
+        const QDateTime inicio =
+            QDateTime::fromString(QString::fromLatin1(agora.value(0, 0).value_or(QByteArrayView()).toByteArray()),
+                                  Qt::ISODate);
+        if (inicio.isValid())
+            registro_.inicio = inicio;
+        id_ = sessao
+                  .executeBound(QStringLiteral("INSERT INTO %1 (inicio, maquina, usuario, origem, sessao, resultado)"
+                                               " VALUES (?, ?, ?, ?, ?, 'andamento')")
+                                    .arg(tabelaDasExecucoes),
+                                {registro_.inicio.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toLatin1(),
+                                 texto(registro_.maquina, textoCurto), texto(registro_.usuario, textoCurto),
+                                 texto(origem, textoCurto), numero(trava_.sessao())})
+                  .insertId;
+        // The oldest go, by key: the 1,001st newest and all before it.
+        const db::ResultSet limite = sessao.query(
+            QStringLiteral("SELECT id FROM %1 ORDER BY id DESC LIMIT 1 OFFSET %2").arg(tabelaDasExecucoes).arg(guardadas));
+        if (limite.rowCount() == 1) {
+            sessao.execute(QStringLiteral("DELETE FROM %1 WHERE id <= %2")
+                               .arg(tabelaDasExecucoes,
+                                    QString::fromLatin1(limite.value(0, 0).value_or(QByteArrayView()).toByteArray())));
+        }
+    } catch (const db::Error& erro) {
+        falha_ = erro.message();
+    }
+}
+
+Execucao::~Execucao()
+{
+    if (!terminada_)
+        falhou();
+}
+
+void Execucao::gravar(const QString& comando, std::vector<std::optional<QByteArray>> valores)
+{
+    if (id_ == 0 || !falha_.isEmpty())
+        return;
+    valores.push_back(numero(id_));
+    try {
+        trava_.conexao().executeBound(QStringLiteral("UPDATE %1 SET %2 WHERE id = ?").arg(tabelaDasExecucoes, comando),
+                                      valores);
+    } catch (const db::Error& erro) {
+        falha_ = erro.message();
+    }
+}
+
+void Execucao::etapa(Etapa etapa)
+{
+    registro_.etapa = QString::fromLatin1(nomeDaEtapa(etapa));
+    gravar(QStringLiteral("etapa = ?"), {QByteArray(nomeDaEtapa(etapa))});
+}
+
+void Execucao::aparelhos(std::size_t verificados, std::size_t gravados)
+{
+    registro_.aparelhos = verificados;
+    registro_.imeis = gravados;
+    gravar(QStringLiteral("aparelhos = ?, imeis = ?"), {numero(verificados), numero(gravados)});
+}
+
+void Execucao::comunicados(std::size_t enviados)
+{
+    registro_.comunicados = enviados;
+    gravar(QStringLiteral("comunicados = ?"), {numero(enviados)});
+}
+
+void Execucao::notas(std::size_t publicadas, std::size_t recusadas)
+{
+    registro_.notas = publicadas;
+    registro_.recusadas = recusadas;
+    gravar(QStringLiteral("notas = ?, recusadas = ?"), {numero(publicadas), numero(recusadas)});
+}
+
+void Execucao::terminar(const char* resultado, const QString& motivo)
+{
+    terminada_ = true;
+    registro_.resultado = QString::fromLatin1(resultado);
+    registro_.motivo = motivo;
+    registro_.emAndamento = false;
+    registro_.fim = QDateTime::currentDateTime();
+    gravar(QStringLiteral("fim = NOW(), resultado = ?, motivo = ?"),
+           {QByteArray(resultado), motivo.isEmpty() ? std::nullopt : texto(motivo, textoLongo)});
+}
+
+void Execucao::concluida()
+{
+    terminar(registro_.recusadas.value_or(0) > 0 ? "recusadas" : "concluida", QString());
+}
+
+void Execucao::falhou(const QString& motivo)
+{
+    terminar("falhou", motivo);
+}
+
+void Execucao::interrompida(const QString& motivo)
+{
+    terminar("interrompida", motivo);
+}
+
+void explicarFalha(db::Connection& local, std::uint64_t id, const QString& motivo, bool interrompida)
+{
+    local.executeBound(QStringLiteral("UPDATE %1 SET resultado = ?, motivo = ? WHERE id = ?").arg(tabelaDasExecucoes),
+                       {QByteArray(interrompida ? "interrompida" : "falhou"),
+                        motivo.isEmpty() ? std::nullopt : texto(motivo, textoLongo), numero(id)});
+}
+
+QString ExecucaoRegistrada::situacao() const
+{
+    if (resultado == QLatin1String("concluida"))
+        return QStringLiteral("concluída");
+    if (resultado == QLatin1String("recusadas"))
+        return QStringLiteral("concluída, com %1 nota(s) recusada(s) pela nuvem").arg(recusadas.value_or(0));
+    if (resultado == QLatin1String("falhou"))
+        return QStringLiteral("falhou") + naEtapa(etapa);
+    if (resultado == QLatin1String("interrompida"))
+        return QStringLiteral("interrompida") + naEtapa(etapa);
+    if (emAndamento)
+        return QStringLiteral("em andamento em %1").arg(maquina);
+    // The run's session ended without its end written: the program was
+    // killed, its machine switched off, or its connection lost.
+    return QStringLiteral("não terminou") + naEtapa(etapa)
+        + QStringLiteral(" (o programa foi encerrado ou perdeu a conexão com o banco local)");
+}
+
+QString ExecucaoRegistrada::resumo() const
+{
+    QString como;
+    if (resultado == QLatin1String("concluida"))
+        como = QStringLiteral("concluída");
+    else if (resultado == QLatin1String("recusadas"))
+        como = QStringLiteral("notas recusadas");
+    else if (resultado == QLatin1String("falhou") && etapa == QLatin1String("imeis"))
+        como = QStringLiteral("erro nos IMEIs");
+    else if (resultado == QLatin1String("falhou") && etapa == QLatin1String("comunicados"))
+        como = QStringLiteral("erro nos comunicados");
+    else if (resultado == QLatin1String("falhou") && etapa == QLatin1String("notas"))
+        como = QStringLiteral("erro nas notas");
+    else if (resultado == QLatin1String("falhou"))
+        como = QStringLiteral("erro");
+    else if (resultado == QLatin1String("interrompida"))
+        como = QStringLiteral("interrompida");
+    else if (emAndamento)
+        como = QStringLiteral("em andamento");
+    else
+        como = QStringLiteral("não terminou");
+    return inicio.toString(QStringLiteral("dd/MM HH:mm")) + QStringLiteral(", ") + como;
+}
+
+QString ExecucaoRegistrada::contagens() const
+{
+    QStringList partes;
+    if (imeis)
+        partes << QStringLiteral("%1 IMEI(s) gravado(s) de %2 aparelho(s)").arg(*imeis).arg(aparelhos.value_or(0));
+    if (comunicados)
+        partes << QStringLiteral("%1 comunicado(s)").arg(*comunicados);
+    if (notas)
+        partes << QStringLiteral("%1 nota(s)").arg(*notas);
+    return partes.join(QStringLiteral(", "));
+}
+
+std::vector<ExecucaoRegistrada> ultimasExecucoes(db::Connection& local, int quantas)
+{
+    const QString trava = local.escape(nomeDaTrava(local.settings().database));
+    const db::ResultSet linhas = local.query(
+        QStringLiteral("SELECT DATE_FORMAT(inicio, '%Y-%m-%dT%H:%i:%s'), DATE_FORMAT(fim, '%Y-%m-%dT%H:%i:%s'),"
+                       " maquina, usuario, origem, etapa, resultado, motivo,"
+                       " aparelhos, imeis, comunicados, notas, recusadas,"
+                       " fim IS NULL AND IFNULL(IS_USED_LOCK('%1') = sessao, 0)"
+                       " FROM %2 ORDER BY id DESC LIMIT %3")
+            .arg(trava, tabelaDasExecucoes)
+            .arg(quantas));
+    std::vector<ExecucaoRegistrada> execucoes;
+    for (std::size_t linha = 0; linha < linhas.rowCount(); ++linha) {
+        const auto textoDa = [&](std::size_t coluna) {
+            return QString::fromUtf8(linhas.value(linha, coluna).value_or(QByteArrayView()).toByteArray());
+        };
+        const auto numeroDa = [&](std::size_t coluna) -> std::optional<std::size_t> {
+            const auto valor = linhas.value(linha, coluna);
+            if (!valor)
+                return std::nullopt;
+            return static_cast<std::size_t>(valor->toByteArray().toULongLong());
+        };
+        ExecucaoRegistrada execucao;
+        execucao.inicio = QDateTime::fromString(textoDa(0), Qt::ISODate);
+        execucao.fim = QDateTime::fromString(textoDa(1), Qt::ISODate);
+        execucao.maquina = textoDa(2);
+        execucao.usuario = textoDa(3);
+        execucao.origem = textoDa(4);
+        execucao.etapa = textoDa(5);
+        execucao.resultado = textoDa(6);
+        execucao.motivo = textoDa(7);
+        execucao.aparelhos = numeroDa(8);
+        execucao.imeis = numeroDa(9);
+        execucao.comunicados = numeroDa(10);
+        execucao.notas = numeroDa(11);
+        execucao.recusadas = numeroDa(12);
+        execucao.emAndamento = textoDa(13) == QLatin1String("1");
+        execucoes.push_back(std::move(execucao));
+    }
+    return execucoes;
+}
+
+} // namespace jobs

@@ -1,0 +1,285 @@
+// The record of every run, where the school's coordinator sees that the
+// hourly runs work: the window's header, --historico and --testar.
+
+#include "CicloFixture.h"
+#include "TestPrinting.h"
+
+#include "cycle/Opcoes.h"
+#include "jobs/Historico.h"
+#include "jobs/Trava.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QSystemTrayIcon>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSysInfo>
+#include <QThread>
+
+namespace {
+
+using namespace std::chrono_literals;
+using cyclefixture::CicloTest;
+using cyclefixture::HeadlessRun;
+using support::HeadlessProcess;
+
+// What the table holds of each run, oldest first: origin, result, job, counts
+// (devices/IMEIs/announcements/grades/refused, "-" for a job not done), and
+// whether it has an end.
+QStringList runs(support::TestDatabases& dbs)
+{
+    return dbs.localRows(QStringLiteral(
+        "select concat_ws('|', origem, resultado, ifnull(etapa, '-'),"
+        " concat_ws('/', ifnull(aparelhos, '-'), ifnull(imeis, '-'), ifnull(comunicados, '-'), ifnull(notas, '-'),"
+        " ifnull(recusadas, '-')), if(fim is null, 'sem fim', 'com fim')) from peraluz_execucoes order by id"));
+}
+
+const QString cycleOrigin = QStringLiteral("execução automática (--ciclo)");
+
+TEST_F(HeadlessRun, EachRunIsRecordedWithWhatItsJobsDidAndHowItEnded)
+{
+    queueAnnouncement();
+    EXPECT_EQ(run({QStringLiteral("--ciclo")}), 0) << err.toStdString();
+    EXPECT_EQ(runs(dbs), QStringList{cycleOrigin + QStringLiteral("|concluida|notas|1/1/1/1/0|com fim")});
+    EXPECT_EQ(dbs.localRows(QStringLiteral("select concat(maquina, '|', sessao > 0, '|', fim >= inicio)"
+                                           " from peraluz_execucoes")),
+              QStringList{QSysInfo::machineHostName() + QStringLiteral("|1|1")});
+
+    // A cloud that cannot be reached: the run fails in its first job, and
+    // the record says where and why.
+    configure([](db::ConnectionSettings&, db::ConnectionSettings& cloud) { cloud.port = 1; });
+    EXPECT_EQ(run({QStringLiteral("--ciclo")}), 1);
+    EXPECT_EQ(runs(dbs).value(1), cycleOrigin + QStringLiteral("|falhou|imeis|-/-/-/-/-|com fim"));
+    const QString why = dbs.localRows(QStringLiteral("select motivo from peraluz_execucoes order by id desc limit 1")).value(0);
+    EXPECT_TRUE(why.startsWith(QStringLiteral("Can't connect"))) << why.toStdString();
+    EXPECT_TRUE(err.contains(why)) << err.toStdString();
+
+    // Every grade refused: a failure in the grades, with the count.
+    configure();
+    dbs.cloud(QStringLiteral("create trigger recusa before insert on notas for each row"
+                             " signal sqlstate '45000' set message_text = 'recusado'"));
+    EXPECT_EQ(run({QStringLiteral("--ciclo")}), 1);
+    EXPECT_EQ(runs(dbs).value(2), cycleOrigin + QStringLiteral("|falhou|notas|1/0/0/0/1|com fim"));
+
+    // The list, newest first, two lines a run.
+    EXPECT_EQ(run({QStringLiteral("--historico"), QStringLiteral("--linhas=2")}), 0) << err.toStdString();
+    const QStringList lines = out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 5) << out.toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("Execuções do Peraluz no banco %1, a mais recente primeiro:").arg(dbs.localSettings().database));
+    const QRegularExpression head(QStringLiteral("^\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d até \\d\\d:\\d\\d:\\d\\d, %1 \\(usuário .+\\), %2$")
+                                      .arg(QRegularExpression::escape(QSysInfo::machineHostName()),
+                                           QRegularExpression::escape(cycleOrigin)));
+    EXPECT_TRUE(head.match(lines[1]).hasMatch()) << lines[1].toStdString();
+    EXPECT_EQ(lines[2], QStringLiteral("  falhou na publicação das notas: a nuvem recusou todas as 1 nota(s); 0 IMEI(s) "
+                                       "gravado(s) de 1 aparelho(s), 0 comunicado(s), 0 nota(s)"));
+    EXPECT_TRUE(lines[4].startsWith(QStringLiteral("  falhou na gravação dos IMEIs: Can't connect"))) << lines[4].toStdString();
+
+    // And --testar tells the last one.
+    EXPECT_EQ(run({QStringLiteral("--testar")}), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains(QRegularExpression(QStringLiteral(
+        "\n  Última execução: \\d\\d/\\d\\d \\d\\d:\\d\\d, falhou na publicação das notas \\(.+, execução automática"))))
+        << out.toStdString();
+}
+
+TEST_F(HeadlessRun, WithoutRunsTheListSaysSo)
+{
+    EXPECT_EQ(run({QStringLiteral("--historico")}), 0) << err.toStdString();
+    EXPECT_TRUE(out.endsWith(QStringLiteral("\n  nenhuma execução registrada (o histórico começa na primeira execução"
+                                            " desta versão do Peraluz)\n")))
+        << out.toStdString();
+    EXPECT_EQ(err, QString());
+}
+
+// The record is a help: a school that gave the program's user rights table
+// by table, before this table existed, keeps its runs working.
+TEST_F(HeadlessRun, AServerThatRefusesTheRecordCostsTheRecordNotTheRun)
+{
+    queueAnnouncement();
+    db::ConnectionSettings restricted = dbs.localUserWithGrants(
+        {QStringLiteral("SELECT ON cadmatricula"), QStringLiteral("SELECT ON cadturmas"),
+         QStringLiteral("SELECT ON caddisciplina"), QStringLiteral("SELECT ON notas"),
+         QStringLiteral("SELECT ON cadparametos"), QStringLiteral("SELECT ON cadempresa"),
+         QStringLiteral("SELECT, UPDATE ON cadcliente"), QStringLiteral("SELECT, INSERT, UPDATE, ALTER ON cadcomunicado"),
+         QStringLiteral("CREATE, SELECT, INSERT, UPDATE ON peraluz_versao"),
+         QStringLiteral("CREATE, SELECT, INSERT, UPDATE, DELETE ON peraluz_trava"),
+         QStringLiteral("CREATE, SELECT, INSERT, UPDATE, DELETE ON peraluz_em_voo")});
+    configure([&](db::ConnectionSettings& local, db::ConnectionSettings&) { local = restricted; });
+    EXPECT_EQ(run({QStringLiteral("--ciclo")}), 0) << err.toStdString();
+    EXPECT_TRUE(out.endsWith(QStringLiteral("Concluído.\n"))) << out.toStdString();
+    EXPECT_TRUE(err.startsWith(QStringLiteral("Atenção: esta execução não fica no histórico (peraluz --historico): CREATE"
+                                              " command denied")))
+        << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("precisa de CREATE, SELECT, INSERT, UPDATE e DELETE na tabela peraluz_execucoes")));
+    EXPECT_EQ(progress(), QStringLiteral("1 notas, 1 comunicados, IMEIPai 351111"));
+
+    // The table made by someone else, and the user may only read it: the
+    // run still goes on, told why.
+    dbs.local(QStringLiteral("create table peraluz_execucoes (id int)"));
+    EXPECT_EQ(run({QStringLiteral("--ciclo")}), 0) << err.toStdString();
+    EXPECT_TRUE(err.startsWith(QStringLiteral("Atenção: esta execução não fica no histórico"))) << err.toStdString();
+    EXPECT_EQ(run({QStringLiteral("--historico")}), 1);
+    EXPECT_TRUE(err.startsWith(QStringLiteral("O histórico de execuções (tabela peraluz_execucoes do banco ")))
+        << err.toStdString();
+}
+
+// A run that is killed cannot write its end: its row is told from a run
+// still going by the school's lock, which went with its session.
+TEST_F(HeadlessRun, ARunKilledMidJobIsToldFromOneStillRunning)
+{
+    ASSERT_EQ(run({QStringLiteral("--ciclo")}), 0) << err.toStdString();
+    // The students held by another session: the next run stops in its
+    // first job, waiting for them.
+    db::Connection holder(QStringLiteral("holder"));
+    holder.settings() = dbs.localSettings();
+    holder.execute(QStringLiteral("LOCK TABLES cadcliente WRITE"));
+    peraluz.start({QStringLiteral("--ciclo")});
+    const auto waiting = [&] {
+        return dbs.localRows(QStringLiteral("select count(*) from peraluz_execucoes where fim is null and etapa = 'imeis'"))
+                   .value(0)
+            == QStringLiteral("1");
+    };
+    for (int tries = 0; tries < 300 && !waiting(); ++tries)
+        QThread::msleep(100);
+    ASSERT_TRUE(waiting());
+    HeadlessProcess lister(HeadlessProcess::programUnderTest(QStringLiteral(PERALUZ_EXECUTABLE)));
+    ASSERT_TRUE(lister.configure(dbs.localSettings(), dbs.cloudSettings(), {5, 30, 30}));
+    HeadlessProcess::Result listed = lister.run({QStringLiteral("--historico")}, 60'000ms);
+    EXPECT_TRUE(listed.out.contains(QStringLiteral("\n  em andamento em %1\n").arg(QSysInfo::machineHostName())))
+        << listed.out.toStdString();
+
+    peraluz.kill();
+    holder.execute(QStringLiteral("UNLOCK TABLES"));
+    // The server notices the dead session at once on loopback; the lock goes
+    // with it.
+    for (int tries = 0; tries < 100; ++tries) {
+        listed = lister.run({QStringLiteral("--historico")}, 60'000ms);
+        if (!listed.out.contains(QStringLiteral("em andamento")))
+            break;
+        QThread::msleep(100);
+    }
+    EXPECT_TRUE(listed.out.contains(QStringLiteral("\n  não terminou na gravação dos IMEIs (o programa foi encerrado ou"
+                                                   " perdeu a conexão com o banco local)\n")))
+        << listed.out.toStdString();
+}
+
+TEST_F(HeadlessRun, OnlyTheNewestThousandRunsAreKept)
+{
+    ASSERT_EQ(run({QStringLiteral("--ciclo")}), 0) << err.toStdString();
+    dbs.local(QStringLiteral("insert into peraluz_execucoes (inicio, maquina, usuario, origem, sessao, resultado)"
+                             " select now(), 'VELHA', 'u', 'o', 0, 'concluida' from seq_1_to_1000"));
+    ASSERT_EQ(run({QStringLiteral("--ciclo")}), 0) << err.toStdString();
+    EXPECT_EQ(dbs.localRows(QStringLiteral("select concat(count(*), '|', min(id), '|', sum(maquina <> 'VELHA'))"
+                                           " from peraluz_execucoes")),
+              QStringList{QStringLiteral("1000|3|1")});
+}
+
+// The window's runs: the hourly one and those of its buttons.
+TEST_F(CicloTest, TheHeaderShowsTheSchoolsLastRunFromAnyMachine)
+{
+    open();
+    ASSERT_EQ(runs(dbs), QStringList());
+    EXPECT_EQ(window->LabelUltimaExecucao->text(), QString());
+    // One that ran elsewhere before the window opened.
+    dbs.local(QStringLiteral("insert into peraluz_execucoes (inicio, fim, maquina, usuario, origem, sessao, etapa,"
+                           " resultado) values ('2026-12-13 14:02:00', '2026-12-13 14:03:00', 'SECRETARIA', 'maria',"
+                           " 'execução automática (--ciclo)', 1, 'notas', 'concluida')"));
+    window.reset();
+    open();
+    EXPECT_EQ(window->LabelUltimaExecucao->text(), QStringLiteral("Última: 13/12 14:02, concluída"));
+    EXPECT_EQ(window->LabelUltimaExecucao->toolTip(),
+              QStringLiteral("Última execução: 13/12 14:02, concluída (SECRETARIA, execução automática (--ciclo))"));
+    // Right of the countdown, inside the header, left of the licence.
+    const QRect place = window->LabelUltimaExecucao->geometry();
+    EXPECT_GE(place.left(), window->Label15->x() + window->Label15->fontMetrics().horizontalAdvance(QStringLiteral("00:00:00")));
+    EXPECT_LE(place.right(), window->Label7->x());
+    EXPECT_EQ(window->LabelUltimaExecucao->parentWidget(), window->Panel1);
+
+    // The hourly run, now.
+    queueAnnouncement();
+    window->Label15->setText(QStringLiteral("00:00:00"));
+    window->Timer1Timer();
+    EXPECT_EQ(runs(dbs).value(1), QStringLiteral("execução de hora em hora da janela|concluida|notas|1/1/1/1/0|com fim"));
+    EXPECT_TRUE(window->LabelUltimaExecucao->text().endsWith(QStringLiteral(", concluída")))
+        << window->LabelUltimaExecucao->text().toStdString();
+    EXPECT_NE(window->LabelUltimaExecucao->text(), QStringLiteral("Última: 13/12 14:02, concluída"));
+    // Minimised to the notification area, the icon's tooltip says it too.
+    window->ApplicationEvents1Minimize();
+    ASSERT_NE(window->TrayIcon1, nullptr);
+    EXPECT_TRUE(window->TrayIcon1->toolTip().endsWith(QStringLiteral("\n") + window->LabelUltimaExecucao->toolTip()))
+        << window->TrayIcon1->toolTip().toStdString();
+}
+
+TEST_F(CicloTest, AFailedWindowRunRecordsTheErrorItShowed)
+{
+    // A student with a device has a grade to publish: the job needs the cloud.
+    dbs.local(QStringLiteral("update cadcliente set IMEIPai = '351111'"));
+    settings.cloud.port = 1;
+    open();
+    dialogs.answer(true);
+    window->btnEnviarNotas->click();
+    ASSERT_EQ(dialogs.shown.size(), 2) << dialogs.shown.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(dialogs.shown[1].startsWith(QStringLiteral("error|peraluz|Can't connect"))) << dialogs.shown[1].toStdString();
+    EXPECT_EQ(runs(dbs), QStringList{QStringLiteral("publicação das notas|falhou|notas|-/-/-/-/-|com fim")});
+    const QString why = dbs.localRows(QStringLiteral("select motivo from peraluz_execucoes")).value(0);
+    EXPECT_TRUE(why.startsWith(QStringLiteral("Can't connect"))) << why.toStdString();
+    EXPECT_FALSE(why.contains(QLatin1Char('\n')));
+    // Every short form fits the header whole.
+    EXPECT_TRUE(window->LabelUltimaExecucao->text().endsWith(QStringLiteral(", erro nas notas")))
+        << window->LabelUltimaExecucao->text().toStdString();
+    EXPECT_TRUE(window->LabelUltimaExecucao->toolTip().contains(QStringLiteral(", falhou na publicação das notas (")));
+    for (const char* longest : {"erro nos comunicados", "notas recusadas", "não terminou"}) {
+        const QString text = QStringLiteral("Última: 31/12 23:59, ") + QString::fromUtf8(longest);
+        EXPECT_LE(window->LabelUltimaExecucao->fontMetrics().horizontalAdvance(text), window->LabelUltimaExecucao->width())
+            << longest;
+    }
+    // The lock went with the run: the next one takes it.
+    window->ConexaoRemota.settings().port = dbs.cloudSettings().port;
+    dialogs.answer(true);
+    window->btnEnviarNotas->click();
+    EXPECT_EQ(runs(dbs).value(1), QStringLiteral("publicação das notas|concluida|notas|-/-/-/1/0|com fim"));
+}
+
+// The command line, read by the toolkit's parser and told in Portuguese.
+struct OptionsCase {
+    const char* name;
+    QStringList arguments;
+    const char* problem; // empty: accepted
+};
+
+void PrintTo(const OptionsCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class Options : public testing::TestWithParam<OptionsCase> {};
+
+TEST_P(Options, AreReadOrRefusedWithTheReason)
+{
+    const OptionsCase& c = GetParam();
+    const cycle::LeituraDasOpcoes lida = cycle::lerOpcoes(QStringList{QStringLiteral("peraluz")} + c.arguments);
+    EXPECT_EQ(lida.problema, QString::fromUtf8(c.problem));
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLine, Options,
+    testing::Values(
+        OptionsCase{"yearAfterEquals", {"--ciclo", "--ano=2026"}, ""},
+        OptionsCase{"waitAfterBlank", {"--ciclo", "--espera", "0"}, ""},
+        OptionsCase{"listWithCount", {"--historico", "--linhas", "1000"}, ""},
+        OptionsCase{"helpAlone", {"-h"}, ""},
+        OptionsCase{"unknown", {"--apagar-tudo"}, "Argumento inválido: --apagar-tudo"},
+        OptionsCase{"positional", {"--ciclo", "agora"}, "Argumento inválido: agora"},
+        OptionsCase{"valueOnAFlag", {"--ciclo=sim"}, "Argumento inválido: --ciclo=sim"},
+        OptionsCase{"missingValue", {"--ciclo", "--ano"}, "Falta o valor de --ano."},
+        OptionsCase{"twoModes", {"--ciclo", "--testar"}, "Use só uma de --ciclo, --testar e --historico."},
+        OptionsCase{"noMode", {"--ano", "2026"}, "Falta --ciclo (ou --testar, ou --historico)."},
+        OptionsCase{"yearWithTheList", {"--historico", "--ano", "2026"}, "--ano e --espera só valem com --ciclo."},
+        OptionsCase{"pauseWithoutCheck", {"--ciclo", "--pausa"}, "--pausa só vale com --testar."},
+        OptionsCase{"countWithoutList", {"--ciclo", "--linhas", "5"}, "--linhas só vale com --historico."},
+        OptionsCase{"countTooLarge", {"--historico", "--linhas=1001"}, "--linhas deve ser um número entre 1 e 1000: 1001"},
+        OptionsCase{"shortYear", {"--ciclo", "--ano", "26"}, "O ano deve ter quatro algarismos: 26"},
+        OptionsCase{"negativeWait", {"--ciclo", "--espera=-1"},
+                    "A espera deve ser um número de segundos entre 0 e 86400: -1"}),
+    support::CaseName());
+
+} // namespace
