@@ -32,6 +32,7 @@ const QStringList localGrants = {
     QStringLiteral("CREATE, SELECT, INSERT, UPDATE ON peraluz_versao"),
     QStringLiteral("CREATE, SELECT, INSERT, UPDATE, DELETE ON peraluz_trava"),
     QStringLiteral("CREATE, SELECT, INSERT, UPDATE, DELETE ON peraluz_em_voo"),
+    QStringLiteral("CREATE, SELECT, INSERT, UPDATE, DELETE ON peraluz_execucoes"),
 };
 const QStringList cloudGrants = {
     QStringLiteral("SELECT, DELETE ON cadaparelho"),
@@ -82,6 +83,9 @@ TEST_F(Testar, TheReadmesRightsAreEnoughAndNothingIsWritten)
                                             "acrescenta")))
         << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("ainda não existem, e a primeira execução as cria"))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("  tabela peraluz_execucoes (o histórico das execuções): ainda não existe, e a"
+                                            " primeira execução a cria\n  Última execução: nenhuma execução registrada")))
+        << out.toStdString();
     EXPECT_TRUE(out.endsWith(QStringLiteral("Tudo certo: uma execução tem o que precisa nos dois bancos.\n")));
     // No column added, no table made.
     EXPECT_EQ(localState(), before);
@@ -160,6 +164,27 @@ TEST_F(Testar, ProgramTablesThatExistAreTriedForEachWrite)
     EXPECT_EQ(problems.size(), 1) << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("  peraluz_em_voo: apagar: PROBLEMA: DELETE command denied"))) << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("  peraluz_trava: apagar: ok"))) << out.toStdString();
+}
+
+// The runs' record is a help a run goes on without: rights missing there are
+// told, and --testar still ends well.
+TEST_F(Testar, RightsMissingOnlyForTheRecordAreToldNotCounted)
+{
+    QStringList local = localGrants;
+    local.removeAll(QStringLiteral("CREATE, SELECT, INSERT, UPDATE, DELETE ON peraluz_execucoes"));
+    EXPECT_EQ(run(dbs.localUserWithGrants(local), dbs.cloudUserWithGrants(cloudGrants)), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("  tabela peraluz_execucoes (o histórico das execuções): atenção: ")))
+        << out.toStdString();
+    EXPECT_TRUE(out.endsWith(QStringLiteral("Tudo certo: uma execução tem o que precisa nos dois bancos.\n")));
+
+    // The table there, and only reading it allowed.
+    dbs.local(QStringLiteral("create table peraluz_execucoes (id int, fim datetime)"));
+    local << QStringLiteral("SELECT ON peraluz_execucoes");
+    EXPECT_EQ(run(dbs.localUserWithGrants(local), dbs.cloudUserWithGrants(cloudGrants)), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("  peraluz_execucoes: ler: ok\n  peraluz_execucoes: gravar: atenção: INSERT"
+                                            " command denied")))
+        << out.toStdString();
+    EXPECT_FALSE(out.contains(QStringLiteral("PROBLEMA"))) << out.toStdString();
 }
 
 // The settings themselves: what a run would also stumble on.
