@@ -142,7 +142,11 @@ void HostileInput::expectOnlyChanged(const QStringList& changing)
     const std::map<QString, QString> after = tables();
     std::map<QString, QString> expected = before;
     std::map<QString, QString> actual = after;
-    for (const QString& table : changing) {
+    // Every job that holds the school's lock adds its run to the program's
+    // record of runs, whatever the values.
+    QStringList mayChange = changing;
+    mayChange << localTable("peraluz_execucoes");
+    for (const QString& table : mayChange) {
         expected.erase(table);
         actual.erase(table);
     }
