@@ -63,6 +63,7 @@ FunctionEnd
 ; Every file the program loads. The uninstaller removes exactly these.
 !macro PERALUZ_FILES DO
   !insertmacro ${DO} "" "peraluz.exe"
+  !insertmacro ${DO} "" "peraluz-ciclo.exe"
   !insertmacro ${DO} "" "Qt6Core.dll"
   !insertmacro ${DO} "" "Qt6Gui.dll"
   !insertmacro ${DO} "" "Qt6Widgets.dll"
