@@ -1,5 +1,5 @@
 // peraluz-ciclo.exe, the console build that cmd, batch files and the Task
-// Scheduler wait for.
+// Scheduler wait for, and the hourly task the installer registers with it.
 
 #include "HeadlessProcess.h"
 #include "TestDatabases.h"
@@ -12,7 +12,9 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -199,6 +201,126 @@ TEST(ConsoleProgramFile, CarriesTheVersionItsOwnNameAndTheIcon)
         }
         FreeLibrary(module);
     }
+}
+
+// ---- The hourly task ------------------------------------------------------
+
+// The text of each innermost element of a task's XML, by name ("UserId"),
+// the first of each name; empty when the file cannot be read.
+std::map<QString, QString> taskElements(const QString& path)
+{
+    std::map<QString, QString> elements;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return elements;
+    // The reader finds the encoding (UTF-16, or Wine's UTF-8) from the bytes.
+    QXmlStreamReader xml(file.readAll());
+    QString text;
+    bool innermost = false;
+    while (!xml.atEnd()) {
+        switch (xml.readNext()) {
+        case QXmlStreamReader::StartElement:
+            text.clear();
+            innermost = true;
+            break;
+        case QXmlStreamReader::Characters:
+            text += xml.text();
+            break;
+        case QXmlStreamReader::EndElement:
+            if (innermost)
+                elements.emplace(xml.name().toString(), text.trimmed());
+            innermost = false;
+            break;
+        default:
+            break;
+        }
+    }
+    EXPECT_FALSE(xml.hasError()) << path.toStdString() << ": " << xml.errorString().toStdString();
+    return elements;
+}
+
+// Run only where the installer ran: PERALUZ_TEST_TASK names the task it
+// registered (scripts/windows --test sets it).
+class HourlyTask : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        name = qEnvironmentVariable("PERALUZ_TEST_TASK");
+        if (name.isEmpty())
+            GTEST_SKIP() << "PERALUZ_TEST_TASK is not set: no installed task to look at";
+        definition = taskElements(program(QStringLiteral("peraluz-tarefa.xml")));
+        ASSERT_FALSE(definition.empty()) << "the installer left no peraluz-tarefa.xml beside the program";
+        logFile = qEnvironmentVariable("ProgramData") + QStringLiteral("\\Peraluz\\logs\\peraluz.log");
+    }
+
+    QString name;
+    std::map<QString, QString> definition;
+    QString logFile;
+};
+
+TEST_F(HourlyTask, RunsAsSystemEveryHourAtTheMinuteDrawnWhenMissedAndNeverTwiceAtOnce)
+{
+    EXPECT_EQ(definition["UserId"], QStringLiteral("S-1-5-18"));
+    EXPECT_EQ(definition["Interval"], QStringLiteral("PT1H"));
+    // No end to the repetition.
+    EXPECT_EQ(definition.count(QStringLiteral("Duration")), 0u);
+    EXPECT_EQ(definition.count(QStringLiteral("EndBoundary")), 0u);
+    const QRegularExpressionMatch start =
+        QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT00:(\\d\\d):00$")).match(definition["StartBoundary"]);
+    ASSERT_TRUE(start.hasMatch()) << definition["StartBoundary"].toStdString();
+    EXPECT_LE(start.captured(1).toInt(), 59);
+    EXPECT_EQ(definition["StartWhenAvailable"], QStringLiteral("true"));
+    EXPECT_EQ(definition["MultipleInstancesPolicy"], QStringLiteral("IgnoreNew"));
+    EXPECT_EQ(definition["ExecutionTimeLimit"], QStringLiteral("PT50M"));
+    EXPECT_EQ(definition["DisallowStartIfOnBatteries"], QStringLiteral("false"));
+    EXPECT_EQ(definition["Enabled"], QStringLiteral("true"));
+
+    // What the system registered. Wine (8.0) keeps only the settings of a
+    // task, not its triggers, account or actions; Windows keeps them all.
+    const std::map<QString, QString> registered =
+        taskElements(qEnvironmentVariable("SystemRoot") + QStringLiteral("\\System32\\Tasks\\") + name);
+    ASSERT_FALSE(registered.empty()) << "the task " << name.toStdString() << " is not registered";
+    for (const auto& [element, value] : definition) {
+        if (registered.count(element)) {
+            EXPECT_EQ(registered.at(element), value) << element.toStdString();
+        }
+    }
+    for (const char* kept : {"StartWhenAvailable", "MultipleInstancesPolicy", "ExecutionTimeLimit"})
+        EXPECT_EQ(registered.count(QString::fromLatin1(kept)), 1u) << kept;
+}
+
+// The task's action, run as the Task Scheduler runs it: the program's exit
+// code is the task's, and what it writes is appended to the log.
+TEST_F(HourlyTask, ItsActionEndsWithTheProgramsCodeAndAppendsToTheLog)
+{
+    const QString command = definition["Command"];
+    const QString arguments = definition["Arguments"];
+    EXPECT_EQ(command.toLower(), systemFolder().toLower() + QStringLiteral("\\cmd.exe"));
+    EXPECT_TRUE(arguments.contains(QStringLiteral("\"%1\" --ciclo >>\"%2\" 2>&1").arg(consoleProgram(), logFile)))
+        << arguments.toStdString();
+    const auto logged = [this] { return withoutTimes(logFile); };
+
+    QTemporaryDir folder;
+    const QString missing = QDir::toNativeSeparators(QDir(folder.path()).filePath(QStringLiteral("não-há.ini")));
+    const QString before = logged();
+    EXPECT_EQ(run(command, QStringLiteral("\"%1\" %2").arg(command, arguments), missing), 5u);
+    const QString after = logged();
+    EXPECT_TRUE(after.startsWith(before)) << "the log was not appended to";
+    EXPECT_TRUE(after.mid(before.size())
+                    .startsWith(QStringLiteral("Erro: O arquivo de configuração %1, indicado em PERALUZ_CONFIG, não "
+                                               "existe.\n")
+                                    .arg(missing)))
+        << after.mid(before.size()).toStdString();
+
+    support::TestDatabases dbs;
+    dbs.local(QStringLiteral("insert into cadempresa (fantasia, cnpj) values ('ESCOLA', '12.345.678/0001-95')"));
+    HeadlessProcess settings{QString{}};
+    ASSERT_TRUE(settings.configure(dbs.localSettings(), dbs.cloudSettings(), {10, 120, 120}));
+    EXPECT_EQ(run(command, QStringLiteral("\"%1\" %2").arg(command, arguments),
+                  QDir::toNativeSeparators(settings.configPath())),
+              0u)
+        << logged().mid(after.size()).toStdString();
+    EXPECT_TRUE(logged().mid(after.size()).endsWith(QStringLiteral("Concluído.\n"))) << logged().toStdString();
 }
 
 } // namespace
