@@ -247,7 +247,25 @@ Section "Peraluz"
   WriteUninstaller "$INSTDIR\desinstalar.exe"
   Call WriteHourlyTask
 
-  CreateShortcut "$SMPROGRAMS\Peraluz.lnk" "$INSTDIR\peraluz.exe"
+  ; The Start menu: the window; the check of the settings, in a console
+  ; that waits for Enter; and the settings in Notepad, as administrator,
+  ; since only administrators write in ProgramData\Peraluz.
+  Delete "$SMPROGRAMS\Peraluz.lnk"
+  CreateDirectory "$SMPROGRAMS\Peraluz"
+  CreateShortcut "$SMPROGRAMS\Peraluz\Peraluz.lnk" "$INSTDIR\peraluz.exe"
+  CreateShortcut "$SMPROGRAMS\Peraluz\Testar conexões.lnk" "$INSTDIR\peraluz-ciclo.exe" "--testar --pausa"
+  CreateShortcut "$SMPROGRAMS\Peraluz\Editar configuração.lnk" "$WINDIR\notepad.exe" '"$0\peraluz.ini"' \
+    "$INSTDIR\peraluz.exe" 0
+  ; "Executar como administrador" is a bit of the shortcut's flags
+  ; (RunAsUser, 0x2000 in the 32 bits at offset 0x14), which CreateShortcut
+  ; does not set.
+  FileOpen $1 "$SMPROGRAMS\Peraluz\Editar configuração.lnk" a
+  FileSeek $1 0x15 SET
+  FileReadByte $1 $2
+  IntOp $2 $2 | 0x20
+  FileSeek $1 0x15 SET
+  FileWriteByte $1 $2
+  FileClose $1
 
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "Peraluz"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
@@ -271,6 +289,10 @@ Section "Uninstall"
   RMDir "$INSTDIR\styles"
   RMDir "$INSTDIR\plugin"
   RMDir "$INSTDIR\translations"
+  Delete "$SMPROGRAMS\Peraluz\Peraluz.lnk"
+  Delete "$SMPROGRAMS\Peraluz\Testar conexões.lnk"
+  Delete "$SMPROGRAMS\Peraluz\Editar configuração.lnk"
+  RMDir "$SMPROGRAMS\Peraluz"
   Delete "$SMPROGRAMS\Peraluz.lnk"
   Delete "$INSTDIR\desinstalar.exe"
   ; The school's files in ProgramData\Peraluz stay, and so do a peraluz.ini,
