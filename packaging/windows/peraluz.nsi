@@ -20,6 +20,8 @@ RequestExecutionLevel admin
 !include "LogicLib.nsh"
 !include "x64.nsh"
 !include "WinVer.nsh"
+!include "FileFunc.nsh"
+!include "WordFunc.nsh"
 
 Name "Peraluz ${VERSION}"
 OutFile "${OUTFILE}"
@@ -63,6 +65,7 @@ FunctionEnd
 ; Every file the program loads. The uninstaller removes exactly these.
 !macro PERALUZ_FILES DO
   !insertmacro ${DO} "" "peraluz.exe"
+  !insertmacro ${DO} "" "peraluz-ciclo.exe"
   !insertmacro ${DO} "" "Qt6Core.dll"
   !insertmacro ${DO} "" "Qt6Gui.dll"
   !insertmacro ${DO} "" "Qt6Widgets.dll"
@@ -94,6 +97,106 @@ FunctionEnd
     Rename "$INSTDIR\${NAME}" "$0\${NAME}"
   ${EndIf}
 !macroend
+
+; One line of the hourly task's definition, into the file open in $R9.
+!macro TASK_LINE TEXT
+  FileWriteUTF16LE $R9 `${TEXT}$\r$\n`
+!macroend
+
+; The hourly task, as the Task Scheduler's own XML, kept beside the program
+; (an administrator may register it again from there) and registered as
+; "Peraluz", over the one an earlier version made. It runs as SYSTEM at the
+; same minute every hour, a minute each machine draws once, so that the
+; schools do not all reach the cloud at once. An hour missed while the
+; machine was off runs as soon as it is back; a run still going when the
+; next one is due is left alone, and one that hangs ends before the hour is
+; over. cmd appends what the run writes to the log and, since
+; peraluz-ciclo.exe is a console program, waits for it and ends with its
+; exit code: "Último Resultado da Execução" is the program's own.
+; $0 is the school's folder in ProgramData.
+Function WriteHourlyTask
+  ; The minute stays the one drawn at the first installation.
+  ClearErrors
+  ReadRegDWORD $R1 HKLM "${UNINSTALL_KEY}" "MinutoDaTarefa"
+  ${If} ${Errors}
+  ${OrIf} $R1 > 59
+    System::Call 'advapi32::SystemFunction036(*i .R1, i 4) i .R2'
+    ${If} $R2 == 0
+      ; No random bytes: the clock's milliseconds since start-up will do.
+      System::Call 'kernel32::GetTickCount() i .R1'
+    ${EndIf}
+    IntOp $R1 $R1 & 0x7FFFFFFF
+    IntOp $R1 $R1 % 60
+  ${EndIf}
+  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "MinutoDaTarefa" $R1
+  IntFmt $R2 "%02d" $R1
+  ; From today, at that minute past midnight, every hour.
+  ${GetTime} "" "L" $R3 $R4 $R5 $R6 $R7 $R8 $R0
+  ; Paths may hold "&", which XML escapes.
+  ${WordReplace} "$INSTDIR" "&" "&amp;" "+" $R6
+  ${WordReplace} "$0" "&" "&amp;" "+" $R7
+
+  FileOpen $R9 "$INSTDIR\peraluz-tarefa.xml" w
+  FileWriteUTF16LE /BOM $R9 `<?xml version="1.0" encoding="UTF-16"?>$\r$\n`
+  !insertmacro TASK_LINE `<Task version="1.2" xmlns="http://schemas.microsoft.com/windows/2004/02/mit/task">`
+  !insertmacro TASK_LINE `  <RegistrationInfo>`
+  !insertmacro TASK_LINE `    <Author>Peraluz</Author>`
+  !insertmacro TASK_LINE `    <Description>Publica os dados da escola para o aplicativo dos responsáveis, de hora em hora (Peraluz ${VERSION}). O log fica em $R7\logs\peraluz.log.</Description>`
+  !insertmacro TASK_LINE `    <URI>\Peraluz</URI>`
+  !insertmacro TASK_LINE `  </RegistrationInfo>`
+  !insertmacro TASK_LINE `  <Triggers>`
+  !insertmacro TASK_LINE `    <TimeTrigger>`
+  !insertmacro TASK_LINE `      <Repetition>`
+  !insertmacro TASK_LINE `        <Interval>PT1H</Interval>`
+  !insertmacro TASK_LINE `        <StopAtDurationEnd>false</StopAtDurationEnd>`
+  !insertmacro TASK_LINE `      </Repetition>`
+  !insertmacro TASK_LINE `      <StartBoundary>$R5-$R4-$R3T00:$R2:00</StartBoundary>`
+  !insertmacro TASK_LINE `      <Enabled>true</Enabled>`
+  !insertmacro TASK_LINE `    </TimeTrigger>`
+  !insertmacro TASK_LINE `  </Triggers>`
+  !insertmacro TASK_LINE `  <Principals>`
+  !insertmacro TASK_LINE `    <Principal id="Author">`
+  !insertmacro TASK_LINE `      <UserId>S-1-5-18</UserId>`
+  !insertmacro TASK_LINE `      <RunLevel>HighestAvailable</RunLevel>`
+  !insertmacro TASK_LINE `    </Principal>`
+  !insertmacro TASK_LINE `  </Principals>`
+  !insertmacro TASK_LINE `  <Settings>`
+  !insertmacro TASK_LINE `    <MultipleInstancesPolicy>IgnoreNew</MultipleInstancesPolicy>`
+  !insertmacro TASK_LINE `    <DisallowStartIfOnBatteries>false</DisallowStartIfOnBatteries>`
+  !insertmacro TASK_LINE `    <StopIfGoingOnBatteries>false</StopIfGoingOnBatteries>`
+  !insertmacro TASK_LINE `    <AllowHardTerminate>true</AllowHardTerminate>`
+  !insertmacro TASK_LINE `    <StartWhenAvailable>true</StartWhenAvailable>`
+  !insertmacro TASK_LINE `    <RunOnlyIfNetworkAvailable>false</RunOnlyIfNetworkAvailable>`
+  !insertmacro TASK_LINE `    <IdleSettings>`
+  !insertmacro TASK_LINE `      <StopOnIdleEnd>false</StopOnIdleEnd>`
+  !insertmacro TASK_LINE `      <RestartOnIdle>false</RestartOnIdle>`
+  !insertmacro TASK_LINE `    </IdleSettings>`
+  !insertmacro TASK_LINE `    <AllowStartOnDemand>true</AllowStartOnDemand>`
+  !insertmacro TASK_LINE `    <Enabled>true</Enabled>`
+  !insertmacro TASK_LINE `    <Hidden>false</Hidden>`
+  !insertmacro TASK_LINE `    <RunOnlyIfIdle>false</RunOnlyIfIdle>`
+  !insertmacro TASK_LINE `    <WakeToRun>false</WakeToRun>`
+  !insertmacro TASK_LINE `    <ExecutionTimeLimit>PT50M</ExecutionTimeLimit>`
+  !insertmacro TASK_LINE `    <Priority>7</Priority>`
+  !insertmacro TASK_LINE `  </Settings>`
+  !insertmacro TASK_LINE `  <Actions Context="Author">`
+  !insertmacro TASK_LINE `    <Exec>`
+  !insertmacro TASK_LINE `      <Command>$SYSDIR\cmd.exe</Command>`
+  !insertmacro TASK_LINE `      <Arguments>/d /c ""$R6\peraluz-ciclo.exe" --ciclo &gt;&gt;"$R7\logs\peraluz.log" 2&gt;&amp;1"</Arguments>`
+  !insertmacro TASK_LINE `      <WorkingDirectory>$R6</WorkingDirectory>`
+  !insertmacro TASK_LINE `    </Exec>`
+  !insertmacro TASK_LINE `  </Actions>`
+  !insertmacro TASK_LINE `</Task>`
+  FileClose $R9
+
+  nsExec::ExecToLog '"$SYSDIR\schtasks.exe" /Create /XML "$INSTDIR\peraluz-tarefa.xml" /TN Peraluz /F'
+  Pop $R1
+  ${If} $R1 != 0
+    MessageBox MB_OK|MB_ICONEXCLAMATION "Não foi possível criar a tarefa agendada do Peraluz (schtasks terminou com $R1). Num Prompt de Comando aberto como administrador, crie-a com:$\r$\n$\r$\nschtasks /Create /XML $\"$INSTDIR\peraluz-tarefa.xml$\" /TN Peraluz /F" /SD IDOK
+    ; An unattended installation tells its script that the task is missing.
+    SetErrorLevel 3
+  ${EndIf}
+FunctionEnd
 
 !macro PERALUZ_COPY_FROM_BKP NAME
   ${If} ${FileExists} "C:\bkp\${NAME}"
@@ -142,7 +245,27 @@ Section "Peraluz"
   SetOutPath "$INSTDIR"
 
   WriteUninstaller "$INSTDIR\desinstalar.exe"
-  CreateShortcut "$SMPROGRAMS\Peraluz.lnk" "$INSTDIR\peraluz.exe"
+  Call WriteHourlyTask
+
+  ; The Start menu: the window; the check of the settings, in a console
+  ; that waits for Enter; and the settings in Notepad, as administrator,
+  ; since only administrators write in ProgramData\Peraluz.
+  Delete "$SMPROGRAMS\Peraluz.lnk"
+  CreateDirectory "$SMPROGRAMS\Peraluz"
+  CreateShortcut "$SMPROGRAMS\Peraluz\Peraluz.lnk" "$INSTDIR\peraluz.exe"
+  CreateShortcut "$SMPROGRAMS\Peraluz\Testar conexões.lnk" "$INSTDIR\peraluz-ciclo.exe" "--testar --pausa"
+  CreateShortcut "$SMPROGRAMS\Peraluz\Editar configuração.lnk" "$WINDIR\notepad.exe" '"$0\peraluz.ini"' \
+    "$INSTDIR\peraluz.exe" 0
+  ; "Executar como administrador" is a bit of the shortcut's flags
+  ; (RunAsUser, 0x2000 in the 32 bits at offset 0x14), which CreateShortcut
+  ; does not set.
+  FileOpen $1 "$SMPROGRAMS\Peraluz\Editar configuração.lnk" a
+  FileSeek $1 0x15 SET
+  FileReadByte $1 $2
+  IntOp $2 $2 | 0x20
+  FileSeek $1 0x15 SET
+  FileWriteByte $1 $2
+  FileClose $1
 
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "Peraluz"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
@@ -157,11 +280,19 @@ SectionEnd
 
 Section "Uninstall"
   SetShellVarContext all
+  ; The task first, so that no run starts while the files go.
+  nsExec::ExecToLog '"$SYSDIR\schtasks.exe" /Delete /TN Peraluz /F'
+  Pop $1
+  Delete "$INSTDIR\peraluz-tarefa.xml"
   !insertmacro PERALUZ_FILES REMOVE_FILE
   RMDir "$INSTDIR\platforms"
   RMDir "$INSTDIR\styles"
   RMDir "$INSTDIR\plugin"
   RMDir "$INSTDIR\translations"
+  Delete "$SMPROGRAMS\Peraluz\Peraluz.lnk"
+  Delete "$SMPROGRAMS\Peraluz\Testar conexões.lnk"
+  Delete "$SMPROGRAMS\Peraluz\Editar configuração.lnk"
+  RMDir "$SMPROGRAMS\Peraluz"
   Delete "$SMPROGRAMS\Peraluz.lnk"
   Delete "$INSTDIR\desinstalar.exe"
   ; The school's files in ProgramData\Peraluz stay, and so do a peraluz.ini,
