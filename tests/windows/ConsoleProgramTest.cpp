@@ -137,7 +137,7 @@ TEST_F(ConsoleProgram, ABadOptionEndsWithTwoAndIsToldInTheRedirectedFile)
 TEST_F(ConsoleProgram, WithoutOptionsItNeverOpensTheWindow)
 {
     EXPECT_EQ(throughCmd(QString(), configure(dbs.cloudSettings())), 2u) << output.toStdString();
-    EXPECT_TRUE(output.startsWith(QStringLiteral("Falta --ciclo (ou --testar).\n"))) << output.toStdString();
+    EXPECT_TRUE(output.startsWith(QStringLiteral("Falta --ciclo (ou --testar, ou --historico).\n"))) << output.toStdString();
 }
 
 // --testar ends as on Linux: 0 when both databases are right, 1 when the
