@@ -9,6 +9,17 @@
 #   build_peraluz peraluz          # only what the demonstration runs
 #   build_for_ctest -R Post        # only the programs of the tests that
 #                                  # `ctest -R Post` runs
+#
+# With build_sanitizers=1 set before, the build is made with GCC's
+# AddressSanitizer and UndefinedBehaviorSanitizer instead of Debian's
+# hardening flags (scripts/test --sanitizers, in a folder of its own).
+
+build_sanitizers=${build_sanitizers:-0}
+
+# What every sanitized object and program is built with: any undefined
+# behaviour stops the program as an address fault does, instead of printing
+# a line and going on.
+sanitizer_flags='-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all'
 
 configure_peraluz() {
     local build_dir=${PERALUZ_BUILD_DIR:-build}
@@ -18,7 +29,12 @@ configure_peraluz() {
     # scripts/package ships. CMake reads them only when it first configures
     # a build directory, and has no CPPFLAGS of its own.
     local flags=()
-    if command -v dpkg-buildflags >/dev/null 2>&1; then
+    if ((build_sanitizers)); then
+        flags=(
+            "-DCMAKE_CXX_FLAGS_INIT=$sanitizer_flags"
+            "-DCMAKE_EXE_LINKER_FLAGS_INIT=$sanitizer_flags"
+        )
+    elif command -v dpkg-buildflags >/dev/null 2>&1; then
         local -x DEB_BUILD_MAINT_OPTIONS=hardening=+all
         flags=(
             "-DCMAKE_CXX_FLAGS_INIT=$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
