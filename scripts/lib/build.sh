@@ -2,13 +2,51 @@
 #
 # Configures and builds Peraluz from the current directory (the repository
 # root) into ${PERALUZ_BUILD_DIR:-build}: everything, or only the targets
-# named.
+# named, or only what some tests need.
 #
 #   source scripts/lib/build.sh
 #   build_peraluz                  # the program, its tests and benchmarks
 #   build_peraluz peraluz          # only what the demonstration runs
+#   build_for_ctest -R Post        # only the programs of the tests that
+#                                  # `ctest -R Post` runs
+#
+# With build_sanitizers=1 set before, the build is made with GCC's
+# AddressSanitizer and UndefinedBehaviorSanitizer instead of Debian's
+# hardening flags (scripts/test --sanitizers, in a folder of its own).
 
-build_peraluz() {
+build_sanitizers=${build_sanitizers:-0}
+
+# What every sanitized object and program is built with: any undefined
+# behaviour stops the program as an address fault does, instead of printing
+# a line and going on.
+sanitizer_flags='-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all'
+
+configure_peraluz() {
+    local build_dir=${PERALUZ_BUILD_DIR:-build}
+
+    # Debian's hardening flags, all of them (stack protector, fortified
+    # calls, full RELRO), so that what the tests check is the very binary
+    # scripts/package ships. CMake reads them only when it first configures
+    # a build directory, and has no CPPFLAGS of its own.
+    local flags=()
+    if ((build_sanitizers)); then
+        flags=(
+            "-DCMAKE_CXX_FLAGS_INIT=$sanitizer_flags"
+            "-DCMAKE_EXE_LINKER_FLAGS_INIT=$sanitizer_flags"
+        )
+    elif command -v dpkg-buildflags >/dev/null 2>&1; then
+        local -x DEB_BUILD_MAINT_OPTIONS=hardening=+all
+        flags=(
+            "-DCMAKE_CXX_FLAGS_INIT=$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
+            "-DCMAKE_EXE_LINKER_FLAGS_INIT=$(dpkg-buildflags --get LDFLAGS)"
+        )
+    fi
+
+    cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${flags[@]}"
+}
+
+# Builds the targets named (none: everything) in a configured build folder.
+build_targets() {
     local build_dir=${PERALUZ_BUILD_DIR:-build}
     local jobs
     jobs=$(nproc 2>/dev/null || echo 2)
@@ -18,20 +56,78 @@ build_peraluz() {
     for target in "$@"; do
         targets+=(--target "$target")
     done
+    cmake --build "$build_dir" -j "$jobs" "${targets[@]}"
+}
 
-    # Debian's hardening flags, all of them (stack protector, fortified
-    # calls, full RELRO), so that what the tests check is the very binary
-    # scripts/package ships. CMake reads them only when it first configures
-    # a build directory, and has no CPPFLAGS of its own.
-    local flags=()
-    if command -v dpkg-buildflags >/dev/null 2>&1; then
-        local -x DEB_BUILD_MAINT_OPTIONS=hardening=+all
-        flags=(
-            "-DCMAKE_CXX_FLAGS_INIT=$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
-            "-DCMAKE_EXE_LINKER_FLAGS_INIT=$(dpkg-buildflags --get LDFLAGS)"
-        )
+build_peraluz() {
+    configure_peraluz
+    build_targets "$@"
+}
+
+# Reads `ctest -N` for the given ctest arguments into the file $1, and the
+# targets those tests need (scripts/lib/ctest-targets.cmake) into $2.
+_ctest_targets() {
+    local list=$1 out=$2
+    shift 2
+    local build_dir=${PERALUZ_BUILD_DIR:-build}
+    # ctest lists a GoogleTest program's tests by running it: a window's
+    # test program must find no screen, as when its tests run.
+    QT_QPA_PLATFORM=offscreen ctest --test-dir "$build_dir" -N --show-only=json-v1 "$@" >"$list"
+    cmake -DLIST="$list" -DOUT="$out" -DBUILD_DIR="$build_dir" -DSOURCE_DIR=. \
+        -P scripts/lib/ctest-targets.cmake
+}
+
+# Builds only what the tests that `ctest ARGS...` would run need: a
+# developer's loop over a few tests (scripts/test -R X) then compiles the
+# programs of those tests, and not the window's program, the benchmarks and
+# every other test program. It runs in a subshell of its own.
+#
+# ctest only knows the tests of a GoogleTest program once it was built
+# (gtest_discover_tests lists them by running it), so any test program that
+# was never built is built first. The tests are then chosen from the programs
+# as they are, which may be older than their sources: when no test matches
+# (a suite just written), everything is built, and ctest is asked again when
+# it runs. A test added to a suite that already matched is found as well,
+# since ctest lists a rebuilt program's tests again before running them.
+build_for_ctest() (
+    configure_peraluz
+
+    work=$(mktemp -d "${TMPDIR:-/tmp}/peraluz-ctest-targets.XXXXXX")
+    # shellcheck disable=SC2064 # the folder is known now
+    trap "rm -rf -- '$work'" EXIT
+
+    # Programs never built: they show in ctest as <target>_NOT_BUILT.
+    _ctest_targets "$work/all.json" "$work/all" -R '_NOT_BUILT$'
+    local never_built=()
+    mapfile -t never_built < <(sed -n 's/^not-built //p' "$work/all")
+    if ((${#never_built[@]} > 0)); then
+        echo "$(_build_me): compilando os programas de teste ainda não compilados: ${never_built[*]}" >&2
+        build_targets "${never_built[@]}"
     fi
 
-    cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${flags[@]}"
-    cmake --build "$build_dir" -j "$jobs" "${targets[@]}"
+    _ctest_targets "$work/chosen.json" "$work/chosen" "$@"
+    local count
+    count=$(sed -n 's/^tests //p' "$work/chosen")
+    if ((count == 0)); then
+        echo "$(_build_me): nenhum teste escolhido pelos programas já compilados; compilando tudo" >&2
+        build_targets
+        return
+    fi
+
+    local targets=()
+    mapfile -t targets < <(sed -n 's/^test //p' "$work/chosen")
+    if grep -qx program "$work/chosen"; then
+        targets+=(peraluz)
+    fi
+    if ((${#targets[@]} == 0)); then
+        echo "$(_build_me): os testes escolhidos ($count) não rodam nenhum programa compilado" >&2
+        return
+    fi
+    echo "$(_build_me): compilando só o que os testes escolhidos ($count) rodam: ${targets[*]}" >&2
+    build_targets "${targets[@]}"
+)
+
+# The name messages start with: "scripts/test".
+_build_me() {
+    printf 'scripts/%s\n' "${0##*/}"
 }
