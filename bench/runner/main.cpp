@@ -85,13 +85,13 @@ int main(int argc, char* argv[])
     const unsigned cloudPort = options[QStringLiteral("--cloud-port")].toUInt();
     const unsigned serverPort = qEnvironmentVariable("PERALUZ_TEST_DB_PORT").toUInt();
     const std::size_t limit = options.count(QStringLiteral("--limit"))
-        ? options[QStringLiteral("--limit")].toULongLong()
-        : reference::semLimite;
+                                ? options[QStringLiteral("--limit")].toULongLong()
+                                : reference::semLimite;
     const db::ConnectionSettings localSettings = server(options[QStringLiteral("--local")], serverPort);
     db::ConnectionSettings cloudSettings = server(options[QStringLiteral("--cloud")], cloudPort);
     const bool compress = options.count(QStringLiteral("--compress"))
-        ? options[QStringLiteral("--compress")] == QLatin1String("sim")
-        : app::Settings::defaults().cloud.compress;
+                            ? options[QStringLiteral("--compress")] == QLatin1String("sim")
+                            : app::Settings::defaults().cloud.compress;
     const QString year = QString::number(QDate::currentDate().year());
 
     std::size_t rows = 0;

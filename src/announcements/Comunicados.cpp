@@ -51,11 +51,12 @@ QStringList sqlPendentes()
 
 const QStringList& colunasCopiadas()
 {
-    static const QStringList colunas{
-        QStringLiteral("Comunicado"), QStringLiteral("dtComunicado"), QStringLiteral("HrComunicado"),
-        QStringLiteral("Ativo"),      QStringLiteral("CodCli"),       QStringLiteral("DtLido"),
-        QStringLiteral("HrLido"),     QStringLiteral("cnpj"),         QStringLiteral("IMEI"),
-        QStringLiteral("dtParaEnvio"), QStringLiteral("envioImediato")};
+    static const QStringList colunas{QStringLiteral("Comunicado"),   QStringLiteral("dtComunicado"),
+                                     QStringLiteral("HrComunicado"), QStringLiteral("Ativo"),
+                                     QStringLiteral("CodCli"),       QStringLiteral("DtLido"),
+                                     QStringLiteral("HrLido"),       QStringLiteral("cnpj"),
+                                     QStringLiteral("IMEI"),         QStringLiteral("dtParaEnvio"),
+                                     QStringLiteral("envioImediato")};
     return colunas;
 }
 

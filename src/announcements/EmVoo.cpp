@@ -67,9 +67,9 @@ namespace {
 
 const QStringList& colunasDeIdentidade()
 {
-    static const QStringList colunas{QStringLiteral("Comunicado"), QStringLiteral("dtComunicado"),
+    static const QStringList colunas{QStringLiteral("Comunicado"),   QStringLiteral("dtComunicado"),
                                      QStringLiteral("HrComunicado"), QStringLiteral("CodCli"),
-                                     QStringLiteral("cnpj"),        QStringLiteral("IMEI")};
+                                     QStringLiteral("cnpj"),         QStringLiteral("IMEI")};
     return colunas;
 }
 
@@ -106,7 +106,8 @@ std::vector<ComunicadoEmVoo> loteDe(const QByteArray& documento, const QString& 
         // session is waited for.
         const db::SessionIdentity sessao{objeto.value(QStringLiteral("sessao")).toString().toULongLong(),
                                          objeto.value(QStringLiteral("servidor")).toString()};
-        lote.push_back({deJson(objeto.value(QStringLiteral("local"))), deJson(objeto.value(QStringLiteral("nuvem"))), sessao});
+        lote.push_back(
+            {deJson(objeto.value(QStringLiteral("local"))), deJson(objeto.value(QStringLiteral("nuvem"))), sessao});
     }
     return lote;
 }
@@ -144,8 +145,9 @@ std::vector<ComunicadoEmVoo> RegistroEmVoo::ler() const
     if (registro.rowCount() == 0)
         return {};
     const auto documento = registro.value(0, 0);
-    return loteDe(documento ? documento->toByteArray() : QByteArray(),
-                  QStringLiteral("O registro dos comunicados em envio (tabela %1 do banco local)").arg(jobs::tabelaEmVoo));
+    return loteDe(
+        documento ? documento->toByteArray() : QByteArray(),
+        QStringLiteral("O registro dos comunicados em envio (tabela %1 do banco local)").arg(jobs::tabelaEmVoo));
 }
 
 void RegistroEmVoo::apagar() const
@@ -159,14 +161,17 @@ void RegistroEmVoo::acolher(const QString& arquivo) const
     if (!antigo.exists())
         return;
     if (!antigo.open(QIODevice::ReadOnly))
-        falhar(QStringLiteral("Não foi possível ler %1 (%2).").arg(QDir::toNativeSeparators(arquivo), antigo.errorString()));
-    std::vector<ComunicadoEmVoo> lote = loteDe(antigo.readAll(), QStringLiteral("O arquivo %1").arg(QDir::toNativeSeparators(arquivo)));
+        falhar(QStringLiteral("Não foi possível ler %1 (%2).")
+                   .arg(QDir::toNativeSeparators(arquivo), antigo.errorString()));
+    std::vector<ComunicadoEmVoo> lote = loteDe(antigo.readAll(),
+                                               QStringLiteral("O arquivo %1").arg(QDir::toNativeSeparators(arquivo)));
     antigo.close();
     for (ComunicadoEmVoo& comunicado : ler())
         lote.push_back(std::move(comunicado));
     gravar(lote);
     if (!antigo.remove())
-        falhar(QStringLiteral("Não foi possível apagar %1 (%2).").arg(QDir::toNativeSeparators(arquivo), antigo.errorString()));
+        falhar(QStringLiteral("Não foi possível apagar %1 (%2).")
+                   .arg(QDir::toNativeSeparators(arquivo), antigo.errorString()));
 }
 
 std::uint64_t bytesPorRegistro(db::Connection& local)
@@ -248,9 +253,10 @@ QString condicaoDeIdentidade(const std::vector<db::Row>& identidades,
         // The long text is compared by the caller, byte for byte.
         for (qsizetype i = 1; i < colunas.size(); ++i) {
             const db::Cell& valor = identidade[static_cast<std::size_t>(i)];
-            partes << QStringLiteral("`%1` <=> %2").arg(
-                colunas[i], valor ? QLatin1Char('\'') + escape(QString::fromUtf8(*valor)) + QLatin1Char('\'')
-                                  : QStringLiteral("NULL"));
+            partes << QStringLiteral("`%1` <=> %2")
+                          .arg(colunas[i],
+                               valor ? QLatin1Char('\'') + escape(QString::fromUtf8(*valor)) + QLatin1Char('\'')
+                                     : QStringLiteral("NULL"));
         }
         alternativas << QLatin1Char('(') + partes.join(QStringLiteral(" AND ")) + QLatin1Char(')');
     }

@@ -26,7 +26,8 @@ namespace announcements {
 
 QString registroEmVoo(const QString& pasta)
 {
-    const QString onde = pasta.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) : pasta;
+    const QString onde = pasta.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)
+                                         : pasta;
     return QDir(onde).filePath(QStringLiteral("comunicados-em-voo.json"));
 }
 
@@ -87,8 +88,7 @@ public:
         if (!emVoo.empty())
             retomar(emVoo);
 
-        const bool emLotes = nuvem_.schema().transactional(nuvem_.settings().database,
-                                                            QStringLiteral("cadcomunicado"));
+        const bool emLotes = nuvem_.schema().transactional(nuvem_.settings().database, QStringLiteral("cadcomunicado"));
         constexpr std::size_t maximoDeLinhas = 500;
         db::Batch<Pendente> pendentes(maximoDeLinhas,
                                       std::min(db::batchBytes(nuvem_), announcements::bytesPorRegistro(local_)));
@@ -244,7 +244,8 @@ private:
             const QByteArray resposta = db::requiredValue(respostas, r, 0, sobreOsEnviados);
             const auto indice = static_cast<std::size_t>(resposta.toULongLong(&numero));
             if (!numero || indice >= daNuvem.size())
-                throw db::unexpectedReply(sobreOsEnviados, QStringLiteral("veio \"%1\"").arg(QString::fromUtf8(resposta)));
+                throw db::unexpectedReply(sobreOsEnviados,
+                                          QStringLiteral("veio \"%1\"").arg(QString::fromUtf8(resposta)));
             naNuvem.push_back(daNuvem[indice]);
         }
 
@@ -385,7 +386,7 @@ private:
     std::vector<std::size_t> destino_;
     std::vector<std::size_t> identidadeLocal_; // in qryEu
     std::vector<std::size_t> identidadeNuvem_; // in the cloud's row
-    std::vector<bool> marcados_;               // by row number, from 1
+    std::vector<bool> marcados_; // by row number, from 1
 };
 
 Envio::Envio(db::Connection& local, db::Connection& nuvem, QString registroAntigo, jobs::Andamento& andamento,

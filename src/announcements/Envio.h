@@ -14,7 +14,7 @@ class Connection;
 namespace jobs {
 class Andamento;
 class Vez;
-}
+} // namespace jobs
 
 namespace announcements {
 

@@ -17,7 +17,8 @@ void esperarSessaoAnterior(db::Connection& nuvem, const db::SessionIdentity& ant
     if (atual.server != anterior.server || atual.id == anterior.id)
         return; // gone with its server, or this very session, done with it
     const QByteArray insercao = QStringLiteral("INSERT INTO %1.%2 (")
-                                    .arg(db::quoted(nuvem.settings().database), db::quoted(QStringLiteral("cadcomunicado")))
+                                    .arg(db::quoted(nuvem.settings().database),
+                                         db::quoted(QStringLiteral("cadcomunicado")))
                                     .toUtf8();
     const QString ocupada = QStringLiteral(
         "SELECT LEFT(INFO, CHAR_LENGTH(?)) = ? FROM information_schema.PROCESSLIST"
@@ -33,7 +34,7 @@ void esperarSessaoAnterior(db::Connection& nuvem, const db::SessionIdentity& ant
             return;
         if (!encerrada
             && db::requiredValue(estado, 0, 0, QStringLiteral("se a sessão anterior ainda grava os comunicados"))
-                == QByteArrayLiteral("1")) {
+                   == QByteArrayLiteral("1")) {
             try {
                 nuvem.execute(QStringLiteral("KILL QUERY %1").arg(anterior.id));
             } catch (const db::Error& erro) {

@@ -29,7 +29,7 @@ void TfrmCadAparelho::CheckBox2Click()
     Label15->setText(umaHora);
     const bool livre = !CheckBox2->isChecked();
     for (QWidget* control : std::initializer_list<QWidget*>{SpinEdit1, Button1, Edit1, btnAplicarTelefones,
-                                                           btnEnviarMensagens, btnEnviarNotas})
+                                                            btnEnviarMensagens, btnEnviarNotas})
         control->setEnabled(livre);
     if (CheckBox2->isChecked())
         Timer1->start();

@@ -118,7 +118,8 @@ void TfrmCadAparelho::btnEnviarMensagensClick()
             tblComunicado.insert();
             const QDateTime agora = QDateTime::currentDateTime();
             tblComunicado.fieldByName(QStringLiteral("Comunicado")).setAsString(comunicado);
-            tblComunicado.fieldByName(QStringLiteral("dtComunicado")).setAsDateTime(QDateTime(agora.date(), QTime(0, 0)));
+            tblComunicado.fieldByName(QStringLiteral("dtComunicado"))
+                .setAsDateTime(QDateTime(agora.date(), QTime(0, 0)));
             tblComunicado.fieldByName(QStringLiteral("HrComunicado")).setAsDateTime(agora);
             tblComunicado.fieldByName(QStringLiteral("Ativo")).setAsString(QStringLiteral("S"));
             tblComunicado.fieldByName(QStringLiteral("CodCli")).setAsString(aluno.codcli);
@@ -127,7 +128,8 @@ void TfrmCadAparelho::btnEnviarMensagensClick()
             if (envio == announcements::ModoDeEnvio::Imediato)
                 tblComunicado.fieldByName(QStringLiteral("EnvioImediato")).setAsString(QStringLiteral("S"));
             else
-                tblComunicado.fieldByName(QStringLiteral("DtParaEnvio")).setAsDateTime(QDateTime(dataProgramada, QTime(0, 0)));
+                tblComunicado.fieldByName(QStringLiteral("DtParaEnvio"))
+                    .setAsDateTime(QDateTime(dataProgramada, QTime(0, 0)));
             tblComunicado.post();
             tblComunicado.close();
         }

@@ -48,7 +48,8 @@ std::optional<QString> firstLine(const QString& path)
     return text;
 }
 
-std::optional<FoundLine> findConfigLine(const QString& fileName, const ConfigPlaces& places, const QString& configFolder)
+std::optional<FoundLine> findConfigLine(const QString& fileName, const ConfigPlaces& places,
+                                        const QString& configFolder)
 {
     for (const QString& folder : places.lineFileFolders(configFolder)) {
         const QString path = QDir(folder).filePath(fileName);

@@ -20,7 +20,8 @@ struct FoundLine {
 };
 
 // The same as configLine(), with the file it came from.
-std::optional<FoundLine> findConfigLine(const QString& fileName, const ConfigPlaces& places, const QString& configFolder);
+std::optional<FoundLine> findConfigLine(const QString& fileName, const ConfigPlaces& places,
+                                        const QString& configFolder);
 
 // The first line of fileName from the first of places' folders for such
 // files that has it (see ConfigPlaces), with the settings' configFolder. A

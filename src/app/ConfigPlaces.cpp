@@ -91,8 +91,8 @@ QString untrustedWriter(const QString& path, const QString& of, const QString& t
     PACL dacl = nullptr;
     PSECURITY_DESCRIPTOR raw = nullptr;
     const DWORD status = GetNamedSecurityInfoW(name.c_str(), SE_FILE_OBJECT,
-                                               OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner,
-                                               nullptr, &dacl, nullptr, &raw);
+                                               OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner, nullptr,
+                                               &dacl, nullptr, &raw);
     if (status != ERROR_SUCCESS)
         return QStringLiteral("não foi possível ler as permissões %1 (erro %2)").arg(of).arg(status);
     const std::unique_ptr<void, LocalFreeDeleter> descriptor(raw);
@@ -103,7 +103,7 @@ QString untrustedWriter(const QString& path, const QString& of, const QString& t
     // Writing, appending, deleting, adding or removing what a folder holds,
     // and changing the access list or the owner.
     const ACCESS_MASK writes = FILE_WRITE_DATA | FILE_APPEND_DATA | FILE_DELETE_CHILD | DELETE | WRITE_DAC | WRITE_OWNER
-        | GENERIC_WRITE | GENERIC_ALL;
+                             | GENERIC_WRITE | GENERIC_ALL;
     for (DWORD i = 0; i < dacl->AceCount; ++i) {
         ACE_HEADER* header = nullptr;
         if (!GetAce(dacl, i, reinterpret_cast<void**>(&header)) || header->AceType != ACCESS_ALLOWED_ACE_TYPE

@@ -43,8 +43,9 @@ bool toTheJournal(std::FILE* stream)
     struct stat status {};
     if (fstat(fileno(stream), &status) != 0)
         return false;
-    return named == QByteArray::number(static_cast<qulonglong>(status.st_dev)) + ':'
-        + QByteArray::number(static_cast<qulonglong>(status.st_ino));
+    return named
+        == QByteArray::number(static_cast<qulonglong>(status.st_dev)) + ':'
+               + QByteArray::number(static_cast<qulonglong>(status.st_ino));
 #endif
 }
 
@@ -60,8 +61,8 @@ void printText(std::FILE* stream, const QString& text)
         // Brazilian machine), which garbles every accent.
         std::fflush(stream);
         DWORD written = 0;
-        WriteConsoleW(handle, reinterpret_cast<const wchar_t*>(text.utf16()), static_cast<DWORD>(text.size()),
-                      &written, nullptr);
+        WriteConsoleW(handle, reinterpret_cast<const wchar_t*>(text.utf16()), static_cast<DWORD>(text.size()), &written,
+                      nullptr);
         return;
     }
     if (_fileno(stream) < 0) {
@@ -91,7 +92,8 @@ QString visible(const QString& text)
     shown.reserve(text.size() + 8);
     for (const QChar c : text) {
         if (control(c))
-            shown += QStringLiteral("\\x") + QString::number(c.unicode(), 16).toUpper().rightJustified(2, QLatin1Char('0'));
+            shown += QStringLiteral("\\x")
+                   + QString::number(c.unicode(), 16).toUpper().rightJustified(2, QLatin1Char('0'));
         else
             shown += c;
     }

@@ -40,8 +40,7 @@ bool WatchedDialogs::confirm(const QString& text)
 // (its error messages, values of the school's rows), and the toolkit would
 // take text that looks like HTML for HTML, with links to click.
 QMessageBox::StandardButton QtDialogs::show(QMessageBox::Icon icon, const QString& title, const QString& text,
-                                            QMessageBox::StandardButtons buttons,
-                                            QMessageBox::StandardButton byDefault)
+                                            QMessageBox::StandardButtons buttons, QMessageBox::StandardButton byDefault)
 {
     QMessageBox box(icon, title, text, buttons, parent_);
     box.setTextFormat(Qt::PlainText);

@@ -69,8 +69,8 @@ void configureConnections(db::Connection& local, db::Connection& cloud, const En
         const QString missing = missingCloudSetting(settings);
         if (!missing.isEmpty()) {
             const QString file = settings.source.isEmpty() ? QStringLiteral("peraluz.ini") : settings.source;
-            throw db::Error(QStringLiteral("A conexão com a nuvem não está configurada: falta \"%1\" em %2")
-                                .arg(missing, file));
+            throw db::Error(
+                QStringLiteral("A conexão com a nuvem não está configurada: falta \"%1\" em %2").arg(missing, file));
         }
     };
 }
@@ -81,8 +81,8 @@ LocalTarget localTarget(const Environment& environment)
     ConfigPlaces places = environment.places;
     places.exeFolder = QFileInfo(environment.exePath).absolutePath();
     LocalTarget target;
-    target.settingsFrom =
-        settings.source.isEmpty() ? QStringLiteral("valor padrão") : QStringLiteral("de ") + settings.source;
+    target.settingsFrom = settings.source.isEmpty() ? QStringLiteral("valor padrão")
+                                                    : QStringLiteral("de ") + settings.source;
     target.server = settings.local.server.isEmpty() ? QStringLiteral("localhost") : settings.local.server;
     target.serverFrom = target.settingsFrom;
     target.database = settings.local.database;

@@ -10,7 +10,7 @@
 namespace db {
 class Connection;
 class Query;
-}
+} // namespace db
 
 namespace app {
 
@@ -44,7 +44,6 @@ struct Environment {
     // right are shown as an error through `dialogs`, and give nothing.
     static std::optional<Environment> ofThisProgram(Dialogs& dialogs);
 };
-
 
 // The application's title: the executable's name up to its first dot, every
 // letter after the first in lower case.

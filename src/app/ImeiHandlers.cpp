@@ -9,7 +9,6 @@
 #include <QLineEdit>
 #include <QSpinBox>
 
-
 void TfrmCadAparelho::aplicarAparelhoAtual(bool processEvents)
 {
     const devices::Aparelho aparelho{qryLista.fieldByName(QStringLiteral("imei")).asString(),

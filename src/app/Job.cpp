@@ -1,8 +1,8 @@
 // One long job at a time, in this window and in the school.
 
 #include "app/Dialogs.h"
-#include "db/Error.h"
 #include "app/UCadAparelho.h"
+#include "db/Error.h"
 
 #include <QLabel>
 #include <QSystemTrayIcon>
@@ -93,8 +93,9 @@ void TfrmCadAparelho::mostrarUltimaExecucao(const jobs::ExecucaoRegistrada& exec
     ultimaExecucao_ = QStringLiteral("Última execução: %1, %2 (%3, %4)")
                           .arg(execucao.inicio.toString(QStringLiteral("dd/MM HH:mm")), execucao.situacao(),
                                execucao.maquina, execucao.origem);
-    LabelUltimaExecucao->setText(LabelUltimaExecucao->fontMetrics().elidedText(
-        QStringLiteral("Última: ") + execucao.resumo(), Qt::ElideRight, LabelUltimaExecucao->width()));
+    LabelUltimaExecucao->setText(
+        LabelUltimaExecucao->fontMetrics().elidedText(QStringLiteral("Última: ") + execucao.resumo(), Qt::ElideRight,
+                                                      LabelUltimaExecucao->width()));
     LabelUltimaExecucao->setToolTip(ultimaExecucao_);
     if (TrayIcon1)
         TrayIcon1->setToolTip(applicationTitle() + QLatin1Char('\n') + ultimaExecucao_);

@@ -19,8 +19,8 @@
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableView>
-#include <QValidator>
 #include <QVBoxLayout>
+#include <QValidator>
 
 #include <algorithm>
 #include <limits>
@@ -258,7 +258,8 @@ void TfrmCadAparelho::createCadastrosTab()
     Button1 = button(Panel3, QStringLiteral("PESQUISAR"), 1, 10, 75, 25);
     Label1 = label(Panel3, QStringLiteral("DIGITE O NOME OU TELEFONE DO RESPONSÁVEL"), 82, 2, Look::Bold);
     Edit1 = upperCaseEdit(Panel3, 82, 16, 257, 21);
-    btnAplicarTelefones = button(Panel3, QStringLiteral("APLICAR TELEFONES NO CADASTRO DE TODOS OS ALUNOS"), 345, 16, 320, 21);
+    btnAplicarTelefones = button(Panel3, QStringLiteral("APLICAR TELEFONES NO CADASTRO DE TODOS OS ALUNOS"), 345, 16,
+                                 320, 21);
 
     DBGrid1 = grid(TabSheet1, 0, 41, 672, 359);
     DBGrid1->setItemDelegate(new ColumnLines(DBGrid1));

@@ -48,8 +48,7 @@ QueryTableModel::QueryTableModel(db::Query& query, std::vector<ColumnSpec> colum
                 emit headerDataChanged(Qt::Vertical, changed, changed);
         }
     });
-    connect(this, &QAbstractItemModel::modelReset, this,
-            [this] { indicated_ = static_cast<int>(query_.recNo()) - 1; });
+    connect(this, &QAbstractItemModel::modelReset, this, [this] { indicated_ = static_cast<int>(query_.recNo()) - 1; });
 }
 
 QueryTableModel::~QueryTableModel()

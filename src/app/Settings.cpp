@@ -213,8 +213,9 @@ Settings apply(const QList<IniLine>& lines, QStringList& problems)
             inUnknownSection = section.isEmpty();
             if (inUnknownSection) {
                 problems << where
-                        + QStringLiteral(", [%1]: seção desconhecida (as seções são [local], [cloud] e [timeouts])")
-                              .arg(line.name);
+                                + QStringLiteral(
+                                      ", [%1]: seção desconhecida (as seções são [local], [cloud] e [timeouts])")
+                                      .arg(line.name);
             }
             continue;
         case IniLine::Value:
@@ -231,7 +232,7 @@ Settings apply(const QList<IniLine>& lines, QStringList& problems)
         if (!key) {
             // Its value stays out: a misspelt password's key is the usual case.
             problems << named
-                    + QStringLiteral(": chave desconhecida (as de [%1] são %2)").arg(section, keysOf(section));
+                            + QStringLiteral(": chave desconhecida (as de [%1] são %2)").arg(section, keysOf(section));
             continue;
         }
         if (seen.contains(key)) {
@@ -304,8 +305,8 @@ Settings Settings::load(const ConfigPlaces& places)
     const QString configured = qEnvironmentVariable("PERALUZ_CONFIG");
     if (!configured.isEmpty()) {
         if (!QFileInfo(configured).exists()) {
-            throw SettingsError(
-                QStringLiteral("O arquivo de configuração %1, indicado em PERALUZ_CONFIG, não existe.").arg(configured));
+            throw SettingsError(QStringLiteral("O arquivo de configuração %1, indicado em PERALUZ_CONFIG, não existe.")
+                                    .arg(configured));
         }
         places.requireTrusted(configured);
         return loadFile(configured);
@@ -343,7 +344,8 @@ Settings Settings::loadFile(const QString& path)
     QStringList problems;
     Settings settings = apply(readIni(content), problems);
     if (!problems.isEmpty())
-        throw SettingsError(QStringLiteral("Configuração inválida em %1:\n").arg(path) + problems.join(QLatin1Char('\n')));
+        throw SettingsError(QStringLiteral("Configuração inválida em %1:\n").arg(path)
+                            + problems.join(QLatin1Char('\n')));
     settings.source = path;
     return settings;
 }

@@ -50,7 +50,8 @@ bool onThisMachine(const QString& server)
         if (address.host.isEmpty() || address.host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
             continue;
         static const QRegularExpression loopback(
-            QStringLiteral("^(127\\.\\d{1,3}\\.\\d{1,3}\\.\\d{1,3}|::1|(0{1,4}:){7}0{0,3}1|::ffff:127\\.\\d{1,3}\\.\\d{1,3}\\.\\d{1,3})$"),
+            QStringLiteral(
+                "^(127\\.\\d{1,3}\\.\\d{1,3}\\.\\d{1,3}|::1|(0{1,4}:){7}0{0,3}1|::ffff:127\\.\\d{1,3}\\.\\d{1,3}\\.\\d{1,3})$"),
             QRegularExpression::CaseInsensitiveOption);
         if (!loopback.match(address.host).hasMatch())
             return false;
@@ -76,24 +77,29 @@ void settleEncryption(const QString& section, db::ConnectionSettings& connection
         for (const auto& [name, value] : checkKeys) {
             if (!value->isEmpty()) {
                 problems << named(name)
-                        + QStringLiteral(": não vale com tls=não (linha %1); apague uma das duas").arg(lineOf("tls"));
+                                + QStringLiteral(": não vale com tls=não (linha %1); apague uma das duas")
+                                      .arg(lineOf("tls"));
             }
         }
     }
     if (connection.tls && !connection.tlsVerify && connection.tlsFingerprint.isEmpty()) {
         problems << named("tlsVerify")
-                + QStringLiteral("=não: só é aceito com a impressão digital do certificado do servidor em tlsFingerprint "
-                                 "(sem conferir nem uma nem outra, qualquer um no caminho se passaria pelo servidor)");
+                        + QStringLiteral(
+                            "=não: só é aceito com a impressão digital do certificado do servidor em tlsFingerprint "
+                            "(sem conferir nem uma nem outra, qualquer um no caminho se passaria pelo servidor)");
     }
-    const qsizetype fingerprints = connection.tlsFingerprint.isEmpty() ? 0 : connection.tlsFingerprint.count(QLatin1Char(',')) + 1;
+    const qsizetype fingerprints = connection.tlsFingerprint.isEmpty()
+                                     ? 0
+                                     : connection.tlsFingerprint.count(QLatin1Char(',')) + 1;
     if (fingerprints > 1 && !connection.server.trimmed().isEmpty()) {
         const std::size_t servers = db::serverList(connection.server, connection.port).size();
         if (static_cast<std::size_t>(fingerprints) != servers) {
             problems << named("tlsFingerprint")
-                    + QStringLiteral(": %1 impressões digitais para %2 servidor(es) em server; dê uma só, ou uma por "
-                                     "servidor, na ordem da lista")
-                          .arg(fingerprints)
-                          .arg(servers);
+                            + QStringLiteral(
+                                  ": %1 impressões digitais para %2 servidor(es) em server; dê uma só, ou uma por "
+                                  "servidor, na ordem da lista")
+                                  .arg(fingerprints)
+                                  .arg(servers);
         }
     }
 }

@@ -53,7 +53,7 @@ void TfrmCadAparelho::createTray()
         } else if (reason == QSystemTrayIcon::Context || reason == QSystemTrayIcon::MiddleClick) {
             auto& [previous, since] = *lastPress;
             const bool twice = previous == reason && since.isValid()
-                && since.elapsed() <= QApplication::doubleClickInterval();
+                            && since.elapsed() <= QApplication::doubleClickInterval();
             previous = reason;
             since.start();
             if (twice) {

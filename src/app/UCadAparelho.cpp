@@ -4,16 +4,16 @@
 #include "app/QueryTableModel.h"
 
 #include <QAbstractItemView>
-#include <QApplication>
-#include <QCloseEvent>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QKeyEvent>
-#include <QTableView>
-#include <QFileInfo>
 #include <QScreen>
+#include <QTableView>
 #include <QThread>
 #include <QTimer>
 
@@ -32,8 +32,7 @@ void TLookupComboBox::hidePopup()
 
 TfrmCadAparelho::TfrmCadAparelho(Environment environment, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                          | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint
-                          | Qt::MSWindowsFixedSizeDialogHint)
+                          | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
     , environment_(std::move(environment))
 {
     Q_ASSERT(environment_.dialogs);
@@ -43,7 +42,8 @@ TfrmCadAparelho::TfrmCadAparelho(Environment environment, QWidget* parent)
     // Tahoma where the school's machines have it; elsewhere a face of about
     // its width, so that every text fits where it is placed.
     QFont font;
-    font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("Liberation Sans")});
+    font.setFamilies(
+        {QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("Liberation Sans")});
     font.setPixelSize(11);
     setFont(font);
     setFixedSize(680, 490);
@@ -66,14 +66,16 @@ TfrmCadAparelho::TfrmCadAparelho(Environment environment, QWidget* parent)
             Button1Click();
         });
     });
-    connect(btnAplicarTelefones, &QPushButton::clicked, this, [this] { guarded([this] { btnAplicarTelefonesClick(); }); });
+    connect(btnAplicarTelefones, &QPushButton::clicked, this,
+            [this] { guarded([this] { btnAplicarTelefonesClick(); }); });
     connect(APLICARESSEIMEINOCADASTRODEALUNOS1, &QAction::triggered, this,
             [this] { guarded([this] { APLICARESSEIMEINOCADASTRODEALUNOS1Click(); }); });
     DBGrid1->installEventFilter(this);
     connect(ComboBox1, &QComboBox::currentIndexChanged, this, [this] { guarded([this] { ComboBox1Change(); }); });
     connect(ComboBox1, &QComboBox::editTextChanged, this, [this] { guarded([this] { ComboBox1Change(); }); });
     connect(Button4, &QPushButton::clicked, this, [this] { guarded([this] { Button4Click(); }); });
-    connect(btnEnviarMensagens, &QPushButton::clicked, this, [this] { guarded([this] { btnEnviarMensagensClick(); }); });
+    connect(btnEnviarMensagens, &QPushButton::clicked, this,
+            [this] { guarded([this] { btnEnviarMensagensClick(); }); });
     connect(CheckBox2, &QCheckBox::clicked, this, [this] { guarded([this] { CheckBox2Click(); }); });
     connect(Timer1, &QTimer::timeout, this, [this] { guarded([this] { Timer1Timer(); }); });
     connect(btnEnviarNotas, &QPushButton::clicked, this, [this] { guarded([this] { btnEnviarNotasClick(); }); });
@@ -95,8 +97,8 @@ TfrmCadAparelho::TfrmCadAparelho(Environment environment, QWidget* parent)
 void TfrmCadAparelho::storeStatements()
 {
     qryLista.setSql({QStringLiteral("SELECT * FROM cadaparelho"), QStringLiteral("order by responsavel")});
-    qryTurmas.setSql({QStringLiteral("select  codturmas, turma from cadturmas"), QStringLiteral("where codperiodoletivo=2019"),
-                      QStringLiteral("order by turma")});
+    qryTurmas.setSql({QStringLiteral("select  codturmas, turma from cadturmas"),
+                      QStringLiteral("where codperiodoletivo=2019"), QStringLiteral("order by turma")});
     qryAlunos.setSql({QStringLiteral("SELECT cadcliente.codcli, cadcliente.cliente FROM cadmatricula,cadcliente"),
                       QStringLiteral(" where cadmatricula.codcli= cadcliente.codcli"),
                       QStringLiteral(" and cadmatricula.periodoletivo=2019"),

@@ -39,7 +39,7 @@ namespace app {
 class Dialogs;
 class WatchedDialogs;
 class QueryTableModel;
-}
+} // namespace app
 
 // The class selector: a drop-down list that tells when it closes, after the
 // picked entry has been made current.

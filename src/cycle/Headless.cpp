@@ -98,8 +98,9 @@ void avisarSemHistorico(const QString& motivo, const QString& usuario)
 {
     if (motivo.isEmpty())
         return;
-    complain(QStringLiteral("Atenção: esta execução não fica no histórico (peraluz --historico): %1\n"
-                            "O usuário %2 do banco local precisa de CREATE, SELECT, INSERT, UPDATE e DELETE na tabela %3.")
+    complain(QStringLiteral(
+                 "Atenção: esta execução não fica no histórico (peraluz --historico): %1\n"
+                 "O usuário %2 do banco local precisa de CREATE, SELECT, INSERT, UPDATE e DELETE na tabela %3.")
                  .arg(motivo, usuario, jobs::tabelaDasExecucoes),
              app::Priority::Warning);
 }
@@ -163,14 +164,15 @@ int executarCiclo(const Opcoes& opcoes)
     std::unique_ptr<jobs::TravaDaEscola> trava;
     try {
         bool avisou = false;
-        trava = std::make_unique<jobs::TravaDaEscola>(
-            local.settings(), QStringLiteral("execução automática (--ciclo)"), std::chrono::seconds(opcoes.espera),
-            [&avisou](const jobs::Detentor& quem) {
-                if (paradaPedida())
-                    throw Interrompida{};
-                if (!std::exchange(avisou, true))
-                    say(QStringLiteral("Aguardando a vez da escola: ") + quem.descricao());
-            });
+        trava = std::make_unique<jobs::TravaDaEscola>(local.settings(), QStringLiteral("execução automática (--ciclo)"),
+                                                      std::chrono::seconds(opcoes.espera),
+                                                      [&avisou](const jobs::Detentor& quem) {
+                                                          if (paradaPedida())
+                                                              throw Interrompida{};
+                                                          if (!std::exchange(avisou, true))
+                                                              say(QStringLiteral("Aguardando a vez da escola: ")
+                                                                  + quem.descricao());
+                                                      });
     } catch (const jobs::VezOcupada& ocupada) {
         complain(QString::fromUtf8(ocupada.what()), app::Priority::Warning);
         return SchoolBusy;
@@ -184,7 +186,8 @@ int executarCiclo(const Opcoes& opcoes)
         return StartupFailed;
     }
 
-    const QString periodo = opcoes.ano.isEmpty() ? QDate::currentDate().toString(QStringLiteral("yyyy")) : QString::number(opcoes.ano.toInt());
+    const QString periodo = opcoes.ano.isEmpty() ? QDate::currentDate().toString(QStringLiteral("yyyy"))
+                                                 : QString::number(opcoes.ano.toInt());
 
     say(QStringLiteral("Peraluz: execução automática do período letivo ") + periodo);
     // Declared after the lock: the run's row is ended on the lock's session.
@@ -214,7 +217,7 @@ int executarCiclo(const Opcoes& opcoes)
         say(QStringLiteral("Enviando os comunicados pendentes..."));
         execucao.etapa(jobs::Etapa::Comunicados);
         announcements::Envio envio(local, nuvem, announcements::registroEmVoo(environment->dataFolder), andamento,
-                                     *trava);
+                                   *trava);
         // What reached the cloud, whether or not the upload got to the end.
         const auto enviados = [&] {
             say(QStringLiteral("  %1 comunicado(s) enviado(s)").arg(envio.enviados()));
@@ -247,7 +250,8 @@ int executarCiclo(const Opcoes& opcoes)
             QStringList linhas;
             for (const auto& recusa : publicacao.resultado().motivos)
                 linhas << QStringLiteral("%1, %2: %3").arg(recusa.aluno, recusa.disciplina, recusa.motivo);
-            complain(QStringLiteral("%1 nota(s) recusada(s) pela nuvem:\n").arg(recusadas) + linhas.join(QLatin1Char('\n')));
+            complain(QStringLiteral("%1 nota(s) recusada(s) pela nuvem:\n").arg(recusadas)
+                     + linhas.join(QLatin1Char('\n')));
         };
         if (extraidas == 0) {
             say(QStringLiteral("  nenhuma nota do período letivo %1 no banco local; as da nuvem ficaram como estavam")

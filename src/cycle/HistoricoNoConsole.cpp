@@ -29,8 +29,9 @@ QString descrever(const jobs::ExecucaoRegistrada& execucao)
     QString quando = execucao.inicio.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
     if (execucao.fim.isValid()) {
         quando += QStringLiteral(" até ")
-            + execucao.fim.toString(execucao.fim.date() == execucao.inicio.date() ? QStringLiteral("HH:mm:ss")
-                                                                                  : QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+                + execucao.fim.toString(execucao.fim.date() == execucao.inicio.date()
+                                            ? QStringLiteral("HH:mm:ss")
+                                            : QStringLiteral("dd/MM/yyyy HH:mm:ss"));
     }
     QString como = execucao.situacao();
     if (!execucao.motivo.isEmpty())
@@ -86,13 +87,14 @@ int listarExecucoes(int linhas)
         execucoes = jobs::ultimasExecucoes(local, linhas);
     } catch (const db::Error& erro) {
         if (erro.code() != semTabela) {
-            app::printLines(stderr, QStringLiteral("O histórico de execuções (tabela %1 do banco %2) não pôde ser lido: %3")
-                                        .arg(jobs::tabelaDasExecucoes, local.settings().database, erro.message()));
+            app::printLines(stderr,
+                            QStringLiteral("O histórico de execuções (tabela %1 do banco %2) não pôde ser lido: %3")
+                                .arg(jobs::tabelaDasExecucoes, local.settings().database, erro.message()));
             return JobFailed;
         }
     }
-    QString texto = QStringLiteral("Execuções do Peraluz no banco %1, a mais recente primeiro:\n")
-                        .arg(local.settings().database);
+    QString texto =
+        QStringLiteral("Execuções do Peraluz no banco %1, a mais recente primeiro:\n").arg(local.settings().database);
     if (execucoes.empty())
         texto += QStringLiteral("  ") + semExecucoes() + QLatin1Char('\n');
     for (const jobs::ExecucaoRegistrada& execucao : execucoes)

@@ -31,8 +31,7 @@ BOOL WINAPI aoEventoDoConsole(DWORD evento)
     case CTRL_BREAK_EVENT: {
         int nenhum = 0;
         // Not handled the second time: the system ends the process.
-        return pedido.compare_exchange_strong(nenhum, evento == CTRL_C_EVENT ? porCtrlC : porCtrlBreak) ? TRUE
-                                                                                                        : FALSE;
+        return pedido.compare_exchange_strong(nenhum, evento == CTRL_C_EVENT ? porCtrlC : porCtrlBreak) ? TRUE : FALSE;
     }
     case CTRL_CLOSE_EVENT:
     case CTRL_LOGOFF_EVENT:

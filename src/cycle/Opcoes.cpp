@@ -8,57 +8,56 @@ namespace cycle {
 
 namespace {
 
-const char* const textoDaAjuda =
-    "Uso: peraluz --ciclo [--ano AAAA] [--espera SEGUNDOS]\n"
-    "     peraluz --testar [--pausa]\n"
-    "     peraluz --historico [--linhas N]\n"
-    "Sem opções, o peraluz abre a janela; com qualquer uma destas, não abre. Os\n"
-    "valores vão depois de um espaço ou de um \"=\" (--ano 2026 ou --ano=2026).\n"
-    "\n"
-    "Faz, sem abrir janela, uma execução do envio automático: grava os IMEIs dos\n"
-    "aparelhos cadastrados nos alunos, envia os comunicados pendentes e publica\n"
-    "as notas do período letivo. Serve para agendar o Peraluz num servidor sem\n"
-    "tela (cron, systemd timer, Agendador de Tarefas).\n"
-    "\n"
-    "  --ciclo      faz a execução e termina\n"
-    "  --testar     confere a configuração sem gravar nada: conecta aos dois\n"
-    "               bancos, diz com quais valores (e de qual arquivo veio cada\n"
-    "               um), se a conexão é criptografada e se o usuário pode, em\n"
-    "               cada tabela, o que as tarefas fazem; termina com 0 só quando\n"
-    "               está tudo certo (4: banco local inacessível; 5: peraluz.ini\n"
-    "               com erro; 1: outro problema)\n"
-    "  --pausa      com --testar: no fim, espera Enter (para o menu, que abre um\n"
-    "               terminal e o fecharia ao terminar)\n"
-    "  --historico  lista as últimas execuções da escola, da janela e\n"
-    "               automáticas, de todas as máquinas, a mais recente primeiro:\n"
-    "               início, fim, máquina, usuário, o que cada tarefa fez e como\n"
-    "               terminou (o banco local guarda as últimas 1000)\n"
-    "  --linhas N   com --historico: quantas execuções (padrão: 20)\n"
-    "  --ano AAAA   período letivo das notas e dos alunos (padrão: o ano atual)\n"
-    "  --espera SEGUNDOS\n"
-    "               quanto esperar por outra tarefa do Peraluz que esteja em\n"
-    "               andamento na mesma escola, nesta ou em outra máquina\n"
-    "               (padrão: 60)\n"
-    "  --help       mostra esta ajuda\n"
-    "  --version    mostra a versão do Peraluz\n"
-    "\n"
-    "A configuração é a mesma da janela: sys.txt, banco.txt e peraluz.ini\n"
-    "(ou o arquivo indicado em PERALUZ_CONFIG). A primeira linha da execução diz\n"
-    "qual arquivo foi lido e qual banco local, em qual servidor, será usado (e de\n"
-    "qual arquivo veio cada um); cada linha começa com a data e a hora.\n"
-    "\n"
-    "Códigos de saída:\n"
-    "  0  tudo foi feito\n"
-    "  1  uma tarefa falhou; as anteriores foram concluídas\n"
-    "  2  argumentos inválidos\n"
-    "  3  erro ao iniciar, antes das tarefas (sys.txt, banco.txt, dados da escola,\n"
-    "     tabelas peraluz_* do banco local, trava da escola recusada pelo banco local)\n"
-    "  4  não foi possível conectar ao banco local\n"
-    "  5  peraluz.ini com erro, ilegível, ou ausente onde PERALUZ_CONFIG indica\n"
-    "  6  a nuvem recusou notas; as demais foram publicadas\n"
-    "  7  outra tarefa do Peraluz esteve em andamento na escola durante toda a\n"
-    "     espera (a mensagem diz qual, em que máquina e desde quando); nada foi feito\n"
-    "  8  interrompido (SIGTERM ou fim da tarefa); o que foi feito até ali fica\n";
+const char* const textoDaAjuda = "Uso: peraluz --ciclo [--ano AAAA] [--espera SEGUNDOS]\n"
+                                 "     peraluz --testar [--pausa]\n"
+                                 "     peraluz --historico [--linhas N]\n"
+                                 "Sem opções, o peraluz abre a janela; com qualquer uma destas, não abre. Os\n"
+                                 "valores vão depois de um espaço ou de um \"=\" (--ano 2026 ou --ano=2026).\n"
+                                 "\n"
+                                 "Faz, sem abrir janela, uma execução do envio automático: grava os IMEIs dos\n"
+                                 "aparelhos cadastrados nos alunos, envia os comunicados pendentes e publica\n"
+                                 "as notas do período letivo. Serve para agendar o Peraluz num servidor sem\n"
+                                 "tela (cron, systemd timer, Agendador de Tarefas).\n"
+                                 "\n"
+                                 "  --ciclo      faz a execução e termina\n"
+                                 "  --testar     confere a configuração sem gravar nada: conecta aos dois\n"
+                                 "               bancos, diz com quais valores (e de qual arquivo veio cada\n"
+                                 "               um), se a conexão é criptografada e se o usuário pode, em\n"
+                                 "               cada tabela, o que as tarefas fazem; termina com 0 só quando\n"
+                                 "               está tudo certo (4: banco local inacessível; 5: peraluz.ini\n"
+                                 "               com erro; 1: outro problema)\n"
+                                 "  --pausa      com --testar: no fim, espera Enter (para o menu, que abre um\n"
+                                 "               terminal e o fecharia ao terminar)\n"
+                                 "  --historico  lista as últimas execuções da escola, da janela e\n"
+                                 "               automáticas, de todas as máquinas, a mais recente primeiro:\n"
+                                 "               início, fim, máquina, usuário, o que cada tarefa fez e como\n"
+                                 "               terminou (o banco local guarda as últimas 1000)\n"
+                                 "  --linhas N   com --historico: quantas execuções (padrão: 20)\n"
+                                 "  --ano AAAA   período letivo das notas e dos alunos (padrão: o ano atual)\n"
+                                 "  --espera SEGUNDOS\n"
+                                 "               quanto esperar por outra tarefa do Peraluz que esteja em\n"
+                                 "               andamento na mesma escola, nesta ou em outra máquina\n"
+                                 "               (padrão: 60)\n"
+                                 "  --help       mostra esta ajuda\n"
+                                 "  --version    mostra a versão do Peraluz\n"
+                                 "\n"
+                                 "A configuração é a mesma da janela: sys.txt, banco.txt e peraluz.ini\n"
+                                 "(ou o arquivo indicado em PERALUZ_CONFIG). A primeira linha da execução diz\n"
+                                 "qual arquivo foi lido e qual banco local, em qual servidor, será usado (e de\n"
+                                 "qual arquivo veio cada um); cada linha começa com a data e a hora.\n"
+                                 "\n"
+                                 "Códigos de saída:\n"
+                                 "  0  tudo foi feito\n"
+                                 "  1  uma tarefa falhou; as anteriores foram concluídas\n"
+                                 "  2  argumentos inválidos\n"
+                                 "  3  erro ao iniciar, antes das tarefas (sys.txt, banco.txt, dados da escola,\n"
+                                 "     tabelas peraluz_* do banco local, trava da escola recusada pelo banco local)\n"
+                                 "  4  não foi possível conectar ao banco local\n"
+                                 "  5  peraluz.ini com erro, ilegível, ou ausente onde PERALUZ_CONFIG indica\n"
+                                 "  6  a nuvem recusou notas; as demais foram publicadas\n"
+                                 "  7  outra tarefa do Peraluz esteve em andamento na escola durante toda a\n"
+                                 "     espera (a mensagem diz qual, em que máquina e desde quando); nada foi feito\n"
+                                 "  8  interrompido (SIGTERM ou fim da tarefa); o que foi feito até ali fica\n";
 
 const QStringList comValor{QStringLiteral("ano"), QStringLiteral("espera"), QStringLiteral("linhas")};
 const QStringList semValor{QStringLiteral("ciclo"),     QStringLiteral("testar"), QStringLiteral("pausa"),
@@ -131,7 +130,8 @@ LeituraDasOpcoes lerOpcoes(const QStringList& arguments)
         opcoes.modo = Opcoes::Modo::Versao;
         return lida;
     }
-    const int modos = (parser.isSet(ciclo) ? 1 : 0) + (parser.isSet(testar) ? 1 : 0) + (parser.isSet(historico) ? 1 : 0);
+    const int modos = (parser.isSet(ciclo) ? 1 : 0) + (parser.isSet(testar) ? 1 : 0)
+                    + (parser.isSet(historico) ? 1 : 0);
     if (modos > 1) {
         lida.problema = QStringLiteral("Use só uma de --ciclo, --testar e --historico.");
         return lida;
@@ -140,9 +140,9 @@ LeituraDasOpcoes lerOpcoes(const QStringList& arguments)
         lida.problema = QStringLiteral("Falta --ciclo (ou --testar, ou --historico).");
         return lida;
     }
-    opcoes.modo = parser.isSet(testar) ? Opcoes::Modo::Testar
-        : parser.isSet(historico)      ? Opcoes::Modo::Historico
-                                       : Opcoes::Modo::Ciclo;
+    opcoes.modo = parser.isSet(testar)    ? Opcoes::Modo::Testar
+                : parser.isSet(historico) ? Opcoes::Modo::Historico
+                                          : Opcoes::Modo::Ciclo;
     opcoes.pausa = parser.isSet(pausa);
     if (opcoes.pausa && opcoes.modo != Opcoes::Modo::Testar) {
         lida.problema = QStringLiteral("--pausa só vale com --testar.");
@@ -170,8 +170,8 @@ LeituraDasOpcoes lerOpcoes(const QStringList& arguments)
         bool valida = false;
         opcoes.espera = parser.value(espera).toInt(&valida);
         if (!valida || opcoes.espera < 0 || opcoes.espera > 24 * 3600) {
-            lida.problema =
-                QStringLiteral("A espera deve ser um número de segundos entre 0 e 86400: ") + parser.value(espera);
+            lida.problema = QStringLiteral("A espera deve ser um número de segundos entre 0 e 86400: ")
+                          + parser.value(espera);
             return lida;
         }
     }

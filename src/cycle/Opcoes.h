@@ -23,10 +23,10 @@ enum ExitCode : int {
 struct Opcoes {
     enum class Modo { Ajuda, Versao, Ciclo, Testar, Historico };
     Modo modo = Modo::Ciclo;
-    QString ano;       // empty: this year
-    int espera = 60;   // seconds to wait for another run of the school
+    QString ano; // empty: this year
+    int espera = 60; // seconds to wait for another run of the school
     bool pausa = false;
-    int linhas = 20;   // runs listed by --historico
+    int linhas = 20; // runs listed by --historico
 };
 
 // The options, or what is wrong with them.

@@ -35,7 +35,8 @@ const Direito direitosLocais[] = {
     {"cadcliente", "gravar os IMEIs",
      "EXPLAIN UPDATE cadcliente SET IMEIPai = IMEIPai, IMEIMae = IMEIMae, IMEIResponsavel = IMEIResponsavel WHERE 1 = 0"},
     {"cadcomunicado", "ler os comunicados", "SELECT * FROM cadcomunicado LIMIT 0"},
-    {"cadcomunicado", "guardar comunicados", "EXPLAIN INSERT INTO cadcomunicado SELECT * FROM cadcomunicado WHERE 1 = 0"},
+    {"cadcomunicado", "guardar comunicados",
+     "EXPLAIN INSERT INTO cadcomunicado SELECT * FROM cadcomunicado WHERE 1 = 0"},
     {"cadcomunicado", "marcar os enviados", "EXPLAIN UPDATE cadcomunicado SET Enviado = Enviado WHERE 1 = 0"},
 };
 
@@ -57,7 +58,8 @@ const Direito direitosDoPrograma[] = {
 // told, not counted as a problem.
 const Direito direitosDoHistorico[] = {
     {"peraluz_execucoes", "ler", "SELECT * FROM peraluz_execucoes LIMIT 0"},
-    {"peraluz_execucoes", "gravar", "EXPLAIN INSERT INTO peraluz_execucoes SELECT * FROM peraluz_execucoes WHERE 1 = 0"},
+    {"peraluz_execucoes", "gravar",
+     "EXPLAIN INSERT INTO peraluz_execucoes SELECT * FROM peraluz_execucoes WHERE 1 = 0"},
     {"peraluz_execucoes", "atualizar", "EXPLAIN UPDATE peraluz_execucoes SET fim = fim WHERE 1 = 0"},
     {"peraluz_execucoes", "apagar", "EXPLAIN DELETE FROM peraluz_execucoes WHERE 1 = 0"},
 };
@@ -66,7 +68,8 @@ const Direito direitosNaNuvem[] = {
     {"cadaparelho", "ler os aparelhos", "SELECT * FROM cadaparelho LIMIT 0"},
     {"cadaparelho", "excluir aparelhos (Ctrl+Delete)", "EXPLAIN DELETE FROM cadaparelho WHERE 1 = 0"},
     {"cadcomunicado", "ler os comunicados", "SELECT * FROM cadcomunicado LIMIT 0"},
-    {"cadcomunicado", "enviar comunicados", "EXPLAIN INSERT INTO cadcomunicado SELECT * FROM cadcomunicado WHERE 1 = 0"},
+    {"cadcomunicado", "enviar comunicados",
+     "EXPLAIN INSERT INTO cadcomunicado SELECT * FROM cadcomunicado WHERE 1 = 0"},
     {"notas", "ler as notas", "SELECT * FROM notas LIMIT 0"},
     {"notas", "publicar as notas", "EXPLAIN INSERT INTO notas SELECT * FROM notas WHERE 1 = 0"},
     {"notas", "apagar as notas da escola", "EXPLAIN DELETE FROM notas WHERE 1 = 0"},
@@ -85,7 +88,8 @@ public:
     void problema(const QString& oQue, const QString& porque)
     {
         ++problemas;
-        app::printLines(stdout, QStringLiteral("  ") + oQue + QStringLiteral(": PROBLEMA: ") + porque, app::Priority::Error);
+        app::printLines(stdout, QStringLiteral("  ") + oQue + QStringLiteral(": PROBLEMA: ") + porque,
+                        app::Priority::Error);
     }
 
     void atencao(const QString& oQue, const QString& porque)
@@ -100,7 +104,8 @@ public:
     void direitos(db::Connection& conexao, const Direito (&lista)[N], bool necessarios = true)
     {
         for (const Direito& direito : lista) {
-            const QString oQue = QStringLiteral("%1: %2").arg(QLatin1String(direito.tabela), QString::fromUtf8(direito.acao));
+            const QString oQue = QStringLiteral("%1: %2").arg(QLatin1String(direito.tabela),
+                                                              QString::fromUtf8(direito.acao));
             try {
                 conexao.query(QString::fromLatin1(direito.comando));
                 ok(oQue);
@@ -120,14 +125,15 @@ public:
     {
         const QString quem = QStringLiteral(
             "CONCAT('''', SUBSTRING_INDEX(CURRENT_USER(), '@', 1), '''@''', SUBSTRING_INDEX(CURRENT_USER(), '@', -1), '''')");
-        const QString sql = QStringLiteral(
-            "SELECT COUNT(*) FROM ("
-            " SELECT 1 FROM information_schema.USER_PRIVILEGES WHERE GRANTEE = %1 AND PRIVILEGE_TYPE = '%2'"
-            " UNION ALL SELECT 1 FROM information_schema.SCHEMA_PRIVILEGES"
-            "  WHERE GRANTEE = %1 AND PRIVILEGE_TYPE = '%2' AND DATABASE() LIKE TABLE_SCHEMA"
-            " UNION ALL SELECT 1 FROM information_schema.TABLE_PRIVILEGES"
-            "  WHERE GRANTEE = %1 AND PRIVILEGE_TYPE = '%2' AND TABLE_SCHEMA = DATABASE() AND TABLE_NAME = '%3') p")
-                                .arg(quem, privilegio, tabela);
+        const QString sql =
+            QStringLiteral(
+                "SELECT COUNT(*) FROM ("
+                " SELECT 1 FROM information_schema.USER_PRIVILEGES WHERE GRANTEE = %1 AND PRIVILEGE_TYPE = '%2'"
+                " UNION ALL SELECT 1 FROM information_schema.SCHEMA_PRIVILEGES"
+                "  WHERE GRANTEE = %1 AND PRIVILEGE_TYPE = '%2' AND DATABASE() LIKE TABLE_SCHEMA"
+                " UNION ALL SELECT 1 FROM information_schema.TABLE_PRIVILEGES"
+                "  WHERE GRANTEE = %1 AND PRIVILEGE_TYPE = '%2' AND TABLE_SCHEMA = DATABASE() AND TABLE_NAME = '%3') p")
+                .arg(quem, privilegio, tabela);
         const db::ResultSet resposta = conexao.query(sql);
         return resposta.rowCount() == 1 && resposta.value(0, 0).value_or(QByteArrayView()).toByteArray().toInt() > 0;
     }
@@ -169,7 +175,8 @@ public:
                 return QString::fromUtf8(escola.value(0, coluna).value_or(QByteArrayView()).toByteArray());
             };
             if (escola.rowCount() == 0)
-                diga(QStringLiteral("  escola: a tabela cadempresa está vazia (sem CNPJ, as notas não são publicadas)"));
+                diga(
+                    QStringLiteral("  escola: a tabela cadempresa está vazia (sem CNPJ, as notas não são publicadas)"));
             else
                 diga(QStringLiteral("  escola: %1, CNPJ %2").arg(texto(0), texto(1)));
         } catch (const db::Error&) {
@@ -187,7 +194,8 @@ public:
             else if (concedido(conexao, QStringLiteral("ALTER"), QStringLiteral("cadcomunicado")))
                 diga(QStringLiteral("  ") + colunas + QStringLiteral(": faltam, e a primeira execução as acrescenta"));
             else
-                problema(colunas, QStringLiteral("faltam, e o usuário não tem ALTER em cadcomunicado para acrescentá-las"));
+                problema(colunas,
+                         QStringLiteral("faltam, e o usuário não tem ALTER em cadcomunicado para acrescentá-las"));
         }
 
         try {
@@ -198,7 +206,8 @@ public:
             if (erro.code() != 1146)
                 problema(tabelas, erro.message());
             else if (concedido(conexao, QStringLiteral("CREATE"), QStringLiteral("peraluz_versao")))
-                diga(QStringLiteral("  ") + tabelas + QStringLiteral(": ainda não existem, e a primeira execução as cria"));
+                diga(QStringLiteral("  ") + tabelas
+                     + QStringLiteral(": ainda não existem, e a primeira execução as cria"));
             else
                 problema(tabelas, QStringLiteral("não existem, e o usuário não tem CREATE no banco para criá-las"));
         }
@@ -215,7 +224,8 @@ public:
             if (erro.code() != 1146)
                 atencao(tabela, erro.message() + QStringLiteral(" (as execuções não ficam no histórico)"));
             else if (concedido(conexao, QStringLiteral("CREATE"), QStringLiteral("peraluz_execucoes")))
-                diga(QStringLiteral("  ") + tabela + QStringLiteral(": ainda não existe, e a primeira execução a cria"));
+                diga(QStringLiteral("  ") + tabela
+                     + QStringLiteral(": ainda não existe, e a primeira execução a cria"));
             else
                 atencao(tabela, QStringLiteral("não existe, e o usuário não tem CREATE para criá-la: as execuções não"
                                                " ficam no histórico"));
@@ -289,9 +299,10 @@ int testarConexoes()
         diga(QStringLiteral("Tudo certo: uma execução tem o que precisa nos dois bancos."));
         return 0;
     }
-    app::printLines(stdout,
-                    QStringLiteral("%1 problema(s): uma execução falharia onde está escrito PROBLEMA.").arg(teste.problemas),
-                    app::Priority::Error);
+    app::printLines(
+        stdout,
+        QStringLiteral("%1 problema(s): uma execução falharia onde está escrito PROBLEMA.").arg(teste.problemas),
+        app::Priority::Error);
     return 1;
 }
 

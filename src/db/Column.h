@@ -12,9 +12,9 @@ namespace db {
 enum class ColumnKind { Integer, Decimal, Float, Date, Time, DateTime, Text, LongText };
 
 struct Column {
-    QString name;     // as the statement named it (an alias, if any)
-    QString orgName;  // the column in its table; empty for an expression
-    QString table;    // the table it comes from; empty for an expression
+    QString name; // as the statement named it (an alias, if any)
+    QString orgName; // the column in its table; empty for an expression
+    QString table; // the table it comes from; empty for an expression
     QString database;
     ColumnKind kind = ColumnKind::Text;
     bool autoIncrement = false;

@@ -167,7 +167,7 @@ private:
     std::vector<std::size_t> visible_;
     std::size_t current_ = 0;
     bool eof_ = true;
-    Row buffer_;   // the row being edited or inserted
+    Row buffer_; // the row being edited or inserted
     // Why the query stands closed, when a lost session closed it.
     std::optional<Error> lost_;
 };

@@ -64,7 +64,7 @@ std::vector<Column> columnsOf(st_mysql_res* result)
         column.autoIncrement = (field.flags & AUTO_INCREMENT_FLAG) != 0;
         constexpr unsigned int binaryCharset = 63;
         column.binary = field.charsetnr == binaryCharset
-            && (column.kind == ColumnKind::Text || column.kind == ColumnKind::LongText);
+                     && (column.kind == ColumnKind::Text || column.kind == ColumnKind::LongText);
         columns.push_back(column);
     }
     return columns;
@@ -130,14 +130,15 @@ std::optional<QByteArrayView> ResultSet::value(std::size_t row, std::size_t colu
 
 Error unexpectedReply(const QString& question, const QString& problem, const QString& statement)
 {
-    return Error(QStringLiteral("A resposta do servidor não é a esperada ao perguntar %1: %2.").arg(question, problem), 0,
-                 {}, statement);
+    return Error(QStringLiteral("A resposta do servidor não é a esperada ao perguntar %1: %2.").arg(question, problem),
+                 0, {}, statement);
 }
 
 QByteArray requiredValue(const ResultSet& result, std::size_t row, std::size_t column, const QString& question)
 {
     if (row >= result.rowCount())
-        throw unexpectedReply(question, QStringLiteral("veio %1 linha(s), sem a %2ª").arg(result.rowCount()).arg(row + 1));
+        throw unexpectedReply(question,
+                              QStringLiteral("veio %1 linha(s), sem a %2ª").arg(result.rowCount()).arg(row + 1));
     if (column >= result.columns().size()) {
         throw unexpectedReply(
             question, QStringLiteral("veio %1 coluna(s), sem a %2ª").arg(result.columns().size()).arg(column + 1));

@@ -40,11 +40,11 @@ const TableKeys& Schema::tableKeys(const QString& database, const QString& table
             .arg(where(QString())));
     // Floating-point values need not survive a trip through text, and
     // spatial values do not compare as text; every other column does.
-    static const QStringList incomparable = {
-        QStringLiteral("float"),      QStringLiteral("double"),          QStringLiteral("geometry"),
-        QStringLiteral("point"),      QStringLiteral("linestring"),      QStringLiteral("polygon"),
-        QStringLiteral("multipoint"), QStringLiteral("multilinestring"), QStringLiteral("multipolygon"),
-        QStringLiteral("geometrycollection")};
+    static const QStringList incomparable = {QStringLiteral("float"),        QStringLiteral("double"),
+                                             QStringLiteral("geometry"),     QStringLiteral("point"),
+                                             QStringLiteral("linestring"),   QStringLiteral("polygon"),
+                                             QStringLiteral("multipoint"),   QStringLiteral("multilinestring"),
+                                             QStringLiteral("multipolygon"), QStringLiteral("geometrycollection")};
     for (std::size_t row = 0; row < columns.rowCount(); ++row) {
         const QString column = QString::fromUtf8(requiredValue(columns, row, 0, aboutColumns));
         const QString type = QString::fromUtf8(requiredValue(columns, row, 1, aboutColumns)).toLower();
@@ -107,7 +107,6 @@ bool Schema::transactional(const QString& database, const QString& table)
     return yes;
 }
 
-
 std::uint64_t Schema::maxAllowedPacket()
 {
     if (maxAllowedPacket_ == 0)
@@ -152,10 +151,11 @@ void Schema::askServer()
     const std::uint64_t largest = packet.toULongLong(&number);
     constexpr std::uint64_t smallestAnyServerTakes = 1024;
     if (!number || largest < smallestAnyServerTakes) {
-        throw unexpectedReply(question, QStringLiteral("o tamanho máximo de um comando veio \"%1\", e nenhum servidor o tem"
-                                                       " abaixo de %2 bytes")
-                                            .arg(QString::fromUtf8(packet))
-                                            .arg(smallestAnyServerTakes));
+        throw unexpectedReply(question,
+                              QStringLiteral("o tamanho máximo de um comando veio \"%1\", e nenhum servidor o tem"
+                                             " abaixo de %2 bytes")
+                                  .arg(QString::fromUtf8(packet))
+                                  .arg(smallestAnyServerTakes));
     }
     session_.id = id.toULongLong(&number);
     if (!number || session_.id == 0)
@@ -168,9 +168,9 @@ void Schema::askServer()
     const int major = numbers.value(0).toInt();
     const int minor = numbers.value(1).toInt();
     insertReturning_ = version.contains(QLatin1String("MariaDB"), Qt::CaseInsensitive)
-        && (major > 10 || (major == 10 && minor >= 5));
+                    && (major > 10 || (major == 10 && minor >= 5));
     statementBinlog_ = result.value(0, 4).value_or(QByteArrayView()).toByteArray() == "1"
-        && result.value(0, 5).value_or(QByteArrayView()).toByteArray().toUpper() == "STATEMENT";
+                    && result.value(0, 5).value_or(QByteArrayView()).toByteArray().toUpper() == "STATEMENT";
 }
 
 void Schema::forget() noexcept

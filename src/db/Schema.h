@@ -20,10 +20,10 @@ QString quoted(QString identifier);
 
 // How the layer finds one row of a table again when it writes an edited row.
 struct TableKeys {
-    QStringList autoIncrement;           // the auto-increment column, if any
+    QStringList autoIncrement; // the auto-increment column, if any
     QStringList primaryKey;
     std::vector<QStringList> uniqueKeys; // unique indexes over NOT NULL columns
-    QStringList comparable;              // every column but floats and spatial ones
+    QStringList comparable; // every column but floats and spatial ones
 
     // The keys that are there, in the order the layer prefers them: the
     // auto-increment column, the primary key, then the unique indexes.

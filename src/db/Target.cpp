@@ -67,15 +67,16 @@ RowFinder rowFinder(const QString& queryName, const Target& target, const std::v
     return finder;
 }
 
-Locator locate(const QString& queryName, const Target& target, const std::vector<Column>& columns,
-               const Row& original, Connection& connection)
+Locator locate(const QString& queryName, const Target& target, const std::vector<Column>& columns, const Row& original,
+               Connection& connection)
 {
-    const RowFinder finder
-        = rowFinder(queryName, target, columns, connection.schema().tableKeys(target.database, target.table));
+    const RowFinder finder = rowFinder(queryName, target, columns,
+                                       connection.schema().tableKeys(target.database, target.table));
     Locator locator;
     QStringList conditions;
     for (std::size_t i : finder.columns) {
-        conditions << quoted(columns[i].orgName) + (finder.byAllValues ? QStringLiteral(" <=> ?") : QStringLiteral(" = ?"));
+        conditions << quoted(columns[i].orgName)
+                          + (finder.byAllValues ? QStringLiteral(" <=> ?") : QStringLiteral(" = ?"));
         locator.values.push_back(original[i]);
     }
     locator.condition = conditions.join(QStringLiteral(" AND "));

@@ -51,7 +51,7 @@ struct Locator {
 // rows as it was meant to change.
 void requireMatched(std::uint64_t expected, std::uint64_t matched, const QString& statement);
 
-Locator locate(const QString& queryName, const Target& target, const std::vector<Column>& columns,
-               const Row& original, Connection& connection);
+Locator locate(const QString& queryName, const Target& target, const std::vector<Column>& columns, const Row& original,
+               Connection& connection);
 
 } // namespace db::detail

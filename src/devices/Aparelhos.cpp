@@ -38,7 +38,7 @@ QStringList sqlAlunosDoTelefone(Responsavel responsavel, const QString& ano, con
     };
     const auto ends = [&chave](const char* start, const char* column) {
         return QLatin1String(start) + QStringLiteral("replace(cadcliente.%1,'-','') like '%").arg(QLatin1String(column))
-            + chave + QLatin1Char('\'');
+             + chave + QLatin1Char('\'');
     };
     switch (responsavel) {
     case Responsavel::Pai:
@@ -59,7 +59,8 @@ QStringList sqlAlunosDoTelefone(Responsavel responsavel, const QString& ano, con
 
 QStringList sqlAlunosComTelefones(const QString& ano)
 {
-    return {QStringLiteral("SELECT  cadcliente.codcli, cadcliente.IMEIPai, cadcliente.IMEIMae, cadcliente.IMEIResponsavel,"),
+    return {QStringLiteral(
+                "SELECT  cadcliente.codcli, cadcliente.IMEIPai, cadcliente.IMEIMae, cadcliente.IMEIResponsavel,"),
             QStringLiteral(" cadcliente.telpai, cadcliente.telemppai, cadcliente.telcontatopai,"),
             QStringLiteral(" cadcliente.telmae, cadcliente.telampmae, cadcliente.telcontatomae,"),
             QStringLiteral(" cadcliente.resp_fone, cadcliente.resp_celular"),

@@ -51,7 +51,7 @@ void Aplicacao::aplicarUm(const Aparelho& aparelho, bool eventos)
             andamento_.eventos();
         if (qryTelefones.recordCount() > 0) {
             vez_.confirmar();
-        qryTelefones.edit();
+            qryTelefones.edit();
             qryTelefones.fieldByName(slot(responsavel)).setAsString(aparelho.imei);
             qryTelefones.post();
             ++gravadas_;

@@ -18,7 +18,7 @@ class Connection;
 namespace jobs {
 class Andamento;
 class Vez;
-}
+} // namespace jobs
 
 namespace devices {
 

@@ -40,7 +40,8 @@ bool temImei(const Aparelho& aparelho)
     return !aparelho.imei.trimmed().isEmpty();
 }
 
-std::vector<Gravacao> planejarGravacoes(const std::vector<Matricula>& matriculas, const std::vector<Aparelho>& aparelhos)
+std::vector<Gravacao> planejarGravacoes(const std::vector<Matricula>& matriculas,
+                                        const std::vector<Aparelho>& aparelhos)
 {
     std::vector<IndiceDeTelefones> indices;
     for (std::size_t responsavel = 0; responsavel < responsaveis.size(); ++responsavel)

@@ -52,6 +52,7 @@ struct Gravacao {
 // Every device in list order, each writing its IMEI into the slots of the
 // first matching enrolment of each guardian, later devices over earlier
 // ones: the slots that end up different from what they hold now.
-std::vector<Gravacao> planejarGravacoes(const std::vector<Matricula>& matriculas, const std::vector<Aparelho>& aparelhos);
+std::vector<Gravacao> planejarGravacoes(const std::vector<Matricula>& matriculas,
+                                        const std::vector<Aparelho>& aparelhos);
 
 } // namespace devices

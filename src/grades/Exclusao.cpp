@@ -78,8 +78,9 @@ void Publicacao::apagarDaEscola(const QString& cnpj)
                 valores << literalDeChave(*valor, binaria, escape);
         }
         // The deletes go one after the other, without waiting in between.
-        nuvem_.send(repetivel_ && chaves.primaryKey == QStringList{chave} ? sqlDeletePorChavesPrimarias(chave, cnpj, valores)
-                                                                          : sqlDeletePorChaves(chave, cnpj, valores));
+        nuvem_.send(repetivel_ && chaves.primaryKey == QStringList{chave}
+                        ? sqlDeletePorChavesPrimarias(chave, cnpj, valores)
+                        : sqlDeletePorChaves(chave, cnpj, valores));
         esperadas.push_back(static_cast<std::size_t>(valores.size()));
     }
     // Each delete must find every key it names. One that finds fewer met rows

@@ -11,8 +11,10 @@ QStringList sqlExtracao(const QString& ano)
 {
     const QString quoted = QLatin1Char('\'') + ano + QLatin1Char('\'');
     return {
-        QStringLiteral("select  cadempresa.fantasia, cadempresa.cnpj,  IMEIPai,IMEIMae,IMEIResponsavel,cadcliente.codcli,cadcliente.cliente,"),
-        QStringLiteral(" caddisciplina.disciplina , ifnull(notas.m1,0) m1, ifnull(notas.m2,0) m2, ifnull(notas.m3,0) m3, ifnull(notas.m4,0) m4, ifnull(notas.media,0) media,"),
+        QStringLiteral(
+            "select  cadempresa.fantasia, cadempresa.cnpj,  IMEIPai,IMEIMae,IMEIResponsavel,cadcliente.codcli,cadcliente.cliente,"),
+        QStringLiteral(
+            " caddisciplina.disciplina , ifnull(notas.m1,0) m1, ifnull(notas.m2,0) m2, ifnull(notas.m3,0) m3, ifnull(notas.m4,0) m4, ifnull(notas.media,0) media,"),
         QStringLiteral(" notas.premio,ifnull(notas.recuperacao,0) recuperacao , notas.situacao, cadturmas.turma,"),
         QStringLiteral(" cadturmas.turno,notas.codperiodo,caddisciplina.ordemboletim,"),
         QStringLiteral(" cadparametos.DtDigBimestre1,cadparametos.DtDigBimestre2,"),
@@ -130,14 +132,32 @@ QString sqlInsertLote(const QStringList& tuplas)
 
 const std::vector<ColunaExtraida>& colunasExtraidas()
 {
-    static const std::vector<ColunaExtraida> colunas{
-        {"fantasia", false},       {"cnpj", false},           {"IMEIPai", false},        {"IMEIMae", false},
-        {"IMEIResponsavel", false}, {"codcli", false},        {"cliente", false},        {"disciplina", false},
-        {"m1", false},             {"m2", false},             {"m3", false},             {"m4", false},
-        {"media", false},          {"premio", false},         {"recuperacao", false},    {"situacao", false},
-        {"turma", false},          {"turno", false},          {"codperiodo", false},     {"DtDigBimestre1", true},
-        {"DtDigBimestre2", true},  {"DtDigBimestre3", true},  {"DtDigBimestre4", true},  {"DtDigResultadoFinal", true},
-        {"DtLimDigPremio", true},  {"ordemboletim", false}};
+    static const std::vector<ColunaExtraida> colunas{{"fantasia", false},
+                                                     {"cnpj", false},
+                                                     {"IMEIPai", false},
+                                                     {"IMEIMae", false},
+                                                     {"IMEIResponsavel", false},
+                                                     {"codcli", false},
+                                                     {"cliente", false},
+                                                     {"disciplina", false},
+                                                     {"m1", false},
+                                                     {"m2", false},
+                                                     {"m3", false},
+                                                     {"m4", false},
+                                                     {"media", false},
+                                                     {"premio", false},
+                                                     {"recuperacao", false},
+                                                     {"situacao", false},
+                                                     {"turma", false},
+                                                     {"turno", false},
+                                                     {"codperiodo", false},
+                                                     {"DtDigBimestre1", true},
+                                                     {"DtDigBimestre2", true},
+                                                     {"DtDigBimestre3", true},
+                                                     {"DtDigBimestre4", true},
+                                                     {"DtDigResultadoFinal", true},
+                                                     {"DtLimDigPremio", true},
+                                                     {"ordemboletim", false}};
     return colunas;
 }
 
@@ -178,7 +198,8 @@ QString retornoDaConferencia()
 
 QString sqlConferencia(const QString& cnpjDigitos)
 {
-    return QStringLiteral("select count(*), coalesce(sum(%1), 0) from notas where cnpj=%2").arg(numeroDaLinha(), cnpjDigitos);
+    return QStringLiteral("select count(*), coalesce(sum(%1), 0) from notas where cnpj=%2")
+        .arg(numeroDaLinha(), cnpjDigitos);
 }
 
 QString sqlDelete(const QString& cnpjDigitos)
@@ -201,7 +222,7 @@ QString literalDeChave(QByteArrayView valor, bool binaria, const Escape& escape)
 QString sqlDeletePorChaves(const QString& chave, const QString& cnpjDigitos, const QStringList& chaves)
 {
     return sqlDelete(cnpjDigitos)
-        + QStringLiteral(" and %1 in (%2)").arg(db::quoted(chave), chaves.join(QLatin1Char(',')));
+         + QStringLiteral(" and %1 in (%2)").arg(db::quoted(chave), chaves.join(QLatin1Char(',')));
 }
 
 QString sqlDeletePorChavesPrimarias(const QString& chave, const QString& cnpjDigitos, const QStringList& chaves)

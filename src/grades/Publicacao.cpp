@@ -188,7 +188,8 @@ void Publicacao::substituir(const QString& cnpj)
     db::InFlight<Linha>::Answered respondidas;
     if (somaDasGravadas_)
         respondidas = [this](const db::ResultSet& gravadas) { somar(gravadas); };
-    emVoo_.emplace(nuvem_, emVooNoMaximo, [this](const std::vector<Linha>& linhas) { umPorUm(linhas); }, respondidas);
+    emVoo_.emplace(
+        nuvem_, emVooNoMaximo, [this](const std::vector<Linha>& linhas) { umPorUm(linhas); }, respondidas);
 
     // The first row is read before anything in the cloud changes: a value
     // that cannot be read fails there, with the school's grades as they were.
@@ -331,10 +332,11 @@ void Publicacao::conferir(const QString& cnpj)
     const std::uint64_t linhas = numero(0);
     const std::uint64_t esperadas = resultado_.extraidas - resultado_.recusadas.size();
     if (linhas != esperadas) {
-        throw db::Error(QStringLiteral("As notas da escola na nuvem não conferem com as enviadas (outra gravação na "
-                                       "tabela ao mesmo tempo?): a nuvem tem %1 notas da escola, a publicação deixaria %2")
-                            .arg(linhas)
-                            .arg(esperadas));
+        throw db::Error(
+            QStringLiteral("As notas da escola na nuvem não conferem com as enviadas (outra gravação na "
+                           "tabela ao mesmo tempo?): a nuvem tem %1 notas da escola, a publicação deixaria %2")
+                .arg(linhas)
+                .arg(esperadas));
     }
     if (somaDasGravadas_ && numero(1) != soma_) {
         throw db::Error(QStringLiteral("As notas da escola na nuvem não conferem com as enviadas (outra gravação na "

@@ -19,12 +19,12 @@
 namespace db {
 class Connection;
 class ResultSet;
-}
+} // namespace db
 
 namespace jobs {
 class Andamento;
 class Vez;
-}
+} // namespace jobs
 
 namespace grades {
 

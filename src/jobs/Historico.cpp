@@ -103,9 +103,9 @@ Execucao::Execucao(TravaDaEscola& trava, const QString& origem)
         db::Connection& sessao = trava_.conexao();
         // The server's clock, as every machine's rows have it.
         const db::ResultSet agora = sessao.query(QStringLiteral("SELECT DATE_FORMAT(NOW(), '%Y-%m-%dT%H:%i:%s')"));
-        const QDateTime inicio =
-            QDateTime::fromString(QString::fromLatin1(agora.value(0, 0).value_or(QByteArrayView()).toByteArray()),
-                                  Qt::ISODate);
+        const QDateTime inicio = QDateTime::fromString(QString::fromLatin1(
+                                                           agora.value(0, 0).value_or(QByteArrayView()).toByteArray()),
+                                                       Qt::ISODate);
         if (inicio.isValid())
             registro_.inicio = inicio;
         id_ = sessao
@@ -117,8 +117,9 @@ Execucao::Execucao(TravaDaEscola& trava, const QString& origem)
                                  texto(origem, textoCurto), numero(trava_.sessao())})
                   .insertId;
         // The oldest go, by key: the 1,001st newest and all before it.
-        const db::ResultSet limite = sessao.query(
-            QStringLiteral("SELECT id FROM %1 ORDER BY id DESC LIMIT 1 OFFSET %2").arg(tabelaDasExecucoes).arg(guardadas));
+        const db::ResultSet limite = sessao.query(QStringLiteral("SELECT id FROM %1 ORDER BY id DESC LIMIT 1 OFFSET %2")
+                                                      .arg(tabelaDasExecucoes)
+                                                      .arg(guardadas));
         if (limite.rowCount() == 1) {
             sessao.execute(QStringLiteral("DELETE FROM %1 WHERE id <= %2")
                                .arg(tabelaDasExecucoes,
@@ -222,7 +223,7 @@ QString ExecucaoRegistrada::situacao() const
     // The run's session ended without its end written: the program was
     // killed, its machine switched off, or its connection lost.
     return QStringLiteral("não terminou") + naEtapa(etapa)
-        + QStringLiteral(" (o programa foi encerrado ou perdeu a conexão com o banco local)");
+         + QStringLiteral(" (o programa foi encerrado ou perdeu a conexão com o banco local)");
 }
 
 QString ExecucaoRegistrada::resumo() const

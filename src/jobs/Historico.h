@@ -47,8 +47,8 @@ struct ExecucaoRegistrada {
     QString maquina;
     QString usuario;
     QString origem;
-    QString etapa;      // the last job started: "imeis", "comunicados", "notas", or empty
-    QString resultado;  // "andamento", "concluida", "recusadas", "falhou", "interrompida"
+    QString etapa; // the last job started: "imeis", "comunicados", "notas", or empty
+    QString resultado; // "andamento", "concluida", "recusadas", "falhou", "interrompida"
     QString motivo;
     std::optional<std::size_t> aparelhos, imeis, comunicados, notas, recusadas;
     bool emAndamento = false; // still holding the school's lock

@@ -80,8 +80,9 @@ void prepararTabelas(db::Connection& local)
     const QString trava = local.escape(nomeDaTrava(local.settings().database + QStringLiteral("/tabelas")));
     const db::ResultSet vez = local.query(QStringLiteral("SELECT GET_LOCK('%1', %2)").arg(trava).arg(esperaPelaVez));
     if (vez.value(0, 0).value_or(QByteArrayView()).toByteArray() != "1") {
-        throw db::Error(QStringLiteral("Outro Peraluz está preparando as tabelas peraluz_* do banco local há mais de %1 s")
-                            .arg(esperaPelaVez));
+        throw db::Error(
+            QStringLiteral("Outro Peraluz está preparando as tabelas peraluz_* do banco local há mais de %1 s")
+                .arg(esperaPelaVez));
     }
     try {
         avancar(local);

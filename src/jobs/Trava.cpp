@@ -6,7 +6,6 @@
 #include <QCryptographicHash>
 #include <QSysInfo>
 
-
 namespace jobs {
 
 namespace {
@@ -45,7 +44,7 @@ QString nomeDaTrava(const QString& banco)
     if (nome.size() <= 64)
         return nome;
     return QStringLiteral("peraluz/")
-        + QString::fromLatin1(QCryptographicHash::hash(banco.toUtf8(), QCryptographicHash::Sha1).toHex());
+         + QString::fromLatin1(QCryptographicHash::hash(banco.toUtf8(), QCryptographicHash::Sha1).toHex());
 }
 
 QString Detentor::descricao() const

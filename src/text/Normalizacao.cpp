@@ -44,7 +44,7 @@ constexpr Tabela MontaTabela()
 
 constexpr Tabela kSemAcento = MontaTabela();
 
-}  // namespace
+} // namespace
 
 QString SoNumeros(const QString& Texto)
 {
@@ -83,4 +83,4 @@ QString ChaveTelefone(const QString& telefone)
     return SoNumeros(telefone).right(8);
 }
 
-}  // namespace text
+} // namespace text

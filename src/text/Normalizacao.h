@@ -19,4 +19,4 @@ QString TrocaVirgula(const QString& str);
 // The last eight digits of a phone number (fewer if it has fewer).
 QString ChaveTelefone(const QString& telefone);
 
-}  // namespace text
+} // namespace text

@@ -32,17 +32,27 @@ TEST_P(FilledSlots, HaveMoreThanFiveCharactersOnceTrimmed)
 }
 
 INSTANTIATE_TEST_SUITE_P(Slots, FilledSlots,
-    testing::Values(SlotCase{"five", "12345", false}, SlotCase{"fiveWithBlanks", "   12345  ", false},
-                    SlotCase{"sixAfterBlanks", "  123456", true}, SlotCase{"empty", "", false},
-                    SlotCase{"tabsAndNewlines", "\t12345\n", false},
-                    // Trim takes every code unit up to the blank from both
-                    // ends, and nothing else.
-                    SlotCase{"otherControlCharacters", "\x01\x02\x03" "123", false},
-                    SlotCase{"controlCharacterAtTheEnd", "12345\x1f", false},
-                    SlotCase{"noBreakSpacesStay", "1234\u00a0\u00a0", true},
-                    SlotCase{"ideographicSpacesStay", "\u3000\u3000\u3000" "123", true},
-                    SlotCase{"deleteAndNextLineStay", "\x7f" "1234\u0085", true}),
-    support::CaseName());
+                         testing::Values(SlotCase{"five", "12345", false},
+                                         SlotCase{"fiveWithBlanks", "   12345  ", false},
+                                         SlotCase{"sixAfterBlanks", "  123456", true}, SlotCase{"empty", "", false},
+                                         SlotCase{"tabsAndNewlines", "\t12345\n", false},
+                                         // Trim takes every code unit up to the blank from both
+                                         // ends, and nothing else.
+                                         SlotCase{"otherControlCharacters",
+                                                  "\x01\x02\x03"
+                                                  "123",
+                                                  false},
+                                         SlotCase{"controlCharacterAtTheEnd", "12345\x1f", false},
+                                         SlotCase{"noBreakSpacesStay", "1234\u00a0\u00a0", true},
+                                         SlotCase{"ideographicSpacesStay",
+                                                  "\u3000\u3000\u3000"
+                                                  "123",
+                                                  true},
+                                         SlotCase{"deleteAndNextLineStay",
+                                                  "\x7f"
+                                                  "1234\u0085",
+                                                  true}),
+                         support::CaseName());
 
 TEST(AnnouncementRules, TheMemosTextAndTheSendingOption)
 {
@@ -58,8 +68,8 @@ TEST(AnnouncementRules, TheMemosTextAndTheSendingOption)
 
 TEST(QuestionToTheCloud, AsksOnceForEachDistinctIdentityAndNamesItByItsFirstPosition)
 {
-    const db::Row a{QByteArrayLiteral("Aviso"), std::nullopt, QByteArrayLiteral("14:05:09"), QByteArrayLiteral("7"),
-                    QByteArrayLiteral("1"), QByteArrayLiteral("351111")};
+    const db::Row a{QByteArrayLiteral("Aviso"), std::nullopt,           QByteArrayLiteral("14:05:09"),
+                    QByteArrayLiteral("7"),     QByteArrayLiteral("1"), QByteArrayLiteral("351111")};
     db::Row b = a;
     b[5] = QByteArrayLiteral("352222");
     const announcements::PerguntaANuvem pergunta = announcements::perguntaDeIdentidade({a, b, a});
@@ -106,10 +116,12 @@ TEST_P(RowsInFlight, AreHeldAsManyTimesAsTheCloudHasCopiesNotAccountedFor)
     std::vector<announcements::ComunicadoEmVoo> lote;
     for (const db::Row& row : linhas(GetParam().lote))
         lote.push_back({row, row});
-    EXPECT_EQ(announcements::jaNaNuvem(lote, linhas(GetParam().nuvem), linhas(GetParam().enviados)), GetParam().presentes);
+    EXPECT_EQ(announcements::jaNaNuvem(lote, linhas(GetParam().nuvem), linhas(GetParam().enviados)),
+              GetParam().presentes);
 }
 
-INSTANTIATE_TEST_SUITE_P(Counting, RowsInFlight,
+INSTANTIATE_TEST_SUITE_P(
+    Counting, RowsInFlight,
     testing::Values(InFlightCase{"noneStored", "ab", "", "", {false, false}},
                     InFlightCase{"allStored", "ab", "ba", "", {true, true}},
                     InFlightCase{"oneOfTwoEqualRowsStored", "aa", "a", "", {true, false}},

@@ -30,15 +30,15 @@ protected:
     ComunicadosTest()
     {
         year = QDate::currentDate().year();
-        dbs.local(QStringLiteral(
-            "insert into cadempresa (fantasia, cnpj) values ('ESCOLA', '12.345.678/0001-95');"
-            "insert into cadturmas values (1, '1º ANO A', 'MATUTINO', %1);"
-            "insert into cadcliente (codcli, cliente, IMEIPai, IMEIMae, IMEIResponsavel) values"
-            " (1, 'ANA', '351111', '  352222', '353333'), (2, 'BRUNO', '12345', '   12345  ', NULL),"
-            " (3, 'CAIO', NULL, '351111', NULL);"
-            "insert into cadmatricula (codcli, periodoletivo, codturma, numchamada) values"
-            " (1, %1, 1, 1), (2, %1, 1, 2), (3, %1, 1, 3)")
-                      .arg(year));
+        dbs.local(
+            QStringLiteral("insert into cadempresa (fantasia, cnpj) values ('ESCOLA', '12.345.678/0001-95');"
+                           "insert into cadturmas values (1, '1º ANO A', 'MATUTINO', %1);"
+                           "insert into cadcliente (codcli, cliente, IMEIPai, IMEIMae, IMEIResponsavel) values"
+                           " (1, 'ANA', '351111', '  352222', '353333'), (2, 'BRUNO', '12345', '   12345  ', NULL),"
+                           " (3, 'CAIO', NULL, '351111', NULL);"
+                           "insert into cadmatricula (codcli, periodoletivo, codturma, numchamada) values"
+                           " (1, %1, 1, 1), (2, %1, 1, 2), (3, %1, 1, 3)")
+                .arg(year));
     }
     QStringList queued()
     {
@@ -48,7 +48,8 @@ protected:
     }
     QStringList inTheCloud()
     {
-        return dbs.cloudRows(QStringLiteral("select CodCli, IMEI, envioImediato, dtParaEnvio from cadcomunicado order by id"));
+        return dbs.cloudRows(
+            QStringLiteral("select CodCli, IMEI, envioImediato, dtParaEnvio from cadcomunicado order by id"));
     }
     void send(const QString& text)
     {
@@ -59,9 +60,10 @@ protected:
     // A pending row put straight into the local queue.
     void pending(const QString& values)
     {
-        dbs.local(QStringLiteral("insert into cadcomunicado (Comunicado, dtComunicado, HrComunicado, Ativo, CodCli, IMEI,"
-                                 " cnpj, envioImediato, dtParaEnvio, Enviado, DtLido, HrLido) values (%1)")
-                      .arg(values));
+        dbs.local(
+            QStringLiteral("insert into cadcomunicado (Comunicado, dtComunicado, HrComunicado, Ativo, CodCli, IMEI,"
+                           " cnpj, envioImediato, dtParaEnvio, Enviado, DtLido, HrLido) values (%1)")
+                .arg(values));
     }
 
     int year = 0;
@@ -91,7 +93,8 @@ TEST_F(ComunicadosTest, AMemoOfBlanksOrOneLineBreakIsAMessage)
     open();
     send(QStringLiteral("\n"));
     send(QStringLiteral("   "));
-    EXPECT_EQ(dbs.localRows(QStringLiteral("select distinct concat('[', Comunicado, ']') from cadcomunicado order by 1")),
+    EXPECT_EQ(dbs.localRows(
+                  QStringLiteral("select distinct concat('[', Comunicado, ']') from cadcomunicado order by 1")),
               (QStringList{QStringLiteral("[\r\n]"), QStringLiteral("[   ]")}));
 }
 
@@ -119,13 +122,14 @@ TEST_P(MemoTexts, AreStoredAsTyped)
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, MemoTexts,
-    testing::Values(MemoCase{"twoLines", "Aviso\nAmanhã", "Aviso\r\nAmanhã"},
-                    MemoCase{"lineBreakAfterTheLastLine", "Aviso\n", "Aviso\r\n"},
-                    MemoCase{"carriageReturnAndLineFeed", "Aviso\r\nAmanhã", "Aviso\r\nAmanhã"},
-                    MemoCase{"noBreakSpaces", "Reunião\u00a0às\u00a019h", "Reunião\u00a0às\u00a019h"},
-                    MemoCase{"lineSeparator", "Aviso\u2028Amanhã", "Aviso\u2028Amanhã"},
-                    MemoCase{"blanksAndTabsAtTheEnds", " \tAviso\t ", " \tAviso\t "}),
-    support::CaseName());
+                         testing::Values(MemoCase{"twoLines", "Aviso\nAmanhã", "Aviso\r\nAmanhã"},
+                                         MemoCase{"lineBreakAfterTheLastLine", "Aviso\n", "Aviso\r\n"},
+                                         MemoCase{"carriageReturnAndLineFeed", "Aviso\r\nAmanhã", "Aviso\r\nAmanhã"},
+                                         MemoCase{"noBreakSpaces", "Reunião\u00a0às\u00a019h",
+                                                  "Reunião\u00a0às\u00a019h"},
+                                         MemoCase{"lineSeparator", "Aviso\u2028Amanhã", "Aviso\u2028Amanhã"},
+                                         MemoCase{"blanksAndTabsAtTheEnds", " \tAviso\t ", " \tAviso\t "}),
+                         support::CaseName());
 
 TEST_F(ComunicadosTest, ShiftEnterInTheMemoStartsANewLine)
 {
@@ -173,7 +177,8 @@ TEST_F(ComunicadosTest, AScheduledRowWaitsForItsDay)
 
     window->DateTimePicker1->setDate(QDate::currentDate());
     send(QStringLiteral("Hoje"));
-    EXPECT_EQ(inTheCloud(), QStringList{QStringLiteral("3|351111|N|%1").arg(QDate::currentDate().toString(Qt::ISODate))});
+    EXPECT_EQ(inTheCloud(),
+              QStringList{QStringLiteral("3|351111|N|%1").arg(QDate::currentDate().toString(Qt::ISODate))});
 
     window->ComboBox1->setCurrentIndex(0);
     EXPECT_FALSE(window->DateTimePicker1->isEnabled());
@@ -191,7 +196,8 @@ TEST_F(ComunicadosTest, AnAnnouncementThatCouldNeverBeSentIsRefused)
     window->btnEnviarMensagens->click();
     EXPECT_EQ(dialogs.shown,
               (QStringList{QStringLiteral("warn|Atenção|A data programada já passou: escolha hoje ou uma data futura."),
-                           QStringLiteral("warn|Atenção|Escolha a opção de envio: ENVIO IMEDIATO ou DATA PROGRAMADA.")}));
+                           QStringLiteral(
+                               "warn|Atenção|Escolha a opção de envio: ENVIO IMEDIATO ou DATA PROGRAMADA.")}));
     EXPECT_EQ(queued(), QStringList());
 }
 
@@ -239,15 +245,16 @@ TEST_F(ComunicadosTest, ClearingTheMemoAsksFirst)
     dialogs.answer(true);
     window->Button4->click();
     EXPECT_EQ(window->Memo1->toPlainText(), QString());
-    EXPECT_EQ(dialogs.shown, (QStringList{QStringLiteral("ask|Atenção|Limpar Mensagem?"), QStringLiteral("ask|Atenção|Limpar Mensagem?")}));
+    EXPECT_EQ(dialogs.shown, (QStringList{QStringLiteral("ask|Atenção|Limpar Mensagem?"),
+                                          QStringLiteral("ask|Atenção|Limpar Mensagem?")}));
 }
 
 // Which rows of the local queue the upload takes.
 struct PendingCase {
     const char* name;
     const char* imediato; // envioImediato, as SQL
-    int dayOffset;        // dtParaEnvio from today; 999 for NULL
-    const char* enviado;  // as SQL
+    int dayOffset; // dtParaEnvio from today; 999 for NULL
+    const char* enviado; // as SQL
     bool uploaded;
 };
 
@@ -273,24 +280,26 @@ TEST_P(PendingRows, AreImmediateOrDueTodayAndNotYetSent)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rule, PendingRows,
-    testing::Values(PendingCase{"immediateWhateverItsDate", "'S'", -30, "'N'", true},
-                    PendingCase{"immediateWithoutDate", "'S'", 999, "'N'", true},
-                    PendingCase{"scheduledForToday", "'N'", 0, "'N'", true},
-                    PendingCase{"scheduledForYesterday", "'N'", -1, "'N'", false},
-                    PendingCase{"scheduledForTomorrow", "'N'", 1, "'N'", false},
-                    PendingCase{"neitherImmediateNorDated", "'N'", 999, "'N'", false},
-                    PendingCase{"alreadySent", "'S'", 0, "'S'", false},
-                    PendingCase{"sentIsNull", "'S'", 0, "NULL", false},
-                    PendingCase{"sentIsSomethingElse", "'S'", 0, "'X'", false}),
-    support::CaseName());
+                         testing::Values(PendingCase{"immediateWhateverItsDate", "'S'", -30, "'N'", true},
+                                         PendingCase{"immediateWithoutDate", "'S'", 999, "'N'", true},
+                                         PendingCase{"scheduledForToday", "'N'", 0, "'N'", true},
+                                         PendingCase{"scheduledForYesterday", "'N'", -1, "'N'", false},
+                                         PendingCase{"scheduledForTomorrow", "'N'", 1, "'N'", false},
+                                         PendingCase{"neitherImmediateNorDated", "'N'", 999, "'N'", false},
+                                         PendingCase{"alreadySent", "'S'", 0, "'S'", false},
+                                         PendingCase{"sentIsNull", "'S'", 0, "NULL", false},
+                                         PendingCase{"sentIsSomethingElse", "'S'", 0, "'X'", false}),
+                         support::CaseName());
 
 TEST_F(ComunicadosTest, ValuesArriveUnchangedAndNullsAsTheCloudTakesThem)
 {
     open();
-    pending(QStringLiteral("NULL, '2019-06-25', '14:05:09', NULL, 7, '351111', '123', 'S', '2019-07-01', 'N', NULL, '08:00:00'"));
+    pending(QStringLiteral(
+        "NULL, '2019-06-25', '14:05:09', NULL, 7, '351111', '123', 'S', '2019-07-01', 'N', NULL, '08:00:00'"));
     window->EnviarMensagens();
-    EXPECT_EQ(dbs.cloudRows(QStringLiteral("select Comunicado, dtComunicado, HrComunicado, Ativo, CodCli, DtLido, HrLido,"
-                                           " cnpj, IMEI, dtParaEnvio, envioImediato, Enviado from cadcomunicado")),
+    EXPECT_EQ(dbs.cloudRows(
+                  QStringLiteral("select Comunicado, dtComunicado, HrComunicado, Ativo, CodCli, DtLido, HrLido,"
+                                 " cnpj, IMEI, dtParaEnvio, envioImediato, Enviado from cadcomunicado")),
               QStringList{QStringLiteral("|2019-06-25|14:05:09||7|NULL|08:00:00|123|351111|2019-07-01|S|NULL")});
 }
 
@@ -319,9 +328,11 @@ TEST_F(ComunicadosTest, ARejectedRowAndThoseAfterItStayPending)
 {
     open();
     for (const char* imei : {"351111", "REJEITA", "353333"})
-        pending(QStringLiteral("'x', NULL, NULL, 'S', 1, '%1', '1', 'S', NULL, 'N', NULL, NULL").arg(QLatin1String(imei)));
-    dbs.cloudStatement(QStringLiteral("create trigger recusa before insert on cadcomunicado for each row"
-                                      " begin if new.IMEI = 'REJEITA' then signal sqlstate '45000' set message_text = 'recusado'; end if; end"));
+        pending(
+            QStringLiteral("'x', NULL, NULL, 'S', 1, '%1', '1', 'S', NULL, 'N', NULL, NULL").arg(QLatin1String(imei)));
+    dbs.cloudStatement(QStringLiteral(
+        "create trigger recusa before insert on cadcomunicado for each row"
+        " begin if new.IMEI = 'REJEITA' then signal sqlstate '45000' set message_text = 'recusado'; end if; end"));
     window->guarded([this] { window->EnviarMensagens(); });
     EXPECT_EQ(dialogs.shown, QStringList{QStringLiteral("error|peraluz|recusado.")});
     EXPECT_EQ(dbs.localRows(QStringLiteral("select IMEI, Enviado from cadcomunicado order by codcomunicado")),
@@ -335,12 +346,14 @@ TEST_F(ComunicadosTest, AValueTheCloudCannotTakeHoldsBackItsRowAndThoseAfterItOn
     // A time of day past 24 hours: the local column takes it, the text the
     // cloud's column gets cannot be read back as a time.
     for (const char* hora : {"14:05:09", "25:00:00", "14:05:11"})
-        pending(QStringLiteral("'x', NULL, '%1', 'S', 1, '351111', '1', 'S', NULL, 'N', NULL, NULL").arg(QLatin1String(hora)));
+        pending(QStringLiteral("'x', NULL, '%1', 'S', 1, '351111', '1', 'S', NULL, 'N', NULL, NULL")
+                    .arg(QLatin1String(hora)));
     window->guarded([this] { window->EnviarMensagens(); });
     EXPECT_EQ(dialogs.shown, QStringList{QStringLiteral("error|peraluz|'25:00:00' is not a valid time.")});
     EXPECT_EQ(dbs.localRows(QStringLiteral("select HrComunicado, Enviado from cadcomunicado order by codcomunicado")),
               (QStringList{QStringLiteral("14:05:09|S"), QStringLiteral("25:00:00|N"), QStringLiteral("14:05:11|N")}));
-    EXPECT_EQ(dbs.cloudRows(QStringLiteral("select HrComunicado from cadcomunicado")), QStringList{QStringLiteral("14:05:09")});
+    EXPECT_EQ(dbs.cloudRows(QStringLiteral("select HrComunicado from cadcomunicado")),
+              QStringList{QStringLiteral("14:05:09")});
 }
 
 TEST_F(ComunicadosTest, WithoutARecordOfTheRowsInFlightNothingIsSent)
@@ -351,7 +364,8 @@ TEST_F(ComunicadosTest, WithoutARecordOfTheRowsInFlightNothingIsSent)
     dbs.localStatement(QStringLiteral("create trigger recusa before insert on peraluz_em_voo for each row"
                                       " signal sqlstate '45000' set message_text = 'sem registro'"));
     window->guarded([this] { window->EnviarMensagens(); });
-    EXPECT_EQ(dialogs.shown, QStringList{QStringLiteral("error|peraluz|sem registro. Os comunicados não foram enviados.")});
+    EXPECT_EQ(dialogs.shown,
+              QStringList{QStringLiteral("error|peraluz|sem registro. Os comunicados não foram enviados.")});
     EXPECT_EQ(inTheCloud(), QStringList());
     EXPECT_EQ(dbs.localRows(QStringLiteral("select Enviado from cadcomunicado")), QStringList{QStringLiteral("N")});
 }
@@ -397,8 +411,9 @@ TEST_F(ComunicadosTest, NoQueueingStartsInsideAnotherJob)
     QTimer::singleShot(0, window.get(), [this] { window->btnEnviarMensagens->click(); });
     dialogs.answer(true);
     window->btnEnviarMensagens->click();
-    EXPECT_EQ(dialogs.shown, (QStringList{QStringLiteral("ask|Atenção|Enviar mensagem agora?"),
-                                          QStringLiteral("warn|Atenção|Aguarde: outra tarefa ainda está em andamento.")}));
+    EXPECT_EQ(dialogs.shown,
+              (QStringList{QStringLiteral("ask|Atenção|Enviar mensagem agora?"),
+                           QStringLiteral("warn|Atenção|Aguarde: outra tarefa ainda está em andamento.")}));
     EXPECT_EQ(queued().size(), 4);
 }
 

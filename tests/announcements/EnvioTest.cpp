@@ -46,9 +46,10 @@ protected:
 
     void pending(const QString& imei)
     {
-        dbs.local(QStringLiteral("insert into cadcomunicado (Comunicado, Ativo, CodCli, IMEI, cnpj, envioImediato, Enviado)"
-                                 " values ('Prova amanhã', 'S', 1, '%1', '1', 'S', 'N')")
-                      .arg(imei));
+        dbs.local(
+            QStringLiteral("insert into cadcomunicado (Comunicado, Ativo, CodCli, IMEI, cnpj, envioImediato, Enviado)"
+                           " values ('Prova amanhã', 'S', 1, '%1', '1', 'S', 'N')")
+                .arg(imei));
     }
     QStringList local_rows()
     {
@@ -61,17 +62,19 @@ protected:
     void firstCloudInsertSleeps(int seconds)
     {
         dbs.cloud(QStringLiteral("create table pausou (n int) engine = MyISAM"));
-        dbs.cloudStatement(QStringLiteral("create trigger lento after insert on cadcomunicado for each row"
-                                          " begin if not exists (select 1 from pausou) then insert into pausou values (1);"
-                                          " set @pausa = sleep(%1); end if; end")
-                               .arg(seconds));
+        dbs.cloudStatement(
+            QStringLiteral("create trigger lento after insert on cadcomunicado for each row"
+                           " begin if not exists (select 1 from pausou) then insert into pausou values (1);"
+                           " set @pausa = sleep(%1); end if; end")
+                .arg(seconds));
     }
 
     // Waits until no session of the server is inserting into the cloud's
     // cadcomunicado any more, for at most a bound.
     void untilNoCloudInsertRuns()
     {
-        support::untilSessions(QStringLiteral("INFO like 'insert into %cadcomunicado%'"), false, std::chrono::seconds(30));
+        support::untilSessions(QStringLiteral("INFO like 'insert into %cadcomunicado%'"), false,
+                               std::chrono::seconds(30));
     }
 
     support::TestDatabases dbs;
@@ -90,8 +93,10 @@ TEST_F(EnvioTest, EveryPendingRowGoesOnceAndIsMarkedAndTheRecordIsGone)
     envio.executar();
 
     EXPECT_EQ(envio.pendentes(), 3u);
-    EXPECT_EQ(inTheCloud(), (QStringList{QStringLiteral("351111"), QStringLiteral("352222"), QStringLiteral("353333")}));
-    EXPECT_EQ(local_rows(), (QStringList{QStringLiteral("351111|S"), QStringLiteral("352222|S"), QStringLiteral("353333|S")}));
+    EXPECT_EQ(inTheCloud(),
+              (QStringList{QStringLiteral("351111"), QStringLiteral("352222"), QStringLiteral("353333")}));
+    EXPECT_EQ(local_rows(),
+              (QStringList{QStringLiteral("351111|S"), QStringLiteral("352222|S"), QStringLiteral("353333|S")}));
     EXPECT_FALSE(announcements::RegistroEmVoo(local).existe());
     EXPECT_EQ(andamento.linhas.first(), QStringLiteral("inicio 3"));
     EXPECT_EQ(andamento.linhas.last(), QStringLiteral("posicao 3"));
@@ -119,8 +124,10 @@ TEST_F(EnvioTest, AStatementStillRunningAfterItsReplyWasLostIsNotRacedByTheQuest
     announcements::Envio(local, nuvem, registro, andamento, jobs::semConcorrencia()).executar();
     untilNoCloudInsertRuns();
 
-    EXPECT_EQ(inTheCloud(), (QStringList{QStringLiteral("351111"), QStringLiteral("352222"), QStringLiteral("353333")}));
-    EXPECT_EQ(local_rows(), (QStringList{QStringLiteral("351111|S"), QStringLiteral("352222|S"), QStringLiteral("353333|S")}));
+    EXPECT_EQ(inTheCloud(),
+              (QStringList{QStringLiteral("351111"), QStringLiteral("352222"), QStringLiteral("353333")}));
+    EXPECT_EQ(local_rows(),
+              (QStringList{QStringLiteral("351111|S"), QStringLiteral("352222|S"), QStringLiteral("353333|S")}));
     EXPECT_FALSE(announcements::RegistroEmVoo(local).existe());
 }
 
@@ -131,9 +138,9 @@ TEST_F(EnvioTest, AStatementStillRunningAfterItsReplyWasLostIsNotRacedByTheQuest
 // that happens to have the same id, is left to finish.
 struct RecordedSessionCase {
     const char* name;
-    const char* statement;  // what the session named in the record runs
-    bool sameServer;        // whether the record names this server
-    bool ended;             // whether its statement is cut short
+    const char* statement; // what the session named in the record runs
+    bool sameServer; // whether the record names this server
+    bool ended; // whether its statement is cut short
 };
 
 void PrintTo(const RecordedSessionCase& c, std::ostream* out)
@@ -160,10 +167,12 @@ TEST_P(RecordedSession, IsEndedOnlyWhenItStillRunsTheInsertOnTheSameServer)
     });
     support::untilSessions(QStringLiteral("ID = %1 and STATE = 'User sleep'").arg(sessao.id));
 
-    const db::Row identidade{QByteArrayLiteral("Prova amanhã"), std::nullopt, std::nullopt, QByteArrayLiteral("1"),
-                             QByteArrayLiteral("1"), QByteArrayLiteral("351111")};
+    const db::Row identidade{
+        QByteArrayLiteral("Prova amanhã"), std::nullopt, std::nullopt, QByteArrayLiteral("1"), QByteArrayLiteral("1"),
+        QByteArrayLiteral("351111")};
     const QString registro = pasta.filePath(QStringLiteral("em-voo.json"));
-    const db::SessionIdentity gravada{sessao.id, GetParam().sameServer ? sessao.server : QStringLiteral("outro:3306:9")};
+    const db::SessionIdentity gravada{sessao.id,
+                                      GetParam().sameServer ? sessao.server : QStringLiteral("outro:3306:9")};
     {
         // Written as the program writes its record, so that the run takes it up.
         QJsonArray valores;
@@ -175,8 +184,9 @@ TEST_P(RecordedSession, IsEndedOnlyWhenItStillRunsTheInsertOnTheSameServer)
                                 {QStringLiteral("servidor"), gravada.server}};
         QFile arquivo(registro);
         ASSERT_TRUE(arquivo.open(QIODevice::WriteOnly));
-        arquivo.write(QJsonDocument(QJsonObject{{QStringLiteral("versao"), 1}, {QStringLiteral("lote"), QJsonArray{linha}}})
-                          .toJson(QJsonDocument::Compact));
+        arquivo.write(
+            QJsonDocument(QJsonObject{{QStringLiteral("versao"), 1}, {QStringLiteral("lote"), QJsonArray{linha}}})
+                .toJson(QJsonDocument::Compact));
     }
     announcements::Envio(local, nuvem, registro, andamento, jobs::semConcorrencia()).executar();
     running.join();
@@ -188,13 +198,17 @@ TEST_P(RecordedSession, IsEndedOnlyWhenItStillRunsTheInsertOnTheSameServer)
     EXPECT_FALSE(announcements::RegistroEmVoo(local).existe());
 }
 
-INSTANTIATE_TEST_SUITE_P(Sessions, RecordedSession,
-    testing::Values(RecordedSessionCase{"theInsertOnTheSameServer",
-                                        "INSERT INTO %1.`cadcomunicado` (`Comunicado`, `IMEI`) SELECT 'outro', sleep(3)", true, true},
-                    RecordedSessionCase{"anotherStatementOfTheSameUser",
-                                        "INSERT INTO %1.`notas` (`fantasia`) VALUES (sleep(3))", true, false},
-                    RecordedSessionCase{"theInsertOnAnotherServer",
-                                        "INSERT INTO %1.`cadcomunicado` (`Comunicado`, `IMEI`) SELECT 'outro', sleep(3)", false, false}),
+INSTANTIATE_TEST_SUITE_P(
+    Sessions, RecordedSession,
+    testing::Values(
+        RecordedSessionCase{"theInsertOnTheSameServer",
+                            "INSERT INTO %1.`cadcomunicado` (`Comunicado`, `IMEI`) SELECT 'outro', sleep(3)", true,
+                            true},
+        RecordedSessionCase{"anotherStatementOfTheSameUser", "INSERT INTO %1.`notas` (`fantasia`) VALUES (sleep(3))",
+                            true, false},
+        RecordedSessionCase{"theInsertOnAnotherServer",
+                            "INSERT INTO %1.`cadcomunicado` (`Comunicado`, `IMEI`) SELECT 'outro', sleep(3)", false,
+                            false}),
     support::CaseName());
 
 // The cloud's column may keep a value otherwise than the text it was sent:
@@ -240,29 +254,34 @@ TEST_P(CloudColumn, HoldingTheRowsOfALostReplyKeepsThemFromGoingTwice)
     EXPECT_FALSE(announcements::RegistroEmVoo(local).existe());
 }
 
-INSTANTIATE_TEST_SUITE_P(Types, CloudColumn,
-    testing::Values(CloudColumnCase{"sameTypes", "", ""},
-                    CloudColumnCase{"timeWithMilliseconds", "alter table cadcomunicado modify HrComunicado time(3)", ""},
-                    CloudColumnCase{"dateTimeWithMicroseconds", "alter table cadcomunicado modify dtComunicado datetime(6)", ""},
-                    CloudColumnCase{"charWithoutTheTrailingBlanks", "alter table cadcomunicado modify IMEI char(60)",
-                                    "update cadcomunicado set IMEI = concat(IMEI, '  ')"},
-                    CloudColumnCase{"zeroFilled", "alter table cadcomunicado modify CodCli int(8) zerofill", ""}),
+INSTANTIATE_TEST_SUITE_P(
+    Types, CloudColumn,
+    testing::Values(
+        CloudColumnCase{"sameTypes", "", ""},
+        CloudColumnCase{"timeWithMilliseconds", "alter table cadcomunicado modify HrComunicado time(3)", ""},
+        CloudColumnCase{"dateTimeWithMicroseconds", "alter table cadcomunicado modify dtComunicado datetime(6)", ""},
+        CloudColumnCase{"charWithoutTheTrailingBlanks", "alter table cadcomunicado modify IMEI char(60)",
+                        "update cadcomunicado set IMEI = concat(IMEI, '  ')"},
+        CloudColumnCase{"zeroFilled", "alter table cadcomunicado modify CodCli int(8) zerofill", ""}),
     support::CaseName());
 
 TEST_F(EnvioTest, ARefusedRowStopsTheRunWithTheCloudsErrorAndItAndThoseAfterItWait)
 {
     for (const char* imei : {"351111", "REJEITA", "353333"})
         pending(QLatin1String(imei));
-    dbs.cloudStatement(QStringLiteral("create trigger recusa before insert on cadcomunicado for each row"
-                                      " begin if new.IMEI = 'REJEITA' then signal sqlstate '45000' set message_text = 'recusado'; end if; end"));
-    announcements::Envio envio(local, nuvem, pasta.filePath(QStringLiteral("em-voo.json")), andamento, jobs::semConcorrencia());
+    dbs.cloudStatement(QStringLiteral(
+        "create trigger recusa before insert on cadcomunicado for each row"
+        " begin if new.IMEI = 'REJEITA' then signal sqlstate '45000' set message_text = 'recusado'; end if; end"));
+    announcements::Envio envio(local, nuvem, pasta.filePath(QStringLiteral("em-voo.json")), andamento,
+                               jobs::semConcorrencia());
     try {
         envio.executar();
         ADD_FAILURE() << "the refusal was not raised";
     } catch (const db::Error& error) {
         EXPECT_EQ(error.message(), QStringLiteral("recusado"));
     }
-    EXPECT_EQ(local_rows(), (QStringList{QStringLiteral("351111|S"), QStringLiteral("REJEITA|N"), QStringLiteral("353333|N")}));
+    EXPECT_EQ(local_rows(),
+              (QStringList{QStringLiteral("351111|S"), QStringLiteral("REJEITA|N"), QStringLiteral("353333|N")}));
     EXPECT_EQ(inTheCloud(), QStringList{QStringLiteral("351111")});
 }
 
@@ -270,7 +289,8 @@ TEST_F(EnvioTest, TheRecordOfRowsInFlightKeepsEveryByteAndNullAndIsGoneOnceRemov
 {
     const announcements::RegistroEmVoo registro(local);
     EXPECT_EQ(registro.ler().size(), 0u);
-    const db::Row row{QByteArrayLiteral("Reunião\r\n\"às\" 19h 😀"), std::nullopt, QByteArray(), QByteArray("\0\xff'\\", 4)};
+    const db::Row row{QByteArrayLiteral("Reunião\r\n\"às\" 19h 😀"), std::nullopt, QByteArray(),
+                      QByteArray("\0\xff'\\", 4)};
     registro.gravar({{row, row}, {row, {}}});
     // Another session of the school's server sees it: another run, another machine.
     db::Connection outra;
@@ -343,7 +363,8 @@ TEST_P(EnvioErroDaNuvem, EndsTheRunWithTheCloudsErrorAndEveryRowWaits)
                                           " end")
                                .arg(c.codigo));
     }
-    announcements::Envio envio(local, nuvem, pasta.filePath(QStringLiteral("em-voo.json")), andamento, jobs::semConcorrencia());
+    announcements::Envio envio(local, nuvem, pasta.filePath(QStringLiteral("em-voo.json")), andamento,
+                               jobs::semConcorrencia());
     try {
         envio.executar();
         ADD_FAILURE() << "the run ended without an error";
@@ -351,7 +372,8 @@ TEST_P(EnvioErroDaNuvem, EndsTheRunWithTheCloudsErrorAndEveryRowWaits)
         EXPECT_EQ(error.code(), c.codigo) << error.message().toStdString();
     }
     EXPECT_EQ(envio.enviados(), 0u);
-    EXPECT_EQ(local_rows(), (QStringList{QStringLiteral("351111|N"), QStringLiteral("352222|N"), QStringLiteral("353333|N")}));
+    EXPECT_EQ(local_rows(),
+              (QStringList{QStringLiteral("351111|N"), QStringLiteral("352222|N"), QStringLiteral("353333|N")}));
     EXPECT_EQ(inTheCloud(), QStringList());
     if (!c.semInsert) {
         EXPECT_EQ(dbs.cloudRows(QStringLiteral("select IMEI from tentativas")), QStringList{QStringLiteral("351111")});
@@ -359,11 +381,13 @@ TEST_P(EnvioErroDaNuvem, EndsTheRunWithTheCloudsErrorAndEveryRowWaits)
     EXPECT_FALSE(announcements::RegistroEmVoo(local).existe());
 }
 
-INSTANTIATE_TEST_SUITE_P(ErrosDaNuvem, EnvioErroDaNuvem,
+INSTANTIATE_TEST_SUITE_P(
+    ErrosDaNuvem, EnvioErroDaNuvem,
     testing::Values(ErroDaNuvem{"noInsertRight", 1142, true}, ErroDaNuvem{"anInsertRightRefused", 1142, false},
                     ErroDaNuvem{"aReadOnlyServer", 1290, false}, ErroDaNuvem{"aReadOnlyEngine", 1836, false},
-                    ErroDaNuvem{"aStatementLogAtReadCommitted", 1665, false}, ErroDaNuvem{"aLockWaitTimeout", 1205, false},
-                    ErroDaNuvem{"aDeadlock", 1213, false}, ErroDaNuvem{"aServerShuttingDown", 1053, false}),
+                    ErroDaNuvem{"aStatementLogAtReadCommitted", 1665, false},
+                    ErroDaNuvem{"aLockWaitTimeout", 1205, false}, ErroDaNuvem{"aDeadlock", 1213, false},
+                    ErroDaNuvem{"aServerShuttingDown", 1053, false}),
     support::CaseName());
 
 } // namespace

@@ -10,21 +10,22 @@ namespace {
 
 TEST(SelecaoAlunos, StatementForAllClasses)
 {
-    EXPECT_EQ(announcements::sqlSelecaoAlunos(QStringLiteral("2019"), QStringLiteral("MAR"), 0),
-              (QStringList{
-                  QStringLiteral("SELECT  cadmatricula.numchamada,cadcliente.codcli, cadcliente.cliente, cadcliente.IMEIPai,"),
-                  QStringLiteral(" cadcliente.IMEIMae, cadcliente.IMEIResponsavel,"),
-                  QStringLiteral(" cadcliente.Mae, cadcliente.pai,"),
-                  QStringLiteral(" cadcliente.tel1, cadcliente.tel2, cadcliente.tel3,"),
-                  QStringLiteral(" cadcliente.telpai, cadcliente.telemppai, cadcliente.telcontatopai,"),
-                  QStringLiteral(" cadcliente.telmae, cadcliente.telampmae, cadcliente.telcontatomae,"),
-                  QStringLiteral(" cadcliente.telcontato, cadcliente.resp_fone, cadcliente.resp_celular"),
-                  QStringLiteral(" FROM cadmatricula,cadcliente,cadturmas"),
-                  QStringLiteral(" where cadmatricula.codcli= cadcliente.codcli"),
-                  QStringLiteral(" and cadmatricula.codturma=cadturmas.codturmas"),
-                  QStringLiteral(" and cadmatricula.periodoletivo=2019"),
-                  QStringLiteral(" and cadcliente.cliente like '%MAR%'"),
-                  QStringLiteral(" order by cadturmas.turma, cadcliente.cliente")}));
+    EXPECT_EQ(
+        announcements::sqlSelecaoAlunos(QStringLiteral("2019"), QStringLiteral("MAR"), 0),
+        (QStringList{QStringLiteral(
+                         "SELECT  cadmatricula.numchamada,cadcliente.codcli, cadcliente.cliente, cadcliente.IMEIPai,"),
+                     QStringLiteral(" cadcliente.IMEIMae, cadcliente.IMEIResponsavel,"),
+                     QStringLiteral(" cadcliente.Mae, cadcliente.pai,"),
+                     QStringLiteral(" cadcliente.tel1, cadcliente.tel2, cadcliente.tel3,"),
+                     QStringLiteral(" cadcliente.telpai, cadcliente.telemppai, cadcliente.telcontatopai,"),
+                     QStringLiteral(" cadcliente.telmae, cadcliente.telampmae, cadcliente.telcontatomae,"),
+                     QStringLiteral(" cadcliente.telcontato, cadcliente.resp_fone, cadcliente.resp_celular"),
+                     QStringLiteral(" FROM cadmatricula,cadcliente,cadturmas"),
+                     QStringLiteral(" where cadmatricula.codcli= cadcliente.codcli"),
+                     QStringLiteral(" and cadmatricula.codturma=cadturmas.codturmas"),
+                     QStringLiteral(" and cadmatricula.periodoletivo=2019"),
+                     QStringLiteral(" and cadcliente.cliente like '%MAR%'"),
+                     QStringLiteral(" order by cadturmas.turma, cadcliente.cliente")}));
 }
 
 TEST(SelecaoAlunos, StatementForOneClassEndsWithItsConditionAndRollCallOrder)

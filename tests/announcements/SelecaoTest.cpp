@@ -8,11 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDate>
 #include <QLabel>
 #include <QLineEdit>
-#include <QAbstractItemView>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
@@ -27,13 +27,13 @@ protected:
     {
         year = QDate::currentDate().year();
         dbs.local(QStringLiteral(
-            "insert into cadturmas values (1, '5º ANO B', 'VESPERTINO', %1), (2, '1º ANO A', 'MATUTINO', %1),"
-            " (3, 'SEM MATRICULAS', 'NOTURNO', %1);"
-            "insert into cadcliente (codcli, cliente) values (10, 'BRUNO LIMA'), (11, 'ANA D''ÁVILA'),"
-            " (12, 'CARLA MARIA'), (13, 'MARIANA'), (14, 'ZÉ 100%'), (15, 'ANTIGO');"
-            "insert into cadmatricula (codcli, periodoletivo, codturma, numchamada) values"
-            " (10, %1, 1, 2), (12, %1, 1, 1), (11, %1, 2, 1), (13, %1, 2, 2), (14, %1, 2, 3),"
-            " (13, %1, 1, 3), (15, %2, 1, 4), (10, %1, 99, 5)")
+                      "insert into cadturmas values (1, '5º ANO B', 'VESPERTINO', %1), (2, '1º ANO A', 'MATUTINO', %1),"
+                      " (3, 'SEM MATRICULAS', 'NOTURNO', %1);"
+                      "insert into cadcliente (codcli, cliente) values (10, 'BRUNO LIMA'), (11, 'ANA D''ÁVILA'),"
+                      " (12, 'CARLA MARIA'), (13, 'MARIANA'), (14, 'ZÉ 100%'), (15, 'ANTIGO');"
+                      "insert into cadmatricula (codcli, periodoletivo, codturma, numchamada) values"
+                      " (10, %1, 1, 2), (12, %1, 1, 1), (11, %1, 2, 1), (13, %1, 2, 2), (14, %1, 2, 3),"
+                      " (13, %1, 1, 3), (15, %2, 1, 4), (10, %1, 99, 5)")
                       .arg(year)
                       .arg(year - 1));
         open();
@@ -75,17 +75,20 @@ TEST_F(SelecaoTest, AllClassesAreOrderedByClassThenName)
     EXPECT_EQ(dialogs.shown, QStringList());
     // A student enrolled in two classes is listed twice; an enrolment whose
     // class does not exist, or of another year, is not.
-    EXPECT_EQ(listed(), (QStringList{QStringLiteral("ANA D'ÁVILA"), QStringLiteral("MARIANA"), QStringLiteral("ZÉ 100%"),
-                                     QStringLiteral("BRUNO LIMA"), QStringLiteral("CARLA MARIA"), QStringLiteral("MARIANA")}));
+    EXPECT_EQ(listed(),
+              (QStringList{QStringLiteral("ANA D'ÁVILA"), QStringLiteral("MARIANA"), QStringLiteral("ZÉ 100%"),
+                           QStringLiteral("BRUNO LIMA"), QStringLiteral("CARLA MARIA"), QStringLiteral("MARIANA")}));
     EXPECT_EQ(window->Label6->text(), QStringLiteral("QUANTIDADE: 06"));
     EXPECT_EQ(window->DataSource2->columnCount(), 20);
-    EXPECT_EQ(window->DataSource2->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("numchamada"));
+    EXPECT_EQ(window->DataSource2->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(),
+              QStringLiteral("numchamada"));
 }
 
 TEST_F(SelecaoTest, OneClassIsOrderedByRollCall)
 {
     pickClass(QStringLiteral("5º ANO B"));
-    EXPECT_EQ(listed(), (QStringList{QStringLiteral("CARLA MARIA"), QStringLiteral("BRUNO LIMA"), QStringLiteral("MARIANA")}));
+    EXPECT_EQ(listed(),
+              (QStringList{QStringLiteral("CARLA MARIA"), QStringLiteral("BRUNO LIMA"), QStringLiteral("MARIANA")}));
     EXPECT_EQ(window->Label6->text(), QStringLiteral("QUANTIDADE: 03"));
 
     pickClass(QStringLiteral("SEM MATRICULAS"));
@@ -131,18 +134,23 @@ TEST_P(ClosingTheClassList, RebuildsTheStudentList)
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, ClosingTheClassList,
-    testing::Values(WindowCase{"pickingAnEntry",
-                                [](TfrmCadAparelho& w) {
-                                    QTest::keyClick(w.DBLookupComboBox1->view(), Qt::Key_Down);
-                                    QTest::keyClick(w.DBLookupComboBox1->view(), Qt::Key_Return);
-                                }},
-                    WindowCase{"escape", [](TfrmCadAparelho& w) { QTest::keyClick(w.DBLookupComboBox1->view(), Qt::Key_Escape); }},
-                    WindowCase{"clickingOutside",
-                                [](TfrmCadAparelho& w) {
-                                    QWidget* popup = w.DBLookupComboBox1->view()->window();
-                                    QTest::mouseClick(popup, Qt::LeftButton, {}, popup->mapFromGlobal(w.Label4->mapToGlobal(QPoint(2, 2))));
-                                }}),
-    support::CaseName());
+                         testing::Values(WindowCase{"pickingAnEntry",
+                                                    [](TfrmCadAparelho& w) {
+                                                        QTest::keyClick(w.DBLookupComboBox1->view(), Qt::Key_Down);
+                                                        QTest::keyClick(w.DBLookupComboBox1->view(), Qt::Key_Return);
+                                                    }},
+                                         WindowCase{"escape",
+                                                    [](TfrmCadAparelho& w) {
+                                                        QTest::keyClick(w.DBLookupComboBox1->view(), Qt::Key_Escape);
+                                                    }},
+                                         WindowCase{"clickingOutside",
+                                                    [](TfrmCadAparelho& w) {
+                                                        QWidget* popup = w.DBLookupComboBox1->view()->window();
+                                                        QTest::mouseClick(popup, Qt::LeftButton, {},
+                                                                          popup->mapFromGlobal(
+                                                                              w.Label4->mapToGlobal(QPoint(2, 2))));
+                                                    }}),
+                         support::CaseName());
 
 // The box is hidden with the window or its tab, and its list was never
 // opened: nothing was closed, so the student list is left alone.
@@ -161,7 +169,8 @@ TEST_P(HidingTheClassList, SendsNoStatement)
     EXPECT_EQ(dialogs.shown, QStringList());
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, HidingTheClassList,
+INSTANTIATE_TEST_SUITE_P(
+    Ways, HidingTheClassList,
     testing::Values(WindowCase{"anotherTab", [](TfrmCadAparelho& w) { w.PageControl1->setCurrentWidget(w.TabSheet1); }},
                     WindowCase{"minimised", [](TfrmCadAparelho& w) { w.setWindowState(Qt::WindowMinimized); }},
                     WindowCase{"hidden", [](TfrmCadAparelho& w) { w.hide(); }}),
@@ -193,12 +202,14 @@ TEST_P(ClosingTheWindow, LeavesTheLocalDatabaseDisconnected)
 }
 
 INSTANTIATE_TEST_SUITE_P(Lists, ClosingTheWindow,
-    testing::Values(ClosingCase{"listClosed", false}, ClosingCase{"listOpen", true}), support::CaseName());
+                         testing::Values(ClosingCase{"listClosed", false}, ClosingCase{"listOpen", true}),
+                         support::CaseName());
 
 TEST_F(SelecaoTest, TheNameNarrowsTheListAsItIsTyped)
 {
     QTest::keyClicks(window->Edit2, QStringLiteral("mari"));
-    EXPECT_EQ(listed(), (QStringList{QStringLiteral("MARIANA"), QStringLiteral("CARLA MARIA"), QStringLiteral("MARIANA")}));
+    EXPECT_EQ(listed(),
+              (QStringList{QStringLiteral("MARIANA"), QStringLiteral("CARLA MARIA"), QStringLiteral("MARIANA")}));
     EXPECT_EQ(window->Label6->text(), QStringLiteral("QUANTIDADE: 03"));
 }
 
@@ -223,12 +234,13 @@ TEST_P(TypedNames, AreMatchedAsALikePattern)
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, TypedNames,
-    testing::Values(NameCase{"apostrophe", "D'ÁV", "ANA D'ÁVILA"},
-                    NameCase{"percentIsAWildcard", "A%A", "ANA D'ÁVILA|MARIANA|CARLA MARIA|MARIANA"},
-                    NameCase{"underscoreIsAWildcard", "B_UNO", "BRUNO LIMA"},
-                    NameCase{"backslashMakesAWildcardLiteral", "0\\%", "ZÉ 100%"},
-                    NameCase{"injection", "' or 1=1 -- ", ""}),
-    support::CaseName());
+                         testing::Values(NameCase{"apostrophe", "D'ÁV", "ANA D'ÁVILA"},
+                                         NameCase{"percentIsAWildcard", "A%A",
+                                                  "ANA D'ÁVILA|MARIANA|CARLA MARIA|MARIANA"},
+                                         NameCase{"underscoreIsAWildcard", "B_UNO", "BRUNO LIMA"},
+                                         NameCase{"backslashMakesAWildcardLiteral", "0\\%", "ZÉ 100%"},
+                                         NameCase{"injection", "' or 1=1 -- ", ""}),
+                         support::CaseName());
 
 TEST_F(SelecaoTest, ANullNameIsNeverListed)
 {
@@ -236,8 +248,8 @@ TEST_F(SelecaoTest, ANullNameIsNeverListed)
                              "update cadcliente set cliente = NULL where codcli = 13"));
     window->Edit2->setText(QString());
     window->Edit2Change();
-    EXPECT_EQ(listed(), (QStringList{QStringLiteral("ANA D'ÁVILA"), QStringLiteral("ZÉ 100%"), QStringLiteral("BRUNO LIMA"),
-                                     QStringLiteral("CARLA MARIA")}));
+    EXPECT_EQ(listed(), (QStringList{QStringLiteral("ANA D'ÁVILA"), QStringLiteral("ZÉ 100%"),
+                                     QStringLiteral("BRUNO LIMA"), QStringLiteral("CARLA MARIA")}));
 }
 
 TEST_F(SelecaoTest, TheYearIsReadFromTheHeaderWhenTheListIsBuilt)

@@ -3,9 +3,9 @@
 #include "TestPrinting.h"
 #include "WindowFixture.h"
 
+#include "announcements/SelecaoAlunos.h"
 #include "app/Gauge.h"
 #include "app/QueryTableModel.h"
-#include "announcements/SelecaoAlunos.h"
 
 #include <gtest/gtest.h>
 
@@ -68,7 +68,8 @@ TEST_P(Layout, EachControlHasItsPlaceAndSize)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Window, Layout,
+INSTANTIATE_TEST_SUITE_P(
+    Window, Layout,
     testing::Values(
         Place{"Panel1", [](auto& w) { return w.Panel1; }, QRect(0, 0, 680, 41)},
         Place{"Label2", [](auto& w) { return static_cast<QWidget*>(w.Label2); }, QRect(9, 2, 0, 0)},
@@ -195,10 +196,12 @@ protected:
         const int needed = QFontMetrics(control->font()).height();
         if (!text.isEmpty() && needed > room)
             misfits << QStringLiteral("%1 \"%2\": %3 px high in %4")
-                           .arg(QString::fromLatin1(control->metaObject()->className()), text).arg(needed).arg(room);
+                           .arg(QString::fromLatin1(control->metaObject()->className()), text)
+                           .arg(needed)
+                           .arg(room);
     }
 
-    template<typename Option>
+    template <typename Option>
     Option optionOf(const QWidget* control)
     {
         Option option;
@@ -236,7 +239,8 @@ protected:
         } else if (const auto* spin = qobject_cast<const QAbstractSpinBox*>(control)) {
             auto option = optionOf<QStyleOptionSpinBox>(spin);
             option.frame = spin->hasFrame();
-            const int room = style->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxEditField, spin).width();
+            const int room =
+                style->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxEditField, spin).width();
             fits(spin, spin->text(), room);
         } else if (const auto* tabs = qobject_cast<const QTabBar*>(control)) {
             const int margins = style->pixelMetric(QStyle::PM_TabBarTabHSpace, nullptr, tabs);

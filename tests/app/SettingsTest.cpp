@@ -118,8 +118,8 @@ TEST_P(WhereTheFileIs, IsLookedForInTurn)
         qputenv("PERALUZ_CONFIG", ini("named").toUtf8());
     else
         qunsetenv("PERALUZ_CONFIG");
-    const app::Settings settings =
-        app::Settings::load(folders.filePath(QStringLiteral("beside")), folders.filePath(QStringLiteral("fallback")));
+    const app::Settings settings = app::Settings::load(folders.filePath(QStringLiteral("beside")),
+                                                       folders.filePath(QStringLiteral("fallback")));
     qunsetenv("PERALUZ_CONFIG");
 
     EXPECT_EQ(settings.source, *c.expected ? ini(c.expected) : QString());
@@ -200,7 +200,8 @@ TEST_P(LiteralValues, AreReadAsWritten)
               QString());
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, LiteralValues,
+INSTANTIATE_TEST_SUITE_P(
+    Values, LiteralValues,
     testing::Values(
         LiteralCase{"windowsFolder", "[local]\nconfigFolder=C:\\bkp\n", configFolder, QStringLiteral("C:\\bkp")},
         LiteralCase{"windowsFile", "[cloud]\ntlsCa=C:\\certs\\ca.pem\n", tlsCa, QStringLiteral("C:\\certs\\ca.pem")},
@@ -209,20 +210,19 @@ INSTANTIATE_TEST_SUITE_P(Values, LiteralValues,
         LiteralCase{"semicolon", "[cloud]\npassword=abc;def\n", cloudPassword, QStringLiteral("abc;def")},
         LiteralCase{"leadingSemicolon", "[cloud]\npassword=;abc\n", cloudPassword, QStringLiteral(";abc")},
         LiteralCase{"comma", "[cloud]\npassword=a,b,c\n", cloudPassword, QStringLiteral("a,b,c")},
-        LiteralCase{"backslashes", "[cloud]\npassword=a\\b\\\\c\\n\\\n", cloudPassword, QStringLiteral("a\\b\\\\c\\n\\")},
+        LiteralCase{"backslashes", "[cloud]\npassword=a\\b\\\\c\\n\\\n", cloudPassword,
+                    QStringLiteral("a\\b\\\\c\\n\\")},
         LiteralCase{"quoteInside", "[cloud]\npassword=a\"b\n", cloudPassword, QStringLiteral("a\"b")},
         LiteralCase{"quoteAtOneEnd", "[cloud]\npassword=\"abc\n", cloudPassword, QStringLiteral("\"abc")},
         LiteralCase{"equals", "[cloud]\npassword=a=b==\n", cloudPassword, QStringLiteral("a=b==")},
         LiteralCase{"hash", "[cloud]\npassword=#1 a#b\n", cloudPassword, QStringLiteral("#1 a#b")},
-        LiteralCase{"accents", "[cloud]\npassword=Ação São João ç\n", cloudPassword,
-                    QStringLiteral("Ação São João ç")},
+        LiteralCase{"accents", "[cloud]\npassword=Ação São João ç\n", cloudPassword, QStringLiteral("Ação São João ç")},
         LiteralCase{"blanksInside", "[cloud]\npassword=duas  palavras\n", cloudPassword,
                     QStringLiteral("duas  palavras")},
         LiteralCase{"blanksAroundTrimmed", "[cloud]\n  password \t=   abc \t \n", cloudPassword, QStringLiteral("abc")},
         LiteralCase{"quotesKeepBlanks", "[cloud]\npassword=  \"  abc  \"  \n", cloudPassword,
                     QStringLiteral("  abc  ")},
-        LiteralCase{"quotesAroundQuotes", "[cloud]\npassword=\"\"abc\"\"\n", cloudPassword,
-                    QStringLiteral("\"abc\"")},
+        LiteralCase{"quotesAroundQuotes", "[cloud]\npassword=\"\"abc\"\"\n", cloudPassword, QStringLiteral("\"abc\"")},
         LiteralCase{"quotedSemicolon", "[cloud]\npassword=\"; a \"\n", cloudPassword, QStringLiteral("; a ")},
         LiteralCase{"emptyQuotes", "[cloud]\npassword=\"\"\n", cloudPassword, QString()},
         LiteralCase{"empty", "[cloud]\nserver=\n", cloudServer, QString()},
@@ -283,7 +283,8 @@ TEST_P(Encryption, IsOnWhereTheLineLeavesThisMachine)
     EXPECT_EQ(settings.local.tls, GetParam().localTls);
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, Encryption,
+INSTANTIATE_TEST_SUITE_P(
+    Servers, Encryption,
     testing::Values(
         EncryptionCase{"cloudByName", "[cloud]\nserver=nuvem.example\n", true, false},
         EncryptionCase{"cloudByAddress", "[cloud]\nserver=200.10.0.7\n", true, false},
@@ -297,16 +298,19 @@ INSTANTIATE_TEST_SUITE_P(Servers, Encryption,
         EncryptionCase{"loopbackCloudWithAnAuthority", "[cloud]\nserver=127.0.0.1\ntlsCa=/etc/peraluz/ca.pem\n", true,
                        false},
         EncryptionCase{"localSaidYes", "[local]\nserver=10.0.0.3\ntls=sim\n", false, true},
-        EncryptionCase{"localWithAFingerprint",
-                       "[local]\ntlsVerify=não\ntlsFingerprint=00:11:22:33:44:55:66:77:88:99:aa:bb:cc:dd:ee:ff:00:11:22:33\n",
-                       false, true}),
+        EncryptionCase{
+            "localWithAFingerprint",
+            "[local]\ntlsVerify=não\ntlsFingerprint=00:11:22:33:44:55:66:77:88:99:aa:bb:cc:dd:ee:ff:00:11:22:33\n",
+            false, true}),
     support::CaseName());
 
 TEST(Settings, AFingerprintIsKeptAsItsDigits)
 {
     const OwnIni ini;
-    write(ini.path, "[cloud]\nserver=a,b\ntlsVerify=não\ntlsFingerprint=00:11:22:33:44:55:66:77:88:99:aa:bb:cc:dd:ee:ff:"
-                    "00:11:22:33 , " + QByteArray(40, 'f') + "\n");
+    write(ini.path,
+          "[cloud]\nserver=a,b\ntlsVerify=não\ntlsFingerprint=00:11:22:33:44:55:66:77:88:99:aa:bb:cc:dd:ee:ff:"
+          "00:11:22:33 , "
+              + QByteArray(40, 'f') + "\n");
     const app::Settings settings = app::Settings::loadFile(ini.path);
     EXPECT_EQ(settings.cloud.tlsFingerprint,
               QStringLiteral("00112233445566778899AABBCCDDEEFF00112233,") + QString(40, QLatin1Char('F')));
@@ -337,7 +341,8 @@ TEST_P(BadFiles, AreRefusedByLineKeyAndValue)
               QStringLiteral("Configuração inválida em %1:\n").arg(ini.path) + GetParam().problems);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, BadFiles,
+INSTANTIATE_TEST_SUITE_P(
+    Files, BadFiles,
     testing::Values(
         BadFileCase{"portWithALetter", "[local]\nport=33o6\n",
                     QStringLiteral("linha 2, [local] port=33o6: não é um número de 1 a 65535")},
@@ -350,22 +355,28 @@ INSTANTIATE_TEST_SUITE_P(Files, BadFiles,
         BadFileCase{"localServerListWithAnEmptyEntry", "[local]\nserver=a,,b\n",
                     QStringLiteral("linha 2, [local] server=a,,b: não é uma lista de servidores (A lista de servidores "
                                    "\"a,,b\" tem uma entrada vazia entre vírgulas)")},
-        BadFileCase{"portZero", "[cloud]\nport=0\n", QStringLiteral("linha 2, [cloud] port=0: não é um número de 1 a 65535")},
+        BadFileCase{"portZero", "[cloud]\nport=0\n",
+                    QStringLiteral("linha 2, [cloud] port=0: não é um número de 1 a 65535")},
         BadFileCase{"portNegative", "[cloud]\nport=-1\n",
                     QStringLiteral("linha 2, [cloud] port=-1: não é um número de 1 a 65535")},
-        BadFileCase{"portEmpty", "[cloud]\nport=\n", QStringLiteral("linha 2, [cloud] port=: não é um número de 1 a 65535")},
+        BadFileCase{"portEmpty", "[cloud]\nport=\n",
+                    QStringLiteral("linha 2, [cloud] port=: não é um número de 1 a 65535")},
         BadFileCase{"timeoutInWords", "[timeouts]\nconnect=dez\n",
                     QStringLiteral("linha 2, [timeouts] connect=dez: não é um número de 1 a 3600")},
         BadFileCase{"timeoutZero", "[timeouts]\nread=0\n",
                     QStringLiteral("linha 2, [timeouts] read=0: não é um número de 1 a 3600")},
         BadFileCase{"timeoutWithUnit", "[timeouts]\nwrite=30s\n",
                     QStringLiteral("linha 2, [timeouts] write=30s: não é um número de 1 a 3600")},
-        BadFileCase{"misspeltYes", "[cloud]\ntls=ture\n",
-                    QStringLiteral("linha 2, [cloud] tls=ture: não é sim nem não (true/false, sim/não, yes/no, on/off, 1/0)")},
+        BadFileCase{
+            "misspeltYes", "[cloud]\ntls=ture\n",
+            QStringLiteral("linha 2, [cloud] tls=ture: não é sim nem não (true/false, sim/não, yes/no, on/off, 1/0)")},
         BadFileCase{"emptyYesNo", "[cloud]\ntlsVerify=\n",
-                    QStringLiteral("linha 2, [cloud] tlsVerify=: não é sim nem não (true/false, sim/não, yes/no, on/off, 1/0)")},
-        BadFileCase{"compressInOtherWords", "[cloud]\ncompress=zlib\n",
-                    QStringLiteral("linha 2, [cloud] compress=zlib: não é sim nem não (true/false, sim/não, yes/no, on/off, 1/0)")},
+                    QStringLiteral(
+                        "linha 2, [cloud] tlsVerify=: não é sim nem não (true/false, sim/não, yes/no, on/off, 1/0)")},
+        BadFileCase{
+            "compressInOtherWords", "[cloud]\ncompress=zlib\n",
+            QStringLiteral(
+                "linha 2, [cloud] compress=zlib: não é sim nem não (true/false, sim/não, yes/no, on/off, 1/0)")},
         BadFileCase{"compressOfTheLocalServer", "[local]\ncompress=sim\n",
                     QStringLiteral("linha 2, [local] compress: chave desconhecida (as de [local] são server, port, "
                                    "database, user, password, password2, configFolder, tls, tlsVerify, tlsCa, "
@@ -386,14 +397,16 @@ INSTANTIATE_TEST_SUITE_P(Files, BadFiles,
                                    "duas")},
         // Neither the certificate nor its fingerprint checked: whoever is on
         // the way could stand in for the server.
-        BadFileCase{"unverifiedWithoutFingerprint", "[cloud]\nserver=nuvem.example\ntlsVerify=não\n",
-                    QStringLiteral("linha 3, [cloud] tlsVerify=não: só é aceito com a impressão digital do "
-                                   "certificado do servidor em tlsFingerprint (sem conferir nem uma nem outra, qualquer "
-                                   "um no caminho se passaria pelo servidor)")},
-        BadFileCase{"unverifiedLocalWithoutFingerprint", "[local]\ntls=sim\ntlsVerify=não\n",
-                    QStringLiteral("linha 3, [local] tlsVerify=não: só é aceito com a impressão digital do "
-                                   "certificado do servidor em tlsFingerprint (sem conferir nem uma nem outra, qualquer "
-                                   "um no caminho se passaria pelo servidor)")},
+        BadFileCase{
+            "unverifiedWithoutFingerprint", "[cloud]\nserver=nuvem.example\ntlsVerify=não\n",
+            QStringLiteral("linha 3, [cloud] tlsVerify=não: só é aceito com a impressão digital do "
+                           "certificado do servidor em tlsFingerprint (sem conferir nem uma nem outra, qualquer "
+                           "um no caminho se passaria pelo servidor)")},
+        BadFileCase{
+            "unverifiedLocalWithoutFingerprint", "[local]\ntls=sim\ntlsVerify=não\n",
+            QStringLiteral("linha 3, [local] tlsVerify=não: só é aceito com a impressão digital do "
+                           "certificado do servidor em tlsFingerprint (sem conferir nem uma nem outra, qualquer "
+                           "um no caminho se passaria pelo servidor)")},
         BadFileCase{"shortFingerprint", "[cloud]\ntlsFingerprint=AB:CD:EF\n",
                     QStringLiteral("linha 2, [cloud] tlsFingerprint=AB:CD:EF: não é uma impressão digital SHA-1 (40 "
                                    "algarismos hexadecimais, com ou sem \":\" entre os pares), nem uma lista delas "
@@ -401,26 +414,32 @@ INSTANTIATE_TEST_SUITE_P(Files, BadFiles,
         BadFileCase{"sha256Fingerprint", "[cloud]\ntlsFingerprint=" + QByteArray(64, 'a') + "\n",
                     QStringLiteral("linha 2, [cloud] tlsFingerprint=%1: não é uma impressão digital SHA-1 (40 "
                                    "algarismos hexadecimais, com ou sem \":\" entre os pares), nem uma lista delas "
-                                   "separadas por vírgula").arg(QString(64, QLatin1Char('a')))},
+                                   "separadas por vírgula")
+                        .arg(QString(64, QLatin1Char('a')))},
         BadFileCase{"fingerprintsForAnotherNumberOfServers",
-                    "[cloud]\nserver=a, b, c\ntlsVerify=não\ntlsFingerprint=" + QByteArray(40, '1') + "," + QByteArray(40, '2') + "\n",
+                    "[cloud]\nserver=a, b, c\ntlsVerify=não\ntlsFingerprint=" + QByteArray(40, '1') + ","
+                        + QByteArray(40, '2') + "\n",
                     QStringLiteral("linha 4, [cloud] tlsFingerprint: 2 impressões digitais para 3 servidor(es) em "
                                    "server; dê uma só, ou uma por servidor, na ordem da lista")},
-        BadFileCase{"misspeltSection", "[clould]\nserver=x\npassword=segredo\n",
-                    QStringLiteral("linha 1, [clould]: seção desconhecida (as seções são [local], [cloud] e [timeouts])")},
+        BadFileCase{
+            "misspeltSection", "[clould]\nserver=x\npassword=segredo\n",
+            QStringLiteral("linha 1, [clould]: seção desconhecida (as seções são [local], [cloud] e [timeouts])")},
         BadFileCase{"keyBeforeAnySection", "server=x\n[local]\n",
                     QStringLiteral("linha 1, server: chave fora de uma seção")},
         BadFileCase{"lineWithoutEquals", "[local]\nserver localhost\n",
                     QStringLiteral("linha 2: não é \"chave=valor\", \"[seção]\" nem um comentário")},
-        BadFileCase{"unclosedSection", "[local\n", QStringLiteral("linha 1: não é \"chave=valor\", \"[seção]\" nem um comentário")},
-        BadFileCase{"noKey", "[cloud]\n=segredo\n", QStringLiteral("linha 2: não é \"chave=valor\", \"[seção]\" nem um comentário")},
+        BadFileCase{"unclosedSection", "[local\n",
+                    QStringLiteral("linha 1: não é \"chave=valor\", \"[seção]\" nem um comentário")},
+        BadFileCase{"noKey", "[cloud]\n=segredo\n",
+                    QStringLiteral("linha 2: não é \"chave=valor\", \"[seção]\" nem um comentário")},
         BadFileCase{"sameKeyTwice", "[cloud]\npassword=a\n[local]\n[cloud]\nPassword=b\n",
                     QStringLiteral("linha 5, [cloud] Password: repetida (já aparece na linha 2)")},
         BadFileCase{"notUtf8", "[local]\ndatabase=escola\nuser=Jo\xE3o\n",
                     QStringLiteral("linha 3: o texto não está em UTF-8 (salve o arquivo com a codificação UTF-8)")},
-        BadFileCase{"everyProblemAtOnce", "[local]\nport=33o6\n[cloud]\ntls=ture\n",
-                    QStringLiteral("linha 2, [local] port=33o6: não é um número de 1 a 65535\n"
-                                   "linha 4, [cloud] tls=ture: não é sim nem não (true/false, sim/não, yes/no, on/off, 1/0)")}),
+        BadFileCase{
+            "everyProblemAtOnce", "[local]\nport=33o6\n[cloud]\ntls=ture\n",
+            QStringLiteral("linha 2, [local] port=33o6: não é um número de 1 a 65535\n"
+                           "linha 4, [cloud] tls=ture: não é sim nem não (true/false, sim/não, yes/no, on/off, 1/0)")}),
     support::CaseName());
 
 TEST(Settings, AFileTheEnvironmentNamesMustBeThereAndReadable)
@@ -531,8 +550,8 @@ TEST_P(InstalledExample, NamesEveryKeyCommentedWithItsDefault)
 }
 
 INSTANTIATE_TEST_SUITE_P(Packages, InstalledExample,
-    testing::Values(ExampleCase{"debian", PERALUZ_DEBIAN_EXAMPLE_INI, "/etc/peraluz"},
-                    ExampleCase{"windows", PERALUZ_WINDOWS_EXAMPLE_INI, "C:\\bkp"}),
-    support::CaseName());
+                         testing::Values(ExampleCase{"debian", PERALUZ_DEBIAN_EXAMPLE_INI, "/etc/peraluz"},
+                                         ExampleCase{"windows", PERALUZ_WINDOWS_EXAMPLE_INI, "C:\\bkp"}),
+                         support::CaseName());
 
 } // namespace

@@ -26,11 +26,11 @@ class StartupTest : public testing::Test, public WindowFixture {
 protected:
     QStringList announcementColumns()
     {
-        return dbs.localRows(QStringLiteral(
-            "select column_name from information_schema.columns where table_schema = '%1'"
-            " and table_name = 'cadcomunicado' and column_name in ('dtParaEnvio', 'envioImediato')"
-            " order by column_name")
-                                 .arg(dbs.localName()));
+        return dbs.localRows(
+            QStringLiteral("select column_name from information_schema.columns where table_schema = '%1'"
+                           " and table_name = 'cadcomunicado' and column_name in ('dtParaEnvio', 'envioImediato')"
+                           " order by column_name")
+                .arg(dbs.localName()));
     }
 };
 
@@ -38,12 +38,12 @@ TEST_F(StartupTest, OpensOnTheSchoolWithTheCurrentYearAndEveryClass)
 {
     const int year = QDate::currentDate().year();
     dbs.local(QStringLiteral(
-        "insert into cadempresa (fantasia, cnpj) values ('COLÉGIO SÃO JOSÉ', '12.345.678/0001-95');"
-        "insert into cadturmas values (1, '5º ANO B', 'VESPERTINO', %1), (2, '1º ANO A', 'MATUTINO', %1),"
-        " (3, '9º ANO A', 'MATUTINO', %2);"
-        "insert into cadcliente (codcli, cliente) values (10, 'BRUNO'), (11, 'ANA'), (12, 'CARLA');"
-        "insert into cadmatricula (codcli, periodoletivo, codturma, numchamada) values"
-        " (10, %1, 1, 1), (11, %1, 2, 1), (12, %2, 3, 1)")
+                  "insert into cadempresa (fantasia, cnpj) values ('COLÉGIO SÃO JOSÉ', '12.345.678/0001-95');"
+                  "insert into cadturmas values (1, '5º ANO B', 'VESPERTINO', %1), (2, '1º ANO A', 'MATUTINO', %1),"
+                  " (3, '9º ANO A', 'MATUTINO', %2);"
+                  "insert into cadcliente (codcli, cliente) values (10, 'BRUNO'), (11, 'ANA'), (12, 'CARLA');"
+                  "insert into cadmatricula (codcli, periodoletivo, codturma, numchamada) values"
+                  " (10, %1, 1, 1), (11, %1, 2, 1), (12, %2, 3, 1)")
                   .arg(year)
                   .arg(year - 1));
     QFile exe(exePath());
@@ -65,7 +65,8 @@ TEST_F(StartupTest, OpensOnTheSchoolWithTheCurrentYearAndEveryClass)
     QStringList classes;
     for (int i = 0; i < w.DBLookupComboBox1->count(); ++i)
         classes << w.DBLookupComboBox1->itemText(i);
-    EXPECT_EQ(classes, (QStringList{QStringLiteral(" << TODAS >> "), QStringLiteral("1º ANO A"), QStringLiteral("5º ANO B")}));
+    EXPECT_EQ(classes,
+              (QStringList{QStringLiteral(" << TODAS >> "), QStringLiteral("1º ANO A"), QStringLiteral("5º ANO B")}));
     EXPECT_EQ(w.DBLookupComboBox1->currentText(), QStringLiteral(" << TODAS >> "));
     EXPECT_EQ(w.qryAlunos.recordCount(), 2u);
     EXPECT_EQ(w.Label6->text(), QStringLiteral("QUANTIDADE: 02"));
@@ -89,11 +90,13 @@ TEST_F(StartupTest, BothPasswordsRejectedGiveOneWarningAndNothingElse)
     // no password.
     ASSERT_EQ(dialogs.shown.size(), 1) << dialogs.shown.join(QLatin1Char('\n')).toStdString();
     const QString shown = dialogs.shown.front();
-    EXPECT_TRUE(shown.startsWith(QStringLiteral("warn|Atenção|Não foi possível conectar ao banco de dados.\nServidor %1 (")
-                                     .arg(settings.local.server)))
+    EXPECT_TRUE(
+        shown.startsWith(QStringLiteral("warn|Atenção|Não foi possível conectar ao banco de dados.\nServidor %1 (")
+                             .arg(settings.local.server)))
         << shown.toStdString();
-    for (const QString& part : {QStringLiteral(", porta %1, banco %2 (").arg(settings.local.port).arg(settings.local.database),
-                                QStringLiteral(", usuário %1 (").arg(settings.local.user), QStringLiteral("Access denied")})
+    for (const QString& part :
+         {QStringLiteral(", porta %1, banco %2 (").arg(settings.local.port).arg(settings.local.database),
+          QStringLiteral(", usuário %1 (").arg(settings.local.user), QStringLiteral("Access denied")})
         EXPECT_TRUE(shown.contains(part)) << part.toStdString() << "\n" << shown.toStdString();
     EXPECT_FALSE(shown.contains(QStringLiteral("4061748")));
     EXPECT_TRUE(w.terminated());
@@ -144,9 +147,9 @@ TEST_F(StartupTest, AnyOtherFailureIsShownAndStopsTheSequenceWhereItWas)
 // folder, else in the fallback folder, else the stored name.
 struct FileCase {
     const char* name;
-    const char* exeFolder;      // nullptr: no file there
+    const char* exeFolder; // nullptr: no file there
     const char* fallbackFolder; // nullptr: no file there
-    const char* database;       // what the connection is given; "@" stands for the test database
+    const char* database; // what the connection is given; "@" stands for the test database
 };
 
 void PrintTo(const FileCase& c, std::ostream* out)
@@ -158,7 +161,9 @@ class ConfigurationFiles : public StartupTest, public testing::WithParamInterfac
 
 TEST_P(ConfigurationFiles, NameTheLocalDatabase)
 {
-    const auto content = [this](const char* text) { return QString::fromUtf8(text).replace(QLatin1Char('@'), dbs.localName()).toUtf8(); };
+    const auto content = [this](const char* text) {
+        return QString::fromUtf8(text).replace(QLatin1Char('@'), dbs.localName()).toUtf8();
+    };
     if (GetParam().exeFolder)
         writeExeFile(QStringLiteral("banco.txt"), content(GetParam().exeFolder));
     if (GetParam().fallbackFolder)
@@ -169,15 +174,14 @@ TEST_P(ConfigurationFiles, NameTheLocalDatabase)
 }
 
 INSTANTIATE_TEST_SUITE_P(BancoTxt, ConfigurationFiles,
-    testing::Values(
-        FileCase{"executableFolderFirst", "@", "outro", "@"},
-        FileCase{"fallbackWhenTheExecutableFolderHasNone", nullptr, "@", "@"},
-        FileCase{"storedNameWhenNeitherHasOne", nullptr, nullptr, "guardado"},
-        FileCase{"anEmptyFileStillCounts", "", "@", ""},
-        FileCase{"onlyTheFirstLine", "@\nsegunda linha\n", nullptr, "@"},
-        FileCase{"windowsLineEnd", "@\r\nsegunda", nullptr, "@"},
-        FileCase{"blanksAreKept", " @ ", nullptr, " @ "}),
-    support::CaseName());
+                         testing::Values(FileCase{"executableFolderFirst", "@", "outro", "@"},
+                                         FileCase{"fallbackWhenTheExecutableFolderHasNone", nullptr, "@", "@"},
+                                         FileCase{"storedNameWhenNeitherHasOne", nullptr, nullptr, "guardado"},
+                                         FileCase{"anEmptyFileStillCounts", "", "@", ""},
+                                         FileCase{"onlyTheFirstLine", "@\nsegunda linha\n", nullptr, "@"},
+                                         FileCase{"windowsLineEnd", "@\r\nsegunda", nullptr, "@"},
+                                         FileCase{"blanksAreKept", " @ ", nullptr, " @ "}),
+                         support::CaseName());
 
 // What Notepad writes when told to save as "UTF-8 com BOM" or "Unicode":
 // the byte-order mark says how the text is written and is no part of the
@@ -209,9 +213,10 @@ TEST_P(NotepadEncodings, GiveTheNameWithoutTheByteOrderMark)
 }
 
 INSTANTIATE_TEST_SUITE_P(SysEBancoTxt, NotepadEncodings,
-    testing::Values(EncodingCase{"utf8", QStringConverter::Utf8}, EncodingCase{"utf16LittleEndian", QStringConverter::Utf16LE},
-                    EncodingCase{"utf16BigEndian", QStringConverter::Utf16BE}),
-    support::CaseName());
+                         testing::Values(EncodingCase{"utf8", QStringConverter::Utf8},
+                                         EncodingCase{"utf16LittleEndian", QStringConverter::Utf16LE},
+                                         EncodingCase{"utf16BigEndian", QStringConverter::Utf16BE}),
+                         support::CaseName());
 
 TEST_F(StartupTest, SysTxtNamesTheServerTheSameWay)
 {
@@ -282,8 +287,8 @@ TEST_F(StartupTest, AMissingCloudSettingIsNamedWhenTheCloudIsFirstUsed)
     w.qryLista.setSql({QStringLiteral("SELECT * FROM cadaparelho")});
     w.guarded([&] { w.qryLista.open(); });
     ASSERT_EQ(dialogs.shown.size(), 1);
-    EXPECT_TRUE(dialogs.shown[0].startsWith(QStringLiteral(
-        "error|peraluz|A conexão com a nuvem não está configurada: falta \"cloud/server\" em ")))
+    EXPECT_TRUE(dialogs.shown[0].startsWith(
+        QStringLiteral("error|peraluz|A conexão com a nuvem não está configurada: falta \"cloud/server\" em ")))
         << dialogs.shown[0].toStdString();
     EXPECT_FALSE(dialogs.shown[0].contains(settings.cloud.password));
 }
@@ -306,13 +311,12 @@ TEST_P(ErrorBoxText, GetsAFullStopWhenItsLastCharacterComesAfterOne)
     EXPECT_EQ(TfrmCadAparelho::errorText(QString::fromUtf8(GetParam().message)), QString::fromUtf8(GetParam().shown));
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, ErrorBoxText,
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ErrorBoxText,
     testing::Values(ErrorTextCase{"letter", "qryLista: Field 'imei' not found", "qryLista: Field 'imei' not found."},
-                    ErrorTextCase{"fullStop", "Fim.", "Fim."},
-                    ErrorTextCase{"exclamation", "Erro!", "Erro!"},
+                    ErrorTextCase{"fullStop", "Fim.", "Fim."}, ErrorTextCase{"exclamation", "Erro!", "Erro!"},
                     ErrorTextCase{"closingParenthesis", "(erro)", "(erro)"},
-                    ErrorTextCase{"digit", "Found 0", "Found 0."},
-                    ErrorTextCase{"slash", "a/", "a/."},
+                    ErrorTextCase{"digit", "Found 0", "Found 0."}, ErrorTextCase{"slash", "a/", "a/."},
                     ErrorTextCase{"empty", "", ""}),
     support::CaseName());
 

@@ -1,7 +1,7 @@
 // The boxes the school sees speak Portuguese, Qt's own buttons included.
 
-#include "app/Dialogs.h"
 #include "app/Translations.h"
+#include "app/Dialogs.h"
 
 #include <gtest/gtest.h>
 
@@ -91,7 +91,8 @@ TEST(Portuguese, TheCalendarNamesMonthsAndDaysInPortuguese)
     picker.setCalendarPopup(true);
     ASSERT_NE(picker.calendarWidget(), nullptr);
     EXPECT_EQ(picker.calendarWidget()->locale().monthName(3), QStringLiteral("março"));
-    EXPECT_EQ(picker.calendarWidget()->locale().dayName(5, QLocale::ShortFormat).toLower().left(3), QStringLiteral("sex"));
+    EXPECT_EQ(picker.calendarWidget()->locale().dayName(5, QLocale::ShortFormat).toLower().left(3),
+              QStringLiteral("sex"));
 }
 
 } // namespace

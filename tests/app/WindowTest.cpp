@@ -39,23 +39,37 @@ TEST_F(WindowTest, HasItsFixedSizeTabsAndTexts)
     QStringList tabs;
     for (int i = 0; i < w.PageControl1->count(); ++i)
         tabs << w.PageControl1->tabText(i);
-    EXPECT_EQ(tabs, (QStringList{QStringLiteral("CADASTROS"), QStringLiteral("COMUNICADOS"), QStringLiteral("ENVIAR NOTAS")}));
+    EXPECT_EQ(tabs, (QStringList{QStringLiteral("CADASTROS"), QStringLiteral("COMUNICADOS"),
+                                 QStringLiteral("ENVIAR NOTAS")}));
 
-    const QStringList texts{
-        w.Label2->text(), w.CheckBox2->text(), w.Label15->text(), w.Label7->text(), w.Button1->text(),
-        w.Label1->text(), w.btnAplicarTelefones->text(), w.APLICARESSEIMEINOCADASTRODEALUNOS1->text(),
-        w.Label3->text(), w.Label4->text(), w.Label11->text(), w.Label10->text(), w.btnEnviarMensagens->text(),
-        w.Label5->text(), w.Button4->text(), w.btnEnviarNotas->text(), w.CheckBox1->text(), w.Label16->text()};
-    EXPECT_EQ(texts, (QStringList{
-                         QStringLiteral("PERÍODO LETIVO"), QStringLiteral("USAR TEMPORIZADOR"), QStringLiteral("01:00:00"),
-                         QStringLiteral("LICENCIADO PARA:"), QStringLiteral("PESQUISAR"),
-                         QStringLiteral("DIGITE O NOME OU TELEFONE DO RESPONSÁVEL"),
-                         QStringLiteral("APLICAR TELEFONES NO CADASTRO DE TODOS OS ALUNOS"),
-                         QStringLiteral("APLICAR ESSE IMEI NO CADASTRO DE ALUNOS"), QStringLiteral("TURMAS"),
-                         QStringLiteral("DIGITE O NOME DO ALUNO"), QStringLiteral("OPÇÕES DE ENVIO"),
-                         QStringLiteral("DT.ENVIO"), QStringLiteral("ENVIAR MENSAGEM"), QStringLiteral("MENSAGEM"),
-                         QStringLiteral("LIMPAR MENSAGEM"), QStringLiteral("ENVIAR NOTAS PARA A NUVEM"),
-                         QStringLiteral("Encerrar o sistema ao terminar"), QStringLiteral("ERROS")}));
+    const QStringList texts{w.Label2->text(),
+                            w.CheckBox2->text(),
+                            w.Label15->text(),
+                            w.Label7->text(),
+                            w.Button1->text(),
+                            w.Label1->text(),
+                            w.btnAplicarTelefones->text(),
+                            w.APLICARESSEIMEINOCADASTRODEALUNOS1->text(),
+                            w.Label3->text(),
+                            w.Label4->text(),
+                            w.Label11->text(),
+                            w.Label10->text(),
+                            w.btnEnviarMensagens->text(),
+                            w.Label5->text(),
+                            w.Button4->text(),
+                            w.btnEnviarNotas->text(),
+                            w.CheckBox1->text(),
+                            w.Label16->text()};
+    EXPECT_EQ(texts,
+              (QStringList{QStringLiteral("PERÍODO LETIVO"), QStringLiteral("USAR TEMPORIZADOR"),
+                           QStringLiteral("01:00:00"), QStringLiteral("LICENCIADO PARA:"), QStringLiteral("PESQUISAR"),
+                           QStringLiteral("DIGITE O NOME OU TELEFONE DO RESPONSÁVEL"),
+                           QStringLiteral("APLICAR TELEFONES NO CADASTRO DE TODOS OS ALUNOS"),
+                           QStringLiteral("APLICAR ESSE IMEI NO CADASTRO DE ALUNOS"), QStringLiteral("TURMAS"),
+                           QStringLiteral("DIGITE O NOME DO ALUNO"), QStringLiteral("OPÇÕES DE ENVIO"),
+                           QStringLiteral("DT.ENVIO"), QStringLiteral("ENVIAR MENSAGEM"), QStringLiteral("MENSAGEM"),
+                           QStringLiteral("LIMPAR MENSAGEM"), QStringLiteral("ENVIAR NOTAS PARA A NUVEM"),
+                           QStringLiteral("Encerrar o sistema ao terminar"), QStringLiteral("ERROS")}));
 
     EXPECT_FALSE(w.CheckBox1->isChecked());
     EXPECT_FALSE(w.CheckBox2->isChecked());
@@ -164,7 +178,8 @@ TEST_P(TrayPresses, ADoubleClickWithAnyButtonBringsTheWindowBack)
     EXPECT_EQ(w.isVisible(), GetParam().back);
 }
 
-INSTANTIATE_TEST_SUITE_P(Tray, TrayPresses,
+INSTANTIATE_TEST_SUITE_P(
+    Tray, TrayPresses,
     testing::Values(TrayPress{"left", {QSystemTrayIcon::Trigger, QSystemTrayIcon::DoubleClick}, true},
                     TrayPress{"right", {QSystemTrayIcon::Context, QSystemTrayIcon::Context}, true},
                     TrayPress{"middle", {QSystemTrayIcon::MiddleClick, QSystemTrayIcon::MiddleClick}, true},

@@ -90,10 +90,13 @@ bool clusterSize(int size)
             observer.settings() = node(n);
             observer.settings().connectTimeout = 2;
             try {
-                const QByteArray value = observer.query(QStringLiteral("select variable_value from"
-                    " information_schema.GLOBAL_STATUS where variable_name = 'wsrep_cluster_size'"))
-                                             .value(0, 0)
-                                             ->toByteArray();
+                const QByteArray value =
+                    observer
+                        .query(QStringLiteral(
+                            "select variable_value from"
+                            " information_schema.GLOBAL_STATUS where variable_name = 'wsrep_cluster_size'"))
+                        .value(0, 0)
+                        ->toByteArray();
                 if (value.toInt() != size)
                     all = false;
             } catch (const db::Error&) {
@@ -189,25 +192,26 @@ void loadSchool(support::TestDatabases& dbs, int school, int students, int subje
     const QString formatted = QStringLiteral("%1.%2.%3/%4-%5")
                                   .arg(digits.mid(0, 2), digits.mid(2, 3), digits.mid(5, 3), digits.mid(8, 4),
                                        digits.mid(12, 2));
-    dbs.local(QStringLiteral(
-        "insert into cadempresa (fantasia, cnpj) values ('ESCOLA %4', '%5');"
-        "insert into cadparametos (DtDigBimestre1, DtDigBimestre2, DtDigBimestre3, DtDigBimestre4,"
-        " DtDigResultadoFinal, DtLimDigPremio) values ('%1-04-12', '%1-06-20', NULL, '%1-11-20', '%1-12-15', NULL);"
-        "insert into cadturmas values (1, '1º ANO A', 'manhã', %1), (2, '2º ANO B', 'tarde', %1);"
-        "insert into caddisciplina select seq, concat('DISCIPLINA ', seq), seq from seq_1_to_%3;"
-        "insert into cadcliente (codcli, cliente, telmae, IMEIPai)"
-        " select seq, concat('ALUNO ', seq, ' DA ESCOLA %4'), concat('9', lpad(seq, 4, '0'), '-', lpad(seq, 4, '0')),"
-        " concat('35', lpad(seq, 6, '0')) from seq_1_to_%2;"
-        "insert into cadmatricula (codcli, periodoletivo, codturma, numchamada) select seq, %1, 1 + seq mod 2, seq"
-        " from seq_1_to_%2;"
-        "insert into notas (codcli, coddisciplina, codturma, codperiodo, m1, m2, m3, m4, media, recuperacao, premio, situacao)"
-        " select a.seq, d.seq, 1 + a.seq mod 2, %1, ((a.seq * 7 + d.seq * 3 + %4) mod 101) / 10, NULL, NULL, 9.5,"
-        " ((a.seq * 3 + d.seq) mod 101) / 10, NULL, NULL, 'APROVADO' from seq_1_to_%2 a, seq_1_to_%3 d")
-                  .arg(QDate::currentDate().year())
-                  .arg(students)
-                  .arg(subjects)
-                  .arg(school)
-                  .arg(formatted));
+    dbs.local(
+        QStringLiteral(
+            "insert into cadempresa (fantasia, cnpj) values ('ESCOLA %4', '%5');"
+            "insert into cadparametos (DtDigBimestre1, DtDigBimestre2, DtDigBimestre3, DtDigBimestre4,"
+            " DtDigResultadoFinal, DtLimDigPremio) values ('%1-04-12', '%1-06-20', NULL, '%1-11-20', '%1-12-15', NULL);"
+            "insert into cadturmas values (1, '1º ANO A', 'manhã', %1), (2, '2º ANO B', 'tarde', %1);"
+            "insert into caddisciplina select seq, concat('DISCIPLINA ', seq), seq from seq_1_to_%3;"
+            "insert into cadcliente (codcli, cliente, telmae, IMEIPai)"
+            " select seq, concat('ALUNO ', seq, ' DA ESCOLA %4'), concat('9', lpad(seq, 4, '0'), '-', lpad(seq, 4, '0')),"
+            " concat('35', lpad(seq, 6, '0')) from seq_1_to_%2;"
+            "insert into cadmatricula (codcli, periodoletivo, codturma, numchamada) select seq, %1, 1 + seq mod 2, seq"
+            " from seq_1_to_%2;"
+            "insert into notas (codcli, coddisciplina, codturma, codperiodo, m1, m2, m3, m4, media, recuperacao, premio, situacao)"
+            " select a.seq, d.seq, 1 + a.seq mod 2, %1, ((a.seq * 7 + d.seq * 3 + %4) mod 101) / 10, NULL, NULL, 9.5,"
+            " ((a.seq * 3 + d.seq) mod 101) / 10, NULL, NULL, 'APROVADO' from seq_1_to_%2 a, seq_1_to_%3 d")
+            .arg(QDate::currentDate().year())
+            .arg(students)
+            .arg(subjects)
+            .arg(school)
+            .arg(formatted));
 }
 
 } // namespace cluster

@@ -44,10 +44,11 @@ public:
         if (tentativas <= conflitos_) {
             // A value of its own each time: an update that changes nothing
             // writes nothing, and meets nobody.
-            nuvem_.run(1, QStringLiteral("update notas set situacao = 'ALTERADA NO NÓ 2, %2' where cnpj = '%1' order by id"
-                                         " limit 1")
-                              .arg(cnpj_)
-                              .arg(tentativas));
+            nuvem_.run(1,
+                       QStringLiteral("update notas set situacao = 'ALTERADA NO NÓ 2, %2' where cnpj = '%1' order by id"
+                                      " limit 1")
+                           .arg(cnpj_)
+                           .arg(tentativas));
         }
     }
 
@@ -81,7 +82,7 @@ TEST_P(ConflictAtCommit, IsRetriedFromTheExtractedRowsABoundedNumberOfTimes)
     const QString cnpj = cluster::cnpj(1);
     nuvem.run(0, QStringLiteral("insert into notas (cnpj, cliente, situacao) values ('%1', 'ANTIGA 1', 'ANTIGA'),"
                                 " ('%1', 'ANTIGA 2', 'ANTIGA'), ('99999999000199', 'OUTRA ESCOLA', 'DE OUTRA')")
-                  .arg(cnpj));
+                     .arg(cnpj));
 
     db::Connection local(QStringLiteral("ConexaoLocal"));
     local.settings() = escola.localSettings();
@@ -91,8 +92,8 @@ TEST_P(ConflictAtCommit, IsRetriedFromTheExtractedRowsABoundedNumberOfTimes)
     grades::Publicacao publicacao(local, remota, andamento, jobs::semConcorrencia());
 
     const QString ano = QString::number(QDate::currentDate().year());
-    const QString daEscola = QStringLiteral("select cliente, situacao from notas where cnpj = '%1' order by cliente, disciplina")
-                                 .arg(cnpj);
+    const QString daEscola =
+        QStringLiteral("select cliente, situacao from notas where cnpj = '%1' order by cliente, disciplina").arg(cnpj);
     if (GetParam().published) {
         ASSERT_NO_THROW(publicacao.executar(ano));
         const QStringList rows = nuvem.rows(2, daEscola);
@@ -119,9 +120,8 @@ TEST_P(ConflictAtCommit, IsRetriedFromTheExtractedRowsABoundedNumberOfTimes)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cluster, ConflictAtCommit,
-    testing::Values(Conflict{"once", 1, true, 2},
-                    Conflict{"twice", 2, true, 3},
-                    Conflict{"everyTime", 100, false, 3}),
-    support::CaseName());
+                         testing::Values(Conflict{"once", 1, true, 2}, Conflict{"twice", 2, true, 3},
+                                         Conflict{"everyTime", 100, false, 3}),
+                         support::CaseName());
 
 } // namespace

@@ -33,8 +33,9 @@ bool untilRunning(int n, const QString& condition)
 {
     db::Connection observer;
     observer.settings() = cluster::node(n);
-    const QString count = QStringLiteral("select count(*) from information_schema.PROCESSLIST where ID <> connection_id()"
-                                         " and (%1)")
+    const QString count = QStringLiteral(
+                              "select count(*) from information_schema.PROCESSLIST where ID <> connection_id()"
+                              " and (%1)")
                               .arg(condition);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (std::chrono::steady_clock::now() < deadline) {
@@ -49,14 +50,15 @@ TEST(ExactlyOnceOnCluster, TheQuestionAfterAFaultOnAnotherNodeReadsWhatTheCluste
 {
     support::TestDatabases escola;
     cluster::CloudOnCluster nuvem;
-    escola.local(QStringLiteral(
-        "alter table cadcomunicado add dtParaEnvio date;"
-        "alter table cadcomunicado add envioImediato char(1) default 'N';"
-        "insert into cadcomunicado (Comunicado, dtComunicado, HrComunicado, Ativo, CodCli, IMEI, cnpj, envioImediato, Enviado)"
-        " select concat('Aviso ', seq, ': reunião de pais'), curdate(), '14:05:09', 'S', seq,"
-        " concat('35', lpad(seq, 6, '0')), '%2', 'S', 'N' from seq_1_to_%1")
-                     .arg(queued)
-                     .arg(cluster::cnpj(1)));
+    escola.local(
+        QStringLiteral(
+            "alter table cadcomunicado add dtParaEnvio date;"
+            "alter table cadcomunicado add envioImediato char(1) default 'N';"
+            "insert into cadcomunicado (Comunicado, dtComunicado, HrComunicado, Ativo, CodCli, IMEI, cnpj, envioImediato, Enviado)"
+            " select concat('Aviso ', seq, ': reunião de pais'), curdate(), '14:05:09', 'S', seq,"
+            " concat('35', lpad(seq, 6, '0')), '%2', 'S', 'N' from seq_1_to_%1")
+            .arg(queued)
+            .arg(cluster::cnpj(1)));
     // The school's server refuses the marking: the rows stay in the cloud,
     // pending here, and recorded as in flight.
     escola.localStatement(QStringLiteral(

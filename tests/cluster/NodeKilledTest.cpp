@@ -41,7 +41,8 @@ TEST(NodeKilled, InTheMiddleOfAPublicationLeavesTheOldGradesAndTheNextRunGoesThr
     cluster::loadSchool(escola, 3, 5, 4);
     cluster::CloudOnCluster nuvem;
     const QString cnpj = cluster::cnpj(3);
-    nuvem.run(0, QStringLiteral("insert into notas (cnpj, cliente) values ('%1', 'ANTIGA 1'), ('%1', 'ANTIGA 2')").arg(cnpj));
+    nuvem.run(
+        0, QStringLiteral("insert into notas (cnpj, cliente) values ('%1', 'ANTIGA 1'), ('%1', 'ANTIGA 2')").arg(cnpj));
     const QString daEscola = QStringLiteral("select cliente from notas where cnpj = '%1' order by cliente").arg(cnpj);
     for (int n = 0; n < cluster::nodes; ++n)
         ASSERT_EQ(nuvem.rows(n, daEscola).size(), 2);
@@ -59,8 +60,7 @@ TEST(NodeKilled, InTheMiddleOfAPublicationLeavesTheOldGradesAndTheNextRunGoesThr
             << "nó " << n;
     }
 
-    support::HeadlessProcess seguinte(
-        support::HeadlessProcess::programUnderTest(QStringLiteral(PERALUZ_EXECUTABLE)));
+    support::HeadlessProcess seguinte(support::HeadlessProcess::programUnderTest(QStringLiteral(PERALUZ_EXECUTABLE)));
     db::ConnectionSettings lista = nuvem.on(1);
     lista.server = QStringLiteral("%1:%2, %1:%3").arg(lista.server).arg(nuvem.on(0).port).arg(nuvem.on(1).port);
     ASSERT_TRUE(seguinte.configure(escola.localSettings(), lista, {2, 60, 60}));

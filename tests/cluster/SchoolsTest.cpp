@@ -40,10 +40,11 @@ TEST(Schools, FiftyPublishingAtOnceThroughEveryNodeLeaveEachGradeOnceOnEveryNode
     for (auto& execucao : execucoes)
         execucao->start({QStringLiteral("--ciclo")});
     for (int escola = 0; escola < schools; ++escola) {
-        const support::HeadlessProcess::Result result =
-            execucoes[static_cast<std::size_t>(escola)]->finish(std::chrono::minutes(4));
+        const support::HeadlessProcess::Result result = execucoes[static_cast<std::size_t>(escola)]->finish(
+            std::chrono::minutes(4));
         EXPECT_TRUE(result.finished) << escola;
-        EXPECT_EQ(result.exitCode, 0) << "escola " << escola << ":\n" << result.out.toStdString() << result.err.toStdString();
+        EXPECT_EQ(result.exitCode, 0) << "escola " << escola << ":\n"
+                                      << result.out.toStdString() << result.err.toStdString();
     }
 
     QStringList expected;
@@ -51,7 +52,8 @@ TEST(Schools, FiftyPublishingAtOnceThroughEveryNodeLeaveEachGradeOnceOnEveryNode
         expected << QStringLiteral("%1|%2|%2").arg(cluster::cnpj(escola)).arg(students * subjects);
     const QString perSchool = QStringLiteral(
         "select cnpj, count(*), count(distinct cliente, disciplina) from notas group by cnpj order by cnpj");
-    const QString everyRow = QStringLiteral("select id, cnpj, cliente, disciplina, media, m1, turma from notas order by id");
+    const QString everyRow = QStringLiteral(
+        "select id, cnpj, cliente, disciplina, media, m1, turma from notas order by id");
     const QStringList onFirst = nuvem.rows(0, everyRow);
     EXPECT_EQ(onFirst.size(), schools * students * subjects);
     for (int n = 0; n < cluster::nodes; ++n) {

@@ -28,19 +28,20 @@ protected:
     {
         const int year = QDate::currentDate().year();
         dbs.local(QStringLiteral(
-            "insert into cadempresa (fantasia, cnpj) values ('ESCOLA', '12.345.678/0001-95');"
-            "insert into cadparametos (DtDigBimestre1) values (NULL);"
-            "insert into cadturmas values (1, '1º ANO A', 'MATUTINO', %1);"
-            "insert into caddisciplina values (1, 'MATEMÁTICA', 1);"
-            "insert into cadcliente (codcli, cliente, telpai) values (1, 'ANA', '98765-4321');"
-            "insert into cadmatricula (codcli, periodoletivo, codturma) values (1, %1, 1);"
-            "insert into notas (codcli, coddisciplina, codturma, codperiodo, m1) values (1, 1, 1, %1, 7.5)")
+                      "insert into cadempresa (fantasia, cnpj) values ('ESCOLA', '12.345.678/0001-95');"
+                      "insert into cadparametos (DtDigBimestre1) values (NULL);"
+                      "insert into cadturmas values (1, '1º ANO A', 'MATUTINO', %1);"
+                      "insert into caddisciplina values (1, 'MATEMÁTICA', 1);"
+                      "insert into cadcliente (codcli, cliente, telpai) values (1, 'ANA', '98765-4321');"
+                      "insert into cadmatricula (codcli, periodoletivo, codturma) values (1, %1, 1);"
+                      "insert into notas (codcli, coddisciplina, codturma, codperiodo, m1) values (1, 1, 1, %1, 7.5)")
                       .arg(year));
-        dbs.cloud(QStringLiteral("insert into cadaparelho (imei, tel, responsavel) values ('351111', '98765-4321', 'PAI')"));
+        dbs.cloud(
+            QStringLiteral("insert into cadaparelho (imei, tel, responsavel) values ('351111', '98765-4321', 'PAI')"));
     }
     std::vector<QWidget*> locked()
     {
-        return {window->SpinEdit1, window->Button1, window->Edit1, window->btnAplicarTelefones,
+        return {window->SpinEdit1,          window->Button1,       window->Edit1, window->btnAplicarTelefones,
                 window->btnEnviarMensagens, window->btnEnviarNotas};
     }
     int enabledControls()

@@ -15,8 +15,8 @@
 #include <QProcessEnvironment>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include <chrono>
@@ -49,15 +49,18 @@ class Countdown : public testing::TestWithParam<StepCase> {};
 
 TEST_P(Countdown, TakesOneSecondAndKeepsTwoDigitHours)
 {
-    EXPECT_EQ(TfrmCadAparelho::GerarTimer(QTime::fromString(QString::fromUtf8(GetParam().from), QStringLiteral("hh:mm:ss"))),
+    EXPECT_EQ(TfrmCadAparelho::GerarTimer(
+                  QTime::fromString(QString::fromUtf8(GetParam().from), QStringLiteral("hh:mm:ss"))),
               QString::fromUtf8(GetParam().to));
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, Countdown,
-    testing::Values(StepCase{"fromTheHour", "01:00:00", "00:59:59"}, StepCase{"toZero", "00:00:01", "00:00:00"},
-                    StepCase{"acrossAMinute", "00:30:00", "00:29:59"}, StepCase{"twoDigitHours", "10:00:00", "09:59:59"},
-                    StepCase{"lateHours", "23:59:59", "23:59:58"}),
-    support::CaseName());
+                         testing::Values(StepCase{"fromTheHour", "01:00:00", "00:59:59"},
+                                         StepCase{"toZero", "00:00:01", "00:00:00"},
+                                         StepCase{"acrossAMinute", "00:30:00", "00:29:59"},
+                                         StepCase{"twoDigitHours", "10:00:00", "09:59:59"},
+                                         StepCase{"lateHours", "23:59:59", "23:59:58"}),
+                         support::CaseName());
 
 TEST_F(CicloTest, TickingTheBoxLocksTheControlsAndStartsTheCount)
 {
@@ -120,7 +123,8 @@ TEST_F(CicloTest, AFailingRunStaysDueAndTheNextTickTriesAgain)
     window->Label15->setText(QStringLiteral("00:00:00"));
     window->Timer1Timer();
     ASSERT_EQ(dialogs.shown.size(), 1);
-    EXPECT_TRUE(dialogs.shown[0].startsWith(QStringLiteral("error|peraluz|Can't connect"))) << dialogs.shown[0].toStdString();
+    EXPECT_TRUE(dialogs.shown[0].startsWith(QStringLiteral("error|peraluz|Can't connect")))
+        << dialogs.shown[0].toStdString();
     EXPECT_TRUE(pauses.empty());
     EXPECT_EQ(window->Label15->text(), QStringLiteral("00:00:00"));
 
@@ -160,7 +164,8 @@ TEST_F(CicloTest, TicksAndButtonsDuringARunStartNothing)
     window->Timer1Timer();
     EXPECT_EQ(nestedTicks, 1);
     EXPECT_EQ(pauses.size(), 3u);
-    EXPECT_EQ(dialogs.shown, QStringList{QStringLiteral("warn|Atenção|Aguarde: outra tarefa ainda está em andamento.")});
+    EXPECT_EQ(dialogs.shown,
+              QStringList{QStringLiteral("warn|Atenção|Aguarde: outra tarefa ainda está em andamento.")});
     EXPECT_EQ(progress(), QStringLiteral("1 notas, 0 comunicados, IMEIPai 351111"));
 }
 
@@ -206,15 +211,16 @@ TEST_F(HeadlessRun, PublishesEverythingAndSaysSo)
     EXPECT_EQ(run({QStringLiteral("--ciclo")}), 0) << err.toStdString();
     EXPECT_EQ(err, QString());
     EXPECT_EQ(unstamped, 0);
-    EXPECT_EQ(out, configLine() + QStringLiteral("Peraluz: execução automática do período letivo %1\n"
-                                  "Gravando os IMEIs dos aparelhos nos alunos...\n"
-                                  "  1 aparelho(s) verificado(s), 1 IMEI(s) gravado(s) em alunos\n"
-                                  "Enviando os comunicados pendentes...\n"
-                                  "  1 comunicado(s) enviado(s)\n"
-                                  "Publicando as notas...\n"
-                                  "  1 nota(s) publicada(s)\n"
-                                  "Concluído.\n")
-                       .arg(QDate::currentDate().year()));
+    EXPECT_EQ(out, configLine()
+                       + QStringLiteral("Peraluz: execução automática do período letivo %1\n"
+                                        "Gravando os IMEIs dos aparelhos nos alunos...\n"
+                                        "  1 aparelho(s) verificado(s), 1 IMEI(s) gravado(s) em alunos\n"
+                                        "Enviando os comunicados pendentes...\n"
+                                        "  1 comunicado(s) enviado(s)\n"
+                                        "Publicando as notas...\n"
+                                        "  1 nota(s) publicada(s)\n"
+                                        "Concluído.\n")
+                             .arg(QDate::currentDate().year()));
     EXPECT_EQ(progress(), QStringLiteral("1 notas, 1 comunicados, IMEIPai 351111"));
 
     // The slot holds the device already: nothing to write, and it says so.
@@ -248,7 +254,8 @@ TEST_F(HeadlessRun, TheFirstLineSaysWhichFileNamedTheSchoolsDatabase)
 
 TEST_F(HeadlessRun, TheYearComesFromTheCommandLine)
 {
-    EXPECT_EQ(run({QStringLiteral("--ciclo"), QStringLiteral("--ano"), QStringLiteral("2019")}), 0) << err.toStdString();
+    EXPECT_EQ(run({QStringLiteral("--ciclo"), QStringLiteral("--ano"), QStringLiteral("2019")}), 0)
+        << err.toStdString();
     EXPECT_TRUE(out.startsWith(configLine() + QStringLiteral("Peraluz: execução automática do período letivo 2019\n")))
         << out.toStdString();
     EXPECT_EQ(progress(), QStringLiteral("0 notas, 0 comunicados, IMEIPai -"));
@@ -292,8 +299,9 @@ TEST_F(HeadlessRun, APlainTextCloudElsewhereIsSaidOnTheFirstLine)
         cloud.tls = false;
     });
     run({QStringLiteral("--ciclo")});
-    EXPECT_TRUE(out.startsWith(configLine().chopped(1)
-                               + QStringLiteral("; atenção: a conexão com a nuvem (192.0.2.1) não é criptografada (tls=não)\n")))
+    EXPECT_TRUE(out.startsWith(
+        configLine().chopped(1)
+        + QStringLiteral("; atenção: a conexão com a nuvem (192.0.2.1) não é criptografada (tls=não)\n")))
         << out.toStdString();
 }
 
@@ -352,9 +360,9 @@ TEST_F(HeadlessRun, UnderSystemdEachLineCarriesItsPriority)
 // nothing in a server's text can pass for a line of the run's own.
 TEST_F(HeadlessRun, TheLinesOfAMessageAfterItsFirstAreIndented)
 {
-    dbs.cloudStatement(QStringLiteral(
-        "create trigger recusa before insert on notas for each row"
-        " signal sqlstate 'HY000' set mysql_errno = 1142, message_text = 'recusado\nConcluído.'"));
+    dbs.cloudStatement(
+        QStringLiteral("create trigger recusa before insert on notas for each row"
+                       " signal sqlstate 'HY000' set mysql_errno = 1142, message_text = 'recusado\nConcluído.'"));
     run({QStringLiteral("--ciclo")});
     EXPECT_TRUE(err.contains(QStringLiteral("recusado\n  Concluído."))) << err.toStdString();
     EXPECT_FALSE(err.contains(QStringLiteral("\nConcluído."))) << err.toStdString();
@@ -362,16 +370,18 @@ TEST_F(HeadlessRun, TheLinesOfAMessageAfterItsFirstAreIndented)
 
 TEST_F(HeadlessRun, AnUnreachableLocalDatabaseIsAnError)
 {
-    configure([](db::ConnectionSettings& local, db::ConnectionSettings&) { local.password = QStringLiteral("errada"); });
+    configure(
+        [](db::ConnectionSettings& local, db::ConnectionSettings&) { local.password = QStringLiteral("errada"); });
     EXPECT_EQ(run({QStringLiteral("--ciclo")}), 4);
     // What was tried, where each value came from, and the server's answer.
     const db::ConnectionSettings local = dbs.localSettings();
     const QString from = QStringLiteral("de ") + peraluz.configPath();
-    EXPECT_TRUE(err.startsWith(QStringLiteral("Atenção: Não foi possível conectar ao banco de dados.\n  Servidor %1 (%2), "
-                                              "porta %3, banco %4 (%2), usuário %5 (%2): Access denied")
-                                   .arg(local.server, from)
-                                   .arg(local.port)
-                                   .arg(local.database, local.user)))
+    EXPECT_TRUE(
+        err.startsWith(QStringLiteral("Atenção: Não foi possível conectar ao banco de dados.\n  Servidor %1 (%2), "
+                                      "porta %3, banco %4 (%2), usuário %5 (%2): Access denied")
+                           .arg(local.server, from)
+                           .arg(local.port)
+                           .arg(local.database, local.user)))
         << err.toStdString();
     EXPECT_FALSE(err.contains(QStringLiteral("errada")));
     EXPECT_EQ(unstamped, 0);
@@ -400,11 +410,12 @@ TEST_F(HeadlessRun, ControlCharactersInAServersMessageComeOutAsEscapes)
 
 TEST_F(HeadlessRun, RefusedGradesFailTheRunAndAreCounted)
 {
-    dbs.local(QStringLiteral("insert into cadcliente (codcli, cliente, telmae) values (2, 'BIA', '91234-5678');"
-                             "insert into cadmatricula (codcli, periodoletivo, codturma) values (2, %1, 1);"
-                             "insert into notas (codcli, coddisciplina, codturma, codperiodo, m1) values (2, 1, 1, %1, 8);"
-                             "update cadcliente set IMEIMae = '352222222' where codcli = 2")
-                  .arg(QDate::currentDate().year()));
+    dbs.local(
+        QStringLiteral("insert into cadcliente (codcli, cliente, telmae) values (2, 'BIA', '91234-5678');"
+                       "insert into cadmatricula (codcli, periodoletivo, codturma) values (2, %1, 1);"
+                       "insert into notas (codcli, coddisciplina, codturma, codperiodo, m1) values (2, 1, 1, %1, 8);"
+                       "update cadcliente set IMEIMae = '352222222' where codcli = 2")
+            .arg(QDate::currentDate().year()));
     dbs.cloudStatement(QStringLiteral("create trigger recusa before insert on notas for each row"
                                       " begin if new.codcli = '2' then signal sqlstate '45000' set message_text ="
                                       " 'recusado'; end if; end"));
@@ -423,12 +434,12 @@ TEST_F(HeadlessRun, RefusedGradesFailTheRunAndAreCounted)
 // the run, and a publication that placed nothing does not say it did.
 struct SaysCase {
     const char* name;
-    const char* local;     // besides the school of one student with one grade
-    const char* cloud;     // a statement for the cloud: a trigger that refuses
-    const char* year;      // for --ano, or empty
+    const char* local; // besides the school of one student with one grade
+    const char* cloud; // a statement for the cloud: a trigger that refuses
+    const char* year; // for --ano, or empty
     int exitCode;
-    const char* outEnd;    // the output's last lines
-    int schoolGrades;      // the school's grades in the cloud afterwards
+    const char* outEnd; // the output's last lines
+    int schoolGrades; // the school's grades in the cloud afterwards
 };
 
 void PrintTo(const SaysCase& c, std::ostream* out)
@@ -457,15 +468,17 @@ TEST_P(HeadlessRunSays, WhatHappened)
               QStringList{QString::number(c.schoolGrades)});
 }
 
-INSTANTIATE_TEST_SUITE_P(Counts, HeadlessRunSays,
+INSTANTIATE_TEST_SUITE_P(
+    Counts, HeadlessRunSays,
     testing::Values(
-        SaysCase{"someAnnouncementsRefused",
-                 "insert into cadcomunicado (Comunicado, CodCli, IMEI, envioImediato, Enviado) values"
-                 " ('Aviso 1', 1, '351111', 'S', 'N'), ('Aviso 2', 1, '351111', 'S', 'N'),"
-                 " ('Aviso 3', 1, '351111', 'S', 'N')",
-                 "create trigger recusa before insert on cadcomunicado for each row begin"
-                 " if new.Comunicado = 'Aviso 2' then signal sqlstate '45000' set message_text = 'recusado'; end if; end",
-                 "", 1, "Enviando os comunicados pendentes...\n  1 comunicado(s) enviado(s)\n", 1},
+        SaysCase{
+            "someAnnouncementsRefused",
+            "insert into cadcomunicado (Comunicado, CodCli, IMEI, envioImediato, Enviado) values"
+            " ('Aviso 1', 1, '351111', 'S', 'N'), ('Aviso 2', 1, '351111', 'S', 'N'),"
+            " ('Aviso 3', 1, '351111', 'S', 'N')",
+            "create trigger recusa before insert on cadcomunicado for each row begin"
+            " if new.Comunicado = 'Aviso 2' then signal sqlstate '45000' set message_text = 'recusado'; end if; end",
+            "", 1, "Enviando os comunicados pendentes...\n  1 comunicado(s) enviado(s)\n", 1},
         SaysCase{"everyGradeRefused", "",
                  "create trigger recusa before insert on notas for each row"
                  " signal sqlstate '45000' set message_text = 'recusado'",
@@ -491,7 +504,8 @@ TEST_F(HeadlessRun, SettingsThatCannotBeRightStopTheRunBeforeItStarts)
     configured = true;
     EXPECT_EQ(run({QStringLiteral("--ciclo")}), 5);
     EXPECT_EQ(out, QString());
-    EXPECT_TRUE(err.startsWith(QStringLiteral("Erro: Configuração inválida em %1:\n  linha ").arg(peraluz.configPath())))
+    EXPECT_TRUE(
+        err.startsWith(QStringLiteral("Erro: Configuração inválida em %1:\n  linha ").arg(peraluz.configPath())))
         << err.toStdString();
     EXPECT_TRUE(err.contains(QStringLiteral("[local] tls=ture: não é sim nem não"))) << err.toStdString();
     EXPECT_EQ(unstamped, 0);
@@ -532,12 +546,13 @@ TEST_F(HeadlessRun, ASchoolsOwnCloudUserPublishesAndWritesNoOtherSchoolsRows)
     dbs.cloud(QStringLiteral("insert into notas (cnpj, cliente) values ('99888777000166', 'OUTRA');"
                              "insert into cadcomunicado (cnpj, Comunicado) values ('99.888.777/0001-66', 'Da outra')"));
     const auto othersLeft = [this] {
-        return dbs.cloudRows(QStringLiteral("select cnpj, cliente from notas where cliente = 'OUTRA' union all "
-                                            "select cnpj, Comunicado from cadcomunicado where Comunicado = 'Da outra'"));
+        return dbs.cloudRows(
+            QStringLiteral("select cnpj, cliente from notas where cliente = 'OUTRA' union all "
+                           "select cnpj, Comunicado from cadcomunicado where Comunicado = 'Da outra'"));
     };
-    const db::ConnectionSettings school = dbs.cloudUserWithGrants(
-        {QStringLiteral("SELECT, DELETE ON cadaparelho"), QStringLiteral("SELECT, INSERT ON cadcomunicado"),
-         QStringLiteral("SELECT, INSERT, DELETE ON notas")});
+    const db::ConnectionSettings school = dbs.cloudUserWithGrants({QStringLiteral("SELECT, DELETE ON cadaparelho"),
+                                                                   QStringLiteral("SELECT, INSERT ON cadcomunicado"),
+                                                                   QStringLiteral("SELECT, INSERT, DELETE ON notas")});
     dbs.cloud(QStringLiteral("insert into peraluz_escolas (usuario, cnpj) values ('%1', '12.345.678/0001-95')")
                   .arg(school.user));
 
@@ -556,12 +571,9 @@ TEST_F(HeadlessRun, ASchoolsOwnCloudUserPublishesAndWritesNoOtherSchoolsRows)
     leaked.settings() = school;
     for (const char* statement :
          {"insert into notas (cnpj, cliente) values ('99888777000166', 'FALSA')",
-          "insert into notas (cnpj, cliente) values (NULL, 'FALSA')",
-          "delete from notas where cnpj = 99888777000166",
-          "delete from notas",
-          "insert into cadcomunicado (cnpj, Comunicado) values ('99888777000166', 'Falso')",
-          "delete from peraluz_escolas",
-          "update peraluz_escolas set cnpj = '99888777000166'"}) {
+          "insert into notas (cnpj, cliente) values (NULL, 'FALSA')", "delete from notas where cnpj = 99888777000166",
+          "delete from notas", "insert into cadcomunicado (cnpj, Comunicado) values ('99888777000166', 'Falso')",
+          "delete from peraluz_escolas", "update peraluz_escolas set cnpj = '99888777000166'"}) {
         SCOPED_TRACE(statement);
         EXPECT_THROW(leaked.execute(QString::fromLatin1(statement)), db::Error);
     }

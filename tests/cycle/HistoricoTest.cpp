@@ -12,10 +12,10 @@
 
 #include <QFontDatabase>
 #include <QLabel>
-#include <QSystemTrayIcon>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSysInfo>
+#include <QSystemTrayIcon>
 #include <QThread>
 
 namespace {
@@ -64,7 +64,8 @@ TEST_F(HeadlessRun, EachRunIsRecordedWithWhatItsJobsDidAndHowItEnded)
     configure([](db::ConnectionSettings&, db::ConnectionSettings& cloud) { cloud.port = 1; });
     EXPECT_EQ(run({QStringLiteral("--ciclo")}), 1);
     EXPECT_EQ(runs(dbs).value(1), cycleOrigin + QStringLiteral("|falhou|imeis|-/-/-/-/-|com fim"));
-    const QString why = dbs.localRows(QStringLiteral("select motivo from peraluz_execucoes order by id desc limit 1")).value(0);
+    const QString why =
+        dbs.localRows(QStringLiteral("select motivo from peraluz_execucoes order by id desc limit 1")).value(0);
     EXPECT_TRUE(why.startsWith(QStringLiteral("Can't connect"))) << why.toStdString();
     EXPECT_TRUE(err.contains(why)) << err.toStdString();
 
@@ -79,14 +80,17 @@ TEST_F(HeadlessRun, EachRunIsRecordedWithWhatItsJobsDidAndHowItEnded)
     EXPECT_EQ(run({QStringLiteral("--historico"), QStringLiteral("--linhas=2")}), 0) << err.toStdString();
     const QStringList lines = out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 5) << out.toStdString();
-    EXPECT_EQ(lines[0], QStringLiteral("Execuções do Peraluz no banco %1, a mais recente primeiro:").arg(dbs.localSettings().database));
-    const QRegularExpression head(QStringLiteral("^\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d até \\d\\d:\\d\\d:\\d\\d, %1 \\(usuário .+\\), %2$")
-                                      .arg(QRegularExpression::escape(QSysInfo::machineHostName()),
-                                           QRegularExpression::escape(cycleOrigin)));
+    EXPECT_EQ(lines[0], QStringLiteral("Execuções do Peraluz no banco %1, a mais recente primeiro:")
+                            .arg(dbs.localSettings().database));
+    const QRegularExpression head(
+        QStringLiteral("^\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d até \\d\\d:\\d\\d:\\d\\d, %1 \\(usuário .+\\), %2$")
+            .arg(QRegularExpression::escape(QSysInfo::machineHostName()), QRegularExpression::escape(cycleOrigin)));
     EXPECT_TRUE(head.match(lines[1]).hasMatch()) << lines[1].toStdString();
-    EXPECT_EQ(lines[2], QStringLiteral("  falhou na publicação das notas: a nuvem recusou todas as 1 nota(s); 0 IMEI(s) "
-                                       "gravado(s) de 1 aparelho(s), 0 comunicado(s), 0 nota(s)"));
-    EXPECT_TRUE(lines[4].startsWith(QStringLiteral("  falhou na gravação dos IMEIs: Can't connect"))) << lines[4].toStdString();
+    EXPECT_EQ(lines[2],
+              QStringLiteral("  falhou na publicação das notas: a nuvem recusou todas as 1 nota(s); 0 IMEI(s) "
+                             "gravado(s) de 1 aparelho(s), 0 comunicado(s), 0 nota(s)"));
+    EXPECT_TRUE(lines[4].startsWith(QStringLiteral("  falhou na gravação dos IMEIs: Can't connect")))
+        << lines[4].toStdString();
 
     // And --testar tells the last one.
     EXPECT_EQ(run({QStringLiteral("--testar")}), 0) << out.toStdString();
@@ -113,17 +117,20 @@ TEST_F(HeadlessRun, AServerThatRefusesTheRecordCostsTheRecordNotTheRun)
         {QStringLiteral("SELECT ON cadmatricula"), QStringLiteral("SELECT ON cadturmas"),
          QStringLiteral("SELECT ON caddisciplina"), QStringLiteral("SELECT ON notas"),
          QStringLiteral("SELECT ON cadparametos"), QStringLiteral("SELECT ON cadempresa"),
-         QStringLiteral("SELECT, UPDATE ON cadcliente"), QStringLiteral("SELECT, INSERT, UPDATE, ALTER ON cadcomunicado"),
+         QStringLiteral("SELECT, UPDATE ON cadcliente"),
+         QStringLiteral("SELECT, INSERT, UPDATE, ALTER ON cadcomunicado"),
          QStringLiteral("CREATE, SELECT, INSERT, UPDATE ON peraluz_versao"),
          QStringLiteral("CREATE, SELECT, INSERT, UPDATE, DELETE ON peraluz_trava"),
          QStringLiteral("CREATE, SELECT, INSERT, UPDATE, DELETE ON peraluz_em_voo")});
     configure([&](db::ConnectionSettings& local, db::ConnectionSettings&) { local = restricted; });
     EXPECT_EQ(run({QStringLiteral("--ciclo")}), 0) << err.toStdString();
     EXPECT_TRUE(out.endsWith(QStringLiteral("Concluído.\n"))) << out.toStdString();
-    EXPECT_TRUE(err.startsWith(QStringLiteral("Atenção: esta execução não fica no histórico (peraluz --historico): CREATE"
-                                              " command denied")))
+    EXPECT_TRUE(
+        err.startsWith(QStringLiteral("Atenção: esta execução não fica no histórico (peraluz --historico): CREATE"
+                                      " command denied")))
         << err.toStdString();
-    EXPECT_TRUE(err.contains(QStringLiteral("precisa de CREATE, SELECT, INSERT, UPDATE e DELETE na tabela peraluz_execucoes")));
+    EXPECT_TRUE(
+        err.contains(QStringLiteral("precisa de CREATE, SELECT, INSERT, UPDATE e DELETE na tabela peraluz_execucoes")));
     EXPECT_EQ(progress(), QStringLiteral("1 notas, 1 comunicados, IMEIPai 351111"));
 
     // The table made by someone else, and the user may only read it: the
@@ -148,7 +155,8 @@ TEST_F(HeadlessRun, ARunKilledMidJobIsToldFromOneStillRunning)
     holder.execute(QStringLiteral("LOCK TABLES cadcliente WRITE"));
     peraluz.start({QStringLiteral("--ciclo")});
     const auto waiting = [&] {
-        return dbs.localRows(QStringLiteral("select count(*) from peraluz_execucoes where fim is null and etapa = 'imeis'"))
+        return dbs.localRows(
+                      QStringLiteral("select count(*) from peraluz_execucoes where fim is null and etapa = 'imeis'"))
                    .value(0)
             == QStringLiteral("1");
     };
@@ -195,8 +203,8 @@ TEST_F(CicloTest, TheHeaderShowsTheSchoolsLastRunFromAnyMachine)
     EXPECT_EQ(window->LabelUltimaExecucao->text(), QString());
     // One that ran elsewhere before the window opened.
     dbs.local(QStringLiteral("insert into peraluz_execucoes (inicio, fim, maquina, usuario, origem, sessao, etapa,"
-                           " resultado) values ('2026-12-13 14:02:00', '2026-12-13 14:03:00', 'SECRETARIA', 'maria',"
-                           " 'execução automática (--ciclo)', 1, 'notas', 'concluida')"));
+                             " resultado) values ('2026-12-13 14:02:00', '2026-12-13 14:03:00', 'SECRETARIA', 'maria',"
+                             " 'execução automática (--ciclo)', 1, 'notas', 'concluida')"));
     window.reset();
     open();
     EXPECT_EQ(window->LabelUltimaExecucao->text(),
@@ -216,10 +224,12 @@ TEST_F(CicloTest, TheHeaderShowsTheSchoolsLastRunFromAnyMachine)
     queueAnnouncement();
     window->Label15->setText(QStringLiteral("00:00:00"));
     window->Timer1Timer();
-    EXPECT_EQ(runs(dbs).value(1), QStringLiteral("execução de hora em hora da janela|concluida|notas|1/1/1/1/0|com fim"));
-    EXPECT_TRUE(window->LabelUltimaExecucao->toolTip().endsWith(QStringLiteral(", concluída (%1, execução de hora em hora"
-                                                                               " da janela)")
-                                                                    .arg(QSysInfo::machineHostName())))
+    EXPECT_EQ(runs(dbs).value(1),
+              QStringLiteral("execução de hora em hora da janela|concluida|notas|1/1/1/1/0|com fim"));
+    EXPECT_TRUE(
+        window->LabelUltimaExecucao->toolTip().endsWith(QStringLiteral(", concluída (%1, execução de hora em hora"
+                                                                       " da janela)")
+                                                            .arg(QSysInfo::machineHostName())))
         << window->LabelUltimaExecucao->toolTip().toStdString();
     EXPECT_FALSE(window->LabelUltimaExecucao->toolTip().contains(QStringLiteral("13/12 14:02")));
     // Minimised to the notification area, the icon's tooltip says it too.
@@ -238,7 +248,8 @@ TEST_F(CicloTest, AFailedWindowRunRecordsTheErrorItShowed)
     dialogs.answer(true);
     window->btnEnviarNotas->click();
     ASSERT_EQ(dialogs.shown.size(), 2) << dialogs.shown.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(dialogs.shown[1].startsWith(QStringLiteral("error|peraluz|Can't connect"))) << dialogs.shown[1].toStdString();
+    EXPECT_TRUE(dialogs.shown[1].startsWith(QStringLiteral("error|peraluz|Can't connect")))
+        << dialogs.shown[1].toStdString();
     EXPECT_EQ(runs(dbs), QStringList{QStringLiteral("publicação das notas|falhou|notas|-/-/-/-/-|com fim")});
     const QString why = dbs.localRows(QStringLiteral("select motivo from peraluz_execucoes")).value(0);
     EXPECT_TRUE(why.startsWith(QStringLiteral("Can't connect"))) << why.toStdString();
@@ -253,7 +264,8 @@ TEST_F(CicloTest, AFailedWindowRunRecordsTheErrorItShowed)
         if (!fontsKnown())
             break;
         const QString text = QStringLiteral("Última: 31/12 23:59, ") + QString::fromUtf8(longest);
-        EXPECT_LE(window->LabelUltimaExecucao->fontMetrics().horizontalAdvance(text), window->LabelUltimaExecucao->width())
+        EXPECT_LE(window->LabelUltimaExecucao->fontMetrics().horizontalAdvance(text),
+                  window->LabelUltimaExecucao->width())
             << longest;
     }
     // The lock went with the run: the next one takes it.
@@ -284,12 +296,12 @@ TEST_P(Options, AreReadOrRefusedWithTheReason)
     EXPECT_EQ(lida.problema, QString::fromUtf8(c.problem));
 }
 
-INSTANTIATE_TEST_SUITE_P(CommandLine, Options,
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, Options,
     testing::Values(
         OptionsCase{"yearAfterEquals", {"--ciclo", "--ano=2026"}, ""},
         OptionsCase{"waitAfterBlank", {"--ciclo", "--espera", "0"}, ""},
-        OptionsCase{"listWithCount", {"--historico", "--linhas", "1000"}, ""},
-        OptionsCase{"helpAlone", {"-h"}, ""},
+        OptionsCase{"listWithCount", {"--historico", "--linhas", "1000"}, ""}, OptionsCase{"helpAlone", {"-h"}, ""},
         OptionsCase{"unknown", {"--apagar-tudo"}, "Argumento inválido: --apagar-tudo"},
         OptionsCase{"positional", {"--ciclo", "agora"}, "Argumento inválido: agora"},
         OptionsCase{"valueOnAFlag", {"--ciclo=sim"}, "Argumento inválido: --ciclo=sim"},
@@ -299,9 +311,12 @@ INSTANTIATE_TEST_SUITE_P(CommandLine, Options,
         OptionsCase{"yearWithTheList", {"--historico", "--ano", "2026"}, "--ano e --espera só valem com --ciclo."},
         OptionsCase{"pauseWithoutCheck", {"--ciclo", "--pausa"}, "--pausa só vale com --testar."},
         OptionsCase{"countWithoutList", {"--ciclo", "--linhas", "5"}, "--linhas só vale com --historico."},
-        OptionsCase{"countTooLarge", {"--historico", "--linhas=1001"}, "--linhas deve ser um número entre 1 e 1000: 1001"},
+        OptionsCase{"countTooLarge",
+                    {"--historico", "--linhas=1001"},
+                    "--linhas deve ser um número entre 1 e 1000: 1001"},
         OptionsCase{"shortYear", {"--ciclo", "--ano", "26"}, "O ano deve ter quatro algarismos: 26"},
-        OptionsCase{"negativeWait", {"--ciclo", "--espera=-1"},
+        OptionsCase{"negativeWait",
+                    {"--ciclo", "--espera=-1"},
                     "A espera deve ser um número de segundos entre 0 e 86400: -1"}),
     support::CaseName());
 

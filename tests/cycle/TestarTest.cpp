@@ -83,8 +83,9 @@ TEST_F(Testar, TheReadmesRightsAreEnoughAndNothingIsWritten)
                                             "acrescenta")))
         << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("ainda não existem, e a primeira execução as cria"))) << out.toStdString();
-    EXPECT_TRUE(out.contains(QStringLiteral("  tabela peraluz_execucoes (o histórico das execuções): ainda não existe, e a"
-                                            " primeira execução a cria\n  Última execução: nenhuma execução registrada")))
+    EXPECT_TRUE(
+        out.contains(QStringLiteral("  tabela peraluz_execucoes (o histórico das execuções): ainda não existe, e a"
+                                    " primeira execução a cria\n  Última execução: nenhuma execução registrada")))
         << out.toStdString();
     EXPECT_TRUE(out.endsWith(QStringLiteral("Tudo certo: uma execução tem o que precisa nos dois bancos.\n")));
     // No column added, no table made.
@@ -96,9 +97,9 @@ TEST_F(Testar, TheReadmesRightsAreEnoughAndNothingIsWritten)
 struct DeniedCase {
     const char* name;
     bool cloud;
-    const char* grant;     // the line of the grants to change
-    const char* replaced;  // what it becomes
-    const char* line;      // the start of the line that must say PROBLEMA
+    const char* grant; // the line of the grants to change
+    const char* replaced; // what it becomes
+    const char* line; // the start of the line that must say PROBLEMA
 };
 
 void PrintTo(const DeniedCase& c, std::ostream* out)
@@ -123,46 +124,51 @@ TEST_P(TestarDenied, IsToldByWhatTheJobDoes)
     EXPECT_EQ(run(dbs.localUserWithGrants(local), dbs.cloudUserWithGrants(cloud)), 1) << out.toStdString();
     const QStringList problems = out.split(QLatin1Char('\n')).filter(QStringLiteral(": PROBLEMA: "));
     ASSERT_EQ(problems.size(), 1) << out.toStdString();
-    EXPECT_TRUE(problems.front().startsWith(QStringLiteral("  ") + QString::fromUtf8(c.line))) << problems.front().toStdString();
+    EXPECT_TRUE(problems.front().startsWith(QStringLiteral("  ") + QString::fromUtf8(c.line)))
+        << problems.front().toStdString();
     EXPECT_TRUE(out.endsWith(QStringLiteral("1 problema(s): uma execução falharia onde está escrito PROBLEMA.\n")));
 }
 
-INSTANTIATE_TEST_SUITE_P(Rights, TestarDenied,
-    testing::Values(
-        DeniedCase{"localImeis", false, "SELECT, UPDATE ON cadcliente", "SELECT ON cadcliente", "cadcliente: gravar os IMEIs"},
-        DeniedCase{"localGrades", false, "SELECT ON notas", "", "notas: ler as notas"},
-        DeniedCase{"localQueueing", false, "SELECT, INSERT, UPDATE, ALTER ON cadcomunicado",
-                   "SELECT, UPDATE, ALTER ON cadcomunicado", "cadcomunicado: guardar comunicados"},
-        DeniedCase{"localMarking", false, "SELECT, INSERT, UPDATE, ALTER ON cadcomunicado",
-                   "SELECT, INSERT, ALTER ON cadcomunicado", "cadcomunicado: marcar os enviados"},
-        DeniedCase{"localColumns", false, "SELECT, INSERT, UPDATE, ALTER ON cadcomunicado",
-                   "SELECT, INSERT, UPDATE ON cadcomunicado", "cadcomunicado: as colunas dtParaEnvio e envioImediato"},
-        // The server takes no grant but CREATE on a table not there yet.
-        DeniedCase{"localProgramTables", false, "CREATE, SELECT, INSERT, UPDATE ON peraluz_versao", "",
-                   "tabelas peraluz_versao, peraluz_trava e peraluz_em_voo"},
-        DeniedCase{"cloudDeviceDelete", true, "SELECT, DELETE ON cadaparelho", "SELECT ON cadaparelho",
-                   "cadaparelho: excluir aparelhos"},
-        DeniedCase{"cloudUpload", true, "SELECT, INSERT ON cadcomunicado", "SELECT ON cadcomunicado",
-                   "cadcomunicado: enviar comunicados"},
-        DeniedCase{"cloudGradesDelete", true, "SELECT, INSERT, DELETE ON notas", "SELECT, INSERT ON notas",
-                   "notas: apagar as notas da escola"}),
+INSTANTIATE_TEST_SUITE_P(
+    Rights, TestarDenied,
+    testing::Values(DeniedCase{"localImeis", false, "SELECT, UPDATE ON cadcliente", "SELECT ON cadcliente",
+                               "cadcliente: gravar os IMEIs"},
+                    DeniedCase{"localGrades", false, "SELECT ON notas", "", "notas: ler as notas"},
+                    DeniedCase{"localQueueing", false, "SELECT, INSERT, UPDATE, ALTER ON cadcomunicado",
+                               "SELECT, UPDATE, ALTER ON cadcomunicado", "cadcomunicado: guardar comunicados"},
+                    DeniedCase{"localMarking", false, "SELECT, INSERT, UPDATE, ALTER ON cadcomunicado",
+                               "SELECT, INSERT, ALTER ON cadcomunicado", "cadcomunicado: marcar os enviados"},
+                    DeniedCase{"localColumns", false, "SELECT, INSERT, UPDATE, ALTER ON cadcomunicado",
+                               "SELECT, INSERT, UPDATE ON cadcomunicado",
+                               "cadcomunicado: as colunas dtParaEnvio e envioImediato"},
+                    // The server takes no grant but CREATE on a table not there yet.
+                    DeniedCase{"localProgramTables", false, "CREATE, SELECT, INSERT, UPDATE ON peraluz_versao", "",
+                               "tabelas peraluz_versao, peraluz_trava e peraluz_em_voo"},
+                    DeniedCase{"cloudDeviceDelete", true, "SELECT, DELETE ON cadaparelho", "SELECT ON cadaparelho",
+                               "cadaparelho: excluir aparelhos"},
+                    DeniedCase{"cloudUpload", true, "SELECT, INSERT ON cadcomunicado", "SELECT ON cadcomunicado",
+                               "cadcomunicado: enviar comunicados"},
+                    DeniedCase{"cloudGradesDelete", true, "SELECT, INSERT, DELETE ON notas", "SELECT, INSERT ON notas",
+                               "notas: apagar as notas da escola"}),
     support::CaseName());
 
 TEST_F(Testar, ProgramTablesThatExistAreTriedForEachWrite)
 {
-    dbs.local(QStringLiteral("create table peraluz_versao (versao int not null);"
-                             "create table peraluz_trava (trava varchar(64) not null primary key, sessao bigint unsigned"
-                             " not null, maquina varchar(255) not null, usuario varchar(255) not null, tarefa"
-                             " varchar(255) not null, inicio datetime not null);"
-                             "create table peraluz_em_voo (registro varchar(32) not null primary key, conteudo longblob"
-                             " not null, maquina varchar(255) not null, gravado_em datetime not null)"));
+    dbs.local(
+        QStringLiteral("create table peraluz_versao (versao int not null);"
+                       "create table peraluz_trava (trava varchar(64) not null primary key, sessao bigint unsigned"
+                       " not null, maquina varchar(255) not null, usuario varchar(255) not null, tarefa"
+                       " varchar(255) not null, inicio datetime not null);"
+                       "create table peraluz_em_voo (registro varchar(32) not null primary key, conteudo longblob"
+                       " not null, maquina varchar(255) not null, gravado_em datetime not null)"));
     QStringList local = localGrants;
     local.replace(local.indexOf(QStringLiteral("CREATE, SELECT, INSERT, UPDATE, DELETE ON peraluz_em_voo")),
                   QStringLiteral("CREATE, SELECT, INSERT, UPDATE ON peraluz_em_voo"));
     EXPECT_EQ(run(dbs.localUserWithGrants(local), dbs.cloudUserWithGrants(cloudGrants)), 1);
     const QStringList problems = out.split(QLatin1Char('\n')).filter(QStringLiteral(": PROBLEMA: "));
     EXPECT_EQ(problems.size(), 1) << out.toStdString();
-    EXPECT_TRUE(out.contains(QStringLiteral("  peraluz_em_voo: apagar: PROBLEMA: DELETE command denied"))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("  peraluz_em_voo: apagar: PROBLEMA: DELETE command denied")))
+        << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("  peraluz_trava: apagar: ok"))) << out.toStdString();
 }
 
@@ -221,7 +227,8 @@ TEST_F(Testar, SettingsThatCannotWorkAreTold)
     // waits for Enter (here its input is closed) and keeps its exit code.
     {
         peraluz.beforeStart = [](QProcess& process) { process.setStandardInputFile(QProcess::nullDevice()); };
-        const HeadlessProcess::Result paused = peraluz.run({QStringLiteral("--testar"), QStringLiteral("--pausa")}, 60'000ms);
+        const HeadlessProcess::Result paused = peraluz.run({QStringLiteral("--testar"), QStringLiteral("--pausa")},
+                                                           60'000ms);
         peraluz.beforeStart = nullptr;
         EXPECT_EQ(paused.exitCode, 1);
         EXPECT_TRUE(paused.out.endsWith(QStringLiteral("\nTecle Enter para fechar."))) << paused.out.toStdString();

@@ -13,9 +13,9 @@
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QHostAddress>
 #include <QTcpServer>
+#include <QTemporaryDir>
 
 #include <functional>
 #include <ostream>
@@ -69,13 +69,13 @@ TEST_P(ConnectFailures, RaiseWithTheServersMessage)
     EXPECT_FALSE(connection.connected());
 }
 
-INSTANTIATE_TEST_SUITE_P(Connect, ConnectFailures,
-    testing::Values(
-        ConnectFailure{"wrongPassword", [](auto& s) { s.password = QStringLiteral("4061748"); }, 1045u,
-                       "Access denied"},
-        ConnectFailure{"unknownDatabase", [](auto& s) { s.database = QStringLiteral("nao_existe"); }, 1049u,
-                       "Unknown database"},
-        ConnectFailure{"nothingListening", [](auto& s) { s.port = unusedPort(); }, 2002u, "Can't connect"}),
+INSTANTIATE_TEST_SUITE_P(
+    Connect, ConnectFailures,
+    testing::Values(ConnectFailure{"wrongPassword", [](auto& s) { s.password = QStringLiteral("4061748"); }, 1045u,
+                                   "Access denied"},
+                    ConnectFailure{"unknownDatabase", [](auto& s) { s.database = QStringLiteral("nao_existe"); }, 1049u,
+                                   "Unknown database"},
+                    ConnectFailure{"nothingListening", [](auto& s) { s.port = unusedPort(); }, 2002u, "Can't connect"}),
     support::CaseName());
 
 TEST(Connection, SettingsTakeEffectAtTheNextConnect)
@@ -163,17 +163,17 @@ TEST(Connection, ATransactionLeavesTheSessionAsItFoundIt)
     db::Connection connection;
     connection.settings() = dbs.cloudSettings();
     const QByteArray usual = connection.query(QStringLiteral("select @@tx_isolation")).value(0, 0)->toByteArray();
-    const auto rows = [&] {
-        return dbs.cloudRows(QStringLiteral("select count(*) from notas")).value(0);
-    };
+    const auto rows = [&] { return dbs.cloudRows(QStringLiteral("select count(*) from notas")).value(0); };
 
     for (const bool commit : {false, true}) {
         connection.begin(db::Connection::Isolation::ReadCommitted);
         EXPECT_TRUE(connection.inTransaction());
         connection.execute(QStringLiteral("insert into notas (cnpj) values ('1')"));
-        EXPECT_EQ(connection.query(QStringLiteral("select trx_isolation_level from information_schema.innodb_trx"
-                                                  " where trx_mysql_thread_id = connection_id()"))
-                      .value(0, 0)->toByteArray(),
+        EXPECT_EQ(connection
+                      .query(QStringLiteral("select trx_isolation_level from information_schema.innodb_trx"
+                                            " where trx_mysql_thread_id = connection_id()"))
+                      .value(0, 0)
+                      ->toByteArray(),
                   "READ COMMITTED");
         // Nobody else sees it before the commit.
         EXPECT_EQ(rows(), QStringLiteral("0"));
@@ -183,7 +183,8 @@ TEST(Connection, ATransactionLeavesTheSessionAsItFoundIt)
             connection.rollback();
         EXPECT_FALSE(connection.inTransaction());
         EXPECT_EQ(rows(), commit ? QStringLiteral("1") : QStringLiteral("0"));
-        const db::ResultSet session = connection.query(QStringLiteral("select @@in_transaction, @@tx_isolation, @@autocommit"));
+        const db::ResultSet session = connection.query(
+            QStringLiteral("select @@in_transaction, @@tx_isolation, @@autocommit"));
         EXPECT_EQ(session.value(0, 0)->toByteArray(), "0");
         EXPECT_EQ(session.value(0, 1)->toByteArray(), usual);
         EXPECT_EQ(session.value(0, 2)->toByteArray(), "1");
@@ -212,8 +213,9 @@ TEST_P(TransactionStanding, IsToldByTheServer)
 {
     const StandingCase& c = GetParam();
     TestDatabases dbs;
-    dbs.cloud(QStringLiteral("create table tranca (id int primary key) engine=InnoDB; insert into tranca values (1), (2);"
-                             "create table lastro (id int) engine=InnoDB"));
+    dbs.cloud(
+        QStringLiteral("create table tranca (id int primary key) engine=InnoDB; insert into tranca values (1), (2);"
+                       "create table lastro (id int) engine=InnoDB"));
     db::Connection ours;
     ours.settings() = dbs.cloudSettings();
     db::Connection other;
@@ -223,8 +225,9 @@ TEST_P(TransactionStanding, IsToldByTheServer)
     ours.execute(QStringLiteral("insert into notas (cnpj) values ('1')"));
     c.inside(ours, other);
     EXPECT_EQ(ours.transactionStands(), c.stands);
-    EXPECT_EQ(ours.query(QStringLiteral("select group_concat(cnpj order by cnpj) from notas")).value(0, 0).value_or("NULL"),
-              QByteArray(c.rowsLeft));
+    EXPECT_EQ(
+        ours.query(QStringLiteral("select group_concat(cnpj order by cnpj) from notas")).value(0, 0).value_or("NULL"),
+        QByteArray(c.rowsLeft));
     ours.rollback();
     EXPECT_EQ(dbs.cloudRows(QStringLiteral("select count(*) from notas")), QStringList{QStringLiteral("0")});
 }
@@ -249,22 +252,24 @@ void deadlock(db::Connection& ours, db::Connection& other)
     other.rollback();
 }
 
-INSTANTIATE_TEST_SUITE_P(Connection, TransactionStanding,
-    testing::Values(
-        StandingCase{"afterItsOwnStatements", [](db::Connection&, db::Connection&) {}, true, "1"},
-        StandingCase{"afterAStatementRefused",
-                     [](db::Connection& ours, db::Connection&) {
-                         EXPECT_THROW(ours.execute(QStringLiteral("insert into notas (id, cnpj) values (1, '2')")), db::Error);
-                     },
-                     true, "1"},
-        StandingCase{"afterADeadlock", deadlock, false, "NULL"},
-        // Statements after the deadlock run in a transaction of their own.
-        StandingCase{"afterADeadlockAndMoreStatements",
-                     [](db::Connection& ours, db::Connection& other) {
-                         deadlock(ours, other);
-                         ours.execute(QStringLiteral("insert into notas (cnpj) values ('3')"));
-                     },
-                     false, "3"}),
+INSTANTIATE_TEST_SUITE_P(
+    Connection, TransactionStanding,
+    testing::Values(StandingCase{"afterItsOwnStatements", [](db::Connection&, db::Connection&) {}, true, "1"},
+                    StandingCase{"afterAStatementRefused",
+                                 [](db::Connection& ours, db::Connection&) {
+                                     EXPECT_THROW(ours.execute(
+                                                      QStringLiteral("insert into notas (id, cnpj) values (1, '2')")),
+                                                  db::Error);
+                                 },
+                                 true, "1"},
+                    StandingCase{"afterADeadlock", deadlock, false, "NULL"},
+                    // Statements after the deadlock run in a transaction of their own.
+                    StandingCase{"afterADeadlockAndMoreStatements",
+                                 [](db::Connection& ours, db::Connection& other) {
+                                     deadlock(ours, other);
+                                     ours.execute(QStringLiteral("insert into notas (cnpj) values ('3')"));
+                                 },
+                                 false, "3"}),
     support::CaseName());
 
 // The rest of a transaction whose session was lost must not run on a new
@@ -426,21 +431,20 @@ TEST_P(EscapedText, ComesBackUnchanged)
 }
 
 INSTANTIATE_TEST_SUITE_P(Hostile, EscapedText,
-    testing::Values(EscapeCase{"apostropheAndAccent", "D'ÁVILA"},
-                    EscapeCase{"backslashBeforeAnApostrophe", "\\' or 1=1 -- "},
-                    EscapeCase{"backslash", "a\\b"},
-                    EscapeCase{"lineBreak", "linha\r\nquebrada"},
-                    EscapeCase{"likeWildcards", "100% _certo_"},
-                    EscapeCase{"doubleQuotes", "\"aspas\""},
-                    EscapeCase{"accentsEmojiAndArabic", "Ação 😀 مرحبا"},
-                    EscapeCase{"statementAfterAnApostrophe", "'; drop table cadcliente; --"}),
-    support::CaseName());
+                         testing::Values(EscapeCase{"apostropheAndAccent", "D'ÁVILA"},
+                                         EscapeCase{"backslashBeforeAnApostrophe", "\\' or 1=1 -- "},
+                                         EscapeCase{"backslash", "a\\b"}, EscapeCase{"lineBreak", "linha\r\nquebrada"},
+                                         EscapeCase{"likeWildcards", "100% _certo_"},
+                                         EscapeCase{"doubleQuotes", "\"aspas\""},
+                                         EscapeCase{"accentsEmojiAndArabic", "Ação 😀 مرحبا"},
+                                         EscapeCase{"statementAfterAnApostrophe", "'; drop table cadcliente; --"}),
+                         support::CaseName());
 
 struct BoundQueryCase {
     const char* name;
     const char* expression; // of the one "?" bound to `parameter`
     db::Cell parameter;
-    db::Cell expected;      // as the server writes the value in text
+    db::Cell expected; // as the server writes the value in text
 };
 
 void PrintTo(const BoundQueryCase& c, std::ostream* out)
@@ -457,10 +461,10 @@ TEST_P(BoundQuery, ReturnsTheServersTextOfEachValue)
     TestDatabases dbs;
     db::Connection connection;
     connection.settings() = dbs.localSettings();
-    const db::ResultSet result = connection.queryBound(
-        QStringLiteral("select %1 as valor, 'fixo' as outro union all select null, null")
-            .arg(QLatin1String(GetParam().expression)),
-        {GetParam().parameter});
+    const db::ResultSet result =
+        connection.queryBound(QStringLiteral("select %1 as valor, 'fixo' as outro union all select null, null")
+                                  .arg(QLatin1String(GetParam().expression)),
+                              {GetParam().parameter});
     ASSERT_EQ(result.rowCount(), 2u);
     ASSERT_EQ(result.columns().size(), 2u);
     EXPECT_EQ(result.columns()[0].name, QStringLiteral("valor"));
@@ -472,17 +476,18 @@ TEST_P(BoundQuery, ReturnsTheServersTextOfEachValue)
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, BoundQuery,
-    testing::Values(BoundQueryCase{"text", "?", QByteArray("Ação 😀"), QByteArray("Ação 😀")},
-                    BoundQueryCase{"nullParameter", "?", std::nullopt, std::nullopt},
-                    BoundQueryCase{"longerThanAFirstBuffer", "repeat(?, 100)", QByteArray("abc"),
-                                   QByteArray("abc").repeated(100)},
-                    BoundQueryCase{"bytesWithAZero", "?", QByteArray("a\0b", 3), QByteArray("a\0b", 3)},
-                    BoundQueryCase{"integer", "? + 1", QByteArray("41"), QByteArray("42")},
-                    BoundQueryCase{"timeWithFractions", "cast(? as time(3))", QByteArray("14:05:09"),
-                                   QByteArray("14:05:09.000")},
-                    BoundQueryCase{"comparedByTheServer", "cast(? as time(3)) = '14:05:09'", QByteArray("14:05:09"),
-                                   QByteArray("1")}),
-    support::CaseName());
+                         testing::Values(BoundQueryCase{"text", "?", QByteArray("Ação 😀"), QByteArray("Ação 😀")},
+                                         BoundQueryCase{"nullParameter", "?", std::nullopt, std::nullopt},
+                                         BoundQueryCase{"longerThanAFirstBuffer", "repeat(?, 100)", QByteArray("abc"),
+                                                        QByteArray("abc").repeated(100)},
+                                         BoundQueryCase{"bytesWithAZero", "?", QByteArray("a\0b", 3),
+                                                        QByteArray("a\0b", 3)},
+                                         BoundQueryCase{"integer", "? + 1", QByteArray("41"), QByteArray("42")},
+                                         BoundQueryCase{"timeWithFractions", "cast(? as time(3))",
+                                                        QByteArray("14:05:09"), QByteArray("14:05:09.000")},
+                                         BoundQueryCase{"comparedByTheServer", "cast(? as time(3)) = '14:05:09'",
+                                                        QByteArray("14:05:09"), QByteArray("1")}),
+                         support::CaseName());
 
 TEST(Connection, TellsItsSessionAndServerApart)
 {

@@ -33,22 +33,17 @@ TEST_P(GeneralNumberForm, WritesFifteenSignificantDigitsWithADecimalComma)
     EXPECT_EQ(RegionalFormats().formatNumber(GetParam().value), QString::fromUtf8(GetParam().text));
 }
 
-INSTANTIATE_TEST_SUITE_P(Numbers, GeneralNumberForm,
-    testing::Values(
-        NumberCase{"fraction", 7.5, "7,5"},
-        NumberCase{"whole", 10.0, "10"},
-        NumberCase{"zero", 0.0, "0"},
-        NumberCase{"negative", -7.25, "-7,25"},
-        NumberCase{"binaryInexact", 0.1, "0,1"},
-        NumberCase{"third", 1.0 / 3.0, "0,333333333333333"},
-        NumberCase{"roundsLastDigit", 2.0 / 3.0, "0,666666666666667"},
-        NumberCase{"noThousandsSeparator", 1234567.5, "1234567,5"},
-        NumberCase{"fifteenIntegerDigits", 123456789012345.0, "123456789012345"},
-        NumberCase{"sixteenIntegerDigits", 1234567890123456.0, "1,23456789012346E15"},
-        NumberCase{"huge", 1e20, "1E20"},
-        NumberCase{"smallestFixed", 0.00001, "0,00001"},
-        NumberCase{"tiny", 0.0000015, "1,5E-6"},
-        NumberCase{"roundingCarries", 9.9999999999999999, "10"}),
+INSTANTIATE_TEST_SUITE_P(
+    Numbers, GeneralNumberForm,
+    testing::Values(NumberCase{"fraction", 7.5, "7,5"}, NumberCase{"whole", 10.0, "10"}, NumberCase{"zero", 0.0, "0"},
+                    NumberCase{"negative", -7.25, "-7,25"}, NumberCase{"binaryInexact", 0.1, "0,1"},
+                    NumberCase{"third", 1.0 / 3.0, "0,333333333333333"},
+                    NumberCase{"roundsLastDigit", 2.0 / 3.0, "0,666666666666667"},
+                    NumberCase{"noThousandsSeparator", 1234567.5, "1234567,5"},
+                    NumberCase{"fifteenIntegerDigits", 123456789012345.0, "123456789012345"},
+                    NumberCase{"sixteenIntegerDigits", 1234567890123456.0, "1,23456789012346E15"},
+                    NumberCase{"huge", 1e20, "1E20"}, NumberCase{"smallestFixed", 0.00001, "0,00001"},
+                    NumberCase{"tiny", 0.0000015, "1,5E-6"}, NumberCase{"roundingCarries", 9.9999999999999999, "10"}),
     support::CaseName());
 
 TEST(RegionalFormats, DatesAndTimes)
@@ -85,18 +80,15 @@ TEST_P(NumberParsing, ReadsTheRegionalFormIntoTheServersForm)
 }
 
 INSTANTIATE_TEST_SUITE_P(Numbers, NumberParsing,
-    testing::Values(
-        ParseCase{"decimalComma", "7,5", "7.5"},
-        ParseCase{"negative", "-10", "-10"},
-        ParseCase{"blanksAround", " 7,5 ", "7.5"},
-        ParseCase{"scientific", "1,5E20", "1.5e20"},
-        ParseCase{"fullStopIsNotTheSeparator", "7.5", nullptr},
-        ParseCase{"thousandsSeparator", "1.234,5", nullptr},
-        ParseCase{"empty", "", nullptr},
-        ParseCase{"letters", "abc", nullptr},
-        ParseCase{"separatorOnly", ",", nullptr},
-        ParseCase{"sqlAfterTheNumber", "1; drop table x", nullptr}),
-    support::CaseName());
+                         testing::Values(ParseCase{"decimalComma", "7,5", "7.5"}, ParseCase{"negative", "-10", "-10"},
+                                         ParseCase{"blanksAround", " 7,5 ", "7.5"},
+                                         ParseCase{"scientific", "1,5E20", "1.5e20"},
+                                         ParseCase{"fullStopIsNotTheSeparator", "7.5", nullptr},
+                                         ParseCase{"thousandsSeparator", "1.234,5", nullptr},
+                                         ParseCase{"empty", "", nullptr}, ParseCase{"letters", "abc", nullptr},
+                                         ParseCase{"separatorOnly", ",", nullptr},
+                                         ParseCase{"sqlAfterTheNumber", "1; drop table x", nullptr}),
+                         support::CaseName());
 
 TEST(RegionalFormats, ParsesDatesWithOrWithoutLeadingZerosAndRefusesImpossibleOnes)
 {

@@ -34,8 +34,9 @@ QByteArray packet(const QByteArray& payload, char sequence)
 QByteArray greeting(const QByteArray& plugin)
 {
     const quint32 capabilities = 0x1 /* long password */ | 0x2 | 0x4 | 0x8 /* with database */ | 0x200 /* 4.1 */
-        | 0x2000 /* transactions */ | 0x8000 /* secure connection */ | 0x20000 | 0x80000 /* plugin auth */
-        | 0x200000 /* length-encoded auth data */;
+                               | 0x2000 /* transactions */ | 0x8000 /* secure connection */ | 0x20000
+                               | 0x80000 /* plugin auth */
+                               | 0x200000 /* length-encoded auth data */;
     QByteArray payload;
     payload.append('\x0a');
     payload.append("10.11.0-falso");
@@ -110,9 +111,10 @@ private:
         if (!switchTo.isEmpty()) {
             // The client's answer to the greeting, one packet.
             while (received_.size() < 4
-                   || received_.size() < 4 + (static_cast<unsigned char>(received_[0])
-                                              | static_cast<unsigned char>(received_[1]) << 8
-                                              | static_cast<unsigned char>(received_[2]) << 16)) {
+                   || received_.size() < 4
+                                             + (static_cast<unsigned char>(received_[0])
+                                                | static_cast<unsigned char>(received_[1]) << 8
+                                                | static_cast<unsigned char>(received_[2]) << 16)) {
                 if (!client->waitForReadyRead(5'000))
                     return;
                 received_ += client->readAll();

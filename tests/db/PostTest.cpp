@@ -91,7 +91,8 @@ TEST_F(PostTest, ANotNullColumnLeftUnsetGetsItsDefaultInsteadOfFailing)
     matricula.fieldByName(QStringLiteral("periodoletivo")).setAsString(QStringLiteral("2019"));
     matricula.fieldByName(QStringLiteral("codturma")).setAsString(QStringLiteral("3"));
     matricula.post();
-    EXPECT_EQ(dbs.localRows(QStringLiteral("select status from cadmatricula")), QStringList{QStringLiteral("cursando")});
+    EXPECT_EQ(dbs.localRows(QStringLiteral("select status from cadmatricula")),
+              QStringList{QStringLiteral("cursando")});
 }
 
 TEST_F(PostTest, ValuesTravelAsBoundParametersNeverAsStatementText)
@@ -130,7 +131,8 @@ protected:
     }
     QStringList clientes()
     {
-        return dbs.localRows(QStringLiteral("select codcli, cliente, IMEIPai, IMEIMae from cadcliente order by codcli"));
+        return dbs.localRows(
+            QStringLiteral("select codcli, cliente, IMEIPai, IMEIMae from cadcliente order by codcli"));
     }
 
     db::Query alunos{QStringLiteral("qryAlunos"), local};
@@ -146,7 +148,8 @@ TEST_F(EditTest, UpdatesOnlyTheChangedColumnsOfTheFirstSelectedColumnsTable)
     alunos.fieldByName(QStringLiteral("periodoletivo")).setAsString(QStringLiteral("2020"));
     alunos.post();
 
-    EXPECT_EQ(clientes(), (QStringList{QStringLiteral("1|ANA|NULL|111111"), QStringLiteral("2|BRUNO SILVA|352222|NULL")}));
+    EXPECT_EQ(clientes(),
+              (QStringList{QStringLiteral("1|ANA|NULL|111111"), QStringLiteral("2|BRUNO SILVA|352222|NULL")}));
     EXPECT_EQ(dbs.localRows(QStringLiteral("select distinct periodoletivo from cadmatricula")),
               QStringList{QStringLiteral("2019")});
     EXPECT_EQ(alunos.fieldByName(QStringLiteral("IMEIPai")).asString(), QStringLiteral("352222"));
@@ -211,7 +214,8 @@ TEST_F(EditTest, AQueryWithoutTheKeyColumnRefusesToGuessTheRow)
     semChave.edit();
     semChave.fieldByName(QStringLiteral("IMEIPai")).setAsString(QStringLiteral("351111"));
     EXPECT_EQ(errorOf([&] { semChave.post(); }),
-              QStringLiteral("qryAlunos: cannot find the row to update in cadcliente: the query does not select codcli"));
+              QStringLiteral(
+                  "qryAlunos: cannot find the row to update in cadcliente: the query does not select codcli"));
     EXPECT_EQ(clientes(), (QStringList{QStringLiteral("1|ANA|NULL|111111"), QStringLiteral("2|BRUNO|NULL|NULL")}));
 }
 
@@ -263,8 +267,7 @@ const KeyCase keyCases[] = {
     KeyCase{"autoIncrementBesidesAPrimaryKey",
             "create table chave (id int auto_increment unique, codigo varchar(10) primary key, marca char(1))",
             "(1, 'A', 'N'), (2, 'B', 'N'), (3, 'C', 'N')"},
-    KeyCase{"compositePrimaryKey",
-            "create table chave (a int, b int, marca char(1), primary key (a, b))",
+    KeyCase{"compositePrimaryKey", "create table chave (a int, b int, marca char(1), primary key (a, b))",
             "(1, 1, 'N'), (1, 2, 'N'), (2, 1, 'N')"},
     KeyCase{"uniqueIndexOverNotNullColumns",
             "create table chave (codigo varchar(10) not null, nome varchar(10), marca char(1), unique key (codigo))",
@@ -272,11 +275,9 @@ const KeyCase keyCases[] = {
     KeyCase{"uniqueIndexOverANullableColumnIsNoKey",
             "create table chave (codigo varchar(10) unique, texto text, marca char(1))",
             "(NULL, 'um', 'N'), (NULL, 'dois', 'N'), (NULL, 'tres', 'N')"},
-    KeyCase{"noKeyRowsTellApartByTheirText",
-            "create table chave (texto text, dia date, marca char(1))",
+    KeyCase{"noKeyRowsTellApartByTheirText", "create table chave (texto text, dia date, marca char(1))",
             "('um', '2019-06-25', 'N'), ('dois', '2019-06-25', 'N'), ('tres', '2019-06-25', 'N')"},
-    KeyCase{"noKeyIdenticalRows",
-            "create table chave (texto text, dia date, marca char(1))",
+    KeyCase{"noKeyIdenticalRows", "create table chave (texto text, dia date, marca char(1))",
             "('um', NULL, 'N'), ('um', NULL, 'N'), ('um', NULL, 'N')"}};
 
 INSTANTIATE_TEST_SUITE_P(Keys, RowFinding, testing::ValuesIn(keyCases), support::CaseName());

@@ -22,10 +22,9 @@ protected:
     QueryTest()
     {
         cloud.settings() = dbs.cloudSettings();
-        dbs.cloud(QStringLiteral(
-            "insert into cadaparelho (codaparelho, imei, tel, responsavel) values"
-            " (1, '351111', '(91) 98765-4321', 'ANA'), (2, '352222', '91 3222-1111', 'BRUNO'),"
-            " (3, '353333', NULL, 'CARLA')"));
+        dbs.cloud(QStringLiteral("insert into cadaparelho (codaparelho, imei, tel, responsavel) values"
+                                 " (1, '351111', '(91) 98765-4321', 'ANA'), (2, '352222', '91 3222-1111', 'BRUNO'),"
+                                 " (3, '353333', NULL, 'CARLA')"));
         lista.addSql(QStringLiteral("SELECT * FROM cadaparelho"));
         lista.addSql(QStringLiteral("order by responsavel"));
     }
@@ -54,7 +53,9 @@ TEST_F(QueryTest, OpenFetchesEverythingAndStandsOnTheFirstRow)
     EXPECT_FALSE(lista.eof());
     QStringList names;
     for (; !lista.eof(); lista.next())
-        names << QStringLiteral("%1:%2").arg(lista.recNo()).arg(lista.fieldByName(QStringLiteral("responsavel")).asString());
+        names << QStringLiteral("%1:%2")
+                     .arg(lista.recNo())
+                     .arg(lista.fieldByName(QStringLiteral("responsavel")).asString());
     EXPECT_EQ(names, (QStringList{QStringLiteral("1:ANA"), QStringLiteral("2:BRUNO"), QStringLiteral("3:CARLA")}));
     // Past the end the last row stays current.
     EXPECT_EQ(lista.recNo(), 3u);
@@ -147,10 +148,10 @@ protected:
     static void SetUpTestSuite()
     {
         dbs = std::make_unique<TestDatabases>();
-        dbs->local(QStringLiteral(
-            "create table tipos (id int auto_increment primary key, d date, t time, dt datetime,"
-            " ts timestamp null, dec2 decimal(5,2), big decimal(30,10), dbl double, flt float, i int,"
-            " bi bigint, vc varchar(100), tx text, ch char(1) default 'N')"));
+        dbs->local(
+            QStringLiteral("create table tipos (id int auto_increment primary key, d date, t time, dt datetime,"
+                           " ts timestamp null, dec2 decimal(5,2), big decimal(30,10), dbl double, flt float, i int,"
+                           " bi bigint, vc varchar(100), tx text, ch char(1) default 'N')"));
     }
     static void TearDownTestSuite() { dbs.reset(); }
 
@@ -218,28 +219,24 @@ TEST_P(TextOfAColumn, UsesTheRegionalForms)
     EXPECT_EQ(textOf(QString::fromUtf8(c.column), QString::fromUtf8(c.literal)), QString::fromUtf8(c.text));
 }
 
-INSTANTIATE_TEST_SUITE_P(Types, TextOfAColumn,
-    testing::Values(
-        TextCase{"date", "d", "'2019-06-25'", "25/06/2019"},
-        TextCase{"zeroDate", "d", "'0000-00-00'", ""},
-        TextCase{"time", "t", "'14:05:09'", "14:05:09"},
-        TextCase{"timePastADay", "t", "'838:59:59'", "838:59:59"},
-        TextCase{"dateTime", "dt", "'2019-06-25 14:05:09'", "25/06/2019 14:05:09"},
-        TextCase{"dateTimeAtMidnight", "dt", "'2019-06-25 00:00:00'", "25/06/2019"},
-        TextCase{"timestamp", "ts", "'2019-06-25 14:05:09'", "25/06/2019 14:05:09"},
-        TextCase{"decimal", "dec2", "7.50", "7,5"},
-        TextCase{"wholeDecimal", "dec2", "10.00", "10"},
-        TextCase{"negativeDecimal", "dec2", "-0.25", "-0,25"},
-        TextCase{"decimalBeyondFifteenDigits", "big", "12345678901234567.5", "1,23456789012346E16"},
-        TextCase{"double", "dbl", "0.1", "0,1"},
-        TextCase{"float", "flt", "7.5", "7,5"},
-        TextCase{"integer", "i", "-12", "-12"},
-        TextCase{"bigInteger", "bi", "123456789012345678", "123456789012345678"},
-        TextCase{"text", "vc", "'Ação ª 😀'", "Ação ª 😀"},
-        TextCase{"longText", "tx", "'linha 1\\r\\nlinha 2'", "linha 1\r\nlinha 2"},
-        TextCase{"nullDate", "d", "NULL", ""},
-        TextCase{"nullNumber", "dec2", "NULL", ""},
-        TextCase{"nullText", "vc", "NULL", ""}),
+INSTANTIATE_TEST_SUITE_P(
+    Types, TextOfAColumn,
+    testing::Values(TextCase{"date", "d", "'2019-06-25'", "25/06/2019"}, TextCase{"zeroDate", "d", "'0000-00-00'", ""},
+                    TextCase{"time", "t", "'14:05:09'", "14:05:09"},
+                    TextCase{"timePastADay", "t", "'838:59:59'", "838:59:59"},
+                    TextCase{"dateTime", "dt", "'2019-06-25 14:05:09'", "25/06/2019 14:05:09"},
+                    TextCase{"dateTimeAtMidnight", "dt", "'2019-06-25 00:00:00'", "25/06/2019"},
+                    TextCase{"timestamp", "ts", "'2019-06-25 14:05:09'", "25/06/2019 14:05:09"},
+                    TextCase{"decimal", "dec2", "7.50", "7,5"}, TextCase{"wholeDecimal", "dec2", "10.00", "10"},
+                    TextCase{"negativeDecimal", "dec2", "-0.25", "-0,25"},
+                    TextCase{"decimalBeyondFifteenDigits", "big", "12345678901234567.5", "1,23456789012346E16"},
+                    TextCase{"double", "dbl", "0.1", "0,1"}, TextCase{"float", "flt", "7.5", "7,5"},
+                    TextCase{"integer", "i", "-12", "-12"},
+                    TextCase{"bigInteger", "bi", "123456789012345678", "123456789012345678"},
+                    TextCase{"text", "vc", "'Ação ª 😀'", "Ação ª 😀"},
+                    TextCase{"longText", "tx", "'linha 1\\r\\nlinha 2'", "linha 1\r\nlinha 2"},
+                    TextCase{"nullDate", "d", "NULL", ""}, TextCase{"nullNumber", "dec2", "NULL", ""},
+                    TextCase{"nullText", "vc", "NULL", ""}),
     support::CaseName());
 
 TEST_F(ColumnTypes, NullReadsAsZeroAndAsThe30thOfDecember1899)
@@ -292,23 +289,22 @@ TEST_P(AssigningText, ConvertsIntoTheColumnsType)
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, AssigningText,
-    testing::Values(
-        AssignCase{"date", "d", "25/06/2019", "2019-06-25"},
-        AssignCase{"dateWithoutLeadingZeros", "d", "5/6/2019", "2019-06-05"},
-        AssignCase{"emptyDateIsNull", "d", "", "NULL"},
-        AssignCase{"time", "t", "14:05:09", "14:05:09"},
-        AssignCase{"dateTime", "dt", "25/06/2019 14:05:09", "2019-06-25 14:05:09"},
-        AssignCase{"dateTimeFromADate", "dt", "25/06/2019", "2019-06-25 00:00:00"},
-        AssignCase{"decimalComma", "dec2", "7,5", "7.50"},
-        AssignCase{"emptyNumberIsNull", "dec2", "", "NULL"},
-        AssignCase{"integer", "i", "42", "42"},
-        AssignCase{"emptyTextStaysText", "vc", "", ""},
-        AssignCase{"textAsItIs", "vc", "O'Brien \\ \"x\" 😀", "O'Brien \\ \"x\" 😀"},
-        AssignCase{"impossibleDate", "d", "31/02/2019", nullptr},
-        AssignCase{"serverFormDate", "d", "2019-06-25", nullptr},
-        AssignCase{"fullStopDecimal", "dec2", "7.5", nullptr},
-        AssignCase{"wordsInANumber", "i", "doze", nullptr}),
-    support::CaseName());
+                         testing::Values(AssignCase{"date", "d", "25/06/2019", "2019-06-25"},
+                                         AssignCase{"dateWithoutLeadingZeros", "d", "5/6/2019", "2019-06-05"},
+                                         AssignCase{"emptyDateIsNull", "d", "", "NULL"},
+                                         AssignCase{"time", "t", "14:05:09", "14:05:09"},
+                                         AssignCase{"dateTime", "dt", "25/06/2019 14:05:09", "2019-06-25 14:05:09"},
+                                         AssignCase{"dateTimeFromADate", "dt", "25/06/2019", "2019-06-25 00:00:00"},
+                                         AssignCase{"decimalComma", "dec2", "7,5", "7.50"},
+                                         AssignCase{"emptyNumberIsNull", "dec2", "", "NULL"},
+                                         AssignCase{"integer", "i", "42", "42"},
+                                         AssignCase{"emptyTextStaysText", "vc", "", ""},
+                                         AssignCase{"textAsItIs", "vc", "O'Brien \\ \"x\" 😀", "O'Brien \\ \"x\" 😀"},
+                                         AssignCase{"impossibleDate", "d", "31/02/2019", nullptr},
+                                         AssignCase{"serverFormDate", "d", "2019-06-25", nullptr},
+                                         AssignCase{"fullStopDecimal", "dec2", "7.5", nullptr},
+                                         AssignCase{"wordsInANumber", "i", "doze", nullptr}),
+                         support::CaseName());
 
 TEST_F(ColumnTypes, AssigningADateTimeKeepsWhatTheColumnHolds)
 {

@@ -49,10 +49,12 @@ TEST_P(ResultSetOutOfRange, IsTheLayersError)
 }
 
 INSTANTIATE_TEST_SUITE_P(Positions, ResultSetOutOfRange,
-    testing::Values(Position{"aColumnPastTheLast", false, 0, 2}, Position{"aRowPastTheLast", false, 1, 0},
-                    Position{"farOff", false, 1000, 1000}, Position{"aPreparedColumnPastTheLast", true, 0, 2},
-                    Position{"aPreparedRowPastTheLast", true, 1, 0}),
-    support::CaseName());
+                         testing::Values(Position{"aColumnPastTheLast", false, 0, 2},
+                                         Position{"aRowPastTheLast", false, 1, 0},
+                                         Position{"farOff", false, 1000, 1000},
+                                         Position{"aPreparedColumnPastTheLast", true, 0, 2},
+                                         Position{"aPreparedRowPastTheLast", true, 1, 0}),
+                         support::CaseName());
 
 TEST(ResultSet, AnEmptyResultHasNoFirstRow)
 {

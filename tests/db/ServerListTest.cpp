@@ -42,7 +42,8 @@ class ServerListing : public testing::TestWithParam<Listed> {};
 
 TEST_P(ServerListing, NamesEachServerWithItsPort)
 {
-    const std::vector<db::ServerAddress> servers = db::serverList(QString::fromUtf8(GetParam().server), GetParam().port);
+    const std::vector<db::ServerAddress> servers = db::serverList(QString::fromUtf8(GetParam().server),
+                                                                  GetParam().port);
     ASSERT_EQ(servers.size(), GetParam().expected.size());
     for (std::size_t i = 0; i < servers.size(); ++i) {
         EXPECT_EQ(servers[i].host, GetParam().expected[i].host) << i;
@@ -52,17 +53,21 @@ TEST_P(ServerListing, NamesEachServerWithItsPort)
 
 const auto address = [](const char* host, unsigned port) { return db::ServerAddress{QString::fromUtf8(host), port}; };
 
-INSTANTIATE_TEST_SUITE_P(ServerList, ServerListing,
-    testing::Values(
-        Listed{"one", "localhost", 3306, {address("localhost", 3306)}},
-        Listed{"oneWithItsPort", "10.0.0.1:3307", 3306, {address("10.0.0.1", 3307)}},
-        Listed{"empty", "", 3306, {address("", 3306)}},
-        Listed{"several", "10.0.0.1, 10.0.0.2:3307, [::1]:3308", 3310,
-               {address("10.0.0.1", 3310), address("10.0.0.2", 3307), address("::1", 3308)}},
-        Listed{"bareIpv6", "::1", 3306, {address("::1", 3306)}},
-        Listed{"bracketedIpv6", "[fe80::1]", 3306, {address("fe80::1", 3306)}},
-        Listed{"blanksAround", "  db1.escola.com.br ,db2.escola.com.br:3307  ", 3306,
-               {address("db1.escola.com.br", 3306), address("db2.escola.com.br", 3307)}}),
+INSTANTIATE_TEST_SUITE_P(
+    ServerList, ServerListing,
+    testing::Values(Listed{"one", "localhost", 3306, {address("localhost", 3306)}},
+                    Listed{"oneWithItsPort", "10.0.0.1:3307", 3306, {address("10.0.0.1", 3307)}},
+                    Listed{"empty", "", 3306, {address("", 3306)}},
+                    Listed{"several",
+                           "10.0.0.1, 10.0.0.2:3307, [::1]:3308",
+                           3310,
+                           {address("10.0.0.1", 3310), address("10.0.0.2", 3307), address("::1", 3308)}},
+                    Listed{"bareIpv6", "::1", 3306, {address("::1", 3306)}},
+                    Listed{"bracketedIpv6", "[fe80::1]", 3306, {address("fe80::1", 3306)}},
+                    Listed{"blanksAround",
+                           "  db1.escola.com.br ,db2.escola.com.br:3307  ",
+                           3306,
+                           {address("db1.escola.com.br", 3306), address("db2.escola.com.br", 3307)}}),
     support::CaseName());
 
 struct Wrong {
@@ -89,13 +94,13 @@ TEST_P(WrongServerList, IsRefusedNamingTheEntry)
 }
 
 INSTANTIATE_TEST_SUITE_P(ServerList, WrongServerList,
-    testing::Values(Wrong{"portNotANumber", "10.0.0.1, 10.0.0.2:abc", "10.0.0.2:abc"},
-                    Wrong{"portZero", "10.0.0.1:0", "10.0.0.1:0"},
-                    Wrong{"portTooHigh", "10.0.0.1:65536", "10.0.0.1:65536"},
-                    Wrong{"emptyEntry", "10.0.0.1,,10.0.0.2", "vazia"},
-                    Wrong{"unclosedBracket", "[::1:3306", "[::1:3306"},
-                    Wrong{"noHost", ":3306", ":3306"}),
-    support::CaseName());
+                         testing::Values(Wrong{"portNotANumber", "10.0.0.1, 10.0.0.2:abc", "10.0.0.2:abc"},
+                                         Wrong{"portZero", "10.0.0.1:0", "10.0.0.1:0"},
+                                         Wrong{"portTooHigh", "10.0.0.1:65536", "10.0.0.1:65536"},
+                                         Wrong{"emptyEntry", "10.0.0.1,,10.0.0.2", "vazia"},
+                                         Wrong{"unclosedBracket", "[::1:3306", "[::1:3306"},
+                                         Wrong{"noHost", ":3306", ":3306"}),
+                         support::CaseName());
 
 TEST(ServerList, AServerThatIsDownIsPassedOverForTheNext)
 {

@@ -47,20 +47,22 @@ public:
         const QString dir = folder_.path();
         const auto openssl = [&](const QStringList& arguments) { run(QStringLiteral("openssl"), arguments, dir); };
         for (const char* ca : {"ca", "outra-ca"}) {
-            openssl({QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
-                     QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
-                     QStringLiteral("/CN=Peraluz %1 de teste").arg(QLatin1String(ca)), QStringLiteral("-keyout"),
-                     QStringLiteral("%1.key").arg(QLatin1String(ca)), QStringLiteral("-out"),
+            openssl({QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                     QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("2"),
+                     QStringLiteral("-subj"), QStringLiteral("/CN=Peraluz %1 de teste").arg(QLatin1String(ca)),
+                     QStringLiteral("-keyout"), QStringLiteral("%1.key").arg(QLatin1String(ca)), QStringLiteral("-out"),
                      QStringLiteral("%1.pem").arg(QLatin1String(ca))});
         }
-        for (const auto& [name, altName] : {std::pair{"servidor", "IP:127.0.0.1"}, std::pair{"outro-nome", "DNS:outro.test"}}) {
+        for (const auto& [name, altName] :
+             {std::pair{"servidor", "IP:127.0.0.1"}, std::pair{"outro-nome", "DNS:outro.test"}}) {
             QFile extensions(QDir(dir).filePath(QStringLiteral("%1.ext").arg(QLatin1String(name))));
             extensions.open(QIODevice::WriteOnly);
             extensions.write(QByteArray("subjectAltName=") + altName + '\n');
             extensions.close();
-            openssl({QStringLiteral("req"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"), QStringLiteral("-nodes"),
-                     QStringLiteral("-subj"), QStringLiteral("/CN=%1").arg(QLatin1String(altName).mid(3)),
-                     QStringLiteral("-keyout"), QStringLiteral("%1.key").arg(QLatin1String(name)), QStringLiteral("-out"),
+            openssl({QStringLiteral("req"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+                     QStringLiteral("-nodes"), QStringLiteral("-subj"),
+                     QStringLiteral("/CN=%1").arg(QLatin1String(altName).mid(3)), QStringLiteral("-keyout"),
+                     QStringLiteral("%1.key").arg(QLatin1String(name)), QStringLiteral("-out"),
                      QStringLiteral("%1.csr").arg(QLatin1String(name))});
             openssl({QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"),
                      QStringLiteral("%1.csr").arg(QLatin1String(name)), QStringLiteral("-CA"), QStringLiteral("ca.pem"),
@@ -97,11 +99,14 @@ public:
         server_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         server_.start(QStringLiteral("mariadbd"),
                       QStringList{QStringLiteral("--no-defaults"), QStringLiteral("--datadir=") + path("data"),
-                                  QStringLiteral("--socket=") + path("mysqld.sock"), QStringLiteral("--pid-file=") + path("mysqld.pid"),
-                                  QStringLiteral("--log-error=") + path("error.log"), QStringLiteral("--bind-address=127.0.0.1"),
-                                  QStringLiteral("--port=%1").arg(port_), QStringLiteral("--skip-name-resolve"),
-                                  QStringLiteral("--skip-log-bin"), QStringLiteral("--innodb-buffer-pool-size=32M"),
-                                  QStringLiteral("--ssl-ca=") + path("ca.pem"), QStringLiteral("--ssl-cert=") + path("cert.pem"),
+                                  QStringLiteral("--socket=") + path("mysqld.sock"),
+                                  QStringLiteral("--pid-file=") + path("mysqld.pid"),
+                                  QStringLiteral("--log-error=") + path("error.log"),
+                                  QStringLiteral("--bind-address=127.0.0.1"), QStringLiteral("--port=%1").arg(port_),
+                                  QStringLiteral("--skip-name-resolve"), QStringLiteral("--skip-log-bin"),
+                                  QStringLiteral("--innodb-buffer-pool-size=32M"),
+                                  QStringLiteral("--ssl-ca=") + path("ca.pem"),
+                                  QStringLiteral("--ssl-cert=") + path("cert.pem"),
                                   QStringLiteral("--ssl-key=") + path("cert.key")}
                           + both);
         for (int attempt = 0; attempt < 300; ++attempt) {
@@ -130,9 +135,9 @@ public:
     QString fingerprint(const char* certificate) const
     {
         QProcess openssl;
-        openssl.start(QStringLiteral("openssl"), {QStringLiteral("x509"), QStringLiteral("-noout"),
-                                                  QStringLiteral("-fingerprint"), QStringLiteral("-sha1"),
-                                                  QStringLiteral("-in"), path(certificate)});
+        openssl.start(QStringLiteral("openssl"),
+                      {QStringLiteral("x509"), QStringLiteral("-noout"), QStringLiteral("-fingerprint"),
+                       QStringLiteral("-sha1"), QStringLiteral("-in"), path(certificate)});
         openssl.waitForFinished(30'000);
         const QString line = QString::fromLatin1(openssl.readAllStandardOutput()).trimmed();
         return line.mid(line.indexOf(QLatin1Char('=')) + 1);

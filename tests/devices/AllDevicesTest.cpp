@@ -51,7 +51,8 @@ TEST_P(AgainstTheReference, LeavesTheSlotsThatTheDeviceByDeviceWayLeaves)
 {
     const ManyCase& c = GetParam();
     for (const Aluno& aluno : c.alunos) {
-        const QString rows = studentRows(aluno.codcli, QString::fromUtf8(aluno.phones), aluno.yearOffset, aluno.enrolments);
+        const QString rows = studentRows(aluno.codcli, QString::fromUtf8(aluno.phones), aluno.yearOffset,
+                                         aluno.enrolments);
         dbs.local(rows);
         twin.local(rows);
     }
@@ -73,7 +74,8 @@ TEST_P(AgainstTheReference, LeavesTheSlotsThatTheDeviceByDeviceWayLeaves)
     cloud.settings() = twin.cloudSettings();
     reference::aplicarTelefones(local, cloud, QString::number(year));
 
-    const QString vagas = QStringLiteral("select codcli, IMEIPai, IMEIMae, IMEIResponsavel from cadcliente order by codcli");
+    const QString vagas = QStringLiteral(
+        "select codcli, IMEIPai, IMEIMae, IMEIResponsavel from cadcliente order by codcli");
     EXPECT_EQ(dbs.localRows(vagas), twin.localRows(vagas));
     QStringList expected;
     for (const char* row : c.expected)
@@ -81,7 +83,8 @@ TEST_P(AgainstTheReference, LeavesTheSlotsThatTheDeviceByDeviceWayLeaves)
     EXPECT_EQ(twin.localRows(vagas), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Schools, AgainstTheReference,
+INSTANTIATE_TEST_SUITE_P(
+    Schools, AgainstTheReference,
     testing::Values(
         ManyCase{"fatherOfOneMotherOfAnother",
                  {{1, "telpai = '98765-4321'"}, {2, "telmae = '98765-4321', telpai = '3222-0000'"}},
@@ -101,14 +104,20 @@ INSTANTIATE_TEST_SUITE_P(Schools, AgainstTheReference,
                  {{"351", "1111-1111", "ANA"}, {"352", "2222-2222", "BIA"}, {"353", "1111-1111", "CAIO"}},
                  {"1|353|352|NULL", "2|NULL|NULL|NULL"}},
         ManyCase{"enrolmentOfAnotherYear",
-                 {{1, "telpai = '1111-1111'", -1}, {2, "telpai = '1111-1111'"}, {3, "telmae = '2222-2222'", 1},
+                 {{1, "telpai = '1111-1111'", -1},
+                  {2, "telpai = '1111-1111'"},
+                  {3, "telmae = '2222-2222'", 1},
                   {4, "telmae = '2222-2222'", -1, 1}},
                  {{"351", "1111-1111", "ANA"}, {"352", "2222-2222", "BIA"}},
                  {"1|NULL|NULL|NULL", "2|351|NULL|NULL", "3|NULL|NULL|NULL", "4|NULL|NULL|NULL"}},
         ManyCase{"laterBlankImeiAmongCompetingDevices",
                  {{1, "telpai = '1111-1111', IMEIMae = '359'"}, {2, "telmae = '2222-2222', IMEIMae = '359'"}},
-                 {{"351", "1111-1111", "ANA"}, {"352", "1111", "BIA"}, {"", "1111-1111", "CAIO"},
-                  {"   ", "11111111", "DANI"}, {nullptr, "1111-1111", "EVA"}, {"", "2222-2222", "FABIO"}},
+                 {{"351", "1111-1111", "ANA"},
+                  {"352", "1111", "BIA"},
+                  {"", "1111-1111", "CAIO"},
+                  {"   ", "11111111", "DANI"},
+                  {nullptr, "1111-1111", "EVA"},
+                  {"", "2222-2222", "FABIO"}},
                  {"1|352|359|NULL", "2|NULL|359|NULL"}},
         ManyCase{"landlineColumns",
                  {{1, "telemppai = '3222-1111'"}, {2, "telampmae = '3222-2222'"}, {3, "resp_fone = '3222-3333'"}},
@@ -144,17 +153,19 @@ TEST_P(NothingToApply, ReadsNothingFromTheLocalDatabaseAndSucceeds)
     const long long before = localQuestions();
     applyAll();
     EXPECT_EQ(localQuestions() - before, asking);
-    EXPECT_EQ(dialogs.shown, (QStringList{QStringLiteral("ask|Atenção|Aplicar esse IMEI no cadastro de todos os alunos?"),
-                                          QStringLiteral("inform|Atenção|Processo realizado com sucesso")}));
+    EXPECT_EQ(dialogs.shown,
+              (QStringList{QStringLiteral("ask|Atenção|Aplicar esse IMEI no cadastro de todos os alunos?"),
+                           QStringLiteral("inform|Atenção|Processo realizado com sucesso")}));
     EXPECT_EQ(guardianSlots(), QStringList{QStringLiteral("1|NULL|NULL|NULL")});
     EXPECT_EQ(window->Gauge1->maxValue(), static_cast<int>(GetParam().aparelhos.size()));
     EXPECT_TRUE(window->qryLista.eof());
 }
 
 INSTANTIATE_TEST_SUITE_P(Lists, NothingToApply,
-    testing::Values(NothingCase{"emptyList", {}},
-                    NothingCase{"onlyBlankImeis",
-                                {{"", "1111-1111", "ANA"}, {"   ", "1111-1111", "BIA"}, {nullptr, "1111-1111", "CAIO"}}}),
-    support::CaseName());
+                         testing::Values(NothingCase{"emptyList", {}}, NothingCase{"onlyBlankImeis",
+                                                                                   {{"", "1111-1111", "ANA"},
+                                                                                    {"   ", "1111-1111", "BIA"},
+                                                                                    {nullptr, "1111-1111", "CAIO"}}}),
+                         support::CaseName());
 
 } // namespace

@@ -25,13 +25,14 @@ protected:
     AplicacaoTest()
     {
         year = QDate::currentDate().year();
-        const QString escola = QStringLiteral(
-            "insert into cadturmas values (1, '1º ANO A', 'MATUTINO', %1);"
-            "insert into cadcliente (codcli, cliente, telpai, telmae, resp_celular, IMEIMae) values"
-            " (1, 'ANA', '98765-4321', NULL, NULL, NULL), (2, 'BIA', '3222-0000', '98765-4321', NULL, '359'),"
-            " (10, 'CAIO', '1111-1111', NULL, '98765-4321', NULL);"
-            "insert into cadmatricula (codcli, periodoletivo, codturma) values (1, %1, 1), (2, %1, 1), (10, %1, 1)")
-                                   .arg(year);
+        const QString escola =
+            QStringLiteral(
+                "insert into cadturmas values (1, '1º ANO A', 'MATUTINO', %1);"
+                "insert into cadcliente (codcli, cliente, telpai, telmae, resp_celular, IMEIMae) values"
+                " (1, 'ANA', '98765-4321', NULL, NULL, NULL), (2, 'BIA', '3222-0000', '98765-4321', NULL, '359'),"
+                " (10, 'CAIO', '1111-1111', NULL, '98765-4321', NULL);"
+                "insert into cadmatricula (codcli, periodoletivo, codturma) values (1, %1, 1), (2, %1, 1), (10, %1, 1)")
+                .arg(year);
         const QString aparelhos = QStringLiteral(
             "insert into cadaparelho (codaparelho, imei, tel, responsavel) values"
             " (1, '351', '91 98765-4321', 'ANA'), (2, '352', '(91) 3222-0000', 'BIA'), (3, '', '1111-1111', 'CAIO'),"
@@ -65,7 +66,8 @@ TEST_F(AplicacaoTest, EveryDeviceOfTheListLeavesTheSlotsTheDeviceByDeviceWayLeav
     db::Query lista(QStringLiteral("qryLista"), nuvem);
     lista.setSql(devices::sqlPesquisa(QString()));
     lista.open();
-    EXPECT_EQ(devices::Aplicacao(local, QString::number(year), andamento, jobs::semConcorrencia()).aplicarLista(lista), 4u);
+    EXPECT_EQ(devices::Aplicacao(local, QString::number(year), andamento, jobs::semConcorrencia()).aplicarLista(lista),
+              4u);
 
     db::Connection outroLocal;
     db::Connection outraNuvem;
@@ -81,12 +83,14 @@ TEST_F(AplicacaoTest, EveryDeviceOfTheListLeavesTheSlotsTheDeviceByDeviceWayLeav
 
 TEST_F(AplicacaoTest, OneDeviceGoesToTheFirstStudentOfEachGuardianWhosePhoneMatches)
 {
-    devices::Aplicacao(local, QString::number(year), andamento, jobs::semConcorrencia()).aplicarUm({QStringLiteral("351"), QStringLiteral("98765-4321")}, false);
+    devices::Aplicacao(local, QString::number(year), andamento, jobs::semConcorrencia())
+        .aplicarUm({QStringLiteral("351"), QStringLiteral("98765-4321")}, false);
     EXPECT_EQ(vagas(dbs), (QStringList{QStringLiteral("1|351|NULL|NULL"), QStringLiteral("2|NULL|351|NULL"),
                                        QStringLiteral("10|NULL|NULL|351")}));
 
     // A device without an IMEI writes nothing: it would unlink the one there.
-    devices::Aplicacao(local, QString::number(year), andamento, jobs::semConcorrencia()).aplicarUm({QStringLiteral(" "), QStringLiteral("3222-0000")}, false);
+    devices::Aplicacao(local, QString::number(year), andamento, jobs::semConcorrencia())
+        .aplicarUm({QStringLiteral(" "), QStringLiteral("3222-0000")}, false);
     EXPECT_EQ(vagas(dbs).value(1), QStringLiteral("2|NULL|351|NULL"));
 }
 

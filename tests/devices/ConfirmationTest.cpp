@@ -124,14 +124,15 @@ TEST_P(ABoxOpen, TheDeviceActedOnIsTheOneChosen)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Confirmations, ABoxOpen,
+INSTANTIATE_TEST_SUITE_P(
+    Confirmations, ABoxOpen,
     testing::Values(BoxCase{"deleteWhenTheRunFallsDue", Acao::Excluir, Enquanto::TickDue, "1,3", "-,-,-",
                             "confirm|Atenção|Delete record?"},
                     BoxCase{"applyWhenTheRunFallsDue", Acao::Aplicar, Enquanto::TickDue, "1,2,3", "-,352,-", success},
                     BoxCase{"deleteAfterTheListWasReadAgain", Acao::Excluir, Enquanto::ListReadAgain, "1,3", "-,-,-",
                             "confirm|Atenção|Delete record?"},
-                    BoxCase{"applyAfterTheListWasReadAgain", Acao::Aplicar, Enquanto::ListReadAgain, "1,2,3",
-                            "-,352,-", success},
+                    BoxCase{"applyAfterTheListWasReadAgain", Acao::Aplicar, Enquanto::ListReadAgain, "1,2,3", "-,352,-",
+                            success},
                     BoxCase{"deleteAfterTheDeviceWentAway", Acao::Excluir, Enquanto::DeviceGone, "1,3", "-,-,-", gone},
                     BoxCase{"applyAfterTheDeviceWentAway", Acao::Aplicar, Enquanto::DeviceGone, "1,3", "-,-,-", gone}),
     support::CaseName());

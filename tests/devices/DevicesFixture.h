@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <QDate>
-#include <QPushButton>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QString>
 #include <QStringList>
 
@@ -53,7 +53,9 @@ protected:
     static QString deviceRow(int code, const QString& imei, const QString& tel, const QString& name)
     {
         const auto literal = [](const QString& value) {
-            return value.isNull() ? QStringLiteral("NULL") : QLatin1Char('\'') + QString(value).replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'');
+            return value.isNull() ? QStringLiteral("NULL")
+                                  : QLatin1Char('\'') + QString(value).replace(QLatin1Char('\''), QLatin1String("''"))
+                                        + QLatin1Char('\'');
         };
         return QStringLiteral("insert into cadaparelho (codaparelho, imei, tel, responsavel) values (%1, %2, %3, %4)")
             .arg(code)

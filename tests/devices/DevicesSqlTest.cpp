@@ -11,7 +11,8 @@ namespace {
 TEST(DeviceStatements, SearchAndFatherMatchLineByLine)
 {
     EXPECT_EQ(devices::sqlPesquisa(QStringLiteral("SILVA")),
-              (QStringList{QStringLiteral("select * from cadaparelho"), QStringLiteral(" where (responsavel like '%SILVA%'"),
+              (QStringList{QStringLiteral("select * from cadaparelho"),
+                           QStringLiteral(" where (responsavel like '%SILVA%'"),
                            QStringLiteral(" or tel like '%SILVA%')"), QStringLiteral("order by responsavel")}));
     const QStringList pai = devices::sqlAlunosDoTelefone(devices::Responsavel::Pai, QStringLiteral("2019"),
                                                          QStringLiteral("87654321"));
@@ -23,7 +24,8 @@ TEST(DeviceStatements, SearchAndFatherMatchLineByLine)
                                        QStringLiteral(" or     replace(cadcliente.telemppai,'-','') like '%87654321'"),
                                        QStringLiteral(" or replace(cadcliente.telcontatopai,'-','') like '%87654321')"),
                                        QStringLiteral(" order by cadcliente.codcli")}));
-    EXPECT_EQ(devices::sqlAlunosDoTelefone(devices::Responsavel::Responsavel, QStringLiteral("2019"), QStringLiteral("1"))
+    EXPECT_EQ(devices::sqlAlunosDoTelefone(devices::Responsavel::Responsavel, QStringLiteral("2019"),
+                                           QStringLiteral("1"))
                   .mid(9, 2),
               (QStringList{QStringLiteral(" and      (replace(cadcliente.resp_fone,'-','') like '%1'"),
                            QStringLiteral(" or replace(cadcliente.resp_celular,'-','') like '%1')")}));

@@ -63,13 +63,12 @@ TEST_P(Searching, ComparesTheStoredTextWithItsSeparators)
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, Searching,
-    testing::Values(SearchCase{"phoneAcrossAHyphen", "5-43", "1"},
-                    SearchCase{"digitsSplitByAHyphen", "54321", ""},
-                    SearchCase{"name", "silva", "1"},
-                    SearchCase{"apostrophe", "D'AV", "2"},
-                    SearchCase{"underscoreIsAWildcard", "3222_1111", "3|2"},
-                    SearchCase{"injection", "' or 1=1 -- ", ""}),
-    support::CaseName());
+                         testing::Values(SearchCase{"phoneAcrossAHyphen", "5-43", "1"},
+                                         SearchCase{"digitsSplitByAHyphen", "54321", ""},
+                                         SearchCase{"name", "silva", "1"}, SearchCase{"apostrophe", "D'AV", "2"},
+                                         SearchCase{"underscoreIsAWildcard", "3222_1111", "3|2"},
+                                         SearchCase{"injection", "' or 1=1 -- ", ""}),
+                         support::CaseName());
 
 TEST_F(DevicesTest, SearchingAgainMovesBackToTheFirstRow)
 {
@@ -90,7 +89,8 @@ TEST_F(DevicesTest, AnUnreachableCloudIsAnErrorAndTheListStaysEmpty)
     open();
     search(QStringLiteral("ANA"));
     ASSERT_EQ(dialogs.shown.size(), 1);
-    EXPECT_TRUE(dialogs.shown[0].startsWith(QStringLiteral("error|peraluz|Can't connect"))) << dialogs.shown[0].toStdString();
+    EXPECT_TRUE(dialogs.shown[0].startsWith(QStringLiteral("error|peraluz|Can't connect")))
+        << dialogs.shown[0].toStdString();
     EXPECT_FALSE(window->qryLista.active());
     EXPECT_EQ(window->DataSource1->rowCount(), 0);
 }
@@ -161,31 +161,35 @@ TEST_P(Matching, WritesTheSlotOfTheGuardianWhosePhoneEndsWithTheKey)
     } else {
         applyAll();
     }
-    const QString question = action == Action::OneDevice ? QStringLiteral("Aplicar esse IMEI no cadastro de aluno?")
-                                                         : QStringLiteral("Aplicar esse IMEI no cadastro de todos os alunos?");
+    const QString question = action == Action::OneDevice
+                               ? QStringLiteral("Aplicar esse IMEI no cadastro de aluno?")
+                               : QStringLiteral("Aplicar esse IMEI no cadastro de todos os alunos?");
     EXPECT_EQ(dialogs.shown, (QStringList{QStringLiteral("ask|Atenção|") + question,
                                           QStringLiteral("inform|Atenção|Processo realizado com sucesso")}));
     EXPECT_EQ(guardianSlots(), QStringList{QStringLiteral("1|") + QString::fromUtf8(c.expected)});
 }
 
-INSTANTIATE_TEST_SUITE_P(Phones, Matching,
-    testing::Combine(testing::Values(Action::OneDevice, Action::AllDevices), testing::Values(
-        MatchCase{"hyphensAreRemoved", "telpai", "(91) 98765-4321", "91 98765 4321", "351", 0, "351|NULL|NULL"},
-        MatchCase{"blanksAreNot", "telpai", "9876 54321", "91987654321", "351", 0, "NULL|NULL|NULL"},
-        MatchCase{"fathersWorkPhone", "telemppai", "3222-1111", "(91) 3222-1111", "351", 0, "351|NULL|NULL"},
-        MatchCase{"mothersContactPhone", "telcontatomae", "98765-4321", "987654321", "351", 0, "NULL|351|NULL"},
-        MatchCase{"responsibleMobile", "resp_celular", "98765-4321", "987654321", "351", 0, "NULL|NULL|351"},
-        MatchCase{"fatherAndMother", "telpai,telampmae", "98765-4321", "987654321", "351", 0, "351|351|NULL"},
-        MatchCase{"noDigitsIsEightZeros", "telpai", "0000-0000", "sem telefone", "351", 0, "351|NULL|NULL"},
-        MatchCase{"eightZerosMatchNothingElse", "telpai", "98765-4321", "", "351", 0, "NULL|NULL|NULL"},
-        MatchCase{"fewerDigitsAreTheKey", "telpai", "98765-4321", "4321", "351", 0, "351|NULL|NULL"},
-        MatchCase{"onlyTheLastEightCount", "telpai", "98765-4321", "+55 91 98765-4321", "351", 0, "351|NULL|NULL"},
-        MatchCase{"theKeyMustEndTheNumber", "telpai", "98765-43210", "98765-4321", "351", 0, "NULL|NULL|NULL"},
-        MatchCase{"anotherSchoolYear", "telpai", "98765-4321", "98765-4321", "351", -1, "NULL|NULL|NULL"},
-        MatchCase{"anEmptyImeiWritesNothing", "telpai", "98765-4321", "98765-4321", "   ", 0, "NULL|NULL|NULL"})),
+INSTANTIATE_TEST_SUITE_P(
+    Phones, Matching,
+    testing::Combine(
+        testing::Values(Action::OneDevice, Action::AllDevices),
+        testing::Values(
+            MatchCase{"hyphensAreRemoved", "telpai", "(91) 98765-4321", "91 98765 4321", "351", 0, "351|NULL|NULL"},
+            MatchCase{"blanksAreNot", "telpai", "9876 54321", "91987654321", "351", 0, "NULL|NULL|NULL"},
+            MatchCase{"fathersWorkPhone", "telemppai", "3222-1111", "(91) 3222-1111", "351", 0, "351|NULL|NULL"},
+            MatchCase{"mothersContactPhone", "telcontatomae", "98765-4321", "987654321", "351", 0, "NULL|351|NULL"},
+            MatchCase{"responsibleMobile", "resp_celular", "98765-4321", "987654321", "351", 0, "NULL|NULL|351"},
+            MatchCase{"fatherAndMother", "telpai,telampmae", "98765-4321", "987654321", "351", 0, "351|351|NULL"},
+            MatchCase{"noDigitsIsEightZeros", "telpai", "0000-0000", "sem telefone", "351", 0, "351|NULL|NULL"},
+            MatchCase{"eightZerosMatchNothingElse", "telpai", "98765-4321", "", "351", 0, "NULL|NULL|NULL"},
+            MatchCase{"fewerDigitsAreTheKey", "telpai", "98765-4321", "4321", "351", 0, "351|NULL|NULL"},
+            MatchCase{"onlyTheLastEightCount", "telpai", "98765-4321", "+55 91 98765-4321", "351", 0, "351|NULL|NULL"},
+            MatchCase{"theKeyMustEndTheNumber", "telpai", "98765-43210", "98765-4321", "351", 0, "NULL|NULL|NULL"},
+            MatchCase{"anotherSchoolYear", "telpai", "98765-4321", "98765-4321", "351", -1, "NULL|NULL|NULL"},
+            MatchCase{"anEmptyImeiWritesNothing", "telpai", "98765-4321", "98765-4321", "   ", 0, "NULL|NULL|NULL"})),
     [](const testing::TestParamInfo<std::tuple<Action, MatchCase>>& row) {
         return std::string(std::get<0>(row.param) == Action::OneDevice ? "oneDevice_" : "allDevices_")
-            + std::get<1>(row.param).name;
+             + std::get<1>(row.param).name;
     });
 
 TEST_F(DevicesTest, OnlyTheFirstMatchingStudentGetsTheImei)
@@ -230,8 +234,9 @@ TEST_F(DevicesTest, TheAllDevicesActionWalksTheWholeListWithTheGauge)
     window->Edit1->setText(QStringLiteral("ANA"));
     window->Edit2->setText(QStringLiteral("ALUNO 2"));
     applyAll();
-    EXPECT_EQ(dialogs.shown, (QStringList{QStringLiteral("ask|Atenção|Aplicar esse IMEI no cadastro de todos os alunos?"),
-                                          QStringLiteral("inform|Atenção|Processo realizado com sucesso")}));
+    EXPECT_EQ(dialogs.shown,
+              (QStringList{QStringLiteral("ask|Atenção|Aplicar esse IMEI no cadastro de todos os alunos?"),
+                           QStringLiteral("inform|Atenção|Processo realizado com sucesso")}));
     EXPECT_EQ(guardianSlots(), (QStringList{QStringLiteral("1|351|NULL|NULL"), QStringLiteral("2|NULL|352|NULL")}));
     EXPECT_EQ(window->Edit1->text(), QString());
     EXPECT_EQ(window->qryLista.recordCount(), 3u);
@@ -296,7 +301,7 @@ TEST_F(DevicesTest, AFailureEndsTheRunWithWhatWasWrittenKept)
     applyAll();
     EXPECT_EQ(dialogs.shown.last(), QStringLiteral("error|peraluz|recusado."));
     EXPECT_EQ(guardianSlots(), (QStringList{QStringLiteral("1|351|NULL|NULL"), QStringLiteral("2|NULL|NULL|NULL"),
-                                    QStringLiteral("3|NULL|NULL|NULL")}));
+                                            QStringLiteral("3|NULL|NULL|NULL")}));
     EXPECT_LT(window->Gauge1->progress(), window->Gauge1->maxValue());
 }
 
@@ -314,9 +319,9 @@ TEST_F(DevicesTest, WhileTheAllDevicesActionRunsOtherJobsAndSearchesAreRefused)
     });
     applyAll();
     const QString busy = QStringLiteral("warn|Atenção|Aguarde: outra tarefa ainda está em andamento.");
-    EXPECT_EQ(dialogs.shown, (QStringList{QStringLiteral("ask|Atenção|Aplicar esse IMEI no cadastro de todos os alunos?"),
-                                          busy, busy, busy,
-                                          QStringLiteral("inform|Atenção|Processo realizado com sucesso")}));
+    EXPECT_EQ(dialogs.shown,
+              (QStringList{QStringLiteral("ask|Atenção|Aplicar esse IMEI no cadastro de todos os alunos?"), busy, busy,
+                           busy, QStringLiteral("inform|Atenção|Processo realizado com sucesso")}));
     EXPECT_EQ(window->qryLista.recordCount(), 2u);
     EXPECT_EQ(guardianSlots(), QStringList{QStringLiteral("1|351|NULL|NULL")});
     // Afterwards everything works again.

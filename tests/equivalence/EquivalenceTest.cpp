@@ -29,9 +29,10 @@ QString generated(const char* part)
     QProcess generator;
     generator.start(QStringLiteral(PERALUZ_GENERATOR),
                     {QStringLiteral("--part"), QLatin1String(part), QStringLiteral("--students"), QStringLiteral("300"),
-                     QStringLiteral("--subjects"), QStringLiteral("5"), QStringLiteral("--devices"), QStringLiteral("400"),
-                     QStringLiteral("--announcements"), QStringLiteral("1100"), QStringLiteral("--seed"), QStringLiteral("7"),
-                     QStringLiteral("--year"), QString::number(QDate::currentDate().year())});
+                     QStringLiteral("--subjects"), QStringLiteral("5"), QStringLiteral("--devices"),
+                     QStringLiteral("400"), QStringLiteral("--announcements"), QStringLiteral("1100"),
+                     QStringLiteral("--seed"), QStringLiteral("7"), QStringLiteral("--year"),
+                     QString::number(QDate::currentDate().year())});
     EXPECT_TRUE(generator.waitForFinished(60'000));
     EXPECT_EQ(generator.exitCode(), 0) << generator.readAllStandardError().toStdString();
     return QString::fromUtf8(generator.readAllStandardOutput());
@@ -65,9 +66,10 @@ protected:
     void cloudRefuses(const QString& table, const QString& condition)
     {
         for (TestDatabases* copy : {&dbs, &twin}) {
-            copy->cloudStatement(QStringLiteral("create trigger recusa before insert on %1 for each row"
-                                                " begin if %2 then signal sqlstate '45000' set message_text = 'recusado'; end if; end")
-                                     .arg(table, condition));
+            copy->cloudStatement(
+                QStringLiteral("create trigger recusa before insert on %1 for each row"
+                               " begin if %2 then signal sqlstate '45000' set message_text = 'recusado'; end if; end")
+                    .arg(table, condition));
         }
     }
     // Thousands of rows: on a difference, say where it starts.
@@ -100,7 +102,8 @@ protected:
 
 TEST_F(Equivalence, ImeiAssignment)
 {
-    const QString vagas = QStringLiteral("select codcli, IMEIPai, IMEIMae, IMEIResponsavel from cadcliente order by codcli");
+    const QString vagas = QStringLiteral(
+        "select codcli, IMEIPai, IMEIMae, IMEIResponsavel from cadcliente order by codcli");
     const QStringList before = twin.localRows(vagas);
     open();
     window->AplicarTelefones();
@@ -143,11 +146,13 @@ TEST_P(GeneratedSchool, HoldsTheKind)
     // Every phone column that the matching tests, one row each, and its value.
     QString columns;
     QString values;
-    for (const auto& [guardian, name] : {std::pair{devices::Responsavel::Pai, "pai"}, std::pair{devices::Responsavel::Mae, "mae"},
-                                         std::pair{devices::Responsavel::Responsavel, "resp"}}) {
+    for (const auto& [guardian, name] :
+         {std::pair{devices::Responsavel::Pai, "pai"}, std::pair{devices::Responsavel::Mae, "mae"},
+          std::pair{devices::Responsavel::Responsavel, "resp"}}) {
         for (const QString& column : devices::colunasDeTelefone(guardian)) {
             columns += QStringLiteral("%1select '%2' guardiao, '%3' coluna")
-                           .arg(columns.isEmpty() ? QString() : QStringLiteral(" union all "), QLatin1String(name), column);
+                           .arg(columns.isEmpty() ? QString() : QStringLiteral(" union all "), QLatin1String(name),
+                                column);
             values += QStringLiteral(" when '%1' then c.%1").arg(column);
         }
     }
@@ -163,25 +168,28 @@ TEST_P(GeneratedSchool, HoldsTheKind)
         " from aparelho a join telefone t on t.numero like concat('%', a.chave)) ");
     const QString year = QString::number(QDate::currentDate().year());
     const QString query = encontro.arg(school->cloudName(), values, columns, year)
-        + QString::fromUtf8(GetParam().found).replace(QStringLiteral("{ano}"), year);
+                        + QString::fromUtf8(GetParam().found).replace(QStringLiteral("{ano}"), year);
     const QStringList count = school->localRows(query);
     ASSERT_EQ(count.size(), 1);
     EXPECT_GT(count[0].toInt(), 0) << query.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Matching, GeneratedSchool,
+INSTANTIATE_TEST_SUITE_P(
+    Matching, GeneratedSchool,
     testing::Values(
         KindCase{"fatherOfOneMotherOfAnother",
                  // A father and a mother, and more than one student between them.
                  "select count(*) from (select codaparelho from encontro where agora and not blank"
                  " group by codaparelho having max(guardiao = 'pai') and max(guardiao = 'mae')"
                  " and count(distinct case when guardiao in ('pai', 'mae') then codcli end) > 1) x"},
-        KindCase{"shortKeyMatchingTwoPhones",
-                 "select count(*) from (select codaparelho from encontro where length(chave) < 8 and agora and not blank"
-                 " group by codaparelho, guardiao having count(distinct numero) > 1 and count(distinct codcli) > 1) x"},
-        KindCase{"studentCodes2And10",
-                 "select count(*) from (select codaparelho from encontro where codcli in (2, 10) and agora and not blank"
-                 " group by codaparelho, guardiao having count(distinct codcli) = 2) x"},
+        KindCase{
+            "shortKeyMatchingTwoPhones",
+            "select count(*) from (select codaparelho from encontro where length(chave) < 8 and agora and not blank"
+            " group by codaparelho, guardiao having count(distinct numero) > 1 and count(distinct codcli) > 1) x"},
+        KindCase{
+            "studentCodes2And10",
+            "select count(*) from (select codaparelho from encontro where codcli in (2, 10) and agora and not blank"
+            " group by codaparelho, guardiao having count(distinct codcli) = 2) x"},
         KindCase{"studentEnrolledTwice",
                  "select count(*) from (select codaparelho from encontro where agora and not blank"
                  " group by codaparelho, guardiao, codcli, coluna having count(*) > 1) x"},
@@ -194,9 +202,12 @@ INSTANTIATE_TEST_SUITE_P(Matching, GeneratedSchool,
                  "select count(*) from encontro a join encontro b on b.codmatricula = a.codmatricula"
                  " and b.coluna = a.coluna and b.codaparelho <> a.codaparelho"
                  " where a.agora and not a.blank and b.blank and b.responsavel > a.responsavel"},
-        KindCase{"workPhoneOfTheFather", "select count(*) from encontro where coluna = 'telemppai' and agora and not blank"},
-        KindCase{"homePhoneOfTheMother", "select count(*) from encontro where coluna = 'telampmae' and agora and not blank"},
-        KindCase{"phoneOfTheResponsible", "select count(*) from encontro where coluna = 'resp_fone' and agora and not blank"}),
+        KindCase{"workPhoneOfTheFather",
+                 "select count(*) from encontro where coluna = 'telemppai' and agora and not blank"},
+        KindCase{"homePhoneOfTheMother",
+                 "select count(*) from encontro where coluna = 'telampmae' and agora and not blank"},
+        KindCase{"phoneOfTheResponsible",
+                 "select count(*) from encontro where coluna = 'resp_fone' and agora and not blank"}),
     support::CaseName());
 
 TEST_F(Equivalence, AnnouncementUpload)
@@ -204,16 +215,20 @@ TEST_F(Equivalence, AnnouncementUpload)
     open();
     window->EnviarMensagens();
     reference::enviarMensagens(referenceLocal, referenceCloud);
-    expectSame(QStringLiteral("select Comunicado, dtComunicado, HrComunicado, Ativo, CodCli, DtLido, HrLido, cnpj, IMEI,"
-                              " dtParaEnvio, envioImediato from cadcomunicado order by id"),
+    expectSame(QStringLiteral(
+                   "select Comunicado, dtComunicado, HrComunicado, Ativo, CodCli, DtLido, HrLido, cnpj, IMEI,"
+                   " dtParaEnvio, envioImediato from cadcomunicado order by id"),
                QStringLiteral("select codcomunicado, Enviado from cadcomunicado order by codcomunicado"));
 }
 
 TEST_F(Equivalence, AnnouncementUploadStoppedByARefusedRow)
 {
     // A row half-way through the queue, in the order the local server gives.
-    const QString refused = twin.localRows(QStringLiteral(
-        "select IMEI from cadcomunicado where enviado='N' and (envioImediato='S' or DtParaEnvio=current_date) limit 49, 1")).value(0);
+    const QString refused =
+        twin
+            .localRows(QStringLiteral(
+                "select IMEI from cadcomunicado where enviado='N' and (envioImediato='S' or DtParaEnvio=current_date) limit 49, 1"))
+            .value(0);
     ASSERT_FALSE(refused.isEmpty());
     cloudRefuses(QStringLiteral("cadcomunicado"), QStringLiteral("new.IMEI = '%1'").arg(refused));
     open();
@@ -257,8 +272,9 @@ TEST_F(Equivalence, GradePublicationOnACloudWithoutTransactions)
     // only a warning, when it is not in the statement's first row.
     for (TestDatabases* copy : {&dbs, &twin}) {
         copy->cloud(QStringLiteral("alter table notas engine = MyISAM, modify disciplina varchar(30)"));
-        copy->local(QStringLiteral("update caddisciplina set disciplina = concat(disciplina, ' E SUAS TECNOLOGIAS AVANÇADAS')"
-                                   " where coddisciplina = 3"));
+        copy->local(
+            QStringLiteral("update caddisciplina set disciplina = concat(disciplina, ' E SUAS TECNOLOGIAS AVANÇADAS')"
+                           " where coddisciplina = 3"));
     }
     publishBothWays();
 }
@@ -271,16 +287,18 @@ TEST_F(Equivalence, AnnouncementUploadOnACloudWithoutTransactions)
     ASSERT_FALSE(tooLong.isEmpty());
     for (TestDatabases* copy : {&dbs, &twin}) {
         copy->cloud(QStringLiteral("alter table cadcomunicado engine = MyISAM, modify IMEI varchar(20)"));
-        copy->local(QStringLiteral("update cadcomunicado set IMEI = '3500000000000000000000001' where codcomunicado = %1")
-                        .arg(tooLong));
+        copy->local(
+            QStringLiteral("update cadcomunicado set IMEI = '3500000000000000000000001' where codcomunicado = %1")
+                .arg(tooLong));
     }
     open();
     window->guarded([this] { window->EnviarMensagens(); });
     ASSERT_EQ(dialogs.shown.size(), 1);
     EXPECT_TRUE(dialogs.shown[0].startsWith(QStringLiteral("error|"))) << dialogs.shown[0].toStdString();
     EXPECT_THROW(reference::enviarMensagens(referenceLocal, referenceCloud), db::Error);
-    expectSame(QStringLiteral("select Comunicado, dtComunicado, HrComunicado, Ativo, CodCli, DtLido, HrLido, cnpj, IMEI,"
-                              " dtParaEnvio, envioImediato from cadcomunicado order by id"),
+    expectSame(QStringLiteral(
+                   "select Comunicado, dtComunicado, HrComunicado, Ativo, CodCli, DtLido, HrLido, cnpj, IMEI,"
+                   " dtParaEnvio, envioImediato from cadcomunicado order by id"),
                QStringLiteral("select codcomunicado, Enviado from cadcomunicado order by codcomunicado"));
 }
 
@@ -296,10 +314,13 @@ TEST_F(Equivalence, EveryJobOverACompressedCloudConnection)
 {
     settings.cloud.compress = true;
     open();
-    EXPECT_EQ(window->ConexaoRemota.query(QStringLiteral("show session status like 'Compression'")).value(0, 1)->toByteArray(),
+    EXPECT_EQ(window->ConexaoRemota.query(QStringLiteral("show session status like 'Compression'"))
+                  .value(0, 1)
+                  ->toByteArray(),
               QByteArray("ON"));
-    EXPECT_EQ(window->ConexaoLocal.query(QStringLiteral("show session status like 'Compression'")).value(0, 1)->toByteArray(),
-              QByteArray("OFF"));
+    EXPECT_EQ(
+        window->ConexaoLocal.query(QStringLiteral("show session status like 'Compression'")).value(0, 1)->toByteArray(),
+        QByteArray("OFF"));
     window->AplicarTelefones();
     window->EnviarMensagens();
     window->EnviarNotas();
@@ -308,10 +329,12 @@ TEST_F(Equivalence, EveryJobOverACompressedCloudConnection)
     const QString errors = reference::enviarNotas(referenceLocal, referenceCloud, year());
     EXPECT_EQ(errors, QString());
     EXPECT_EQ(window->Memo2->toPlainText(), QString());
-    const QString vagas = QStringLiteral("select codcli, IMEIPai, IMEIMae, IMEIResponsavel from cadcliente order by codcli");
+    const QString vagas = QStringLiteral(
+        "select codcli, IMEIPai, IMEIMae, IMEIResponsavel from cadcliente order by codcli");
     expectSameRows(dbs.localRows(vagas), twin.localRows(vagas));
-    expectSame(QStringLiteral("select Comunicado, dtComunicado, HrComunicado, Ativo, CodCli, DtLido, HrLido, cnpj, IMEI,"
-                              " dtParaEnvio, envioImediato from cadcomunicado order by id"),
+    expectSame(QStringLiteral(
+                   "select Comunicado, dtComunicado, HrComunicado, Ativo, CodCli, DtLido, HrLido, cnpj, IMEI,"
+                   " dtParaEnvio, envioImediato from cadcomunicado order by id"),
                QStringLiteral("select codcomunicado, Enviado from cadcomunicado order by codcomunicado"));
     expectSame(gradeColumns, QStringLiteral("select count(*) from notas"));
 }

@@ -92,12 +92,12 @@ TEST_P(FaultClosedWindow, EndsTheJobQuietlyWithWhatItCommittedAndNothingHalfWrit
 }
 
 INSTANTIATE_TEST_SUITE_P(FaultJobs, FaultClosedWindow,
-    testing::Values(CloseDuring{"gradesBeforeTheFirstInsert", Job::Grades, 0},
-                    CloseDuring{"gradesAfterOneStatement", Job::Grades, 1000},
-                    CloseDuring{"gradesAfterTwoStatements", Job::Grades, 2000},
-                    CloseDuring{"announcementsAfterOneBatch", Job::Announcements, 500},
-                    CloseDuring{"announcementsAfterThreeBatches", Job::Announcements, 1500},
-                    CloseDuring{"devicesAfterAHundredSlots", Job::Devices, 100}),
-    support::CaseName());
+                         testing::Values(CloseDuring{"gradesBeforeTheFirstInsert", Job::Grades, 0},
+                                         CloseDuring{"gradesAfterOneStatement", Job::Grades, 1000},
+                                         CloseDuring{"gradesAfterTwoStatements", Job::Grades, 2000},
+                                         CloseDuring{"announcementsAfterOneBatch", Job::Announcements, 500},
+                                         CloseDuring{"announcementsAfterThreeBatches", Job::Announcements, 1500},
+                                         CloseDuring{"devicesAfterAHundredSlots", Job::Devices, 100}),
+                         support::CaseName());
 
 } // namespace

@@ -56,7 +56,8 @@ TEST_P(FaultGradesCut, IsAnErrorThatLeavesTheEarlierRowsAndTheNextRunLeavesWhatA
     EXPECT_LT(Clock::now() - started, bound);
     ASSERT_EQ(dialogs.shown.size(), 2) << dialogs.shown.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(anError(dialogs.shown, 1));
-    EXPECT_TRUE(dialogs.shown[1].endsWith(QStringLiteral(" Nenhuma nota foi alterada na nuvem."))) << dialogs.shown[1].toStdString();
+    EXPECT_TRUE(dialogs.shown[1].endsWith(QStringLiteral(" Nenhuma nota foi alterada na nuvem.")))
+        << dialogs.shown[1].toStdString();
     // A lost line is not the cloud refusing rows.
     EXPECT_EQ(window->Memo2->toPlainText(), QString());
     // The publication was one transaction: the cloud holds what it held.
@@ -77,11 +78,10 @@ TEST_P(FaultGradesCut, IsAnErrorThatLeavesTheEarlierRowsAndTheNextRunLeavesWhatA
 }
 
 INSTANTIATE_TEST_SUITE_P(FaultPoints, FaultGradesCut,
-    testing::Values(GradeCut{"inTheDelete", 100, true},
-                    GradeCut{"inTheFirstInsert", 2'000, true},
-                    GradeCut{"inTheSecondInsert", 300'000, true},
-                    GradeCut{"inTheSecondInsertOnALineThatComesBack", 300'000, false}),
-    support::CaseName());
+                         testing::Values(GradeCut{"inTheDelete", 100, true}, GradeCut{"inTheFirstInsert", 2'000, true},
+                                         GradeCut{"inTheSecondInsert", 300'000, true},
+                                         GradeCut{"inTheSecondInsertOnALineThatComesBack", 300'000, false}),
+                         support::CaseName());
 
 // Where the cloud stops during an upload of 2600 announcements, in batches
 // of 500 (about 70 KB each; a row on its own takes about 300 bytes).
@@ -142,15 +142,16 @@ TEST_P(FaultAnnouncementsCut, LosesNoneAndMarksNoneThatIsNotInTheCloud)
     EXPECT_EQ(dialogs.shown.size(), 1) << dialogs.shown.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(sent(), queued);
     EXPECT_EQ(neverInTheCloud(), 0);
-    EXPECT_EQ(count(dbs.cloudRows(QStringLiteral("select count(distinct Comunicado, IMEI, CodCli) from cadcomunicado"))),
+    EXPECT_EQ(count(
+                  dbs.cloudRows(QStringLiteral("select count(distinct Comunicado, IMEI, CodCli) from cadcomunicado"))),
               queued);
 }
 
 INSTANTIATE_TEST_SUITE_P(FaultPoints, FaultAnnouncementsCut,
-    testing::Values(AnnouncementCut{"inTheFirstBatch", 2'000, true, 0},
-                    AnnouncementCut{"inTheThirdBatch", 180'000, true, 1000},
-                    AnnouncementCut{"inTheSecondBatchOnALineThatComesBack", 100'000, false, -1}),
-    support::CaseName());
+                         testing::Values(AnnouncementCut{"inTheFirstBatch", 2'000, true, 0},
+                                         AnnouncementCut{"inTheThirdBatch", 180'000, true, 1000},
+                                         AnnouncementCut{"inTheSecondBatchOnALineThatComesBack", 100'000, false, -1}),
+                         support::CaseName());
 
 // The device search when the cloud stops: before the program ever reached
 // it, between two searches, and in the middle of the search's statement.
@@ -200,8 +201,9 @@ TEST_P(FaultSearchCut, IsAnErrorWithAnEmptyListAndTheSearchWorksOnceTheCloudIsBa
 }
 
 INSTANTIATE_TEST_SUITE_P(FaultMoments, FaultSearchCut,
-    testing::Values(SearchCut{"beforeTheFirstSearch", false, 0}, SearchCut{"betweenTwoSearches", true, 0},
-                    SearchCut{"inTheMiddleOfTheStatement", true, 40}),
-    support::CaseName());
+                         testing::Values(SearchCut{"beforeTheFirstSearch", false, 0},
+                                         SearchCut{"betweenTwoSearches", true, 0},
+                                         SearchCut{"inTheMiddleOfTheStatement", true, 40}),
+                         support::CaseName());
 
 } // namespace

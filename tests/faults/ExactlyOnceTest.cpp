@@ -39,7 +39,8 @@ protected:
         EXPECT_EQ(count(dbs.cloudRows(QStringLiteral("select count(*) from cadcomunicado"))), queued);
         EXPECT_EQ(count(dbs.cloudRows(QStringLiteral("select count(distinct Comunicado) from cadcomunicado"))), queued);
         EXPECT_EQ(sent(), queued);
-        EXPECT_EQ(dbs.localRows(QStringLiteral("select count(*) from peraluz_em_voo")), QStringList{QStringLiteral("0")});
+        EXPECT_EQ(dbs.localRows(QStringLiteral("select count(*) from peraluz_em_voo")),
+                  QStringList{QStringLiteral("0")});
     }
 };
 
@@ -55,10 +56,14 @@ TEST_F(ExactlyOnce, AReplyLostAfterTheCloudStoredAStatementDoesNotSendItAgain)
     std::thread line([this] {
         db::Connection watcher;
         watcher.settings() = dbs.cloudSettings();
-        const auto number = [&](const QString& select) { return watcher.query(select).value(0, 0)->toByteArray().toLongLong(); };
+        const auto number = [&](const QString& select) {
+            return watcher.query(select).value(0, 0)->toByteArray().toLongLong();
+        };
         const auto deadline = Clock::now() + bound;
-        while (Clock::now() < deadline
-               && number(QStringLiteral("select count(*) from information_schema.PROCESSLIST where STATE = 'User sleep'")) == 0)
+        while (
+            Clock::now() < deadline
+            && number(QStringLiteral("select count(*) from information_schema.PROCESSLIST where STATE = 'User sleep'"))
+                   == 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         cloudLine.pause(true);
         while (Clock::now() < deadline && number(QStringLiteral("select count(*) from cadcomunicado")) < 1000)
@@ -73,7 +78,8 @@ TEST_F(ExactlyOnce, AReplyLostAfterTheCloudStoredAStatementDoesNotSendItAgain)
 
     // Whether the run got the line back in time or ended with its error, the
     // cloud holds each row at most once, and nothing is marked that it lacks.
-    EXPECT_EQ(count(dbs.cloudRows(QStringLiteral("select count(*) - count(distinct Comunicado) from cadcomunicado"))), 0);
+    EXPECT_EQ(count(dbs.cloudRows(QStringLiteral("select count(*) - count(distinct Comunicado) from cadcomunicado"))),
+              0);
     EXPECT_EQ(sentButNotInTheCloud(), 0);
 
     upload();
@@ -107,8 +113,9 @@ TEST_F(ExactlyOnce, AnEqualRowSentBeforeIsNotTakenForOneInFlight)
     dbs.local(QStringLiteral(
         "update cadcomunicado set Comunicado = 'Aviso repetido', CodCli = 1, IMEI = '35000001' where CodCli in (1, 600);"
         "update cadcomunicado set Enviado = 'S' where codcomunicado = 1"));
-    dbs.cloud(QStringLiteral("insert into cadcomunicado (Comunicado, dtComunicado, HrComunicado, Ativo, CodCli, cnpj, IMEI,"
-                             " envioImediato) values ('Aviso repetido', curdate(), '14:05:09', 'S', '1', '%1', '35000001', 'S')")
+    dbs.cloud(QStringLiteral(
+                  "insert into cadcomunicado (Comunicado, dtComunicado, HrComunicado, Ativo, CodCli, cnpj, IMEI,"
+                  " envioImediato) values ('Aviso repetido', curdate(), '14:05:09', 'S', '1', '%1', '35000001', 'S')")
                   .arg(schoolCnpj));
     open();
     window->ConexaoRemota.connect();
@@ -121,7 +128,9 @@ TEST_F(ExactlyOnce, AnEqualRowSentBeforeIsNotTakenForOneInFlight)
     restart(cloudLine);
     upload();
     EXPECT_EQ(dialogs.shown.size(), 1) << dialogs.shown.join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(count(dbs.cloudRows(QStringLiteral("select count(*) from cadcomunicado where Comunicado = 'Aviso repetido'"))), 2);
+    EXPECT_EQ(count(dbs.cloudRows(
+                  QStringLiteral("select count(*) from cadcomunicado where Comunicado = 'Aviso repetido'"))),
+              2);
     EXPECT_EQ(count(dbs.cloudRows(QStringLiteral("select count(*) from cadcomunicado"))), queued);
     EXPECT_EQ(sent(), queued);
 }

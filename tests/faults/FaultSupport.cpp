@@ -50,25 +50,26 @@ void quickToGiveUp(db::ConnectionSettings& settings, unsigned seconds)
 
 void loadSchool(TestDatabases& dbs, int students, int subjects)
 {
-    dbs.local(QStringLiteral(
-        "insert into cadempresa (fantasia, cnpj) values ('COLÉGIO SÃO JOSÉ', '01.234.567/0001-95');"
-        "insert into cadparametos (DtDigBimestre1, DtDigBimestre2, DtDigBimestre3, DtDigBimestre4,"
-        " DtDigResultadoFinal, DtLimDigPremio) values ('%1-04-12', '%1-06-20', NULL, '%1-11-20', '%1-12-15', NULL);"
-        "insert into cadturmas values (1, '1º ANO A', 'manhã', %1), (2, '2º ANO B', 'tarde', %1), (3, '3º ANO C', 'manhã', %1);"
-        "insert into caddisciplina select seq, concat('DISCIPLINA ', seq), seq from seq_1_to_%3;"
-        "insert into cadcliente (codcli, cliente, telmae, IMEIPai)"
-        " select seq, concat('ALUNO D''ÁVILA ', seq), concat('9', lpad(seq, 4, '0'), '-', lpad(seq, 4, '0')),"
-        " concat('35', lpad(seq, 6, '0')) from seq_1_to_%2;"
-        "insert into cadmatricula (codcli, periodoletivo, codturma, numchamada) select seq, %1, 1 + seq mod 3, seq"
-        " from seq_1_to_%2;"
-        "insert into notas (codcli, coddisciplina, codturma, codperiodo, m1, m2, m3, m4, media, recuperacao, premio, situacao)"
-        " select a.seq, d.seq, 1 + a.seq mod 3, %1, ((a.seq * 7 + d.seq * 3) mod 101) / 10,"
-        " if(d.seq mod 4 = 0, NULL, ((a.seq + d.seq) mod 41) / 4), NULL, 9.5, ((a.seq * 3 + d.seq) mod 101) / 10,"
-        " if(a.seq mod 5 = 0, 6, NULL), if(a.seq mod 7 = 0, 'MENÇÃO', NULL),"
-        " elt(1 + (a.seq + d.seq) mod 3, 'APROVADO', 'RECUPERAÇÃO', NULL) from seq_1_to_%2 a, seq_1_to_%3 d")
-                  .arg(QDate::currentDate().year())
-                  .arg(students)
-                  .arg(subjects));
+    dbs.local(
+        QStringLiteral(
+            "insert into cadempresa (fantasia, cnpj) values ('COLÉGIO SÃO JOSÉ', '01.234.567/0001-95');"
+            "insert into cadparametos (DtDigBimestre1, DtDigBimestre2, DtDigBimestre3, DtDigBimestre4,"
+            " DtDigResultadoFinal, DtLimDigPremio) values ('%1-04-12', '%1-06-20', NULL, '%1-11-20', '%1-12-15', NULL);"
+            "insert into cadturmas values (1, '1º ANO A', 'manhã', %1), (2, '2º ANO B', 'tarde', %1), (3, '3º ANO C', 'manhã', %1);"
+            "insert into caddisciplina select seq, concat('DISCIPLINA ', seq), seq from seq_1_to_%3;"
+            "insert into cadcliente (codcli, cliente, telmae, IMEIPai)"
+            " select seq, concat('ALUNO D''ÁVILA ', seq), concat('9', lpad(seq, 4, '0'), '-', lpad(seq, 4, '0')),"
+            " concat('35', lpad(seq, 6, '0')) from seq_1_to_%2;"
+            "insert into cadmatricula (codcli, periodoletivo, codturma, numchamada) select seq, %1, 1 + seq mod 3, seq"
+            " from seq_1_to_%2;"
+            "insert into notas (codcli, coddisciplina, codturma, codperiodo, m1, m2, m3, m4, media, recuperacao, premio, situacao)"
+            " select a.seq, d.seq, 1 + a.seq mod 3, %1, ((a.seq * 7 + d.seq * 3) mod 101) / 10,"
+            " if(d.seq mod 4 = 0, NULL, ((a.seq + d.seq) mod 41) / 4), NULL, 9.5, ((a.seq * 3 + d.seq) mod 101) / 10,"
+            " if(a.seq mod 5 = 0, 6, NULL), if(a.seq mod 7 = 0, 'MENÇÃO', NULL),"
+            " elt(1 + (a.seq + d.seq) mod 3, 'APROVADO', 'RECUPERAÇÃO', NULL) from seq_1_to_%2 a, seq_1_to_%3 d")
+            .arg(QDate::currentDate().year())
+            .arg(students)
+            .arg(subjects));
     dbs.cloud(QStringLiteral("insert into notas (cnpj, cliente) values ('98765432000110', 'OUTRA ESCOLA'),"
                              " ('%1', 'ANTIGA 1'), ('%1', 'ANTIGA 2')")
                   .arg(schoolCnpj));
@@ -76,31 +77,35 @@ void loadSchool(TestDatabases& dbs, int students, int subjects)
 
 void queueAnnouncements(TestDatabases& dbs, int count)
 {
-    dbs.local(QStringLiteral(
-        "alter table cadcomunicado add dtParaEnvio date;"
-        "alter table cadcomunicado add envioImediato char(1) default 'N';"
-        "insert into cadcomunicado (Comunicado, dtComunicado, HrComunicado, Ativo, CodCli, IMEI, cnpj, envioImediato, Enviado)"
-        " select concat('Aviso ', seq, ': reunião de pais na sexta-feira às 19h'), curdate(), '14:05:09', 'S', seq,"
-        " concat('35', lpad(seq, 6, '0')), '%2', 'S', 'N' from seq_1_to_%1")
-                  .arg(count)
-                  .arg(schoolCnpj));
+    dbs.local(
+        QStringLiteral(
+            "alter table cadcomunicado add dtParaEnvio date;"
+            "alter table cadcomunicado add envioImediato char(1) default 'N';"
+            "insert into cadcomunicado (Comunicado, dtComunicado, HrComunicado, Ativo, CodCli, IMEI, cnpj, envioImediato, Enviado)"
+            " select concat('Aviso ', seq, ': reunião de pais na sexta-feira às 19h'), curdate(), '14:05:09', 'S', seq,"
+            " concat('35', lpad(seq, 6, '0')), '%2', 'S', 'N' from seq_1_to_%1")
+            .arg(count)
+            .arg(schoolCnpj));
 }
 
 void registerDevices(TestDatabases& dbs, int count)
 {
-    dbs.cloud(QStringLiteral("insert into cadaparelho (imei, tel, responsavel)"
-                             " select concat('36', lpad(seq, 6, '0')), concat('(91) 9', lpad(seq, 4, '0'), '-', lpad(seq, 4, '0')),"
-                             " concat('MAE ', seq) from seq_1_to_%1")
-                  .arg(count));
+    dbs.cloud(
+        QStringLiteral(
+            "insert into cadaparelho (imei, tel, responsavel)"
+            " select concat('36', lpad(seq, 6, '0')), concat('(91) 9', lpad(seq, 4, '0'), '-', lpad(seq, 4, '0')),"
+            " concat('MAE ', seq) from seq_1_to_%1")
+            .arg(count));
 }
 
 QStringList cloudGrades(TestDatabases& dbs, const QString& where)
 {
-    return dbs.cloudRows(QStringLiteral(
-        "select fantasia, cnpj, imeiPai, imeiMae, imeiResponsavel, codcli, cliente, disciplina, m1, m2, m3, m4, media,"
-        " recuperacao, premio, situacao, turma, turno, codperiodo, DtDigBimestre1, DtDigBimestre2, DtDigBimestre3,"
-        " DtDigBimestre4, DtDigResultadoFinal, DtLimDigPremio, ordemboletim from notas where %1 order by id")
-                             .arg(where));
+    return dbs.cloudRows(
+        QStringLiteral(
+            "select fantasia, cnpj, imeiPai, imeiMae, imeiResponsavel, codcli, cliente, disciplina, m1, m2, m3, m4, media,"
+            " recuperacao, premio, situacao, turma, turno, codperiodo, DtDigBimestre1, DtDigBimestre2, DtDigBimestre3,"
+            " DtDigBimestre4, DtDigResultadoFinal, DtLimDigPremio, ordemboletim from notas where %1 order by id")
+            .arg(where));
 }
 
 QStringList sorted(QStringList rows)
@@ -231,18 +236,19 @@ int FaultTest::sent()
 
 int FaultTest::sentButNotInTheCloud()
 {
-    return count(dbs.localRows(QStringLiteral(
-        "select count(*) from cadcomunicado l where l.Enviado = 'S' and not exists (select 1 from `%1`.cadcomunicado c"
-        " where c.Comunicado = l.Comunicado and c.IMEI = l.IMEI and c.CodCli = l.CodCli)")
-                                   .arg(dbs.cloudName())));
+    return count(dbs.localRows(
+        QStringLiteral(
+            "select count(*) from cadcomunicado l where l.Enviado = 'S' and not exists (select 1 from `%1`.cadcomunicado c"
+            " where c.Comunicado = l.Comunicado and c.IMEI = l.IMEI and c.CodCli = l.CodCli)")
+            .arg(dbs.cloudName())));
 }
 
 int FaultTest::neverInTheCloud()
 {
-    return count(dbs.localRows(QStringLiteral(
-        "select count(*) from cadcomunicado l where not exists (select 1 from `%1`.cadcomunicado c"
-        " where c.Comunicado = l.Comunicado and c.IMEI = l.IMEI and c.CodCli = l.CodCli)")
-                                   .arg(dbs.cloudName())));
+    return count(dbs.localRows(
+        QStringLiteral("select count(*) from cadcomunicado l where not exists (select 1 from `%1`.cadcomunicado c"
+                       " where c.Comunicado = l.Comunicado and c.IMEI = l.IMEI and c.CodCli = l.CodCli)")
+            .arg(dbs.cloudName())));
 }
 
 long long FaultTest::secondsSince(Clock::time_point start)

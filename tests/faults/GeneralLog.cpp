@@ -133,9 +133,9 @@ GeneralLog::GeneralLog()
                                                " SELECT @@global.general_log, @@global.log_output"));
         }
         connection_.execute(QStringLiteral("INSERT INTO peraluz_general_log.users VALUES (CONNECTION_ID())"));
-        connection_.execute(QStringLiteral(
-            "SET GLOBAL log_output = IF(FIND_IN_SET('TABLE', @@global.log_output), @@global.log_output,"
-            " IF(@@global.log_output = 'NONE', 'TABLE', CONCAT(@@global.log_output, ',TABLE')))"));
+        connection_.execute(
+            QStringLiteral("SET GLOBAL log_output = IF(FIND_IN_SET('TABLE', @@global.log_output), @@global.log_output,"
+                           " IF(@@global.log_output = 'NONE', 'TABLE', CONCAT(@@global.log_output, ',TABLE')))"));
         connection_.execute(QStringLiteral("SET GLOBAL general_log = 1"));
     });
     since_ = text(connection_.query(QStringLiteral("SELECT NOW(6)")), 0, 0);
@@ -145,7 +145,8 @@ GeneralLog::~GeneralLog()
 {
     try {
         locked([this] {
-            connection_.execute(QStringLiteral("DELETE FROM peraluz_general_log.users WHERE connection = CONNECTION_ID()"));
+            connection_.execute(
+                QStringLiteral("DELETE FROM peraluz_general_log.users WHERE connection = CONNECTION_ID()"));
             forgetGoneUsers();
             if (users() > 0)
                 return;

@@ -52,14 +52,15 @@ protected:
     // all their values.
     QString seenBy(db::Connection& reader)
     {
-        const db::ResultSet result = reader.query(QStringLiteral(
-            "select count(*), coalesce(sum(crc32(concat_ws('|', fantasia, cnpj, imeiPai, imeiMae, imeiResponsavel,"
-            " codcli, cliente, disciplina, m1, m2, m3, m4, media, recuperacao, premio, situacao, turma, turno,"
-            " codperiodo, DtDigBimestre1, DtDigBimestre2, DtDigBimestre3, DtDigBimestre4, DtDigResultadoFinal,"
-            " DtLimDigPremio, ordemboletim))), 0) from notas where %1")
-                                                         .arg(school));
+        const db::ResultSet result = reader.query(
+            QStringLiteral(
+                "select count(*), coalesce(sum(crc32(concat_ws('|', fantasia, cnpj, imeiPai, imeiMae, imeiResponsavel,"
+                " codcli, cliente, disciplina, m1, m2, m3, m4, media, recuperacao, premio, situacao, turma, turno,"
+                " codperiodo, DtDigBimestre1, DtDigBimestre2, DtDigBimestre3, DtDigBimestre4, DtDigResultadoFinal,"
+                " DtLimDigPremio, ordemboletim))), 0) from notas where %1")
+                .arg(school));
         return QString::fromUtf8(result.value(0, 0)->toByteArray()) + QLatin1Char('/')
-            + QString::fromUtf8(result.value(0, 1)->toByteArray());
+             + QString::fromUtf8(result.value(0, 1)->toByteArray());
     }
 
     // Runs `action` once, at the first turn of the event loop at which the
@@ -93,8 +94,10 @@ protected:
             return;
         db::Connection fresh;
         fresh.settings() = dbs.cloudSettings();
-        const QString usual = QString::fromUtf8(fresh.query(QStringLiteral("select @@tx_isolation")).value(0, 0)->toByteArray());
-        const db::ResultSet session = window->ConexaoRemota.query(QStringLiteral("select @@in_transaction, @@tx_isolation, @@autocommit"));
+        const QString usual = QString::fromUtf8(
+            fresh.query(QStringLiteral("select @@tx_isolation")).value(0, 0)->toByteArray());
+        const db::ResultSet session = window->ConexaoRemota.query(
+            QStringLiteral("select @@in_transaction, @@tx_isolation, @@autocommit"));
         EXPECT_EQ(session.value(0, 0)->toByteArray(), "0");
         EXPECT_EQ(QString::fromUtf8(session.value(0, 1)->toByteArray()), usual);
         EXPECT_EQ(session.value(0, 2)->toByteArray(), "1");
@@ -124,9 +127,9 @@ TEST_F(GradesAllOrNothing, ReadersSeeThePreviousGradesOrTheNewOnesNeverAMix)
     ASSERT_NE(after, before);
     EXPECT_GE(seen.size(), 3);
     for (const QString& sample : seen)
-        EXPECT_TRUE(sample == before || sample == after) << sample.toStdString() << " is neither the previous grades ("
-                                                         << before.toStdString() << ") nor the new ones ("
-                                                         << after.toStdString() << ")";
+        EXPECT_TRUE(sample == before || sample == after)
+            << sample.toStdString() << " is neither the previous grades (" << before.toStdString()
+            << ") nor the new ones (" << after.toStdString() << ")";
     expectTheNewGrades();
     expectAPlainSession();
 }
@@ -137,11 +140,11 @@ TEST_F(GradesAllOrNothing, ReadersSeeThePreviousGradesOrTheNewOnesNeverAMix)
 // 240 KB, the statements ahead of the rows about 120 bytes.
 struct Failure {
     const char* name;
-    int atProgress;     // -1: set before the run
-    std::size_t bytes;  // cut after this many more bytes
-    bool refuseNew;     // the cloud stays away until restarted
-    bool stall;         // the line goes silent instead of being cut
-    bool duringCommit;  // whether the cut can reach the commit itself
+    int atProgress; // -1: set before the run
+    std::size_t bytes; // cut after this many more bytes
+    bool refuseNew; // the cloud stays away until restarted
+    bool stall; // the line goes silent instead of being cut
+    bool duringCommit; // whether the cut can reach the commit itself
 };
 
 void PrintTo(const Failure& c, std::ostream* out)
@@ -156,7 +159,8 @@ TEST_P(GradesAllOrNothingFailures, LeaveThePreviousGradesExactlyAndSaySo)
     const Failure& c = GetParam();
     const QStringList previous = previousPublication();
     ASSERT_EQ(previous.size(), students * subjects);
-    const QStringList others = dbs.cloudRows(QStringLiteral("select cliente from notas where not %1 order by id").arg(school));
+    const QStringList others = dbs.cloudRows(
+        QStringLiteral("select cliente from notas where not %1 order by id").arg(school));
     const auto fail = [this, &c] {
         if (c.stall)
             cloudLine.pause(true);
@@ -203,15 +207,16 @@ TEST_P(GradesAllOrNothingFailures, LeaveThePreviousGradesExactlyAndSaySo)
 }
 
 INSTANTIATE_TEST_SUITE_P(FaultPoints, GradesAllOrNothingFailures,
-    testing::Values(Failure{"inTheDelete", -1, 100, true, false, false},
-                    Failure{"inTheFirstInsert", -1, 2'000, true, false, false},
-                    Failure{"inTheSecondInsert", -1, 300'000, true, false, false},
-                    Failure{"inTheSecondInsertOnALineThatComesBack", -1, 300'000, false, false, false},
-                    Failure{"inTheLastInsert", 2000, 100'000, true, false, false},
-                    Failure{"afterTheLastInsert", 3000, 0, true, false, true},
-                    Failure{"inTheCommit", 3000, 5, true, false, true},
-                    Failure{"aLineThatGoesSilent", 1000, 0, false, true, false}),
-    support::CaseName());
+                         testing::Values(Failure{"inTheDelete", -1, 100, true, false, false},
+                                         Failure{"inTheFirstInsert", -1, 2'000, true, false, false},
+                                         Failure{"inTheSecondInsert", -1, 300'000, true, false, false},
+                                         Failure{"inTheSecondInsertOnALineThatComesBack", -1, 300'000, false, false,
+                                                 false},
+                                         Failure{"inTheLastInsert", 2000, 100'000, true, false, false},
+                                         Failure{"afterTheLastInsert", 3000, 0, true, false, true},
+                                         Failure{"inTheCommit", 3000, 5, true, false, true},
+                                         Failure{"aLineThatGoesSilent", 1000, 0, false, true, false}),
+                         support::CaseName());
 
 // A statement the cloud refuses: an ordinary refusal undoes that statement
 // only, so its rows are listed and the rest go in; a deadlock or a lock
@@ -250,7 +255,8 @@ TEST_P(GradesAllOrNothingRefusals, ListTheRowOrUndoTheRun)
         ASSERT_EQ(listed.size(), 1) << window->Memo2->toPlainText().toStdString();
         EXPECT_TRUE(listed[0].contains(QStringLiteral(",  codcli='77'\n"))) << listed[0].toStdString();
         EXPECT_EQ(schoolGrades(), students * subjects - 1);
-        EXPECT_EQ(count(dbs.cloudRows(QStringLiteral("select count(*) from notas where %1 and codcli = '77'").arg(school))),
+        EXPECT_EQ(count(dbs.cloudRows(
+                      QStringLiteral("select count(*) from notas where %1 and codcli = '77'").arg(school))),
                   subjects - 1);
         EXPECT_EQ(count(dbs.cloudRows(QStringLiteral("select count(*) from notas where %1 and m4 = 7.25").arg(school))),
                   students / 2 * subjects);
@@ -259,9 +265,9 @@ TEST_P(GradesAllOrNothingRefusals, ListTheRowOrUndoTheRun)
 }
 
 INSTANTIATE_TEST_SUITE_P(CloudRefusals, GradesAllOrNothingRefusals,
-    testing::Values(Refusal{"aRowRefused", 1644, false}, Refusal{"aDeadlock", 1213, true},
-                    Refusal{"aLockWaitTimeout", 1205, true}),
-    support::CaseName());
+                         testing::Values(Refusal{"aRowRefused", 1644, false}, Refusal{"aDeadlock", 1213, true},
+                                         Refusal{"aLockWaitTimeout", 1205, true}),
+                         support::CaseName());
 
 // The server gives up on the whole transaction half-way, with rows already
 // in: a real deadlock, told under the number a cluster node answers with
@@ -272,10 +278,12 @@ INSTANTIATE_TEST_SUITE_P(CloudRefusals, GradesAllOrNothingRefusals,
 TEST_F(GradesAllOrNothing, ATransactionTheServerEndedHalfWayEndsTheRunWhateverItsNumber)
 {
     const QStringList previous = previousPublication();
-    const QStringList others = dbs.cloudRows(QStringLiteral("select cliente from notas where not %1 order by id").arg(school));
+    const QStringList others = dbs.cloudRows(
+        QStringLiteral("select cliente from notas where not %1 order by id").arg(school));
     cloudLine.renumberErrors(1213, 1047);
-    dbs.cloud(QStringLiteral("create table tranca (id int primary key) engine=InnoDB; insert into tranca values (1), (2);"
-                             "create table lastro (id int) engine=InnoDB"));
+    dbs.cloud(
+        QStringLiteral("create table tranca (id int primary key) engine=InnoDB; insert into tranca values (1), (2);"
+                       "create table lastro (id int) engine=InnoDB"));
     dbs.cloudStatement(QStringLiteral("create trigger tranca before insert on notas for each row begin"
                                       " if new.codcli = '77' and new.disciplina = 'DISCIPLINA 3' then"
                                       " select id into @primeira from tranca where id = 1 for update;"
@@ -304,7 +312,8 @@ TEST_F(GradesAllOrNothing, ATransactionTheServerEndedHalfWayEndsTheRunWhateverIt
 
     ASSERT_TRUE(waited) << dialogs.shown.join(QLatin1Char('\n')).toStdString();
     ASSERT_EQ(dialogs.shown.size(), 2) << dialogs.shown.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(dialogs.shown[1].startsWith(QStringLiteral("error|peraluz|Deadlock found"))) << dialogs.shown[1].toStdString();
+    EXPECT_TRUE(dialogs.shown[1].startsWith(QStringLiteral("error|peraluz|Deadlock found")))
+        << dialogs.shown[1].toStdString();
     EXPECT_TRUE(dialogs.shown[1].endsWith(nothingChanged)) << dialogs.shown[1].toStdString();
     EXPECT_EQ(window->Memo2->toPlainText(), QString());
     EXPECT_TRUE(sameRows(cloudGrades(dbs, school), previous));
@@ -332,7 +341,8 @@ TEST_F(GradesAllOrNothing, AnotherSchoolPublishingMeanwhileDoesNotWaitForUs)
     int theirsMeanwhile = -1;
     // Our school's statements are in, not yet committed, when theirs starts.
     when(2000, [&] {
-        theirRun = peraluz.run({QStringLiteral("--ciclo")}, std::chrono::duration_cast<std::chrono::milliseconds>(bound));
+        theirRun = peraluz.run({QStringLiteral("--ciclo")},
+                               std::chrono::duration_cast<std::chrono::milliseconds>(bound));
         oursMeanwhile = seenBy(reader);
         theirsMeanwhile = count(dbs.cloudRows(QStringLiteral("select count(*) from notas where %1").arg(theirs)));
     });
@@ -353,7 +363,7 @@ TEST_F(GradesAllOrNothing, AnotherSchoolPublishingMeanwhileDoesNotWaitForUs)
 // The run without a window says what the window says, with its exit codes.
 struct HeadlessCase {
     const char* name;
-    int code;       // the error the cloud answers one row with
+    int code; // the error the cloud answers one row with
     int exitCode;
 };
 
@@ -377,24 +387,26 @@ TEST_P(GradesAllOrNothingHeadless, ReportsWhatTheCloudHolds)
     HeadlessProcess peraluz{QStringLiteral(PERALUZ_EXECUTABLE)};
     ASSERT_TRUE(peraluz.valid());
     ASSERT_TRUE(peraluz.configure(dbs.localSettings(), dbs.cloudSettings(), {5, 5, 5}));
-    const HeadlessProcess::Result result
-        = peraluz.run({QStringLiteral("--ciclo")}, std::chrono::duration_cast<std::chrono::milliseconds>(bound));
+    const HeadlessProcess::Result result = peraluz.run({QStringLiteral("--ciclo")},
+                                                       std::chrono::duration_cast<std::chrono::milliseconds>(bound));
     ASSERT_TRUE(result.finished);
     EXPECT_EQ(result.exitCode, c.exitCode) << result.out.toStdString() << result.err.toStdString();
     if (c.exitCode == 1) {
-        EXPECT_TRUE(result.err.contains(QStringLiteral("Erro: recusado.") + nothingChanged)) << result.err.toStdString();
+        EXPECT_TRUE(result.err.contains(QStringLiteral("Erro: recusado.") + nothingChanged))
+            << result.err.toStdString();
         EXPECT_FALSE(result.out.contains(QStringLiteral("publicada"))) << result.out.toStdString();
         EXPECT_TRUE(sameRows(cloudGrades(dbs, school), previous));
     } else {
-        EXPECT_TRUE(result.out.contains(QStringLiteral("  %1 nota(s) publicada(s)\n  1 nota(s) recusada(s) pela nuvem\n")
-                                            .arg(students * subjects - 1)))
+        EXPECT_TRUE(
+            result.out.contains(QStringLiteral("  %1 nota(s) publicada(s)\n  1 nota(s) recusada(s) pela nuvem\n")
+                                    .arg(students * subjects - 1)))
             << result.out.toStdString();
         EXPECT_EQ(schoolGrades(), students * subjects - 1);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(HeadlessRuns, GradesAllOrNothingHeadless,
-    testing::Values(HeadlessCase{"aRowRefused", 1644, 6}, HeadlessCase{"aDeadlock", 1213, 1}),
-    support::CaseName());
+                         testing::Values(HeadlessCase{"aRowRefused", 1644, 6}, HeadlessCase{"aDeadlock", 1213, 1}),
+                         support::CaseName());
 
 } // namespace

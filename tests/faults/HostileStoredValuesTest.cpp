@@ -35,14 +35,14 @@ TEST_P(HostileInput, TheGradesCarryTheSchoolsValuesNormalised)
         "alter table caddisciplina modify disciplina mediumtext not null;"
         "alter table cadturmas modify turma mediumtext not null, modify turno mediumtext"));
     dbs.local(QStringLiteral(
-        "insert into cadempresa (fantasia, cnpj) values (%2, '01.234.567/0001-95');"
-        "insert into cadparametos (DtDigBimestre1) values ('%1-04-12');"
-        "insert into cadturmas values (1, %2, %2, %1), (2, '5º ANO B', 'tarde', %1);"
-        "insert into caddisciplina values (1, %2, 1), (2, 'Matemática', 2);"
-        "insert into cadcliente (codcli, cliente, IMEIPai) values (%3, %2, %4), ('7', 'BRUNO', '351777');"
-        "insert into cadmatricula (codcli, periodoletivo, codturma) values (%3, %1, 1), ('7', %1, 2);"
-        "insert into notas (codcli, coddisciplina, codturma, codperiodo, m1, media, premio, situacao) values"
-        " (%3, 1, 1, %1, 7.5, 7.5, %2, %2), ('7', 2, 2, %1, 6, 6, NULL, 'APROVADO')")
+                  "insert into cadempresa (fantasia, cnpj) values (%2, '01.234.567/0001-95');"
+                  "insert into cadparametos (DtDigBimestre1) values ('%1-04-12');"
+                  "insert into cadturmas values (1, %2, %2, %1), (2, '5º ANO B', 'tarde', %1);"
+                  "insert into caddisciplina values (1, %2, 1), (2, 'Matemática', 2);"
+                  "insert into cadcliente (codcli, cliente, IMEIPai) values (%3, %2, %4), ('7', 'BRUNO', '351777');"
+                  "insert into cadmatricula (codcli, periodoletivo, codturma) values (%3, %1, 1), ('7', %1, 2);"
+                  "insert into notas (codcli, coddisciplina, codturma, codperiodo, m1, media, premio, situacao) values"
+                  " (%3, 1, 1, %1, 7.5, 7.5, %2, %2), ('7', 2, 2, %1, 6, 6, NULL, 'APROVADO')")
                   .arg(year)
                   .arg(sqlText(value()), sqlText(codcli), sqlText(slot)));
     dbs.cloud(QStringLiteral(
@@ -66,19 +66,34 @@ TEST_P(HostileInput, TheGradesCarryTheSchoolsValuesNormalised)
     const QString published = QStringLiteral(
         "select codcli, fantasia, cnpj, imeiPai, imeiMae, imeiResponsavel, cliente, disciplina, premio, situacao, turma, turno,"
         " m1, media, codperiodo, ordemboletim from notas where cnpj like '%1234567000195' order by id");
-    const QStringList expected{codcli, normalised, QStringLiteral("01234567000195"), slot, QString(), QString(), normalised,
-                               normalised, normalised, normalised, normalised, upperAZ(normalised),
-                               QStringLiteral("7.50"), QStringLiteral("7.50"), QString::number(year), QStringLiteral("1")};
+    const QStringList expected{codcli,
+                               normalised,
+                               QStringLiteral("01234567000195"),
+                               slot,
+                               QString(),
+                               QString(),
+                               normalised,
+                               normalised,
+                               normalised,
+                               normalised,
+                               normalised,
+                               upperAZ(normalised),
+                               QStringLiteral("7.50"),
+                               QStringLiteral("7.50"),
+                               QString::number(year),
+                               QStringLiteral("1")};
     const auto expectHostileRow = [&expected](const db::Row& row) {
-        static const char* const columns[] = {"codcli", "fantasia", "cnpj", "imeiPai", "imeiMae", "imeiResponsavel",
-                                              "cliente", "disciplina", "premio", "situacao", "turma", "turno", "m1",
-                                              "media", "codperiodo", "ordemboletim"};
+        static const char* const columns[] = {"codcli",  "fantasia",        "cnpj",       "imeiPai",
+                                              "imeiMae", "imeiResponsavel", "cliente",    "disciplina",
+                                              "premio",  "situacao",        "turma",      "turno",
+                                              "m1",      "media",           "codperiodo", "ordemboletim"};
         for (std::size_t column = 0; column < std::size(columns); ++column)
             EXPECT_TRUE(sameBytes(row[column], expected[static_cast<qsizetype>(column)])) << columns[column];
     };
     const std::vector<db::Row> others{{QByteArray("98765432000110"), QByteArray("OUTRA ESCOLA")},
                                       {QByteArray("0"), QByteArray("CHAVE ZERO")}};
-    const QString otherSchools = QStringLiteral("select cnpj, cliente from notas where cnpj not like '%1234567000195' order by id");
+    const QString otherSchools = QStringLiteral(
+        "select cnpj, cliente from notas where cnpj not like '%1234567000195' order by id");
 
     std::vector<db::Row> rows = cloudRows(published);
     ASSERT_EQ(rows.size(), 2u);
@@ -115,29 +130,34 @@ TEST_P(HostileInput, TheGradesCarryTheSchoolsValuesNormalised)
         {QStringLiteral("delete"), QStringLiteral("insert")}, {normalised, codcli, slot, upperAZ(normalised)});
     // Both ways of writing the row carried the value whole.
     for (const char* start : {"insert into notas (", "insert into notas \n set "}) {
-        EXPECT_TRUE(std::any_of(statements.cbegin(), statements.cend(), [&](const Dissected& statement) {
-            return statement.skeleton.startsWith(start)
-                && std::count(statement.literals.cbegin(), statement.literals.cend(), normalised.toUtf8()) >= 5
-                && std::count(statement.literals.cbegin(), statement.literals.cend(), slot.toUtf8()) >= 1;
-        })) << "no \"" << start << "\" with the value";
+        EXPECT_TRUE(std::any_of(
+            statements.cbegin(), statements.cend(),
+            [&](const Dissected& statement) {
+                return statement.skeleton.startsWith(start)
+                    && std::count(statement.literals.cbegin(), statement.literals.cend(), normalised.toUtf8()) >= 5
+                    && std::count(statement.literals.cbegin(), statement.literals.cend(), slot.toUtf8()) >= 1;
+            }))
+            << "no \"" << start << "\" with the value";
     }
     expectOnlyChanged({cloudTable("notas")});
 }
 
 TEST_P(HostileInput, TheSchoolsCnpjKeysTheGradesByItsDigitsOnly)
 {
-    dbs.local(QStringLiteral(
-        "alter table cadempresa modify cnpj mediumtext;"
-        "insert into cadempresa (fantasia, cnpj) values ('ESCOLA', %2);"
-        "insert into cadparametos (DtDigBimestre1) values ('%1-04-12');"
-        "insert into cadturmas values (1, '1º ANO A', 'manhã', %1);"
-        "insert into caddisciplina values (1, 'Matemática', 1);"
-        "insert into cadcliente (codcli, cliente, IMEIPai) values (1, 'ANA', '351111');"
-        "insert into cadmatricula (codcli, periodoletivo, codturma) values (1, %1, 1);"
-        "insert into notas (codcli, coddisciplina, codturma, codperiodo, m1, media) values (1, 1, 1, %1, 8, 8)")
-                  .arg(year)
-                  .arg(sqlText(value())));
-    dbs.cloud(QStringLiteral("insert into notas (cnpj, cliente) values ('98765432000110', 'OUTRA ESCOLA'), ('0', 'CHAVE ZERO')"));
+    dbs.local(
+        QStringLiteral(
+            "alter table cadempresa modify cnpj mediumtext;"
+            "insert into cadempresa (fantasia, cnpj) values ('ESCOLA', %2);"
+            "insert into cadparametos (DtDigBimestre1) values ('%1-04-12');"
+            "insert into cadturmas values (1, '1º ANO A', 'manhã', %1);"
+            "insert into caddisciplina values (1, 'Matemática', 1);"
+            "insert into cadcliente (codcli, cliente, IMEIPai) values (1, 'ANA', '351111');"
+            "insert into cadmatricula (codcli, periodoletivo, codturma) values (1, %1, 1);"
+            "insert into notas (codcli, coddisciplina, codturma, codperiodo, m1, media) values (1, 1, 1, %1, 8, 8)")
+            .arg(year)
+            .arg(sqlText(value())));
+    dbs.cloud(QStringLiteral(
+        "insert into notas (cnpj, cliente) values ('98765432000110', 'OUTRA ESCOLA'), ('0', 'CHAVE ZERO')"));
     openWindow();
 
     dialogs.answer(true);
@@ -151,8 +171,12 @@ TEST_P(HostileInput, TheSchoolsCnpjKeysTheGradesByItsDigitsOnly)
     const std::vector<db::Row> others{{QByteArray("98765432000110"), QByteArray("OUTRA ESCOLA")},
                                       {QByteArray("0"), QByteArray("CHAVE ZERO")}};
     if (digits.count(QLatin1Char('0')) == digits.size()) {
-        EXPECT_EQ(dialogs.shown, (QStringList{QStringLiteral("ask|Atenção|Deseja gerar agora as notas?"),
-                                              QStringLiteral("warn|Atenção|O CNPJ da escola (cadastro da empresa) não tem dígitos além de zeros: as notas não foram enviadas.")}));
+        EXPECT_EQ(
+            dialogs.shown,
+            (QStringList{
+                QStringLiteral("ask|Atenção|Deseja gerar agora as notas?"),
+                QStringLiteral(
+                    "warn|Atenção|O CNPJ da escola (cadastro da empresa) não tem dígitos além de zeros: as notas não foram enviadas.")}));
         EXPECT_EQ(cloudRows(QStringLiteral("select cnpj, cliente from notas order by id")), others);
         expectStatementsUnchanged({}, {});
         expectOnlyChanged({});
@@ -170,29 +194,32 @@ TEST_P(HostileInput, TheSchoolsCnpjKeysTheGradesByItsDigitsOnly)
 TEST_P(HostileInput, TheImeiAssignmentWritesTheDevicesImeiUnchanged)
 {
     const QString slot = slotHolding(value());
-    dbs.local(QStringLiteral(
-        "alter table cadcliente modify IMEIPai mediumtext;"
-        "insert into cadturmas values (1, '1º ANO A', 'MATUTINO', %1);"
-        "insert into cadcliente (codcli, cliente, telpai, telmae) values (1, 'ANA', '98765-4321', NULL),"
-        " (2, 'BRUNO', NULL, '2222-2222'), (3, 'CAIO', '3333-3333', '4444-4444');"
-        "insert into cadmatricula (codcli, periodoletivo, codturma) values (1, %1, 1), (2, %1, 1), (3, %1, 1)")
-                  .arg(year));
+    dbs.local(
+        QStringLiteral(
+            "alter table cadcliente modify IMEIPai mediumtext;"
+            "insert into cadturmas values (1, '1º ANO A', 'MATUTINO', %1);"
+            "insert into cadcliente (codcli, cliente, telpai, telmae) values (1, 'ANA', '98765-4321', NULL),"
+            " (2, 'BRUNO', NULL, '2222-2222'), (3, 'CAIO', '3333-3333', '4444-4444');"
+            "insert into cadmatricula (codcli, periodoletivo, codturma) values (1, %1, 1), (2, %1, 1), (3, %1, 1)")
+            .arg(year));
     // The device with the value as its IMEI, one with an ordinary IMEI, and
     // one with the value as its phone: its key is the value's digits.
-    dbs.cloud(QStringLiteral(
-        "alter table cadaparelho modify imei mediumtext, modify tel mediumtext, modify responsavel mediumtext;"
-        "insert into cadaparelho (codaparelho, imei, tel, responsavel) values (1, %1, '(91) 98765-4321', %2),"
-        " (2, '352222222222222', '2222-2222', 'MAE'), (3, '353333333333333', %2, %2)")
-                  .arg(sqlText(slot), sqlText(value())));
+    dbs.cloud(
+        QStringLiteral(
+            "alter table cadaparelho modify imei mediumtext, modify tel mediumtext, modify responsavel mediumtext;"
+            "insert into cadaparelho (codaparelho, imei, tel, responsavel) values (1, %1, '(91) 98765-4321', %2),"
+            " (2, '352222222222222', '2222-2222', 'MAE'), (3, '353333333333333', %2, %2)")
+            .arg(sqlText(slot), sqlText(value())));
     openWindow();
 
     dialogs.answer(true);
     window->btnAplicarTelefones->click();
 
-    EXPECT_EQ(dialogs.shown, (QStringList{QStringLiteral("ask|Atenção|Aplicar esse IMEI no cadastro de todos os alunos?"),
-                                          QStringLiteral("inform|Atenção|Processo realizado com sucesso")}));
-    const std::vector<db::Row> guardians = localRows(QStringLiteral(
-        "select codcli, IMEIPai, IMEIMae, IMEIResponsavel from cadcliente order by codcli"));
+    EXPECT_EQ(dialogs.shown,
+              (QStringList{QStringLiteral("ask|Atenção|Aplicar esse IMEI no cadastro de todos os alunos?"),
+                           QStringLiteral("inform|Atenção|Processo realizado com sucesso")}));
+    const std::vector<db::Row> guardians = localRows(
+        QStringLiteral("select codcli, IMEIPai, IMEIMae, IMEIResponsavel from cadcliente order by codcli"));
     ASSERT_EQ(guardians.size(), 3u);
     EXPECT_TRUE(sameBytes(guardians[0][1], slot));
     EXPECT_EQ(guardians[0][2], db::Cell());
@@ -202,7 +229,8 @@ TEST_P(HostileInput, TheImeiAssignmentWritesTheDevicesImeiUnchanged)
     EXPECT_EQ(localRows(QStringLiteral("select codcli, cliente, telpai, telmae from cadcliente order by codcli")),
               (std::vector<db::Row>{{QByteArray("1"), QByteArray("ANA"), QByteArray("98765-4321"), db::Cell()},
                                     {QByteArray("2"), QByteArray("BRUNO"), db::Cell(), QByteArray("2222-2222")},
-                                    {QByteArray("3"), QByteArray("CAIO"), QByteArray("3333-3333"), QByteArray("4444-4444")}}));
+                                    {QByteArray("3"), QByteArray("CAIO"), QByteArray("3333-3333"),
+                                     QByteArray("4444-4444")}}));
 
     expectStatementsUnchanged({QStringLiteral("update")}, {slot});
     expectOnlyChanged({localTable("cadcliente")});

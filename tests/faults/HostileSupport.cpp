@@ -127,12 +127,13 @@ std::map<QString, QString> HostileInput::tables()
                        " where table_schema in ('%1', '%2') order by 1, 2")
             .arg(dbs.localName(), dbs.cloudName()));
     for (std::size_t row = 0; row < names.rowCount(); ++row) {
-        const QString table = QStringLiteral("`%1`.`%2`").arg(QString::fromUtf8(names.value(row, 0)->toByteArray()),
-                                                              QString::fromUtf8(names.value(row, 1)->toByteArray()));
+        const QString table = QStringLiteral("`%1`.`%2`")
+                                  .arg(QString::fromUtf8(names.value(row, 0)->toByteArray()),
+                                       QString::fromUtf8(names.value(row, 1)->toByteArray()));
         const db::ResultSet count = dbs.admin().query(QStringLiteral("select count(*) from %1").arg(table));
         const db::ResultSet checksum = dbs.admin().query(QStringLiteral("checksum table %1").arg(table));
         sums[table] = QString::fromUtf8(count.value(0, 0)->toByteArray()) + QStringLiteral(" rows, checksum ")
-            + QString::fromUtf8(checksum.value(0, 1)->toByteArray());
+                    + QString::fromUtf8(checksum.value(0, 1)->toByteArray());
     }
     return sums;
 }
@@ -186,7 +187,8 @@ std::vector<Dissected> HostileInput::expectStatementsUnchanged(const QStringList
             continue;
         const db::ResultSet session = connection->query(QStringLiteral("select connection_id(), @@session.sql_mode"));
         const QString thread = QString::fromUtf8(session.value(0, 0)->toByteArray());
-        EXPECT_TRUE(sessions.contains(thread)) << connection->name().toStdString() << " is on a session opened without the hook";
+        EXPECT_TRUE(sessions.contains(thread))
+            << connection->name().toStdString() << " is on a session opened without the hook";
         EXPECT_EQ(QString::fromUtf8(session.value(0, 1)->toByteArray()).contains(QLatin1String("NO_BACKSLASH_ESCAPES")),
                   withoutBackslashEscapes())
             << connection->name().toStdString();
@@ -206,23 +208,28 @@ std::vector<Dissected> HostileInput::expectStatementsUnchanged(const QStringList
             ended << entry.thread;
         const Dissected dissected = dissect(entry.statement, !withoutBackslashEscapes());
         const std::string shown = entry.command.toStdString() + " on thread " + entry.thread.toStdString() + ": "
-            + entry.statement.left(300).toStdString();
+                                + entry.statement.left(300).toStdString();
         EXPECT_TRUE(dissected.complete) << "a literal runs to the end of " << shown;
         const QString skeleton = QString::fromUtf8(dissected.skeleton).toLower();
         for (const char* outside : {";", "--", "#", "/*", "drop", "sleep", "1=1"})
-            EXPECT_FALSE(skeleton.contains(QLatin1String(outside))) << "\"" << outside << "\" outside literals in " << shown;
+            EXPECT_FALSE(skeleton.contains(QLatin1String(outside)))
+                << "\"" << outside << "\" outside literals in " << shown;
         QString kind = skeleton.trimmed();
-        kind = kind.left(std::find_if(kind.cbegin(), kind.cend(), [](QChar c) { return !c.isLetter(); }) - kind.cbegin());
+        kind = kind.left(std::find_if(kind.cbegin(), kind.cend(), [](QChar c) { return !c.isLetter(); })
+                         - kind.cbegin());
         // Every connect sets autocommit; the grade publication's transaction
         // has statements of its own, always the same; the hook sets the mode;
         // the test's own triggers run in the session that fires them.
-        static const QStringList fixed{QStringLiteral("SET autocommit=1"), QStringLiteral("SET autocommit=0"),
+        static const QStringList fixed{QStringLiteral("SET autocommit=1"),
+                                       QStringLiteral("SET autocommit=0"),
                                        QStringLiteral("SET TRANSACTION ISOLATION LEVEL READ COMMITTED"),
-                                       QStringLiteral("START TRANSACTION"), QStringLiteral("COMMIT"),
-                                       QStringLiteral("ROLLBACK"), QStringLiteral("SAVEPOINT transaction_start"),
+                                       QStringLiteral("START TRANSACTION"),
+                                       QStringLiteral("COMMIT"),
+                                       QStringLiteral("ROLLBACK"),
+                                       QStringLiteral("SAVEPOINT transaction_start"),
                                        QStringLiteral("RELEASE SAVEPOINT transaction_start")};
-        const bool known = fixed.contains(statement)
-            || (withoutBackslashEscapes() && statement == noBackslashEscapes) || triggered.contains(statement);
+        const bool known = fixed.contains(statement) || (withoutBackslashEscapes() && statement == noBackslashEscapes)
+                        || triggered.contains(statement);
         if (!known) {
             EXPECT_TRUE(kind == QLatin1String("select") || kinds.contains(kind))
                 << "a statement of kind \"" << kind.toStdString() << "\": " << shown;
@@ -237,7 +244,8 @@ std::vector<Dissected> HostileInput::expectStatementsUnchanged(const QStringList
         EXPECT_TRUE(ended.contains(thread)) << "the log misses the end of session " << thread.toStdString();
     for (const QString& text : sentWhole) {
         EXPECT_TRUE(literals.contains(text.toUtf8()))
-            << "no literal holds the " << text.size() << " characters beginning \"" << text.left(40).toStdString() << "\"";
+            << "no literal holds the " << text.size() << " characters beginning \"" << text.left(40).toStdString()
+            << "\"";
     }
     return dissectedStatements;
 }
@@ -258,8 +266,12 @@ QString HostileInput::codes(db::Query& query, const char* column)
 
 QStringList HostileInput::names() const
 {
-    return {QStringLiteral("PAI ") + value() + QStringLiteral(" FIM"), value(), QStringLiteral("ANA D'AVILA"),
-            QStringLiteral("CARLA SILVA"), QStringLiteral("ZÉ 100% PAI"), QStringLiteral("JACOB ABREU")};
+    return {QStringLiteral("PAI ") + value() + QStringLiteral(" FIM"),
+            value(),
+            QStringLiteral("ANA D'AVILA"),
+            QStringLiteral("CARLA SILVA"),
+            QStringLiteral("ZÉ 100% PAI"),
+            QStringLiteral("JACOB ABREU")};
 }
 
 } // namespace hostile

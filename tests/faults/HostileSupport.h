@@ -83,8 +83,14 @@ protected:
 
     // Only the tables the job writes may have changed.
     void expectOnlyChanged(const QStringList& changing);
-    QString localTable(const char* table) const { return QStringLiteral("`%1`.`%2`").arg(dbs.localName(), QLatin1String(table)); }
-    QString cloudTable(const char* table) const { return QStringLiteral("`%1`.`%2`").arg(dbs.cloudName(), QLatin1String(table)); }
+    QString localTable(const char* table) const
+    {
+        return QStringLiteral("`%1`.`%2`").arg(dbs.localName(), QLatin1String(table));
+    }
+    QString cloudTable(const char* table) const
+    {
+        return QStringLiteral("`%1`.`%2`").arg(dbs.cloudName(), QLatin1String(table));
+    }
 
     // The rows of a SELECT as bytes.
     std::vector<db::Row> rows(const QString& database, const QString& select);

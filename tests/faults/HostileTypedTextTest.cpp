@@ -24,11 +24,13 @@ using namespace hostile;
 
 TEST_P(HostileInput, TheDeviceSearchListsTheDevicesThePatternMatches)
 {
-    dbs.cloud(QStringLiteral("alter table cadaparelho modify imei mediumtext, modify tel mediumtext, modify responsavel mediumtext"));
+    dbs.cloud(QStringLiteral(
+        "alter table cadaparelho modify imei mediumtext, modify tel mediumtext, modify responsavel mediumtext"));
     const QStringList people = names();
     for (int code = 1; code <= people.size(); ++code) {
-        dbs.cloud(QStringLiteral("insert into cadaparelho (codaparelho, imei, tel, responsavel) values (%1, '35100000000000%1',"
-                                 " '91 3000-000%1', %2)")
+        dbs.cloud(QStringLiteral(
+                      "insert into cadaparelho (codaparelho, imei, tel, responsavel) values (%1, '35100000000000%1',"
+                      " '91 3000-000%1', %2)")
                       .arg(code)
                       .arg(sqlText(people[code - 1])));
     }
@@ -57,8 +59,9 @@ TEST_P(HostileInput, TheStudentNameListsTheStudentsThePatternMatches)
                   .arg(year));
     const QStringList people = names();
     for (int code = 1; code <= people.size(); ++code) {
-        dbs.local(QStringLiteral("insert into cadcliente (codcli, cliente) values (%1, %2);"
-                                 "insert into cadmatricula (codcli, periodoletivo, codturma, numchamada) values (%1, %3, 1, %1)")
+        dbs.local(QStringLiteral(
+                      "insert into cadcliente (codcli, cliente) values (%1, %2);"
+                      "insert into cadmatricula (codcli, periodoletivo, codturma, numchamada) values (%1, %3, 1, %1)")
                       .arg(code)
                       .arg(sqlText(people[code - 1]))
                       .arg(year));
@@ -80,16 +83,17 @@ TEST_P(HostileInput, TheStudentNameListsTheStudentsThePatternMatches)
 
 TEST_P(HostileInput, TheAnnouncementIsQueuedAndUploadedByteForByte)
 {
-    dbs.local(QStringLiteral(
-        "alter table cadcomunicado modify Comunicado mediumtext;"
-        "insert into cadempresa (fantasia, cnpj) values ('ESCOLA', '12.345.678/0001-95');"
-        "insert into cadturmas values (1, '1º ANO A', 'MATUTINO', %1);"
-        "insert into cadcliente (codcli, cliente, IMEIPai, IMEIMae) values (1, 'ANA', '351111111111111', NULL),"
-        " (2, 'BRUNO', NULL, '352222222222222'), (3, 'CAIO', '12345', NULL);"
-        "insert into cadmatricula (codcli, periodoletivo, codturma, numchamada) values (1, %1, 1, 1), (2, %1, 1, 2), (3, %1, 1, 3);"
-        "insert into cadcomunicado (Comunicado, dtComunicado, HrComunicado, Ativo, CodCli, IMEI, cnpj, Enviado)"
-        " values ('enviado antes', '2019-06-25', '14:05:09', 'S', 1, '351111111111111', '12345678000195', 'S')")
-                  .arg(year));
+    dbs.local(
+        QStringLiteral(
+            "alter table cadcomunicado modify Comunicado mediumtext;"
+            "insert into cadempresa (fantasia, cnpj) values ('ESCOLA', '12.345.678/0001-95');"
+            "insert into cadturmas values (1, '1º ANO A', 'MATUTINO', %1);"
+            "insert into cadcliente (codcli, cliente, IMEIPai, IMEIMae) values (1, 'ANA', '351111111111111', NULL),"
+            " (2, 'BRUNO', NULL, '352222222222222'), (3, 'CAIO', '12345', NULL);"
+            "insert into cadmatricula (codcli, periodoletivo, codturma, numchamada) values (1, %1, 1, 1), (2, %1, 1, 2), (3, %1, 1, 3);"
+            "insert into cadcomunicado (Comunicado, dtComunicado, HrComunicado, Ativo, CodCli, IMEI, cnpj, Enviado)"
+            " values ('enviado antes', '2019-06-25', '14:05:09', 'S', 1, '351111111111111', '12345678000195', 'S')")
+            .arg(year));
     dbs.cloud(QStringLiteral(
         "alter table cadcomunicado modify Comunicado mediumtext;"
         "insert into cadcomunicado (Comunicado, CodCli, cnpj, IMEI, Enviado) values ('OUTRA ESCOLA', '9', '98765432000110', '359999', 'N')"));
@@ -112,15 +116,16 @@ TEST_P(HostileInput, TheAnnouncementIsQueuedAndUploadedByteForByte)
     EXPECT_EQ(localRows(QStringLiteral("select Comunicado, Enviado from cadcomunicado where codcomunicado = 1")),
               (std::vector<db::Row>{{QByteArray("enviado antes"), QByteArray("S")}}));
 
-    const std::vector<db::Row> uploaded = cloudRows(QStringLiteral(
-        "select Comunicado, CodCli, IMEI, cnpj from cadcomunicado where id > 1 order by id"));
+    const std::vector<db::Row> uploaded = cloudRows(
+        QStringLiteral("select Comunicado, CodCli, IMEI, cnpj from cadcomunicado where id > 1 order by id"));
     ASSERT_EQ(uploaded.size(), 2u);
     EXPECT_TRUE(sameBytes(uploaded[0][0], value()));
     EXPECT_TRUE(sameBytes(uploaded[1][0], value()));
     EXPECT_EQ(uploaded[0][2], QByteArray("351111111111111"));
     EXPECT_EQ(uploaded[1][2], QByteArray("352222222222222"));
     EXPECT_EQ(uploaded[0][3], QByteArray("12345678000195"));
-    EXPECT_EQ(cloudRows(QStringLiteral("select Comunicado, CodCli, cnpj, IMEI, Enviado from cadcomunicado where id = 1")),
+    EXPECT_EQ(cloudRows(
+                  QStringLiteral("select Comunicado, CodCli, cnpj, IMEI, Enviado from cadcomunicado where id = 1")),
               (std::vector<db::Row>{{QByteArray("OUTRA ESCOLA"), QByteArray("9"), QByteArray("98765432000110"),
                                      QByteArray("359999"), QByteArray("N")}}));
 

@@ -57,8 +57,8 @@ protected:
         watch->setInterval(0);
         QObject::connect(watch, &QTimer::timeout, window.get(), [this, watch, when] {
             const bool due = when == When::AtOnce
-                || (when == When::AfterAThirdOfTheGrades && window->Gauge1->progress() >= 1000)
-                || (when == When::AfterTheFirstBatchOfAnnouncements && window->Gauge2->progress() >= 500);
+                          || (when == When::AfterAThirdOfTheGrades && window->Gauge1->progress() >= 1000)
+                          || (when == When::AfterTheFirstBatchOfAnnouncements && window->Gauge2->progress() >= 500);
             if (!due)
                 return;
             watch->stop();
@@ -81,7 +81,8 @@ TEST_P(FaultLocalLostDuringJob, EndsWithTheConnectionsErrorInsteadOfReportingSuc
     // The name box's own error, then the job's: no success of any kind.
     const QStringList errors = dialogs.shown.filter(QStringLiteral("error|"));
     ASSERT_EQ(errors.size(), 2) << dialogs.shown.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(errors.last().contains(QStringLiteral("Lost connection")) || errors.last().contains(QStringLiteral("gone away")))
+    EXPECT_TRUE(errors.last().contains(QStringLiteral("Lost connection"))
+                || errors.last().contains(QStringLiteral("gone away")))
         << errors.last().toStdString();
     EXPECT_EQ(dialogs.shown.filter(QStringLiteral("inform|")), QStringList());
     EXPECT_FALSE(window->jobRunning());
@@ -102,18 +103,20 @@ TEST_P(FaultLocalLostDuringJob, EndsWithTheConnectionsErrorInsteadOfReportingSuc
         EXPECT_EQ(neverInTheCloud(), 0);
         break;
     case Job::Devices:
-        EXPECT_EQ(count(dbs.localRows(QStringLiteral("select count(*) from cadcliente where IMEIMae is not null"))), 40);
+        EXPECT_EQ(count(dbs.localRows(QStringLiteral("select count(*) from cadcliente where IMEIMae is not null"))),
+                  40);
         break;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(FaultPoints, FaultLocalLostDuringJob,
-    testing::Values(LostCase{"gradesBeforeTheFirstRow", Job::Grades, When::AtOnce},
-                    LostCase{"gradesAfterTheFirstStatement", Job::Grades, When::AfterAThirdOfTheGrades},
-                    LostCase{"announcementsAfterTheFirstBatch", Job::Announcements,
-                             When::AfterTheFirstBatchOfAnnouncements},
-                    LostCase{"devicesAfterReadingTheEnrolments", Job::Devices, When::AtOnce}),
-    support::CaseName());
+                         testing::Values(LostCase{"gradesBeforeTheFirstRow", Job::Grades, When::AtOnce},
+                                         LostCase{"gradesAfterTheFirstStatement", Job::Grades,
+                                                  When::AfterAThirdOfTheGrades},
+                                         LostCase{"announcementsAfterTheFirstBatch", Job::Announcements,
+                                                  When::AfterTheFirstBatchOfAnnouncements},
+                                         LostCase{"devicesAfterReadingTheEnrolments", Job::Devices, When::AtOnce}),
+                         support::CaseName());
 
 // The cloud is asked about its table while the school's server runs the
 // extraction. A cloud silent for long enough that the school's server gives

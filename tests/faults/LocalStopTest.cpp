@@ -86,16 +86,17 @@ TEST_P(FaultLocalStop, FailsWhileItIsDownAndWorksOnceItIsBackWithoutANewWindow)
         break;
     case LocalAction::Queueing:
         EXPECT_EQ(dbs.localRows(QStringLiteral("select CodCli, IMEI, Enviado from cadcomunicado order by CodCli")),
-                  (QStringList{QStringLiteral("1|35000001|S"), QStringLiteral("2|35000002|S"), QStringLiteral("3|35000003|S")}));
+                  (QStringList{QStringLiteral("1|35000001|S"), QStringLiteral("2|35000002|S"),
+                               QStringLiteral("3|35000003|S")}));
         EXPECT_EQ(count(dbs.cloudRows(QStringLiteral("select count(*) from cadcomunicado"))), 3);
         break;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(FaultActions, FaultLocalStop,
-    testing::Values(LocalStop{"studentSelection", LocalAction::Selection},
-                    LocalStop{"gradePublication", LocalAction::Grades},
-                    LocalStop{"announcementQueueing", LocalAction::Queueing}),
-    support::CaseName());
+                         testing::Values(LocalStop{"studentSelection", LocalAction::Selection},
+                                         LocalStop{"gradePublication", LocalAction::Grades},
+                                         LocalStop{"announcementQueueing", LocalAction::Queueing}),
+                         support::CaseName());
 
 } // namespace

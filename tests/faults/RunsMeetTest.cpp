@@ -46,7 +46,8 @@ protected:
     // A run without a window, of another user: a data folder of its own.
     std::unique_ptr<HeadlessProcess> scheduledRun()
     {
-        auto run = std::make_unique<HeadlessProcess>(HeadlessProcess::programUnderTest(QStringLiteral(PERALUZ_EXECUTABLE)));
+        auto run = std::make_unique<HeadlessProcess>(
+            HeadlessProcess::programUnderTest(QStringLiteral(PERALUZ_EXECUTABLE)));
         EXPECT_TRUE(run->valid());
         EXPECT_TRUE(run->configure(dbs.localSettings(), settings.cloud, {5, 5, 5}));
         return run;
@@ -81,8 +82,8 @@ protected:
     // the test's own: a killed program's last statement goes on without it.
     void waitUntilQuiet(const QString& database)
     {
-        support::untilSessions(QStringLiteral("db = '%1' and command = 'Query' and id <> connection_id()").arg(database),
-                               false, bound);
+        support::untilSessions(
+            QStringLiteral("db = '%1' and command = 'Query' and id <> connection_id()").arg(database), false, bound);
     }
 };
 
@@ -122,16 +123,17 @@ TEST_P(RunsMeetTogether, LeaveEachAnnouncementAndEachGradeOnce)
 }
 
 INSTANTIATE_TEST_SUITE_P(Starts, RunsMeetTogether,
-    testing::Values(TogetherCase{"startedTogether", 0ms}, TogetherCase{"theSecondWhileTheFirstRuns", 700ms}),
-    support::CaseName());
+                         testing::Values(TogetherCase{"startedTogether", 0ms},
+                                         TogetherCase{"theSecondWhileTheFirstRuns", 700ms}),
+                         support::CaseName());
 
 // A run killed at each step of the upload, then a run of another user with
 // another data folder: the record of rows in flight is where the second
 // finds it, and no announcement goes twice.
 struct KillCase {
     const char* name;
-    bool local;            // the trigger's table is the school's, not the cloud's
-    const char* when;      // the trigger's event and table
+    bool local; // the trigger's table is the school's, not the cloud's
+    const char* when; // the trigger's event and table
     const char* condition; // the row it holds the run at, sleeping
 };
 
@@ -164,9 +166,9 @@ TEST_P(RunsMeetAfterAKill, TheNextRunOfAnotherUserSendsNothingTwice)
     auto killed = scheduledRun();
     killed->start({QStringLiteral("--ciclo")});
     // The trigger's sleep shows in the server's list of sessions.
-    if (!support::untilSessions(QStringLiteral("db = '%1' and state = 'User sleep'")
-                                    .arg(c.local ? dbs.localName() : dbs.cloudName()),
-                                true, bound)) {
+    if (!support::untilSessions(
+            QStringLiteral("db = '%1' and state = 'User sleep'").arg(c.local ? dbs.localName() : dbs.cloudName()), true,
+            bound)) {
         killed->kill();
         const HeadlessProcess::Result result = killed->finish(1s);
         FAIL() << "the run never got there: " << result.out.toStdString() << result.err.toStdString();
@@ -182,7 +184,8 @@ TEST_P(RunsMeetAfterAKill, TheNextRunOfAnotherUserSendsNothingTwice)
     EXPECT_EQ(schoolGrades(), students * subjects);
 }
 
-INSTANTIATE_TEST_SUITE_P(KillPoints, RunsMeetAfterAKill,
+INSTANTIATE_TEST_SUITE_P(
+    KillPoints, RunsMeetAfterAKill,
     testing::Values(
         KillCase{"beforeTheRecordIsWritten", true, "before insert on peraluz_em_voo", "1"},
         KillCase{"withTheStatementOnTheWire", false, "before insert on cadcomunicado", "new.CodCli = '501'"},
@@ -194,13 +197,16 @@ INSTANTIATE_TEST_SUITE_P(KillPoints, RunsMeetAfterAKill,
 TEST_F(RunsMeet, ARunWithoutAWindowWaitsForTheSchoolThenEndsWithItsOwnCodeNamingTheHolder)
 {
     const auto held = anotherRunHolds();
-    const HeadlessProcess::Result result
-        = scheduledRun()->run({QStringLiteral("--ciclo"), QStringLiteral("--espera"), QStringLiteral("2")}, 60s);
+    const HeadlessProcess::Result result = scheduledRun()->run({QStringLiteral("--ciclo"), QStringLiteral("--espera"),
+                                                                QStringLiteral("2")},
+                                                               60s);
     ASSERT_TRUE(result.finished);
     EXPECT_EQ(result.exitCode, 7) << result.out.toStdString() << result.err.toStdString();
-    const QString holder = QStringLiteral("Outra tarefa do Peraluz está em andamento nesta escola: envio automático em %1")
+    const QString holder = QStringLiteral(
+                               "Outra tarefa do Peraluz está em andamento nesta escola: envio automático em %1")
                                .arg(QSysInfo::machineHostName());
-    EXPECT_TRUE(result.out.contains(QStringLiteral("Aguardando a vez da escola: ") + holder.mid(holder.indexOf(u':') + 2)))
+    EXPECT_TRUE(
+        result.out.contains(QStringLiteral("Aguardando a vez da escola: ") + holder.mid(holder.indexOf(u':') + 2)))
         << result.out.toStdString();
     EXPECT_TRUE(result.err.contains(holder)) << result.err.toStdString();
     expectNothingDone();
@@ -295,8 +301,9 @@ TEST_F(RunsMeet, TwoProgramsPreparingTheSchoolsTablesTogetherBothGetThere)
 // stops before its next write and leaves what it had not committed.
 TEST_F(RunsMeet, AJobThatLosesTheSchoolStopsBeforeItWrites)
 {
-    dbs.cloudStatement(QStringLiteral("create trigger lento before insert on notas for each row"
-                                      " begin if new.codcli = '15' and new.disciplina = 'DISCIPLINA 1' then set @pausa = sleep(1); end if; end"));
+    dbs.cloudStatement(QStringLiteral(
+        "create trigger lento before insert on notas for each row"
+        " begin if new.codcli = '15' and new.disciplina = 'DISCIPLINA 1' then set @pausa = sleep(1); end if; end"));
     open();
     std::thread administrator([this] {
         db::Connection watcher;
@@ -316,8 +323,10 @@ TEST_F(RunsMeet, AJobThatLosesTheSchoolStopsBeforeItWrites)
     administrator.join();
     ASSERT_EQ(dialogs.shown.size(), 2) << dialogs.shown.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(anError(dialogs.shown, 1));
-    EXPECT_TRUE(dialogs.shown[1].contains(QStringLiteral("A trava da escola se perdeu"))) << dialogs.shown[1].toStdString();
-    EXPECT_TRUE(dialogs.shown[1].endsWith(QStringLiteral("Nenhuma nota foi alterada na nuvem."))) << dialogs.shown[1].toStdString();
+    EXPECT_TRUE(dialogs.shown[1].contains(QStringLiteral("A trava da escola se perdeu")))
+        << dialogs.shown[1].toStdString();
+    EXPECT_TRUE(dialogs.shown[1].endsWith(QStringLiteral("Nenhuma nota foi alterada na nuvem.")))
+        << dialogs.shown[1].toStdString();
     EXPECT_EQ(cloudGrades(dbs, QStringLiteral("cliente like 'ANTIGA%'")).size(), 2);
     EXPECT_EQ(schoolGrades(), 2);
 }

@@ -98,12 +98,12 @@ TEST_P(FaultCloudStalls, FailsWithinTheTimeoutsAndWorksOnceItAnswersAgain)
 }
 
 INSTANTIATE_TEST_SUITE_P(FaultCalls, FaultCloudStalls,
-    testing::Values(Stall{"searchBeforeConnecting", CloudCall::Search, false},
-                    Stall{"searchOnAnOpenSession", CloudCall::Search, true},
-                    Stall{"uploadBeforeConnecting", CloudCall::Upload, false},
-                    Stall{"uploadOnAnOpenSession", CloudCall::Upload, true},
-                    Stall{"gradesBeforeConnecting", CloudCall::Grades, false}),
-    support::CaseName());
+                         testing::Values(Stall{"searchBeforeConnecting", CloudCall::Search, false},
+                                         Stall{"searchOnAnOpenSession", CloudCall::Search, true},
+                                         Stall{"uploadBeforeConnecting", CloudCall::Upload, false},
+                                         Stall{"uploadOnAnOpenSession", CloudCall::Upload, true},
+                                         Stall{"gradesBeforeConnecting", CloudCall::Grades, false}),
+                         support::CaseName());
 
 class FaultCycle : public FaultTest {
 protected:
@@ -160,8 +160,8 @@ TEST_F(FaultCycle, TheRunWithoutAWindowEndsWithAnErrorWhenTheCloudStalls)
     cloudLine.pause(true);
 
     const auto started = Clock::now();
-    const HeadlessProcess::Result result
-        = peraluz.run({QStringLiteral("--ciclo")}, std::chrono::duration_cast<std::chrono::milliseconds>(bound));
+    const HeadlessProcess::Result result = peraluz.run({QStringLiteral("--ciclo")},
+                                                       std::chrono::duration_cast<std::chrono::milliseconds>(bound));
     ASSERT_TRUE(result.finished) << "still running after " << secondsSince(started) << " s";
     EXPECT_LT(Clock::now() - started, bound);
     const QString& err = result.err;

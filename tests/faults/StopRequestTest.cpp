@@ -65,16 +65,20 @@ protected:
     {
         switch (moment) {
         case Moment::Devices:
-            dbs.localStatement(QStringLiteral("create trigger devagar before update on cadcliente for each row do sleep(0.01)"));
+            dbs.localStatement(
+                QStringLiteral("create trigger devagar before update on cadcliente for each row do sleep(0.01)"));
             break;
         case Moment::Announcements:
-            dbs.cloudStatement(QStringLiteral("create trigger devagar before insert on cadcomunicado for each row do sleep(0.002)"));
+            dbs.cloudStatement(
+                QStringLiteral("create trigger devagar before insert on cadcomunicado for each row do sleep(0.002)"));
             break;
         case Moment::GradeDeletes:
-            dbs.cloudStatement(QStringLiteral("create trigger devagar before delete on notas for each row do sleep(1)"));
+            dbs.cloudStatement(
+                QStringLiteral("create trigger devagar before delete on notas for each row do sleep(1)"));
             break;
         case Moment::GradeInserts:
-            dbs.cloudStatement(QStringLiteral("create trigger devagar before insert on notas for each row do sleep(0.001)"));
+            dbs.cloudStatement(
+                QStringLiteral("create trigger devagar before insert on notas for each row do sleep(0.001)"));
             break;
         }
     }
@@ -89,11 +93,12 @@ protected:
             return count(dbs.cloudRows(QStringLiteral("select count(*) from information_schema.processlist"
                                                       " where db = '%1' and info like '%2%'")
                                            .arg(dbs.cloudName(), QLatin1String(statement))))
-                > 0;
+                 > 0;
         };
         switch (moment) {
         case Moment::Devices:
-            return count(dbs.localRows(QStringLiteral("select count(*) from cadcliente where IMEIMae is not null"))) >= 100;
+            return count(dbs.localRows(QStringLiteral("select count(*) from cadcliente where IMEIMae is not null")))
+                >= 100;
         case Moment::Announcements:
             return count(dbs.cloudRows(QStringLiteral("select count(*) from cadcomunicado"))) >= 500;
         case Moment::GradeDeletes:
@@ -107,8 +112,8 @@ protected:
 
     int devicesApplied()
     {
-        return count(dbs.localRows(QStringLiteral(
-            "select count(*) from cadcliente where IMEIMae = concat('36', lpad(codcli, 6, '0'))")));
+        return count(dbs.localRows(
+            QStringLiteral("select count(*) from cadcliente where IMEIMae = concat('36', lpad(codcli, 6, '0'))")));
     }
     int inTheCloud() { return count(dbs.cloudRows(QStringLiteral("select count(*) from cadcomunicado"))); }
 
@@ -208,7 +213,8 @@ TEST_P(FaultStopRequest, EndsTheJobCleanlyAndTheNextRunCarriesOn)
     EXPECT_EQ(recordsLeft(), QStringList());
 }
 
-INSTANTIATE_TEST_SUITE_P(FaultJobs, FaultStopRequest,
+INSTANTIATE_TEST_SUITE_P(
+    FaultJobs, FaultStopRequest,
     testing::Values(StopDuring{"devicesBySigterm", Moment::Devices, {SIGTERM}},
                     StopDuring{"announcementsBySigterm", Moment::Announcements, {SIGTERM}},
                     StopDuring{"gradeDeletesBySigterm", Moment::GradeDeletes, {SIGTERM}},

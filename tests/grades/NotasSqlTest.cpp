@@ -13,12 +13,32 @@ namespace {
 
 grades::LinhaNota typicalRow()
 {
-    return {QStringLiteral("COLÉGIO SÃO JOSÉ"), QStringLiteral("01.234.567/0001-95"), QStringLiteral("351"), QString(),
-            QStringLiteral("  "), QStringLiteral("7"), QStringLiteral("ANA D'ÁVILA"), QStringLiteral("Educação Física"),
-            QStringLiteral("7,5"), QStringLiteral("10"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("8,25"),
-            QString(), QStringLiteral("0"), QStringLiteral("APROVADO"), QStringLiteral("1º ANO A"), QStringLiteral("manhã"),
-            QStringLiteral("2019"), QStringLiteral("20190412"), QStringLiteral("20190620"), QStringLiteral("18991230"),
-            QStringLiteral("20191120"), QStringLiteral("20191215"), QStringLiteral("18991230"), QString()};
+    return {QStringLiteral("COLÉGIO SÃO JOSÉ"),
+            QStringLiteral("01.234.567/0001-95"),
+            QStringLiteral("351"),
+            QString(),
+            QStringLiteral("  "),
+            QStringLiteral("7"),
+            QStringLiteral("ANA D'ÁVILA"),
+            QStringLiteral("Educação Física"),
+            QStringLiteral("7,5"),
+            QStringLiteral("10"),
+            QStringLiteral("0"),
+            QStringLiteral("0"),
+            QStringLiteral("8,25"),
+            QString(),
+            QStringLiteral("0"),
+            QStringLiteral("APROVADO"),
+            QStringLiteral("1º ANO A"),
+            QStringLiteral("manhã"),
+            QStringLiteral("2019"),
+            QStringLiteral("20190412"),
+            QStringLiteral("20190620"),
+            QStringLiteral("18991230"),
+            QStringLiteral("20191120"),
+            QStringLiteral("20191215"),
+            QStringLiteral("18991230"),
+            QString()};
 }
 
 TEST(GradeStatements, TheExtractionQuotesTheYear)
@@ -27,17 +47,23 @@ TEST(GradeStatements, TheExtractionQuotesTheYear)
     ASSERT_EQ(sql.size(), 19);
     EXPECT_EQ(sql[10], QStringLiteral(" and cadmatricula.periodoletivo='2019'"));
     EXPECT_EQ(sql[12], QStringLiteral(" and notas.codperiodo='2019'"));
-    EXPECT_EQ(sql[16], QStringLiteral(" and (length(trim(IMEIPai))>5 or length(trim(IMEIMae))>5 or length(trim(IMEIResponsavel))>5)"));
+    EXPECT_EQ(sql[16],
+              QStringLiteral(
+                  " and (length(trim(IMEIPai))>5 or length(trim(IMEIMae))>5 or length(trim(IMEIResponsavel))>5)"));
     EXPECT_EQ(sql[18], QStringLiteral(" order by cadturmas.turma,cadcliente.codcli"));
-    EXPECT_EQ(grades::sqlDelete(QStringLiteral("01234567000195")), QStringLiteral("delete from notas where cnpj=01234567000195"));
+    EXPECT_EQ(grades::sqlDelete(QStringLiteral("01234567000195")),
+              QStringLiteral("delete from notas where cnpj=01234567000195"));
     EXPECT_EQ(grades::sqlChavesDaEscola(QStringLiteral("i`d"), QStringLiteral("0123")),
               QStringLiteral("select `i``d` from notas where cnpj=0123"));
-    EXPECT_EQ(grades::sqlDeletePorChaves(QStringLiteral("id"), QStringLiteral("0123"), {QStringLiteral("'7'"), QStringLiteral("'12'")}),
+    EXPECT_EQ(grades::sqlDeletePorChaves(QStringLiteral("id"), QStringLiteral("0123"),
+                                         {QStringLiteral("'7'"), QStringLiteral("'12'")}),
               QStringLiteral("delete from notas where cnpj=0123 and `id` in ('7','12')"));
-    EXPECT_EQ(grades::sqlDeletePorChavesPrimarias(QStringLiteral("i`d"), QStringLiteral("0123"), {QStringLiteral("'7'")}),
+    EXPECT_EQ(grades::sqlDeletePorChavesPrimarias(QStringLiteral("i`d"), QStringLiteral("0123"),
+                                                  {QStringLiteral("'7'")}),
               QStringLiteral("delete notas from notas force index (primary) where cnpj=0123 and `i``d` in ('7')"));
     for (const QDate& date : {QDate(2019, 4, 12), QDate(1899, 12, 30), QDate(999, 1, 2), QDate(10000, 1, 1), QDate()})
-        EXPECT_EQ(grades::dataNumerica(date), date.toString(QStringLiteral("yyyyMMdd"))) << date.toString(Qt::ISODate).toStdString();
+        EXPECT_EQ(grades::dataNumerica(date), date.toString(QStringLiteral("yyyyMMdd")))
+            << date.toString(Qt::ISODate).toStdString();
     EXPECT_EQ(grades::dataNumerica(QDate(2019, 4, 12)), QStringLiteral("20190412"));
 }
 
@@ -45,8 +71,11 @@ TEST(GradeStatements, TheExtractionQuotesTheYear)
 // text, whatever either holds.
 TEST(GradeStatements, KeysGoBackAsTheyCame)
 {
-    const auto escape = [](const QString& value) { return QString(value).replace(QLatin1Char('\''), QStringLiteral("\\'")); };
-    EXPECT_EQ(grades::literalDeChave(QByteArrayView("\x00\x27\x5c\xff\xc3", 5), true, escape), QStringLiteral("X'00275cffc3'"));
+    const auto escape = [](const QString& value) {
+        return QString(value).replace(QLatin1Char('\''), QStringLiteral("\\'"));
+    };
+    EXPECT_EQ(grades::literalDeChave(QByteArrayView("\x00\x27\x5c\xff\xc3", 5), true, escape),
+              QStringLiteral("X'00275cffc3'"));
     EXPECT_EQ(grades::literalDeChave(QByteArrayView(""), true, escape), QStringLiteral("X''"));
     EXPECT_EQ(grades::literalDeChave(QByteArrayView("12"), false, escape), QStringLiteral("'12'"));
     EXPECT_EQ(grades::literalDeChave(QByteArrayView("d'á"), false, escape), QStringLiteral("'d\\'á'"));
@@ -55,25 +84,39 @@ TEST(GradeStatements, KeysGoBackAsTheyCame)
 TEST(GradeStatements, TheInsertLineByLine)
 {
     const auto asIs = [](const QString& value) { return value; };
-    EXPECT_EQ(grades::sqlInsert(typicalRow(), asIs),
-              (QStringList{QStringLiteral("insert into notas "), QStringLiteral(" set fantasia='COLEGIO SAO JOSE'"),
-                           QStringLiteral(",  cnpj='01234567000195'"), QStringLiteral(",  imeiPai='351'"),
-                           QStringLiteral(",  imeiMae=''"), QStringLiteral(",  imeiResponsavel='  '"),
-                           QStringLiteral(",  codcli='7'"), QStringLiteral(",  cliente='ANA D AVILA'"),
-                           QStringLiteral(",  disciplina='Educacao Fisica'"), QStringLiteral(",  m1='7.5'"),
-                           QStringLiteral(",  m2='10'"), QStringLiteral(",  m3='0'"), QStringLiteral(",  m4='0'"),
-                           QStringLiteral(",  media='8.25'"), QStringLiteral(",  premio=''"),
-                           QStringLiteral(",  recuperacao='0'"), QStringLiteral(",  situacao='APROVADO'"),
-                           QStringLiteral(",  turma='1  ANO A'"), QStringLiteral(",  turno='MANHA'"),
-                           QStringLiteral(",  codperiodo='2019'"), QStringLiteral(",  DtDigBimestre1=20190412"),
-                           QStringLiteral(",  DtDigBimestre2=20190620"), QStringLiteral(",  DtDigBimestre3=18991230"),
-                           QStringLiteral(",  DtDigBimestre4=20191120"), QStringLiteral(",  DtDigResultadoFinal=20191215"),
-                           QStringLiteral(",  DtLimDigPremio=18991230"), QStringLiteral(",  ordemboletim=00000000000")}));
+    EXPECT_EQ(grades::sqlInsert(typicalRow(), asIs), (QStringList{QStringLiteral("insert into notas "),
+                                                                  QStringLiteral(" set fantasia='COLEGIO SAO JOSE'"),
+                                                                  QStringLiteral(",  cnpj='01234567000195'"),
+                                                                  QStringLiteral(",  imeiPai='351'"),
+                                                                  QStringLiteral(",  imeiMae=''"),
+                                                                  QStringLiteral(",  imeiResponsavel='  '"),
+                                                                  QStringLiteral(",  codcli='7'"),
+                                                                  QStringLiteral(",  cliente='ANA D AVILA'"),
+                                                                  QStringLiteral(",  disciplina='Educacao Fisica'"),
+                                                                  QStringLiteral(",  m1='7.5'"),
+                                                                  QStringLiteral(",  m2='10'"),
+                                                                  QStringLiteral(",  m3='0'"),
+                                                                  QStringLiteral(",  m4='0'"),
+                                                                  QStringLiteral(",  media='8.25'"),
+                                                                  QStringLiteral(",  premio=''"),
+                                                                  QStringLiteral(",  recuperacao='0'"),
+                                                                  QStringLiteral(",  situacao='APROVADO'"),
+                                                                  QStringLiteral(",  turma='1  ANO A'"),
+                                                                  QStringLiteral(",  turno='MANHA'"),
+                                                                  QStringLiteral(",  codperiodo='2019'"),
+                                                                  QStringLiteral(",  DtDigBimestre1=20190412"),
+                                                                  QStringLiteral(",  DtDigBimestre2=20190620"),
+                                                                  QStringLiteral(",  DtDigBimestre3=18991230"),
+                                                                  QStringLiteral(",  DtDigBimestre4=20191120"),
+                                                                  QStringLiteral(",  DtDigResultadoFinal=20191215"),
+                                                                  QStringLiteral(",  DtLimDigPremio=18991230"),
+                                                                  QStringLiteral(",  ordemboletim=00000000000")}));
 }
 
 TEST(GradeStatements, EveryQuotedValueGoesThroughTheEscape)
 {
-    const QStringList sql = grades::sqlInsert(typicalRow(), [](const QString& value) { return QStringLiteral("<%1>").arg(value); });
+    const QStringList sql = grades::sqlInsert(typicalRow(),
+                                              [](const QString& value) { return QStringLiteral("<%1>").arg(value); });
     for (int line = 1; line <= 19; ++line)
         EXPECT_TRUE(sql[line].endsWith(QLatin1String(">'"))) << sql[line].toStdString();
     for (int line = 20; line <= 26; ++line)

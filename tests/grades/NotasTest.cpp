@@ -27,26 +27,27 @@ protected:
     NotasTest()
     {
         year = QDate::currentDate().year();
-        dbs.local(QStringLiteral(
-            "insert into cadempresa (fantasia, cnpj) values ('COLÉGIO SÃO JOSÉ', '01.234.567/0001-95');"
-            "insert into cadparametos (DtDigBimestre1, DtDigBimestre2, DtDigBimestre3, DtDigBimestre4,"
-            " DtDigResultadoFinal, DtLimDigPremio) values ('%1-04-12', '%1-06-20', NULL, '%1-11-20', '%1-12-15', NULL);"
-            "insert into cadturmas values (1, '1º ANO A', 'manhã', %1), (2, '5º ANO B', 'tarde', %1);"
-            "insert into caddisciplina values (1, 'Educação Física', 1), (2, 'Matemática', NULL);"
-            "insert into cadcliente (codcli, cliente, IMEIPai, IMEIMae, IMEIResponsavel) values"
-            " (1, 'ANA D''ÁVILA', '351', NULL, ' 353111 '), (2, 'BRUNO', '12345', '  ', NULL),"
-            " (3, 'CAIO', '351333', NULL, NULL), (4, 'DORA', '351444', NULL, NULL), (5, 'ÉRICA', NULL, '351555', NULL);"
-            "insert into cadmatricula (codcli, periodoletivo, codturma, status) values"
-            " (1, %1, 1, 'cursando'), (2, %1, 1, 'cursando'), (3, %1, 1, 'transferido'), (4, %2, 1, 'cursando'),"
-            " (5, %1, 2, 'cursando');"
-            "insert into notas (codcli, coddisciplina, codturma, codperiodo, m1, m2, m3, m4, media, recuperacao,"
-            " premio, situacao) values"
-            " (1, 1, 1, %1, 7.5, 10, NULL, NULL, 8.75, NULL, NULL, 'APROVADO'),"
-            " (1, 2, 1, %1, 6, 5.25, 4, NULL, 5.08, 7, 'MENÇÃO', 'RECUPERAÇÃO'),"
-            " (2, 1, 1, %1, 9, 9, 9, 9, 9, NULL, NULL, NULL), (3, 1, 1, %1, 9, 9, 9, 9, 9, NULL, NULL, NULL),"
-            " (4, 1, 1, %2, 9, 9, 9, 9, 9, NULL, NULL, NULL), (5, 2, 2, %1, 3, NULL, NULL, NULL, 3, NULL, NULL, NULL)")
-                      .arg(year)
-                      .arg(year - 1));
+        dbs.local(
+            QStringLiteral(
+                "insert into cadempresa (fantasia, cnpj) values ('COLÉGIO SÃO JOSÉ', '01.234.567/0001-95');"
+                "insert into cadparametos (DtDigBimestre1, DtDigBimestre2, DtDigBimestre3, DtDigBimestre4,"
+                " DtDigResultadoFinal, DtLimDigPremio) values ('%1-04-12', '%1-06-20', NULL, '%1-11-20', '%1-12-15', NULL);"
+                "insert into cadturmas values (1, '1º ANO A', 'manhã', %1), (2, '5º ANO B', 'tarde', %1);"
+                "insert into caddisciplina values (1, 'Educação Física', 1), (2, 'Matemática', NULL);"
+                "insert into cadcliente (codcli, cliente, IMEIPai, IMEIMae, IMEIResponsavel) values"
+                " (1, 'ANA D''ÁVILA', '351', NULL, ' 353111 '), (2, 'BRUNO', '12345', '  ', NULL),"
+                " (3, 'CAIO', '351333', NULL, NULL), (4, 'DORA', '351444', NULL, NULL), (5, 'ÉRICA', NULL, '351555', NULL);"
+                "insert into cadmatricula (codcli, periodoletivo, codturma, status) values"
+                " (1, %1, 1, 'cursando'), (2, %1, 1, 'cursando'), (3, %1, 1, 'transferido'), (4, %2, 1, 'cursando'),"
+                " (5, %1, 2, 'cursando');"
+                "insert into notas (codcli, coddisciplina, codturma, codperiodo, m1, m2, m3, m4, media, recuperacao,"
+                " premio, situacao) values"
+                " (1, 1, 1, %1, 7.5, 10, NULL, NULL, 8.75, NULL, NULL, 'APROVADO'),"
+                " (1, 2, 1, %1, 6, 5.25, 4, NULL, 5.08, 7, 'MENÇÃO', 'RECUPERAÇÃO'),"
+                " (2, 1, 1, %1, 9, 9, 9, 9, 9, NULL, NULL, NULL), (3, 1, 1, %1, 9, 9, 9, 9, 9, NULL, NULL, NULL),"
+                " (4, 1, 1, %2, 9, 9, 9, 9, 9, NULL, NULL, NULL), (5, 2, 2, %1, 3, NULL, NULL, NULL, 3, NULL, NULL, NULL)")
+                .arg(year)
+                .arg(year - 1));
         // Another school's grades, and this school's from an earlier run,
         // one of them keyed without its leading zero.
         dbs.cloud(QStringLiteral(
@@ -63,7 +64,8 @@ protected:
     }
     QStringList otherSchools()
     {
-        return dbs.cloudRows(QStringLiteral("select cliente from notas where cnpj not like '%1234567000195' order by id"));
+        return dbs.cloudRows(
+            QStringLiteral("select cliente from notas where cnpj not like '%1234567000195' order by id"));
     }
     void publish()
     {
@@ -81,11 +83,18 @@ TEST_F(NotasTest, ReplacesTheSchoolsRowsWithTheYearsGrades)
     const QString y = QString::number(year);
     EXPECT_EQ(dialogs.shown, (QStringList{QStringLiteral("ask|Atenção|Deseja gerar agora as notas?"),
                                           QStringLiteral("inform|Atenção|Processo concluído com sucesso")}));
-    EXPECT_EQ(published(),
-              (QStringList{
-                  QStringLiteral("COLEGIO SAO JOSE|01234567000195|351|| 353111 |1|ANA D AVILA|Educacao Fisica|7.50|10.00|0.00|0.00|8.75||0.00|APROVADO|1  ANO A|MANHA|%1|%1-04-12|1899-12-30|1899-12-30|1").arg(y),
-                  QStringLiteral("COLEGIO SAO JOSE|01234567000195|351|| 353111 |1|ANA D AVILA|Matematica|6.00|5.25|4.00|0.00|5.08|MENCAO|7.00|RECUPERACAO|1  ANO A|MANHA|%1|%1-04-12|1899-12-30|1899-12-30|0").arg(y),
-                  QStringLiteral("COLEGIO SAO JOSE|01234567000195||351555||5|ERICA|Matematica|3.00|0.00|0.00|0.00|3.00||0.00||5  ANO B|TARDE|%1|%1-04-12|1899-12-30|1899-12-30|0").arg(y)}));
+    EXPECT_EQ(
+        published(),
+        (QStringList{
+            QStringLiteral(
+                "COLEGIO SAO JOSE|01234567000195|351|| 353111 |1|ANA D AVILA|Educacao Fisica|7.50|10.00|0.00|0.00|8.75||0.00|APROVADO|1  ANO A|MANHA|%1|%1-04-12|1899-12-30|1899-12-30|1")
+                .arg(y),
+            QStringLiteral(
+                "COLEGIO SAO JOSE|01234567000195|351|| 353111 |1|ANA D AVILA|Matematica|6.00|5.25|4.00|0.00|5.08|MENCAO|7.00|RECUPERACAO|1  ANO A|MANHA|%1|%1-04-12|1899-12-30|1899-12-30|0")
+                .arg(y),
+            QStringLiteral(
+                "COLEGIO SAO JOSE|01234567000195||351555||5|ERICA|Matematica|3.00|0.00|0.00|0.00|3.00||0.00||5  ANO B|TARDE|%1|%1-04-12|1899-12-30|1899-12-30|0")
+                .arg(y)}));
     EXPECT_EQ(otherSchools(), (QStringList{QStringLiteral("OUTRA ESCOLA"), QStringLiteral("CHAVE ZERO")}));
     // The labels show the last row as read, the gauge every row.
     EXPECT_EQ(window->Label12->text(), QStringLiteral("ALUNO.....: ÉRICA"));
@@ -109,20 +118,37 @@ TEST_F(NotasTest, ARejectedRowIsListedAndTheRestStillGo)
     EXPECT_EQ(published().size(), 2);
 
     const QString y = QString::number(year);
-    const QString expected = QStringList{
-        QStringLiteral("anterior"), QStringLiteral("insert into notas "), QStringLiteral(" set fantasia='COLEGIO SAO JOSE'"),
-        QStringLiteral(",  cnpj='01234567000195'"), QStringLiteral(",  imeiPai='351'"), QStringLiteral(",  imeiMae=''"),
-        QStringLiteral(",  imeiResponsavel=' 353111 '"), QStringLiteral(",  codcli='1'"),
-        QStringLiteral(",  cliente='ANA D AVILA'"), QStringLiteral(",  disciplina='Matematica'"),
-        QStringLiteral(",  m1='6'"), QStringLiteral(",  m2='5.25'"), QStringLiteral(",  m3='4'"), QStringLiteral(",  m4='0'"),
-        QStringLiteral(",  media='5.08'"), QStringLiteral(",  premio='MENCAO'"), QStringLiteral(",  recuperacao='7'"),
-        QStringLiteral(",  situacao='RECUPERACAO'"), QStringLiteral(",  turma='1  ANO A'"), QStringLiteral(",  turno='MANHA'"),
-        QStringLiteral(",  codperiodo='%1'").arg(y), QStringLiteral(",  DtDigBimestre1=") + y + QStringLiteral("0412"),
-        QStringLiteral(",  DtDigBimestre2=") + y + QStringLiteral("0620"), QStringLiteral(",  DtDigBimestre3=18991230"),
-        QStringLiteral(",  DtDigBimestre4=") + y + QStringLiteral("1120"),
-        QStringLiteral(",  DtDigResultadoFinal=") + y + QStringLiteral("1215"),
-        QStringLiteral(",  DtLimDigPremio=18991230"), QStringLiteral(",  ordemboletim=00000000000"), QString(),
-        QStringLiteral(" "), QStringLiteral(" ")}
+    const QString expected = QStringList{QStringLiteral("anterior"),
+                                         QStringLiteral("insert into notas "),
+                                         QStringLiteral(" set fantasia='COLEGIO SAO JOSE'"),
+                                         QStringLiteral(",  cnpj='01234567000195'"),
+                                         QStringLiteral(",  imeiPai='351'"),
+                                         QStringLiteral(",  imeiMae=''"),
+                                         QStringLiteral(",  imeiResponsavel=' 353111 '"),
+                                         QStringLiteral(",  codcli='1'"),
+                                         QStringLiteral(",  cliente='ANA D AVILA'"),
+                                         QStringLiteral(",  disciplina='Matematica'"),
+                                         QStringLiteral(",  m1='6'"),
+                                         QStringLiteral(",  m2='5.25'"),
+                                         QStringLiteral(",  m3='4'"),
+                                         QStringLiteral(",  m4='0'"),
+                                         QStringLiteral(",  media='5.08'"),
+                                         QStringLiteral(",  premio='MENCAO'"),
+                                         QStringLiteral(",  recuperacao='7'"),
+                                         QStringLiteral(",  situacao='RECUPERACAO'"),
+                                         QStringLiteral(",  turma='1  ANO A'"),
+                                         QStringLiteral(",  turno='MANHA'"),
+                                         QStringLiteral(",  codperiodo='%1'").arg(y),
+                                         QStringLiteral(",  DtDigBimestre1=") + y + QStringLiteral("0412"),
+                                         QStringLiteral(",  DtDigBimestre2=") + y + QStringLiteral("0620"),
+                                         QStringLiteral(",  DtDigBimestre3=18991230"),
+                                         QStringLiteral(",  DtDigBimestre4=") + y + QStringLiteral("1120"),
+                                         QStringLiteral(",  DtDigResultadoFinal=") + y + QStringLiteral("1215"),
+                                         QStringLiteral(",  DtLimDigPremio=18991230"),
+                                         QStringLiteral(",  ordemboletim=00000000000"),
+                                         QString(),
+                                         QStringLiteral(" "),
+                                         QStringLiteral(" ")}
                                  .join(QLatin1Char('\n'));
     EXPECT_EQ(window->Memo2->toPlainText(), expected);
 
@@ -167,7 +193,8 @@ TEST_F(NotasTest, AnUnreachableCloudIsAnErrorAndNothingIsDeleted)
     open();
     publish();
     ASSERT_EQ(dialogs.shown.size(), 2);
-    EXPECT_TRUE(dialogs.shown[1].startsWith(QStringLiteral("error|peraluz|Can't connect"))) << dialogs.shown[1].toStdString();
+    EXPECT_TRUE(dialogs.shown[1].startsWith(QStringLiteral("error|peraluz|Can't connect")))
+        << dialogs.shown[1].toStdString();
     EXPECT_EQ(published().size(), 2);
 }
 
@@ -204,8 +231,12 @@ TEST_F(NotasTest, ASchoolWithoutCnpjDigitsIsWarnedAndNothingIsTouched)
         open();
         window->CheckBox1->setChecked(true);
         publish();
-        EXPECT_EQ(dialogs.shown, (QStringList{QStringLiteral("ask|Atenção|Deseja gerar agora as notas?"),
-                                              QStringLiteral("warn|Atenção|O CNPJ da escola (cadastro da empresa) não tem dígitos além de zeros: as notas não foram enviadas.")}))
+        EXPECT_EQ(
+            dialogs.shown,
+            (QStringList{
+                QStringLiteral("ask|Atenção|Deseja gerar agora as notas?"),
+                QStringLiteral(
+                    "warn|Atenção|O CNPJ da escola (cadastro da empresa) não tem dígitos além de zeros: as notas não foram enviadas.")}))
             << cnpj;
         EXPECT_EQ(otherSchools(), (QStringList{QStringLiteral("OUTRA ESCOLA"), QStringLiteral("CHAVE ZERO")}));
         EXPECT_EQ(published().size(), 2);
@@ -215,7 +246,8 @@ TEST_F(NotasTest, ASchoolWithoutCnpjDigitsIsWarnedAndNothingIsTouched)
 
 TEST_F(NotasTest, ValuesWithQuotesAndBackslashesCannotChangeTheStatement)
 {
-    dbs.local(QStringLiteral("update cadcliente set IMEIPai = '35''1\\\\', cliente = 'ANA \\\\ SILVA' where codcli = 1"));
+    dbs.local(
+        QStringLiteral("update cadcliente set IMEIPai = '35''1\\\\', cliente = 'ANA \\\\ SILVA' where codcli = 1"));
     open();
     publish();
     EXPECT_EQ(window->Memo2->toPlainText(), QString());
@@ -232,7 +264,7 @@ TEST_F(NotasTest, ValuesWithQuotesAndBackslashesCannotChangeTheStatement)
 struct GoneCloudCase {
     const char* name;
     const char* local; // what the school's database holds
-    const char* shown;     // how the second box the operator sees begins
+    const char* shown; // how the second box the operator sees begins
     std::size_t published; // the school's rows after the next run; 0: none
 };
 
@@ -274,13 +306,14 @@ TEST_P(CloudGoneBeforehand, FailsOnlyWhereTheCloudIsNeeded)
 
 INSTANTIATE_TEST_SUITE_P(
     Grades, CloudGoneBeforehand,
-    testing::Values(
-        GoneCloudCase{"extracao_com_erro", "drop table cadparametos", "error|peraluz|Table '", 0},
-        GoneCloudCase{"nada_extraido", "update cadcliente set IMEIPai = NULL, IMEIMae = NULL, IMEIResponsavel = NULL",
-                      "inform|Atenção|Processo concluído com sucesso", 1},
-        GoneCloudCase{"cnpj_sem_digitos", "update cadempresa set cnpj = ''",
-                      "warn|Atenção|O CNPJ da escola (cadastro da empresa) não tem dígitos além de zeros", 4},
-        GoneCloudCase{"so_a_nuvem", "", "error|peraluz|", 4}),
+    testing::Values(GoneCloudCase{"extracao_com_erro", "drop table cadparametos", "error|peraluz|Table '", 0},
+                    GoneCloudCase{"nada_extraido",
+                                  "update cadcliente set IMEIPai = NULL, IMEIMae = NULL, IMEIResponsavel = NULL",
+                                  "inform|Atenção|Processo concluído com sucesso", 1},
+                    GoneCloudCase{"cnpj_sem_digitos", "update cadempresa set cnpj = ''",
+                                  "warn|Atenção|O CNPJ da escola (cadastro da empresa) não tem dígitos além de zeros",
+                                  4},
+                    GoneCloudCase{"so_a_nuvem", "", "error|peraluz|", 4}),
     support::CaseName());
 
 TEST_F(NotasTest, NoUploadStartsInsideAnother)

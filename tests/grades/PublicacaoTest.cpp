@@ -26,17 +26,18 @@ protected:
     PublicacaoTest()
     {
         year = QDate::currentDate().year();
-        dbs.local(QStringLiteral(
-            "insert into cadempresa (fantasia, cnpj) values ('COLÉGIO', '01.234.567/0001-95');"
-            "insert into cadparametos (DtDigBimestre1) values ('%1-04-12');"
-            "insert into cadturmas values (1, '1º ANO A', 'manhã', %1);"
-            "insert into caddisciplina values (1, 'Física', 1), (2, 'Matemática', NULL);"
-            "insert into cadcliente (codcli, cliente, IMEIPai) values (1, 'ANA', '351111'), (2, 'BRUNO', '352222');"
-            "insert into cadmatricula (codcli, periodoletivo, codturma, status) values"
-            " (1, %1, 1, 'cursando'), (2, %1, 1, 'cursando');"
-            "insert into notas (codcli, coddisciplina, codturma, codperiodo, m1) values"
-            " (1, 1, 1, %1, 7), (1, 2, 1, %1, 6), (2, 1, 1, %1, 9)")
-                      .arg(year));
+        dbs.local(
+            QStringLiteral(
+                "insert into cadempresa (fantasia, cnpj) values ('COLÉGIO', '01.234.567/0001-95');"
+                "insert into cadparametos (DtDigBimestre1) values ('%1-04-12');"
+                "insert into cadturmas values (1, '1º ANO A', 'manhã', %1);"
+                "insert into caddisciplina values (1, 'Física', 1), (2, 'Matemática', NULL);"
+                "insert into cadcliente (codcli, cliente, IMEIPai) values (1, 'ANA', '351111'), (2, 'BRUNO', '352222');"
+                "insert into cadmatricula (codcli, periodoletivo, codturma, status) values"
+                " (1, %1, 1, 'cursando'), (2, %1, 1, 'cursando');"
+                "insert into notas (codcli, coddisciplina, codturma, codperiodo, m1) values"
+                " (1, 1, 1, %1, 7), (1, 2, 1, %1, 6), (2, 1, 1, %1, 9)")
+                .arg(year));
         dbs.cloud(QStringLiteral("insert into notas (cnpj, cliente) values ('98765432000110', 'OUTRA ESCOLA'),"
                                  " ('01234567000195', 'ANTIGA')"));
         local.settings() = dbs.localSettings();
@@ -47,8 +48,8 @@ protected:
 
     QStringList daEscola()
     {
-        return dbs.cloudRows(
-            QStringLiteral("select cliente, disciplina from notas where cnpj = '01234567000195' order by cliente, disciplina"));
+        return dbs.cloudRows(QStringLiteral(
+            "select cliente, disciplina from notas where cnpj = '01234567000195' order by cliente, disciplina"));
     }
     QStringList outras()
     {
@@ -73,7 +74,8 @@ TEST_F(PublicacaoTest, ReplacesTheSchoolsRowsAndShowsHowFarItWent)
     EXPECT_EQ(publicacao.resultado().extraidas, 3u);
     EXPECT_TRUE(publicacao.resultado().recusadas.empty());
     EXPECT_EQ(andamento.linhas,
-              (QStringList{QStringLiteral("inicio 3"), QStringLiteral("rotulos ALUNO.....: BRUNO/DISCIPLINA: Física/TURMA.....: 1º ANO A"),
+              (QStringList{QStringLiteral("inicio 3"),
+                           QStringLiteral("rotulos ALUNO.....: BRUNO/DISCIPLINA: Física/TURMA.....: 1º ANO A"),
                            QStringLiteral("posicao 3")}));
 }
 
@@ -89,7 +91,8 @@ TEST_F(PublicacaoTest, ARefusedRowIsReportedWithItsStatementAndTheRestGo)
     ASSERT_EQ(publicacao.resultado().recusadas.size(), 1u);
     const QStringList& insert = publicacao.resultado().recusadas.front();
     EXPECT_EQ(insert.value(0), QStringLiteral("insert into notas "));
-    EXPECT_TRUE(insert.contains(QStringLiteral(",  disciplina='Matematica'"))) << insert.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(insert.contains(QStringLiteral(",  disciplina='Matematica'")))
+        << insert.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(andamento.recusadas, QStringList{insert.join(QLatin1Char('\n'))});
 }
 
@@ -117,8 +120,9 @@ TEST_F(PublicacaoTest, KeysAnotherRunReplacedMeanwhileEndItAndLeaveTheGradesOnce
     outra.settings() = dbs.cloudSettings();
     outra.begin(db::Connection::Isolation::ReadCommitted);
     outra.execute(QStringLiteral("delete from notas where cnpj = '01234567000195'"));
-    outra.execute(QStringLiteral("insert into notas (cnpj, cliente, disciplina) values ('01234567000195', 'ANA', 'Fisica'),"
-                                 " ('01234567000195', 'ANA', 'Matematica'), ('01234567000195', 'BRUNO', 'Fisica')"));
+    outra.execute(
+        QStringLiteral("insert into notas (cnpj, cliente, disciplina) values ('01234567000195', 'ANA', 'Fisica'),"
+                       " ('01234567000195', 'ANA', 'Matematica'), ('01234567000195', 'BRUNO', 'Fisica')"));
 
     // The other run commits once this one's delete, by the keys it read
     // before, waits for it.
@@ -136,7 +140,8 @@ TEST_F(PublicacaoTest, KeysAnotherRunReplacedMeanwhileEndItAndLeaveTheGradesOnce
     }
     confirmacao.join();
 
-    ASSERT_TRUE(esperou) << "the delete never waited for the other run; " << falha.toStdString() << daEscola().join(QLatin1Char(';')).toStdString();
+    ASSERT_TRUE(esperou) << "the delete never waited for the other run; " << falha.toStdString()
+                         << daEscola().join(QLatin1Char(';')).toStdString();
     EXPECT_TRUE(falha.endsWith(QStringLiteral("Nenhuma nota foi alterada na nuvem."))) << falha.toStdString();
     EXPECT_EQ(daEscola(), (QStringList{QStringLiteral("ANA|Fisica"), QStringLiteral("ANA|Matematica"),
                                        QStringLiteral("BRUNO|Fisica")}));
@@ -193,10 +198,12 @@ TEST_P(PublicacaoIntrusa, IsNotCommittedAndTheSchoolKeepsWhatItHad)
 {
     const Intrusao& c = GetParam();
     dbs.cloud(QStringLiteral("create table tranca (id int primary key) engine=InnoDB; insert into tranca values (1)"));
-    dbs.cloudStatement(QStringLiteral("create trigger espera before insert on notas for each row begin"
-                                      " if new.cliente = 'BRUNO' then select id into @espera from tranca where id = 1 for update; end if;"
-                                      " %1 end")
-                           .arg(QLatin1String(c.gatilho)));
+    dbs.cloudStatement(
+        QStringLiteral(
+            "create trigger espera before insert on notas for each row begin"
+            " if new.cliente = 'BRUNO' then select id into @espera from tranca where id = 1 for update; end if;"
+            " %1 end")
+            .arg(QLatin1String(c.gatilho)));
     db::Connection trava;
     trava.settings() = dbs.cloudSettings();
     trava.begin(db::Connection::Isolation::ReadCommitted);
@@ -230,14 +237,16 @@ TEST_P(PublicacaoIntrusa, IsNotCommittedAndTheSchoolKeepsWhatItHad)
     EXPECT_FALSE(nuvem.inTransaction());
 }
 
-INSTANTIATE_TEST_SUITE_P(Intrusoes, PublicacaoIntrusa,
+INSTANTIATE_TEST_SUITE_P(
+    Intrusoes, PublicacaoIntrusa,
     testing::Values(
         Intrusao{"aRowMore", "", {QStringLiteral("ANTIGA|NULL"), QStringLiteral("INTRUSA|NULL")}},
         // As many rows as ours, but one of ours went to another school: only
         // the values tell.
-        Intrusao{"asManyRowsButOneOfOursElsewhere",
-                 "if new.cliente = 'ANA' and new.disciplina = 'Matematica' then set new.cnpj = '11111111000111'; end if;",
-                 {QStringLiteral("ANTIGA|NULL"), QStringLiteral("INTRUSA|NULL")}}),
+        Intrusao{
+            "asManyRowsButOneOfOursElsewhere",
+            "if new.cliente = 'ANA' and new.disciplina = 'Matematica' then set new.cnpj = '11111111000111'; end if;",
+            {QStringLiteral("ANTIGA|NULL"), QStringLiteral("INTRUSA|NULL")}}),
     support::CaseName());
 
 // The cloud stores our text in columns of its own types: a grade as a
@@ -272,8 +281,9 @@ TEST_P(PublicacaoConvertida, CommitsWhatTheCloudStored)
     } catch (const db::Error& error) {
         FAIL() << error.message().toStdString();
     }
-    EXPECT_EQ(dbs.cloudRows(QStringLiteral("select cliente, disciplina, m1, turma, codperiodo, DtDigBimestre1 from notas"
-                                           " where cnpj = '01234567000195' order by cliente, disciplina")),
+    EXPECT_EQ(dbs.cloudRows(
+                  QStringLiteral("select cliente, disciplina, m1, turma, codperiodo, DtDigBimestre1 from notas"
+                                 " where cnpj = '01234567000195' order by cliente, disciplina")),
               c.depois);
     EXPECT_EQ(publicacao.resultado().recusadas.size(), c.recusadas);
     EXPECT_EQ(outras(), QStringList{QStringLiteral("OUTRA ESCOLA")});
@@ -281,28 +291,34 @@ TEST_P(PublicacaoConvertida, CommitsWhatTheCloudStored)
 
 const QString anoLetivo = QString::number(QDate::currentDate().year());
 
-INSTANTIATE_TEST_SUITE_P(Conversoes, PublicacaoConvertida,
+INSTANTIATE_TEST_SUITE_P(
+    Conversoes, PublicacaoConvertida,
     testing::Values(
-        Conversao{"asTheTableIs", "", "",
+        Conversao{"asTheTableIs",
+                  "",
+                  "",
                   {QStringLiteral("ANA|Fisica|7.00|1  ANO A|%1|%1-04-12").arg(anoLetivo),
                    QStringLiteral("ANA|Matematica|6.00|1  ANO A|%1|%1-04-12").arg(anoLetivo),
                    QStringLiteral("BRUNO|Fisica|9.00|1  ANO A|%1|%1-04-12").arg(anoLetivo)},
                   0},
-        Conversao{"decimalsWithMorePlacesACharWithBlanksAndTheYearAsText",
-                  "alter table notas modify m1 decimal(6,3), modify turma char(60), modify codperiodo varchar(10)",
-                  "update notas set m1 = 7.25 where codcli = 1 and coddisciplina = 1; update cadturmas set turma = 'PRIMEIRO A   '",
-                  {QStringLiteral("ANA|Fisica|7.250|PRIMEIRO A|%1|%1-04-12").arg(anoLetivo),
-                   QStringLiteral("ANA|Matematica|6.000|PRIMEIRO A|%1|%1-04-12").arg(anoLetivo),
-                   QStringLiteral("BRUNO|Fisica|9.000|PRIMEIRO A|%1|%1-04-12").arg(anoLetivo)},
-                  0},
-        Conversao{"aGradeRoundedAFloatAndADateAsText",
-                  "alter table notas modify m1 decimal(4,1), modify media float, modify DtDigBimestre1 varchar(20)",
-                  "update notas set m1 = 7.25, media = 7.3 where codcli = 1 and coddisciplina = 1",
-                  {QStringLiteral("ANA|Fisica|7.3|1  ANO A|%1|%2").arg(anoLetivo, anoLetivo + QStringLiteral("0412")),
-                   QStringLiteral("ANA|Matematica|6.0|1  ANO A|%1|%2").arg(anoLetivo, anoLetivo + QStringLiteral("0412")),
-                   QStringLiteral("BRUNO|Fisica|9.0|1  ANO A|%1|%2").arg(anoLetivo, anoLetivo + QStringLiteral("0412"))},
-                  0},
-        Conversao{"aNameTooLongForItsColumnIsRefused", "alter table notas modify cliente varchar(12)",
+        Conversao{
+            "decimalsWithMorePlacesACharWithBlanksAndTheYearAsText",
+            "alter table notas modify m1 decimal(6,3), modify turma char(60), modify codperiodo varchar(10)",
+            "update notas set m1 = 7.25 where codcli = 1 and coddisciplina = 1; update cadturmas set turma = 'PRIMEIRO A   '",
+            {QStringLiteral("ANA|Fisica|7.250|PRIMEIRO A|%1|%1-04-12").arg(anoLetivo),
+             QStringLiteral("ANA|Matematica|6.000|PRIMEIRO A|%1|%1-04-12").arg(anoLetivo),
+             QStringLiteral("BRUNO|Fisica|9.000|PRIMEIRO A|%1|%1-04-12").arg(anoLetivo)},
+            0},
+        Conversao{
+            "aGradeRoundedAFloatAndADateAsText",
+            "alter table notas modify m1 decimal(4,1), modify media float, modify DtDigBimestre1 varchar(20)",
+            "update notas set m1 = 7.25, media = 7.3 where codcli = 1 and coddisciplina = 1",
+            {QStringLiteral("ANA|Fisica|7.3|1  ANO A|%1|%2").arg(anoLetivo, anoLetivo + QStringLiteral("0412")),
+             QStringLiteral("ANA|Matematica|6.0|1  ANO A|%1|%2").arg(anoLetivo, anoLetivo + QStringLiteral("0412")),
+             QStringLiteral("BRUNO|Fisica|9.0|1  ANO A|%1|%2").arg(anoLetivo, anoLetivo + QStringLiteral("0412"))},
+            0},
+        Conversao{"aNameTooLongForItsColumnIsRefused",
+                  "alter table notas modify cliente varchar(12)",
                   "update cadcliente set cliente = 'BRUNO DE ALMEIDA' where codcli = 2",
                   {QStringLiteral("ANA|Fisica|7.00|1  ANO A|%1|%1-04-12").arg(anoLetivo),
                    QStringLiteral("ANA|Matematica|6.00|1  ANO A|%1|%1-04-12").arg(anoLetivo)},
@@ -370,7 +386,8 @@ TEST_P(PublicacaoErroDaNuvem, EndsTheRunWithTheCloudsErrorAndListsNoRow)
     EXPECT_EQ(outras(), QStringList{QStringLiteral("OUTRA ESCOLA")});
 }
 
-INSTANTIATE_TEST_SUITE_P(ErrosDaNuvem, PublicacaoErroDaNuvem,
+INSTANTIATE_TEST_SUITE_P(
+    ErrosDaNuvem, PublicacaoErroDaNuvem,
     testing::Values(
         ErroDaNuvem{"noInsertRight", 1142, true, "", {QStringLiteral("ANTIGA|NULL")}},
         ErroDaNuvem{"noInsertRightWithoutATransaction", 1142, true, "alter table notas engine = MyISAM", {}},

@@ -86,8 +86,8 @@ TEST(TcpProxyAnswers, FindsTheQueryWhateverTheReadsCutItInto)
         std::vector<char> toServer;
         std::vector<char> toClient;
         for (std::size_t at = 0; at < stream.size(); at += piece) {
-            const relay::Framing::Parts parts
-                = framing.fromClient(stream.data() + at, std::min(piece, stream.size() - at), answers);
+            const relay::Framing::Parts parts = framing.fromClient(stream.data() + at,
+                                                                   std::min(piece, stream.size() - at), answers);
             toServer.insert(toServer.end(), parts.toServer.begin(), parts.toServer.end());
             toClient.insert(toClient.end(), parts.toClient.begin(), parts.toClient.end());
         }

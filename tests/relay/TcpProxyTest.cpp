@@ -1,8 +1,8 @@
 // The relay in front of the private test server, and in front of a small
 // echo server of our own where the test needs to see the bytes themselves.
 
-#include "relay/Socket.h"
 #include "relay/TcpProxy.h"
+#include "relay/Socket.h"
 
 #include "TestDatabases.h"
 #include "TestPrinting.h"
@@ -269,13 +269,14 @@ TEST_P(Caps, HoldEachWayToTheRate)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(TcpProxy, Caps,
+INSTANTIATE_TEST_SUITE_P(
+    TcpProxy, Caps,
     testing::Values(CapCase{"longStatementGoingUp",
                             [](std::size_t size) { return "select length('" + std::string(size, 'x') + "')"; }, true},
                     CapCase{"longResultComingDown",
                             [](std::size_t size) {
                                 return "select length(repeat('x', " + std::to_string(size) + ")) * 0, repeat('x', "
-                                    + std::to_string(size) + ")";
+                                     + std::to_string(size) + ")";
                             },
                             false}),
     support::CaseName());
@@ -366,9 +367,9 @@ TEST_P(Cuts, LoseTheConnectionOnceTheBytesHavePassed)
 }
 
 INSTANTIATE_TEST_SUITE_P(TcpProxy, Cuts,
-    testing::Values(Cut{"atOnce", 0, 0}, Cut{"insideTheFirstQuery", 5, 0}, Cut{"afterOneQuery", 20, 1},
-                    Cut{"afterTwoQueries", 30, 2}),
-    support::CaseName());
+                         testing::Values(Cut{"atOnce", 0, 0}, Cut{"insideTheFirstQuery", 5, 0},
+                                         Cut{"afterOneQuery", 20, 1}, Cut{"afterTwoQueries", 30, 2}),
+                         support::CaseName());
 
 TEST(TcpProxy, LiftedCutLeavesConnectionsAlone)
 {
@@ -396,7 +397,8 @@ TEST(TcpProxy, RenumbersTheServersErrors)
         } catch (const db::Error& error) {
             EXPECT_EQ(error.code(), 1047u);
             EXPECT_EQ(error.sqlState(), QStringLiteral("42S02"));
-            EXPECT_TRUE(error.message().contains(QStringLiteral("a_table_that_is_not_there"))) << error.message().toStdString();
+            EXPECT_TRUE(error.message().contains(QStringLiteral("a_table_that_is_not_there")))
+                << error.message().toStdString();
         }
         EXPECT_EQ(selectOne(connection), "1");
     }
@@ -436,9 +438,11 @@ TEST_P(Refusals, MakeConnectFailUntilLifted)
 }
 
 INSTANTIATE_TEST_SUITE_P(TcpProxy, Refusals,
-    testing::Values(Refusal{"refuseNew", [](TcpProxy& p) { p.refuseNew(true); }, [](TcpProxy& p) { p.refuseNew(false); }},
-                    Refusal{"cutAtOnce", [](TcpProxy& p) { p.cutAfter(0); }, [](TcpProxy& p) { p.cutAfter(std::nullopt); }}),
-    support::CaseName());
+                         testing::Values(Refusal{"refuseNew", [](TcpProxy& p) { p.refuseNew(true); },
+                                                 [](TcpProxy& p) { p.refuseNew(false); }},
+                                         Refusal{"cutAtOnce", [](TcpProxy& p) { p.cutAfter(0); },
+                                                 [](TcpProxy& p) { p.cutAfter(std::nullopt); }}),
+                         support::CaseName());
 
 TEST(TcpProxy, StopsPromptlyWhilePaused)
 {

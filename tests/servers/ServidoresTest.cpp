@@ -98,7 +98,8 @@ QStringList linhas(TestDatabases& dbs, bool nuvem)
                                           .arg(banco))) {
         if (tabela.startsWith(QLatin1String("peraluz_"))) {
             if (tabela != QLatin1String("peraluz_versao"))
-                todas << tabela + QStringLiteral(": ") + rows(QStringLiteral("select count(*) from %1").arg(tabela)).join(QString());
+                todas << tabela + QStringLiteral(": ")
+                             + rows(QStringLiteral("select count(*) from %1").arg(tabela)).join(QString());
             continue;
         }
         QStringList colunas;
@@ -122,8 +123,8 @@ class Servidores : public testing::TestWithParam<Lado> {
 protected:
     // A generated school on these servers, the cloud's tables in this
     // character set.
-    static std::unique_ptr<TestDatabases> escola(const db::ConnectionSettings& local, const db::ConnectionSettings& nuvem,
-                                                 const QString& charset)
+    static std::unique_ptr<TestDatabases> escola(const db::ConnectionSettings& local,
+                                                 const db::ConnectionSettings& nuvem, const QString& charset)
     {
         auto dbs = std::make_unique<TestDatabases>(local, nuvem, charset);
         dbs->local(localPart());
@@ -149,9 +150,10 @@ protected:
         peraluz.start({QStringLiteral("--ciclo")});
         if (travarNotas > 0) {
             // Until the extraction waits for the lock, then as long as asked.
-            const QString esperando = QStringLiteral(
-                "select count(*) from information_schema.PROCESSLIST where DB = '%1' and STATE like '%metadata lock%'")
-                                          .arg(dbs.localName());
+            const QString esperando =
+                QStringLiteral(
+                    "select count(*) from information_schema.PROCESSLIST where DB = '%1' and STATE like '%metadata lock%'")
+                    .arg(dbs.localName());
             for (int i = 0; i < 3000 && trava.query(esperando).value(0, 0)->toByteArray() == "0"; ++i)
                 std::this_thread::sleep_for(20ms);
             std::this_thread::sleep_for(std::chrono::seconds(travarNotas));

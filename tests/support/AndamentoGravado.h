@@ -14,7 +14,10 @@ class AndamentoGravado : public jobs::Andamento {
 public:
     void inicio(int total) override { linhas << QStringLiteral("inicio %1").arg(total); }
     void posicao(int posicao) override { linhas << QStringLiteral("posicao %1").arg(posicao); }
-    void rotulos(const QStringList& texto) override { linhas << QStringLiteral("rotulos ") + texto.join(QLatin1Char('/')); }
+    void rotulos(const QStringList& texto) override
+    {
+        linhas << QStringLiteral("rotulos ") + texto.join(QLatin1Char('/'));
+    }
     void recusada(const QStringList& comando) override { recusadas << comando.join(QLatin1Char('\n')); }
     // Ends the job at the call numbered `abortarNoEvento`, as a window
     // closing under it would.

@@ -85,7 +85,10 @@ QStringList splitStatements(const QString& statements)
 QString uniqueName(const char* role)
 {
     static std::atomic<int> counter{0};
-    return QStringLiteral("pz_%1_%2_%3").arg(QCoreApplication::applicationPid()).arg(++counter).arg(QLatin1String(role));
+    return QStringLiteral("pz_%1_%2_%3")
+        .arg(QCoreApplication::applicationPid())
+        .arg(++counter)
+        .arg(QLatin1String(role));
 }
 
 } // namespace
@@ -117,7 +120,8 @@ db::ConnectionSettings referenceServer()
 }
 
 TestDatabases::TestDatabases()
-    : TestDatabases(testServer(), testServer(), qEnvironmentVariable("PERALUZ_TEST_CLOUD_CHARSET", QStringLiteral("utf8mb4")))
+    : TestDatabases(testServer(), testServer(),
+                    qEnvironmentVariable("PERALUZ_TEST_CLOUD_CHARSET", QStringLiteral("utf8mb4")))
 {
 }
 

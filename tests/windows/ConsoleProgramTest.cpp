@@ -27,8 +27,8 @@ using support::HeadlessProcess;
 // The installed (or built) programs, side by side.
 QString program(const QString& name)
 {
-    const QString window =
-        HeadlessProcess::programUnderTest(QFileInfo(QStringLiteral(PERALUZ_EXECUTABLE)).absoluteFilePath());
+    const QString window = HeadlessProcess::programUnderTest(
+        QFileInfo(QStringLiteral(PERALUZ_EXECUTABLE)).absoluteFilePath());
     return QDir::toNativeSeparators(QFileInfo(window).dir().filePath(name));
 }
 
@@ -56,8 +56,8 @@ DWORD run(const QString& application, const QString& commandLine, const QString&
     HANDLE file = INVALID_HANDLE_VALUE;
     if (!output.isEmpty()) {
         SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
-        file = CreateFileW(reinterpret_cast<const wchar_t*>(output.utf16()), GENERIC_WRITE, FILE_SHARE_READ,
-                           &inherited, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        file = CreateFileW(reinterpret_cast<const wchar_t*>(output.utf16()), GENERIC_WRITE, FILE_SHARE_READ, &inherited,
+                           CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         startup.dwFlags = STARTF_USESTDHANDLES;
         startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
         startup.hStdOutput = file;
@@ -107,10 +107,9 @@ protected:
     {
         const QString log = QDir::toNativeSeparators(QDir(folder.path()).filePath(QStringLiteral("saida.log")));
         const QString cmd = systemFolder() + QStringLiteral("\\cmd.exe");
-        const DWORD code = run(cmd,
-                               QStringLiteral("\"%1\" /d /c \"\"%2\" %3 >\"%4\" 2>&1\"")
-                                   .arg(cmd, consoleProgram(), arguments, log),
-                               config);
+        const DWORD code = run(
+            cmd, QStringLiteral("\"%1\" /d /c \"\"%2\" %3 >\"%4\" 2>&1\"").arg(cmd, consoleProgram(), arguments, log),
+            config);
         output = withoutTimes(log);
         return code;
     }
@@ -129,7 +128,8 @@ protected:
 
 TEST_F(ConsoleProgram, ABadOptionEndsWithTwoAndIsToldInTheRedirectedFile)
 {
-    EXPECT_EQ(throughCmd(QStringLiteral("--ciclo --nenhuma"), configure(dbs.cloudSettings())), 2u) << output.toStdString();
+    EXPECT_EQ(throughCmd(QStringLiteral("--ciclo --nenhuma"), configure(dbs.cloudSettings())), 2u)
+        << output.toStdString();
     EXPECT_TRUE(output.startsWith(QStringLiteral("Argumento inválido: --nenhuma\n"))) << output.toStdString();
     EXPECT_TRUE(output.contains(QStringLiteral("Códigos de saída:"))) << output.toStdString();
 }
@@ -137,7 +137,8 @@ TEST_F(ConsoleProgram, ABadOptionEndsWithTwoAndIsToldInTheRedirectedFile)
 TEST_F(ConsoleProgram, WithoutOptionsItNeverOpensTheWindow)
 {
     EXPECT_EQ(throughCmd(QString(), configure(dbs.cloudSettings())), 2u) << output.toStdString();
-    EXPECT_TRUE(output.startsWith(QStringLiteral("Falta --ciclo (ou --testar, ou --historico).\n"))) << output.toStdString();
+    EXPECT_TRUE(output.startsWith(QStringLiteral("Falta --ciclo (ou --testar, ou --historico).\n")))
+        << output.toStdString();
 }
 
 // --testar ends as on Linux: 0 when both databases are right, 1 when the
@@ -183,7 +184,8 @@ TEST(ConsoleProgramFile, CarriesTheVersionItsOwnNameAndTheIcon)
         EXPECT_EQ(text(L"ProductVersion"), QStringLiteral(PERALUZ_VERSION));
         EXPECT_EQ(text(L"OriginalFilename"), name);
 
-        const HMODULE module = LoadLibraryExW(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+        const HMODULE module = LoadLibraryExW(exe.c_str(), nullptr,
+                                              LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
         ASSERT_NE(module, nullptr) << GetLastError();
         const HRSRC group = FindResourceW(module, L"IDI_ICON1", reinterpret_cast<LPCWSTR>(RT_GROUP_ICON));
         EXPECT_NE(group, nullptr) << "no icon";
@@ -277,8 +279,8 @@ TEST_F(HourlyTask, RunsAsSystemEveryHourAtTheMinuteDrawnWhenMissedAndNeverTwiceA
 
     // What the system registered. Wine (8.0) keeps only the settings of a
     // task, not its triggers, account or actions; Windows keeps them all.
-    const std::map<QString, QString> registered =
-        taskElements(qEnvironmentVariable("SystemRoot") + QStringLiteral("\\System32\\Tasks\\") + name);
+    const std::map<QString, QString> registered = taskElements(qEnvironmentVariable("SystemRoot")
+                                                               + QStringLiteral("\\System32\\Tasks\\") + name);
     ASSERT_FALSE(registered.empty()) << "the task " << name.toStdString() << " is not registered";
     for (const auto& [element, value] : definition) {
         if (registered.count(element)) {

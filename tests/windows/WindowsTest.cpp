@@ -116,10 +116,7 @@ protected:
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(content);
     }
-    static QString cloudServer(const app::ConfigPlaces& places)
-    {
-        return app::Settings::load(places).cloud.server;
-    }
+    static QString cloudServer(const app::ConfigPlaces& places) { return app::Settings::load(places).cloud.server; }
     static QString refusal(const std::function<void()>& read)
     {
         try {
@@ -152,9 +149,9 @@ protected:
         access.Trustee.ptstrName = static_cast<LPWSTR>(everyone);
         PACL changed = nullptr;
         bool done = SetEntriesInAclW(1, &access, old, &changed) == ERROR_SUCCESS
-            && SetNamedSecurityInfoW(const_cast<LPWSTR>(name.c_str()), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
-                                     nullptr, nullptr, changed, nullptr)
-                == ERROR_SUCCESS;
+                 && SetNamedSecurityInfoW(const_cast<LPWSTR>(name.c_str()), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                                          nullptr, nullptr, changed, nullptr)
+                        == ERROR_SUCCESS;
         LocalFree(changed);
         LocalFree(descriptor);
         FreeSid(everyone);
@@ -228,7 +225,9 @@ TEST_F(ConfigPlacesTest, APrivilegedRunRefusesAFileOthersCanChange)
 TEST(VersionResource, TheExecutableCarriesTheProjectsVersion)
 {
     const std::wstring exe = QDir::toNativeSeparators(
-        HeadlessProcess::programUnderTest(QFileInfo(QStringLiteral(PERALUZ_EXECUTABLE)).absoluteFilePath())).toStdWString();
+                                 HeadlessProcess::programUnderTest(
+                                     QFileInfo(QStringLiteral(PERALUZ_EXECUTABLE)).absoluteFilePath()))
+                                 .toStdWString();
     DWORD ignored = 0;
     const DWORD size = GetFileVersionInfoSizeW(exe.c_str(), &ignored);
     ASSERT_GT(size, 0u) << "no version resource in " << QString::fromStdWString(exe).toStdString();
@@ -244,7 +243,8 @@ TEST(VersionResource, TheExecutableCarriesTheProjectsVersion)
     };
     EXPECT_EQ(text(L"ProductVersion"), QStringLiteral(PERALUZ_VERSION));
     EXPECT_EQ(text(L"ProductName"), QStringLiteral("Peraluz"));
-    EXPECT_TRUE(text(L"FileDescription").contains(QStringLiteral("responsáveis"))) << text(L"FileDescription").toStdString();
+    EXPECT_TRUE(text(L"FileDescription").contains(QStringLiteral("responsáveis")))
+        << text(L"FileDescription").toStdString();
 }
 
 // Notepad's "ANSI" is the machine's code page (1252 on a Brazilian
@@ -254,8 +254,9 @@ TEST_F(WindowsTest, AFileIsInUtf8OrElseInTheAnsiCodePage)
     const QByteArray ansi("escola_s\xE3o_jos\xE9");
     writeExeFile(QStringLiteral("banco.txt"), ansi + "\r\n");
     std::wstring expected(64, L'\0');
-    expected.resize(static_cast<std::size_t>(MultiByteToWideChar(CP_ACP, 0, ansi.constData(), static_cast<int>(ansi.size()),
-                                                                 expected.data(), static_cast<int>(expected.size()))));
+    expected.resize(
+        static_cast<std::size_t>(MultiByteToWideChar(CP_ACP, 0, ansi.constData(), static_cast<int>(ansi.size()),
+                                                     expected.data(), static_cast<int>(expected.size()))));
     EXPECT_EQ(open().ConexaoLocal.settings().database, QString::fromStdWString(expected));
     if (GetACP() == 1252)
         EXPECT_EQ(window->ConexaoLocal.settings().database, QStringLiteral("escola_são_josé"));
@@ -391,8 +392,9 @@ protected:
         std::wstring commandLine = L"\"" + program.toStdWString() + L"\" " + arguments.toStdWString();
         PROCESS_INFORMATION process{};
         Outcome outcome;
-        const bool started = CreateProcessW(reinterpret_cast<const wchar_t*>(program.utf16()), commandLine.data(), nullptr,
-                                            nullptr, file != INVALID_HANDLE_VALUE, 0, nullptr, nullptr, &startup, &process);
+        const bool started = CreateProcessW(reinterpret_cast<const wchar_t*>(program.utf16()), commandLine.data(),
+                                            nullptr, nullptr, file != INVALID_HANDLE_VALUE, 0, nullptr, nullptr,
+                                            &startup, &process);
         if (file != INVALID_HANDLE_VALUE)
             CloseHandle(file);
         SetEnvironmentVariableW(L"PERALUZ_CONFIG", nullptr);
@@ -464,7 +466,8 @@ TEST(AuthenticationPlugins, AnEd25519AccountLogsIn)
         // Installed by an earlier run.
     }
     admin.execute(QStringLiteral("DROP USER IF EXISTS 'pz_ed25519'@'127.0.0.1'"));
-    admin.execute(QStringLiteral("CREATE USER 'pz_ed25519'@'127.0.0.1' IDENTIFIED VIA ed25519 USING PASSWORD('segredo')"));
+    admin.execute(
+        QStringLiteral("CREATE USER 'pz_ed25519'@'127.0.0.1' IDENTIFIED VIA ed25519 USING PASSWORD('segredo')"));
 
     db::Connection connection;
     connection.settings() = support::testServer();

@@ -14,9 +14,10 @@ enum Stream : std::uint64_t { Neighbour = 20 };
 // Text as Peraluz publishes it: without accents.
 std::string plain(std::string text)
 {
-    static const std::pair<const char*, const char*> letters[]{
-        {"Á", "A"}, {"À", "A"}, {"Â", "A"}, {"Ã", "A"}, {"É", "E"}, {"Ê", "E"}, {"Í", "I"}, {"Ó", "O"},
-        {"Ô", "O"}, {"Õ", "O"}, {"Ú", "U"}, {"Ü", "U"}, {"Ç", "C"}, {"º", "o"}, {"ª", "a"}};
+    static const std::pair<const char*, const char*> letters[]{{"Á", "A"}, {"À", "A"}, {"Â", "A"}, {"Ã", "A"},
+                                                               {"É", "E"}, {"Ê", "E"}, {"Í", "I"}, {"Ó", "O"},
+                                                               {"Ô", "O"}, {"Õ", "O"}, {"Ú", "U"}, {"Ü", "U"},
+                                                               {"Ç", "C"}, {"º", "o"}, {"ª", "a"}};
     for (const auto& [accented, bare] : letters) {
         const std::string from(accented);
         for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at))
@@ -56,11 +57,25 @@ void writeNeighbourGrades(const School& school, std::ostream& out)
         const int ability = random.between(450, 950);
         for (std::size_t subject = 0; subject < 15 && subject < subjects.size(); ++subject) {
             const Marks m = marksFor(random, ability, false);
-            grades.row({common, "NULL", "''", device, quoted(std::to_string(student)), quoted(name),
-                        quoted(plain(subjects[subject])), hundredths(m.m1), hundredths(m.m2), hundredths(m.m3),
-                        hundredths(m.m4), hundredths(m.media), hundredths(m.recuperacao),
+            grades.row({common,
+                        "NULL",
+                        "''",
+                        device,
+                        quoted(std::to_string(student)),
+                        quoted(name),
+                        quoted(plain(subjects[subject])),
+                        hundredths(m.m1),
+                        hundredths(m.m2),
+                        hundredths(m.m3),
+                        hundredths(m.m4),
+                        hundredths(m.media),
+                        hundredths(m.recuperacao),
                         quoted(m.premio ? Value(plain(*m.premio)) : std::nullopt),
-                        quoted(m.situacao), group, "'MATUTINO'", std::to_string(year), dates,
+                        quoted(m.situacao),
+                        group,
+                        "'MATUTINO'",
+                        std::to_string(year),
+                        dates,
                         std::to_string(subject + 1)});
         }
     }

@@ -33,8 +33,8 @@ void writeCompany(const School& school, std::ostream& out)
     const int year = school.options.year;
     Inserts parameters(out, "INSERT INTO cadparametos (codparametro, DtDigBimestre1, DtDigBimestre2, DtDigBimestre3,"
                             " DtDigBimestre4, DtDigResultadoFinal, DtLimDigPremio) VALUES");
-    parameters.row({"1", quoted(dateIn(year, 119)), quoted(dateIn(year, 190)), "NULL", "NULL", "NULL",
-                    quoted(dateIn(year, 333))});
+    parameters.row(
+        {"1", quoted(dateIn(year, 119)), quoted(dateIn(year, 190)), "NULL", "NULL", "NULL", quoted(dateIn(year, 333))});
 }
 
 void writeClasses(const School& school, std::ostream& out)
@@ -57,11 +57,26 @@ void writeStudents(const School& school, std::ostream& out)
                               " telmae, telampmae, telcontatomae, resp_fone, resp_celular, tel1, tel2, tel3,"
                               " telcontato, IMEIPai, IMEIMae, IMEIResponsavel, dtnascimento) VALUES");
         for (const Student& s : school.students) {
-            students.row({number(s.code), quoted(s.name), quoted(s.father), quoted(s.mother), quoted(s.telpai),
-                          quoted(s.telemppai), quoted(s.telcontatopai), quoted(s.telmae), quoted(s.telampmae),
-                          quoted(s.telcontatomae), quoted(s.respFone), quoted(s.respCelular), quoted(s.tel1),
-                          quoted(s.tel2), quoted(s.tel3), quoted(s.telcontato), quoted(s.imeiPai),
-                          quoted(s.imeiMae), quoted(s.imeiResponsavel), quoted(s.birthDate)});
+            students.row({number(s.code),
+                          quoted(s.name),
+                          quoted(s.father),
+                          quoted(s.mother),
+                          quoted(s.telpai),
+                          quoted(s.telemppai),
+                          quoted(s.telcontatopai),
+                          quoted(s.telmae),
+                          quoted(s.telampmae),
+                          quoted(s.telcontatomae),
+                          quoted(s.respFone),
+                          quoted(s.respCelular),
+                          quoted(s.tel1),
+                          quoted(s.tel2),
+                          quoted(s.tel3),
+                          quoted(s.telcontato),
+                          quoted(s.imeiPai),
+                          quoted(s.imeiMae),
+                          quoted(s.imeiResponsavel),
+                          quoted(s.birthDate)});
         }
     }
 
@@ -126,8 +141,9 @@ void writeAnnouncements(const School& school, std::ostream& out)
         const int second = random.below(60);
         char time[16];
         std::snprintf(time, sizeof time, "'%02d:%02d:%02d'", hour, minute, second);
-        notices.row({quoted(announcement(random, student)), quoted(dateIn(school.options.year, random.between(31, 330))),
-                     time, "'S'", number(student.code), quoted(device), cnpj, "'N'", "NULL", "'S'"});
+        notices.row({quoted(announcement(random, student)),
+                     quoted(dateIn(school.options.year, random.between(31, 330))), time, "'S'", number(student.code),
+                     quoted(device), cnpj, "'N'", "NULL", "'S'"});
     }
 }
 

@@ -63,7 +63,7 @@ std::string cnpjDigits(Random& random)
 std::string punctuated(const std::string& cnpj)
 {
     return cnpj.substr(0, 2) + "." + cnpj.substr(2, 3) + "." + cnpj.substr(5, 3) + "/" + cnpj.substr(8, 4) + "-"
-        + cnpj.substr(12, 2);
+         + cnpj.substr(12, 2);
 }
 
 std::vector<SchoolClass> classesFor(int students)
@@ -155,10 +155,7 @@ private:
         return typed.text;
     }
 
-    Value landline()
-    {
-        return typedAtSchool(phones_.landline(random_), random_).text;
-    }
+    Value landline() { return typedAtSchool(phones_.landline(random_), random_).text; }
 
     // What an office leaves in a field it has no number for.
     Value nothing()
@@ -247,8 +244,8 @@ std::string dateIn(int year, int days)
     using namespace std::chrono;
     const year_month_day date{sys_days{std::chrono::year{year} / January / 1} + std::chrono::days{days}};
     char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
-                  static_cast<unsigned>(date.day()));
+    std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(date.year()),
+                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
     return text;
 }
 
@@ -343,7 +340,7 @@ School buildSchool(const Options& options)
             const GuardianPhone& phone = enrolment.mobiles[i].front();
             const auto device = deviceOfLine.find(phone.line);
             Value& slot = phone.slot == Slot::Pai ? student.imeiPai
-                : phone.slot == Slot::Mae         ? student.imeiMae
+                        : phone.slot == Slot::Mae ? student.imeiMae
                                                   : student.imeiResponsavel;
             slot = device != deviceOfLine.end() ? device->second : imei(imeis++, options.seed);
         }

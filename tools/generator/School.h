@@ -71,7 +71,7 @@ struct School {
 
     // For the report on standard error.
     std::size_t guardianPhones = 0; // distinct guardian mobiles Peraluz can find
-    std::size_t matchedPhones = 0;  // of those, the ones some device matches
+    std::size_t matchedPhones = 0; // of those, the ones some device matches
     std::size_t matchingDevices = 0;
 };
 

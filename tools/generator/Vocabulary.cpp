@@ -5,51 +5,53 @@ namespace generator::words {
 const std::vector<std::string>& boysNames()
 {
     static const std::vector<std::string> names{
-        "JOÃO", "JOSÉ", "ANTÔNIO", "FRANCISCO", "CARLOS", "PAULO", "PEDRO", "LUCAS", "LUIZ", "MARCOS",
-        "GABRIEL", "RAFAEL", "DANIEL", "MARCELO", "BRUNO", "EDUARDO", "FELIPE", "RAIMUNDO", "RODRIGO", "MANOEL",
-        "MATEUS", "ANDRÉ", "FERNANDO", "FÁBIO", "LEONARDO", "GUSTAVO", "GUILHERME", "THIAGO", "SÉRGIO", "CAUÃ",
-        "ARTHUR", "HEITOR", "BERNARDO", "THÉO", "DAVI", "ENZO", "MIGUEL", "SAMUEL", "VINÍCIUS", "OTÁVIO",
-        "JOSUÉ", "CÉSAR", "MÁRCIO", "ÍTALO", "RÔMULO", "ÂNGELO", "NONATO", "CLÁUDIO", "WELLINGTON", "ADRIANO"};
+        "JOÃO",    "JOSÉ",    "ANTÔNIO",  "FRANCISCO",  "CARLOS",   "PAULO",    "PEDRO",    "LUCAS",   "LUIZ",
+        "MARCOS",  "GABRIEL", "RAFAEL",   "DANIEL",     "MARCELO",  "BRUNO",    "EDUARDO",  "FELIPE",  "RAIMUNDO",
+        "RODRIGO", "MANOEL",  "MATEUS",   "ANDRÉ",      "FERNANDO", "FÁBIO",    "LEONARDO", "GUSTAVO", "GUILHERME",
+        "THIAGO",  "SÉRGIO",  "CAUÃ",     "ARTHUR",     "HEITOR",   "BERNARDO", "THÉO",     "DAVI",    "ENZO",
+        "MIGUEL",  "SAMUEL",  "VINÍCIUS", "OTÁVIO",     "JOSUÉ",    "CÉSAR",    "MÁRCIO",   "ÍTALO",   "RÔMULO",
+        "ÂNGELO",  "NONATO",  "CLÁUDIO",  "WELLINGTON", "ADRIANO"};
     return names;
 }
 
 const std::vector<std::string>& girlsNames()
 {
     static const std::vector<std::string> names{
-        "MARIA", "ANA", "FRANCISCA", "ANTÔNIA", "ADRIANA", "JULIANA", "MÁRCIA", "FERNANDA", "PATRÍCIA", "ALINE",
-        "SANDRA", "CAMILA", "AMANDA", "BRUNA", "JÉSSICA", "LETÍCIA", "JÚLIA", "LUCIANA", "VANESSA", "MARIANA",
-        "GABRIELA", "VALÉRIA", "ROSÂNGELA", "ELIANE", "CLÁUDIA", "SÔNIA", "LÚCIA", "HELENA", "ALICE", "LAURA",
-        "SOPHIA", "ISABELLY", "LUÍSA", "BEATRIZ", "CECÍLIA", "VALENTINA", "HELOÍSA", "LÍVIA", "MANUELA", "LORENA",
-        "RAIMUNDA", "SOCORRO", "CONCEIÇÃO", "TEREZINHA", "KÁTIA", "NATÁLIA", "DÉBORA", "ÉRICA", "ROSILENE", "GLÓRIA"};
+        "MARIA",   "ANA",     "FRANCISCA", "ANTÔNIA",  "ADRIANA",   "JULIANA", "MÁRCIA",    "FERNANDA",  "PATRÍCIA",
+        "ALINE",   "SANDRA",  "CAMILA",    "AMANDA",   "BRUNA",     "JÉSSICA", "LETÍCIA",   "JÚLIA",     "LUCIANA",
+        "VANESSA", "MARIANA", "GABRIELA",  "VALÉRIA",  "ROSÂNGELA", "ELIANE",  "CLÁUDIA",   "SÔNIA",     "LÚCIA",
+        "HELENA",  "ALICE",   "LAURA",     "SOPHIA",   "ISABELLY",  "LUÍSA",   "BEATRIZ",   "CECÍLIA",   "VALENTINA",
+        "HELOÍSA", "LÍVIA",   "MANUELA",   "LORENA",   "RAIMUNDA",  "SOCORRO", "CONCEIÇÃO", "TEREZINHA", "KÁTIA",
+        "NATÁLIA", "DÉBORA",  "ÉRICA",     "ROSILENE", "GLÓRIA"};
     return names;
 }
 
 const std::vector<std::string>& surnames()
 {
     static const std::vector<std::string> names{
-        "SILVA", "SANTOS", "OLIVEIRA", "SOUZA", "SOUSA", "LIMA", "PEREIRA", "FERREIRA", "COSTA", "RODRIGUES",
-        "ALMEIDA", "NASCIMENTO", "CARVALHO", "ARAÚJO", "RIBEIRO", "GOMES", "MARTINS", "BARBOSA", "ROCHA", "CARDOSO",
-        "CORRÊA", "MONTEIRO", "PINHEIRO", "TAVARES", "QUEIROZ", "MACHADO", "CONCEIÇÃO", "ASSUNÇÃO", "GONÇALVES",
-        "BRAGA", "LOBATO", "PANTOJA", "SARMENTO", "FARIAS", "BARROS", "MENDES", "MORAES", "LEÃO", "PIRES",
-        "SENA", "FONSECA", "AZEVEDO", "PRADO", "D'ÁVILA", "D'OLIVEIRA", "BRITO", "VIEIRA", "DAMASCENO", "FALCÃO",
-        "GUIMARÃES"};
+        "SILVA",     "SANTOS",    "OLIVEIRA",   "SOUZA",    "SOUSA",    "LIMA",     "PEREIRA", "FERREIRA", "COSTA",
+        "RODRIGUES", "ALMEIDA",   "NASCIMENTO", "CARVALHO", "ARAÚJO",   "RIBEIRO",  "GOMES",   "MARTINS",  "BARBOSA",
+        "ROCHA",     "CARDOSO",   "CORRÊA",     "MONTEIRO", "PINHEIRO", "TAVARES",  "QUEIROZ", "MACHADO",  "CONCEIÇÃO",
+        "ASSUNÇÃO",  "GONÇALVES", "BRAGA",      "LOBATO",   "PANTOJA",  "SARMENTO", "FARIAS",  "BARROS",   "MENDES",
+        "MORAES",    "LEÃO",      "PIRES",      "SENA",     "FONSECA",  "AZEVEDO",  "PRADO",   "D'ÁVILA",  "D'OLIVEIRA",
+        "BRITO",     "VIEIRA",    "DAMASCENO",  "FALCÃO",   "GUIMARÃES"};
     return names;
 }
 
 const std::vector<std::string>& levels()
 {
-    static const std::vector<std::string> names{
-        "1º ANO", "2º ANO", "3º ANO", "4º ANO", "5º ANO", "6º ANO",
-        "7º ANO", "8º ANO", "9º ANO", "1ª SÉRIE EM", "2ª SÉRIE EM", "3ª SÉRIE EM"};
+    static const std::vector<std::string> names{"1º ANO", "2º ANO",      "3º ANO",      "4º ANO",
+                                                "5º ANO", "6º ANO",      "7º ANO",      "8º ANO",
+                                                "9º ANO", "1ª SÉRIE EM", "2ª SÉRIE EM", "3ª SÉRIE EM"};
     return names;
 }
 
 const std::vector<std::string>& subjects()
 {
     static const std::vector<std::string> names{
-        "LÍNGUA PORTUGUESA", "MATEMÁTICA", "CIÊNCIAS", "HISTÓRIA", "GEOGRAFIA", "LÍNGUA INGLESA",
-        "EDUCAÇÃO FÍSICA", "ARTE", "ENSINO RELIGIOSO", "FÍSICA", "QUÍMICA", "BIOLOGIA",
-        "FILOSOFIA", "SOCIOLOGIA", "REDAÇÃO", "LÍNGUA ESPANHOLA", "LITERATURA", "ESTUDOS AMAZÔNICOS"};
+        "LÍNGUA PORTUGUESA", "MATEMÁTICA", "CIÊNCIAS",         "HISTÓRIA",         "GEOGRAFIA",  "LÍNGUA INGLESA",
+        "EDUCAÇÃO FÍSICA",   "ARTE",       "ENSINO RELIGIOSO", "FÍSICA",           "QUÍMICA",    "BIOLOGIA",
+        "FILOSOFIA",         "SOCIOLOGIA", "REDAÇÃO",          "LÍNGUA ESPANHOLA", "LITERATURA", "ESTUDOS AMAZÔNICOS"};
     return names;
 }
 

@@ -14,7 +14,7 @@ constexpr char comQuery = 0x03;
 constexpr std::size_t largestGreeting = 1024;
 
 // Capability bits of the handshake.
-constexpr std::uint32_t clientMysql = 1;             // absent: MariaDB's extended capabilities follow
+constexpr std::uint32_t clientMysql = 1; // absent: MariaDB's extended capabilities follow
 constexpr std::uint32_t clientCompress = 0x20;
 constexpr std::uint32_t clientSsl = 0x800;
 constexpr std::uint32_t clientDeprecateEof = 1u << 24;
@@ -221,7 +221,7 @@ std::vector<char> textResult(const CraftedResult& result, const Capabilities& ca
             putString(payload, text);
         if (capabilities.extendedMetadata)
             putLengthEncoded(payload, 0); // no extended type data
-        putLengthEncoded(payload, 0x0c);  // the fixed fields that follow
+        putLengthEncoded(payload, 0x0c); // the fixed fields that follow
         constexpr std::uint16_t utf8 = 33;
         constexpr std::uint8_t varString = 0xfd;
         putInteger(payload, utf8, 2);

@@ -29,8 +29,8 @@ struct Answer {
 
 // What the handshake settled that changes how a result is written.
 struct Capabilities {
-    bool deprecateEof = false;      // an OK packet, not an EOF one, ends the rows
-    bool extendedMetadata = false;  // MariaDB: each column carries a block of extended type data
+    bool deprecateEof = false; // an OK packet, not an EOF one, ends the rows
+    bool extendedMetadata = false; // MariaDB: each column carries a block of extended type data
 };
 
 // The packets of one session, seen from the relay. It only counts lengths as

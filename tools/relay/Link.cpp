@@ -42,11 +42,12 @@ void Stream::add(const char* bytes, std::size_t size, const Conditions& conditio
         chunks_.push_back(Chunk{conditions.now + conditions.delay, std::vector<char>(bytes, bytes + size)});
         return;
     }
-    const auto perByte = std::chrono::duration<double>(1.0 / static_cast<double>(std::max<std::size_t>(*conditions.rate, 1)));
+    const auto perByte = std::chrono::duration<double>(
+        1.0 / static_cast<double>(std::max<std::size_t>(*conditions.rate, 1)));
     for (std::size_t at = 0; at < size; at += piece) {
         const std::size_t part = std::min(piece, size - at);
         lineFree_ = std::max(lineFree_, conditions.now)
-            + std::chrono::ceil<Clock::duration>(perByte * static_cast<double>(part));
+                  + std::chrono::ceil<Clock::duration>(perByte * static_cast<double>(part));
         chunks_.push_back(Chunk{lineFree_ + conditions.delay, std::vector<char>(bytes + at, bytes + at + part)});
     }
 }
@@ -95,8 +96,8 @@ void Link::watch(std::vector<net::PollEntry>& entries, const Conditions& conditi
     }
     const bool sending = !conditions.paused;
     entries.push_back({client_.handle(), up_.wantsInput(), sending && down_.hasDue(conditions.now)});
-    entries.push_back({server_.handle(), !connecting_ && down_.wantsInput(),
-                       connecting_ || (sending && up_.hasDue(conditions.now))});
+    entries.push_back(
+        {server_.handle(), !connecting_ && down_.wantsInput(), connecting_ || (sending && up_.hasDue(conditions.now))});
 }
 
 void Link::service(const net::PollEntry& client, const net::PollEntry& server, const Conditions& conditions)
@@ -136,7 +137,8 @@ net::Io Link::readClient(const Conditions& conditions)
     if (read.status != net::Io::Done)
         return read.status;
     static const std::vector<Answer> none;
-    const Framing::Parts parts = framing_.fromClient(buffer, read.bytes, conditions.answers ? *conditions.answers : none);
+    const Framing::Parts parts = framing_.fromClient(buffer, read.bytes,
+                                                     conditions.answers ? *conditions.answers : none);
     up_.add(parts.toServer.data(), parts.toServer.size(), conditions);
     down_.add(parts.toClient.data(), parts.toClient.size(), conditions);
     return read.status;
@@ -174,7 +176,8 @@ void Link::forward(const Conditions& conditions)
             }
         }
     }
-    const std::optional<std::size_t> received = down_.sendTo(client_, conditions.now, std::numeric_limits<std::size_t>::max());
+    const std::optional<std::size_t> received = down_.sendTo(client_, conditions.now,
+                                                             std::numeric_limits<std::size_t>::max());
     if (!received) {
         cut();
         return;

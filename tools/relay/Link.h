@@ -35,7 +35,7 @@ struct Conditions {
 
 // Bytes that have gone through, each way.
 struct Traffic {
-    std::size_t up = 0;   // from the client to the server
+    std::size_t up = 0; // from the client to the server
     std::size_t down = 0; // from the server to the client
 };
 
@@ -112,7 +112,7 @@ private:
     net::Socket client_;
     net::Socket server_;
     bool connecting_ = true;
-    Stream up_;   // from the client to the server
+    Stream up_; // from the client to the server
     Stream down_; // from the server to the client
     Framing framing_;
     bool upShut_ = false;

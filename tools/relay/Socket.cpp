@@ -251,8 +251,9 @@ void waitForEvents(std::vector<PollEntry>& entries, std::chrono::milliseconds ti
         watched.push_back(polled);
         positions.push_back(i);
     }
-    const int milliseconds
-        = timeout.count() < 0 ? -1 : static_cast<int>(std::min<std::chrono::milliseconds::rep>(timeout.count(), INT_MAX));
+    const int milliseconds = timeout.count() < 0
+                               ? -1
+                               : static_cast<int>(std::min<std::chrono::milliseconds::rep>(timeout.count(), INT_MAX));
     const int ready = ::poll(watched.data(), static_cast<nfds_t>(watched.size()), milliseconds);
     if (ready < 0) {
         if (interrupted(lastError()))
@@ -290,8 +291,7 @@ void WakeUp::notify() noexcept
 void WakeUp::drain() noexcept
 {
     char buffer[64];
-    while (::recv(socket_.handle(), buffer, sizeof buffer, 0) > 0) {
-    }
+    while (::recv(socket_.handle(), buffer, sizeof buffer, 0) > 0) {}
 }
 
 } // namespace support::net
