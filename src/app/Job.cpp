@@ -90,15 +90,13 @@ void TfrmCadAparelho::terminarExecucao(bool falhou, const QString& motivo)
 void TfrmCadAparelho::mostrarUltimaExecucao(const jobs::ExecucaoRegistrada& execucao)
 {
     // The header has room for the short form; the tooltips say it all.
-    ultimaExecucao_ = QStringLiteral("Última execução: %1, %2 (%3, %4)")
-                          .arg(execucao.inicio.toString(QStringLiteral("dd/MM HH:mm")), execucao.situacao(),
-                               execucao.maquina, execucao.origem);
+    const QString inteira = QStringLiteral("Última execução: ") + execucao.descricao();
     LabelUltimaExecucao->setText(
         LabelUltimaExecucao->fontMetrics().elidedText(QStringLiteral("Última: ") + execucao.resumo(), Qt::ElideRight,
                                                       LabelUltimaExecucao->width()));
-    LabelUltimaExecucao->setToolTip(ultimaExecucao_);
+    LabelUltimaExecucao->setToolTip(inteira);
     if (TrayIcon1)
-        TrayIcon1->setToolTip(applicationTitle() + QLatin1Char('\n') + ultimaExecucao_);
+        TrayIcon1->setToolTip(applicationTitle() + QLatin1Char('\n') + inteira);
 }
 
 void TfrmCadAparelho::lerUltimaExecucao()

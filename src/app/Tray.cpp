@@ -39,8 +39,7 @@ QIcon trayPicture()
 void TfrmCadAparelho::createTray()
 {
     TrayIcon1 = new QSystemTrayIcon(trayPicture(), this);
-    TrayIcon1->setToolTip(ultimaExecucao_.isEmpty() ? applicationTitle()
-                                                    : applicationTitle() + QLatin1Char('\n') + ultimaExecucao_);
+    TrayIcon1->setToolTip(applicationTitle());
     setWindowIcon(TrayIcon1->icon());
     // The notification area tells a double click of the left button only; one
     // of the right or middle button comes as two presses of it in a row.

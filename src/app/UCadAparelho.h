@@ -283,7 +283,6 @@ private:
     std::unique_ptr<jobs::Execucao> execucao_;
     // A run that failed keeps the lock until report() has written why.
     bool execucaoPendente_ = false;
-    QString ultimaExecucao_;
     int notasRecusadas_ = 0;
     std::size_t notasExtraidas_ = 0;
     std::size_t comunicadosPendentes_ = 0;

@@ -51,10 +51,7 @@ QString ultimaExecucao(db::Connection& local)
         const std::vector<jobs::ExecucaoRegistrada> ultima = jobs::ultimasExecucoes(local, 1);
         if (ultima.empty())
             return QStringLiteral("Última execução: ") + semExecucoes();
-        const jobs::ExecucaoRegistrada& execucao = ultima.front();
-        return QStringLiteral("Última execução: %1, %2 (%3, %4)")
-            .arg(execucao.inicio.toString(QStringLiteral("dd/MM HH:mm")), execucao.situacao(), execucao.maquina,
-                 execucao.origem);
+        return QStringLiteral("Última execução: ") + ultima.front().descricao();
     } catch (const db::Error& erro) {
         if (erro.code() == semTabela)
             return QStringLiteral("Última execução: ") + semExecucoes();

@@ -250,6 +250,12 @@ QString ExecucaoRegistrada::resumo() const
     return inicio.toString(QStringLiteral("dd/MM HH:mm")) + QStringLiteral(", ") + como;
 }
 
+QString ExecucaoRegistrada::descricao() const
+{
+    return QStringLiteral("%1, %2 (%3, %4)")
+        .arg(inicio.toString(QStringLiteral("dd/MM HH:mm")), situacao(), maquina, origem);
+}
+
 QString ExecucaoRegistrada::contagens() const
 {
     QStringList partes;

@@ -57,6 +57,8 @@ struct ExecucaoRegistrada {
     QString situacao() const;
     // "13/12 14:02, erro nas notas": short enough for the window's header.
     QString resumo() const;
+    // "13/12 14:02, concluída (SECRETARIA, execução automática (--ciclo))".
+    QString descricao() const;
     // "3 IMEI(s), 2 comunicado(s), 120 nota(s)": what the jobs did.
     QString contagens() const;
 };
