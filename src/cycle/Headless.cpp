@@ -264,8 +264,16 @@ int executarCiclo(const Opcoes& opcoes)
             listaDasRecusadas();
             execucao.falhou(QStringLiteral("a nuvem recusou todas as %1 nota(s)").arg(recusadas));
             return JobFailed;
+        } else if (publicacao.resultado().atualizadas) {
+            say(QStringLiteral("  as notas já estavam atualizadas na nuvem (%1 nota(s)): nada foi enviado")
+                    .arg(extraidas));
         } else {
             say(QStringLiteral("  %1 nota(s) publicada(s)").arg(extraidas - recusadas));
+            if (publicacao.resultado().enviadas < extraidas) {
+                say(QStringLiteral("  só as alteradas foram à nuvem: %1 nota(s) de %2 aluno(s)")
+                        .arg(publicacao.resultado().enviadas)
+                        .arg(publicacao.resultado().alunos));
+            }
             if (recusadas > 0) {
                 say(QStringLiteral("  %1 nota(s) recusada(s) pela nuvem").arg(recusadas));
                 listaDasRecusadas();

@@ -64,6 +64,21 @@ const Direito direitosDoHistorico[] = {
     {"peraluz_execucoes", "apagar", "EXPLAIN DELETE FROM peraluz_execucoes WHERE 1 = 0"},
 };
 
+// What the last grade publication left: without it every publication sends
+// every grade, so what is missing here is told as well.
+const Direito direitosDoRegistroDasNotas[] = {
+    {"peraluz_notas_nuvem", "ler", "SELECT * FROM peraluz_notas_nuvem LIMIT 0"},
+    {"peraluz_notas_nuvem", "gravar",
+     "EXPLAIN INSERT INTO peraluz_notas_nuvem SELECT * FROM peraluz_notas_nuvem WHERE 1 = 0"},
+    {"peraluz_notas_nuvem", "atualizar",
+     "EXPLAIN UPDATE peraluz_notas_nuvem SET verificada_em = verificada_em WHERE 1 = 0"},
+    {"peraluz_notas_nuvem", "apagar", "EXPLAIN DELETE FROM peraluz_notas_nuvem WHERE 1 = 0"},
+    {"peraluz_notas_alunos", "ler", "SELECT * FROM peraluz_notas_alunos LIMIT 0"},
+    {"peraluz_notas_alunos", "gravar",
+     "EXPLAIN INSERT INTO peraluz_notas_alunos SELECT * FROM peraluz_notas_alunos WHERE 1 = 0"},
+    {"peraluz_notas_alunos", "apagar", "EXPLAIN DELETE FROM peraluz_notas_alunos WHERE 1 = 0"},
+};
+
 const Direito direitosNaNuvem[] = {
     {"cadaparelho", "ler os aparelhos", "SELECT * FROM cadaparelho LIMIT 0"},
     {"cadaparelho", "excluir aparelhos (Ctrl+Delete)", "EXPLAIN DELETE FROM cadaparelho WHERE 1 = 0"},
@@ -101,8 +116,9 @@ public:
     // Each statement in turn: whether the server takes it. What a run can
     // do without is only told.
     template <std::size_t N>
-    void direitos(db::Connection& conexao, const Direito (&lista)[N], bool necessarios = true)
+    void direitos(db::Connection& conexao, const Direito (&lista)[N], const QString& semEles = QString())
     {
+        const bool necessarios = semEles.isEmpty();
         for (const Direito& direito : lista) {
             const QString oQue = QStringLiteral("%1: %2").arg(QLatin1String(direito.tabela),
                                                               QString::fromUtf8(direito.acao));
@@ -113,7 +129,7 @@ public:
                 if (necessarios)
                     problema(oQue, erro.message());
                 else
-                    atencao(oQue, erro.message() + QStringLiteral(" (as execuções não ficam no histórico)"));
+                    atencao(oQue, erro.message() + QStringLiteral(" (") + semEles + QLatin1Char(')'));
             }
         }
     }
@@ -216,21 +232,32 @@ public:
 
     void historico(db::Connection& conexao)
     {
-        try {
-            conexao.query(QStringLiteral("SELECT * FROM peraluz_execucoes LIMIT 0"));
-            direitos(conexao, direitosDoHistorico, false);
-        } catch (const db::Error& erro) {
-            const QString tabela = QStringLiteral("tabela peraluz_execucoes (o histórico das execuções)");
-            if (erro.code() != 1146)
-                atencao(tabela, erro.message() + QStringLiteral(" (as execuções não ficam no histórico)"));
-            else if (concedido(conexao, QStringLiteral("CREATE"), QStringLiteral("peraluz_execucoes")))
-                diga(QStringLiteral("  ") + tabela
-                     + QStringLiteral(": ainda não existe, e a primeira execução a cria"));
-            else
-                atencao(tabela, QStringLiteral("não existe, e o usuário não tem CREATE para criá-la: as execuções não"
-                                               " ficam no histórico"));
-        }
+        opcional(conexao, "peraluz_execucoes", QStringLiteral("tabela peraluz_execucoes (o histórico das execuções)"),
+                 QStringLiteral("as execuções não ficam no histórico"), direitosDoHistorico);
+        opcional(conexao, "peraluz_notas_nuvem",
+                 QStringLiteral("tabelas peraluz_notas_nuvem e peraluz_notas_alunos (a última publicação das notas)"),
+                 QStringLiteral("toda publicação envia todas as notas"), direitosDoRegistroDasNotas);
         diga(QStringLiteral("  ") + ultimaExecucao(conexao));
+    }
+
+    // Tables a run goes on without, at a cost told with what is missing.
+    template <std::size_t N>
+    void opcional(db::Connection& conexao, const char* primeira, const QString& tabelas, const QString& semElas,
+                  const Direito (&lista)[N])
+    {
+        const bool plural = tabelas.startsWith(QLatin1String("tabelas"));
+        try {
+            conexao.query(QStringLiteral("SELECT * FROM %1 LIMIT 0").arg(QLatin1String(primeira)));
+            direitos(conexao, lista, semElas);
+        } catch (const db::Error& erro) {
+            if (erro.code() != 1146)
+                atencao(tabelas, erro.message() + QStringLiteral(" (") + semElas + QLatin1Char(')'));
+            else if (concedido(conexao, QStringLiteral("CREATE"), QLatin1String(primeira)))
+                diga(QStringLiteral("  ") + tabelas
+                     + QStringLiteral(": ainda não existem, e a primeira execução as cria"));
+            else
+                atencao(tabelas, QStringLiteral("não existem, e o usuário não tem CREATE para criá-las: ") + semElas);
+        }
     }
 };
 

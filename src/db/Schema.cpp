@@ -45,6 +45,11 @@ const TableKeys& Schema::tableKeys(const QString& database, const QString& table
                                              QStringLiteral("linestring"),   QStringLiteral("polygon"),
                                              QStringLiteral("multipoint"),   QStringLiteral("multilinestring"),
                                              QStringLiteral("multipolygon"), QStringLiteral("geometrycollection")};
+    static const QStringList numericTypes = {QStringLiteral("tinyint"),   QStringLiteral("smallint"),
+                                             QStringLiteral("mediumint"), QStringLiteral("int"),
+                                             QStringLiteral("bigint"),    QStringLiteral("decimal"),
+                                             QStringLiteral("float"),     QStringLiteral("double"),
+                                             QStringLiteral("bit"),       QStringLiteral("year")};
     for (std::size_t row = 0; row < columns.rowCount(); ++row) {
         const QString column = QString::fromUtf8(requiredValue(columns, row, 0, aboutColumns));
         const QString type = QString::fromUtf8(requiredValue(columns, row, 1, aboutColumns)).toLower();
@@ -52,6 +57,8 @@ const TableKeys& Schema::tableKeys(const QString& database, const QString& table
             keys.autoIncrement = QStringList{column};
         if (!incomparable.contains(type))
             keys.comparable << column;
+        if (numericTypes.contains(type))
+            keys.numeric << column;
     }
 
     // The index's own NULLABLE, not a join with COLUMNS: the server cannot

@@ -24,6 +24,7 @@ struct TableKeys {
     QStringList primaryKey;
     std::vector<QStringList> uniqueKeys; // unique indexes over NOT NULL columns
     QStringList comparable; // every column but floats and spatial ones
+    QStringList numeric; // the columns of a number type (integers, decimals, floats, bits, years)
 
     // The keys that are there, in the order the layer prefers them: the
     // auto-increment column, the primary key, then the unique indexes.

@@ -44,24 +44,28 @@ void Publicacao::apagar(const QString& sql)
     qryNotas.execSql();
 }
 
+// A column that tells the table's rows apart on its own, if there is one.
+QString Publicacao::chaveDeUmaColuna()
+{
+    const db::TableKeys& chaves = nuvem_.schema().tableKeys(nuvem_.settings().database, tabela);
+    for (const QStringList& colunas : chaves.inOrder()) {
+        if (colunas.size() == 1)
+            return colunas[0];
+    }
+    return QString();
+}
+
 // In the transaction the school's rows go by their keys, when the table has a
 // key of one column: read without locks first, then deleted through the key's
 // index, so that the delete holds the school's own rows and waits for no
 // other school's.
 void Publicacao::apagarDaEscola(const QString& cnpj)
 {
-    if (!transacional_) {
-        apagar(sqlDelete(cnpj));
+    if (modo_ == Modo::Alguns) {
+        apagarDosAlunos(cnpj);
         return;
     }
-    QString chave;
-    const db::TableKeys& chaves = nuvem_.schema().tableKeys(nuvem_.settings().database, tabela);
-    for (const QStringList& colunas : chaves.inOrder()) {
-        if (colunas.size() == 1) {
-            chave = colunas[0];
-            break;
-        }
-    }
+    const QString chave = transacional_ ? chaveDeUmaColuna() : QString();
     if (chave.isEmpty()) {
         apagar(sqlDelete(cnpj));
         return;
@@ -69,14 +73,54 @@ void Publicacao::apagarDaEscola(const QString& cnpj)
     const db::ResultSet daEscola = nuvem_.query(sqlChavesDaEscola(chave, cnpj));
     const bool binaria = daEscola.columns().at(0).binary;
     const auto escape = [this](const QString& valor) { return nuvem_.escape(valor); };
-    std::vector<std::size_t> esperadas;
-    const std::size_t porComando = repetivel_ ? chavesPorComandoRepetivel : chavesPorComando;
-    for (std::size_t inicio = 0; inicio < daEscola.rowCount(); inicio += porComando) {
-        QStringList valores;
-        for (std::size_t linha = inicio; linha < std::min(daEscola.rowCount(), inicio + porComando); ++linha) {
-            if (const auto valor = daEscola.value(linha, 0))
-                valores << literalDeChave(*valor, binaria, escape);
+    QStringList literais;
+    for (std::size_t linha = 0; linha < daEscola.rowCount(); ++linha) {
+        if (const auto valor = daEscola.value(linha, 0))
+            literais << literalDeChave(*valor, binaria, escape);
+    }
+    apagarPorChaves(chave, cnpj, literais);
+}
+
+// The rows of the students whose grades changed, found through the index on
+// cnpj with their numbers. They must be the rows the record gives those
+// students: where they are not (a row the cloud's codcli takes for another
+// student's, rows someone else wrote), every row of the school goes instead.
+void Publicacao::apagarDosAlunos(const QString& cnpj)
+{
+    const QString chave = chaveDeUmaColuna();
+    const auto escape = [this](const QString& valor) { return nuvem_.escape(valor); };
+    const QStringList alunos(soAlunos_.cbegin(), soAlunos_.cend());
+    QStringList literais;
+    somaApagada_ = 0;
+    for (qsizetype inicio = 0; inicio < alunos.size(); inicio += static_cast<qsizetype>(chavesPorComandoRepetivel)) {
+        QStringList codclis;
+        for (const QString& aluno : alunos.mid(inicio, static_cast<qsizetype>(chavesPorComandoRepetivel)))
+            codclis << QLatin1Char('\'') + escape(aluno) + QLatin1Char('\'');
+        const db::ResultSet dosAlunos = nuvem_.query(sqlChavesDosAlunos(chave, cnpj, codclis));
+        const bool binaria = dosAlunos.columns().at(0).binary;
+        for (std::size_t linha = 0; linha < dosAlunos.rowCount(); ++linha) {
+            if (const auto valor = dosAlunos.value(linha, 0))
+                literais << literalDeChave(*valor, binaria, escape);
+            somaApagada_ += dosAlunos.value(linha, 1).value_or(QByteArrayView()).toByteArray().toULongLong();
         }
+    }
+    if (static_cast<std::uint64_t>(literais.size()) != linhasDosAlunos_) {
+        modo_ = Modo::Todos;
+        soAlunos_.clear();
+        somaApagada_ = 0;
+        apagarDaEscola(cnpj);
+        return;
+    }
+    apagarPorChaves(chave, cnpj, literais);
+}
+
+void Publicacao::apagarPorChaves(const QString& chave, const QString& cnpj, const QStringList& literais)
+{
+    const db::TableKeys& chaves = nuvem_.schema().tableKeys(nuvem_.settings().database, tabela);
+    std::vector<std::size_t> esperadas;
+    const auto porComando = static_cast<qsizetype>(repetivel_ ? chavesPorComandoRepetivel : chavesPorComando);
+    for (qsizetype inicio = 0; inicio < literais.size(); inicio += porComando) {
+        const QStringList valores = literais.mid(inicio, porComando);
         // The deletes go one after the other, without waiting in between.
         nuvem_.send(repetivel_ && chaves.primaryKey == QStringList{chave}
                         ? sqlDeletePorChavesPrimarias(chave, cnpj, valores)

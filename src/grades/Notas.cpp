@@ -196,10 +196,32 @@ QString retornoDaConferencia()
     return retorno;
 }
 
-QString sqlConferencia(const QString& cnpjDigitos)
+QString condicaoDaEscola(const QString& cnpjDigitos, Busca busca)
 {
-    return QStringLiteral("select count(*), coalesce(sum(%1), 0) from notas where cnpj=%2")
-        .arg(numeroDaLinha(), cnpjDigitos);
+    if (busca == Busca::PorTexto)
+        return QStringLiteral("cnpj='%1'").arg(cnpjDigitos);
+    return QStringLiteral("cnpj=") + cnpjDigitos;
+}
+
+QString sqlConferencia(const QString& cnpjDigitos, Busca busca)
+{
+    return QStringLiteral("select count(*), coalesce(sum(%1), 0) from notas where %2")
+        .arg(numeroDaLinha(), condicaoDaEscola(cnpjDigitos, busca));
+}
+
+QStringList valoresEnviados(const LinhaNota& linha)
+{
+    QStringList valores;
+    for (const Coluna& coluna : colunas(linha, [](const QString& value) { return value; }))
+        valores << coluna.valor;
+    return valores;
+}
+
+QString sqlChavesDosAlunos(const QString& chave, const QString& cnpjDigitos, const QStringList& codclis)
+{
+    return QStringLiteral("select %1, %2 from notas where %3 and codcli in (%4)")
+        .arg(db::quoted(chave), numeroDaLinha(), condicaoDaEscola(cnpjDigitos, Busca::PorTexto),
+             codclis.join(QLatin1Char(',')));
 }
 
 QString sqlDelete(const QString& cnpjDigitos)

@@ -66,7 +66,26 @@ QString sqlInsertLote(const QStringList& tuplas);
 // for each row it stored; sqlConferencia() asks for the count of the
 // school's rows and the sum of their numbers.
 QString retornoDaConferencia();
-QString sqlConferencia(const QString& cnpjDigitos);
+
+// How the school's rows are found in the cloud. By number, the CNPJ digits
+// unquoted: every row whose cnpj the server reads as that number, leading
+// zeros, blanks and all; on a text column no index serves it, and the server
+// reads every school's rows. By text, the digits quoted: the rows as the
+// program writes them, found through an index on cnpj. On a numeric column
+// the two are the same.
+enum class Busca { PorNumero, PorTexto };
+QString condicaoDaEscola(const QString& cnpjDigitos, Busca busca);
+
+QString sqlConferencia(const QString& cnpjDigitos, Busca busca = Busca::PorNumero);
+
+// The values of a row as the INSERT sends them, before escaping, in the
+// column order of sqlInsertLote().
+QStringList valoresEnviados(const LinhaNota& linha);
+
+// The keys of the school's rows of some students (codcli values already
+// quoted for the statement) with each row's number as retornoDaConferencia()
+// computes it, read without locks, found through the index on cnpj.
+QString sqlChavesDosAlunos(const QString& chave, const QString& cnpjDigitos, const QStringList& codclis);
 
 // The DELETE of every cloud row of the school, its CNPJ digits unquoted so
 // that stored keys with leading zeros match too.

@@ -77,6 +77,11 @@ void Publicacao::executar(const QString& ano)
             "O CNPJ da escola (cadastro da empresa) não tem dígitos além de zeros: as notas não foram enviadas."));
     }
 
+    const db::ConnectionSettings& destino = nuvem_.settings();
+    registro_.emplace(local_, QStringLiteral("%1:%2/%3").arg(destino.server).arg(destino.port).arg(destino.database),
+                      cnpj);
+    publicada_ = registro_->ler();
+
     // On a cluster of several primaries (Galera) the transaction can meet a
     // change another node committed first to the same rows: the cluster
     // gives up on it, at any statement or at COMMIT, and rolls it all back
@@ -85,6 +90,7 @@ void Publicacao::executar(const QString& ano)
     for (int tentativa = 1;; ++tentativa) {
         try {
             substituirNaNuvem(cnpj);
+            gravarRegistro();
             return;
         } catch (const db::Error& erro) {
             constexpr unsigned desistiuDaTransacao = 1213;
@@ -102,6 +108,16 @@ void Publicacao::substituirNaNuvem(const QString& cnpj)
     semTransacao_ = false;
     resultado_.recusadas.clear();
     resultado_.motivos.clear();
+    resultado_.enviadas = 0;
+    resultado_.alunos = 0;
+    resultado_.atualizadas = false;
+    modo_ = Modo::Todos;
+    verificadaAgora_ = false;
+    soAlunos_.clear();
+    linhasDosAlunos_ = 0;
+    somaApagada_ = 0;
+    recusadasPorAluno_.clear();
+    conferida_.reset();
     try {
         if (descricaoDaNuvem_)
             std::rethrow_exception(descricaoDaNuvem_);
@@ -156,10 +172,9 @@ void Publicacao::extrair(const QString& ano)
     }
     local_.send(eu.statement());
     try {
-        if (nuvem_.schema().transactional(nuvem, tabela)) {
-            nuvem_.schema().tableKeys(nuvem, tabela);
+        nuvem_.schema().tableKeys(nuvem, tabela);
+        if (nuvem_.schema().transactional(nuvem, tabela))
             nuvem_.schema().insertReturning();
-        }
         nuvem_.schema().maxAllowedPacket();
     } catch (...) {
         descricaoDaNuvem_ = std::current_exception();
@@ -191,14 +206,34 @@ void Publicacao::substituir(const QString& cnpj)
     emVoo_.emplace(
         nuvem_, emVooNoMaximo, [this](const std::vector<Linha>& linhas) { umPorUm(linhas); }, respondidas);
 
-    // The first row is read before anything in the cloud changes: a value
-    // that cannot be read fails there, with the school's grades as they were.
+    // Every row is read once before anything in the cloud changes, for what
+    // each student's rows are now: a value that cannot be read fails there,
+    // with the school's grades as they were. Where one cannot be read, every
+    // row goes as it always did, and the first one is read here.
+    calcularImpressoes();
     eu.first();
-    ler();
+    if (!impressoesValidas_)
+        ler();
     if (!transacional_) {
+        modo_ = decidir(cnpj);
         // From here on what was sent stays sent.
         semTransacao_ = true;
+        if (modo_ == Modo::Nada) {
+            jaAtualizadas();
+            return;
+        }
+        registro_->esquecer();
         publicar(cnpj);
+        resultado_.alunos = static_cast<std::size_t>(atuais_.size());
+        // What the cloud now holds, for the next publication to compare:
+        // kept only when it is exactly what was sent.
+        try {
+            const ConferenciaDaNuvem agora = conferencia(cnpj, Busca::PorTexto);
+            if (agora.linhas == resultado_.extraidas - resultado_.recusadas.size())
+                conferida_ = agora;
+        } catch (const db::Error&) {
+            // The next publication sends every row.
+        }
         return;
     }
     // Where the binary log records statements, InnoDB takes no write at READ
@@ -207,8 +242,140 @@ void Publicacao::substituir(const QString& cnpj)
     // extraction's rows came.
     repetivel_ = nuvem_.schema().statementBinlog();
     nuvem_.begin(repetivel_ ? db::Connection::Isolation::RepeatableRead : db::Connection::Isolation::ReadCommitted);
+    modo_ = decidir(cnpj);
+    if (modo_ == Modo::Nada) {
+        jaAtualizadas();
+        return;
+    }
     publicar(cnpj);
     conferir(cnpj);
+    if (modo_ == Modo::Todos) {
+        resultado_.alunos = static_cast<std::size_t>(atuais_.size());
+    } else {
+        for (const QString& aluno : std::as_const(soAlunos_))
+            resultado_.alunos += atuais_.contains(aluno) ? 1 : 0;
+    }
+}
+
+// The cloud already has every row: the gauge runs full, and the labels say so.
+void Publicacao::jaAtualizadas()
+{
+    resultado_.atualizadas = true;
+    const auto linhas = static_cast<int>(resultado_.extraidas);
+    andamento_.inicio(linhas);
+    andamento_.rotulos(
+        {QStringLiteral("NOTAS DA NUVEM JÁ ATUALIZADAS"), QStringLiteral("NADA FOI ENVIADO"), QString()});
+    andamento_.posicao(linhas);
+    andamento_.eventos();
+}
+
+// What each student's rows are now, as they would be sent.
+void Publicacao::calcularImpressoes()
+{
+    atuais_.clear();
+    impressoesValidas_ = false;
+    try {
+        for (eu.first(); !eu.eof(); eu.next()) {
+            const LinhaNota linha = linhaAtual();
+            atuais_[linha.codcli].somar(valoresEnviados(linha));
+        }
+        impressoesValidas_ = true;
+    } catch (const std::exception&) {
+        atuais_.clear();
+    }
+}
+
+// Compares the extraction and the cloud with the record of the last
+// publication. The school's rows are found by text, through the index on
+// cnpj, and once a day by number, which also finds any row of the school that
+// another program wrote with its CNPJ in another form (leading zeros or
+// blanks): a record that no longer agrees with the cloud, or a cloud without
+// the school's rows, sends every row, the school's rows found by number.
+Publicacao::Modo Publicacao::decidir(const QString& cnpj)
+{
+    const db::TableKeys& descricao = nuvem_.schema().tableKeys(nuvem_.settings().database, tabela);
+    // On a numeric column text and number find the same rows, by the index.
+    const bool numerica = descricao.numeric.contains(QStringLiteral("cnpj"), Qt::CaseInsensitive);
+    if (!impressoesValidas_ || !publicada_)
+        return Modo::Todos;
+    const bool porNumero = !numerica && !publicada_->verificadaHoje;
+    const ConferenciaDaNuvem agora = conferencia(cnpj, porNumero ? Busca::PorNumero : Busca::PorTexto);
+    if (agora != publicada_->nuvem || agora.linhas == 0)
+        return Modo::Todos;
+    verificadaAgora_ = porNumero;
+
+    std::size_t aEnviar = 0;
+    for (auto atual = atuais_.cbegin(); atual != atuais_.cend(); ++atual) {
+        const auto antes = publicada_->alunos.constFind(atual.key());
+        if (antes != publicada_->alunos.cend() && antes->impressao == atual->texto())
+            continue;
+        soAlunos_.insert(atual.key());
+        aEnviar += atual->linhas;
+        if (antes != publicada_->alunos.cend())
+            linhasDosAlunos_ += antes->linhas;
+    }
+    // Students no longer extracted: their rows go, and none come back.
+    for (auto antes = publicada_->alunos.cbegin(); antes != publicada_->alunos.cend(); ++antes) {
+        if (!atuais_.contains(antes.key())) {
+            soAlunos_.insert(antes.key());
+            linhasDosAlunos_ += antes->linhas;
+        }
+    }
+    if (soAlunos_.isEmpty())
+        return Modo::Nada;
+    // Some students' rows are replaced only in a transaction, which undoes
+    // a failure, on a table whose rows one column tells apart; and only
+    // while they are the lesser part.
+    if (!transacional_ || chaveDeUmaColuna().isEmpty() || aEnviar * 2 > resultado_.extraidas) {
+        soAlunos_.clear();
+        linhasDosAlunos_ = 0;
+        return Modo::Todos;
+    }
+    return Modo::Alguns;
+}
+
+ConferenciaDaNuvem Publicacao::conferencia(const QString& cnpj, Busca busca)
+{
+    const db::ResultSet naNuvem = nuvem_.query(sqlConferencia(cnpj, busca));
+    const auto numero = [&naNuvem](std::size_t coluna) {
+        return naNuvem.value(0, coluna).value_or(QByteArrayView()).toByteArray().toULongLong();
+    };
+    return {numero(0), numero(1)};
+}
+
+// After the cloud took the publication: what it now holds, for the next one.
+void Publicacao::gravarRegistro()
+{
+    if (!registro_)
+        return;
+    if (modo_ == Modo::Nada) {
+        if (verificadaAgora_)
+            registro_->verificada();
+        return;
+    }
+    if (!conferida_ || !impressoesValidas_) {
+        registro_->esquecer();
+        return;
+    }
+    QHash<QString, Publicada::Aluno> alunos;
+    const auto registrar = [&](const QString& codcli) {
+        Publicada::Aluno aluno;
+        if (const auto atual = atuais_.constFind(codcli); atual != atuais_.cend()) {
+            const std::uint64_t recusadas = recusadasPorAluno_.value(codcli);
+            aluno.linhas = atual->linhas - recusadas;
+            if (recusadas == 0)
+                aluno.impressao = atual->texto();
+        }
+        alunos.insert(codcli, aluno);
+    };
+    if (modo_ == Modo::Todos) {
+        for (auto atual = atuais_.cbegin(); atual != atuais_.cend(); ++atual)
+            registrar(atual.key());
+    } else {
+        for (const QString& aluno : std::as_const(soAlunos_))
+            registrar(aluno);
+    }
+    registro_->gravar(*conferida_, modo_ == Modo::Todos || verificadaAgora_, alunos, modo_ == Modo::Todos);
 }
 
 void Publicacao::publicar(const QString& cnpj)
@@ -225,20 +392,32 @@ void Publicacao::publicar(const QString& cnpj)
     emVoo_->finish();
 }
 
-// The current row into the batch, and on to the next.
-void Publicacao::ler()
+// The current row as the publication sends it.
+LinhaNota Publicacao::linhaAtual() const
 {
     QStringList valores;
     for (std::size_t i = 0; i < campos_.size(); ++i) {
         const db::Field& campo = campos_[i];
         valores << (colunasExtraidas()[i].data ? dataNumerica(campo.asDateTime().date()) : campo.asString());
     }
-    const LinhaNota linha = linhaDe(valores);
+    return linhaDe(valores);
+}
+
+// The current row into the batch, unless its student's grades are as the
+// cloud has them; and on to the next.
+void Publicacao::ler()
+{
+    const LinhaNota linha = linhaAtual();
+    if (modo_ == Modo::Alguns && !soAlunos_.contains(linha.codcli)) {
+        eu.next();
+        return;
+    }
     ultima_ = {QStringLiteral("ALUNO.....: ") + linha.cliente, QStringLiteral("DISCIPLINA: ") + linha.disciplina,
                QStringLiteral("TURMA.....: ") + linha.turma};
     QString tupla = tuplaInsert(linha, [this](const QString& valor) { return nuvem_.escape(valor); });
     const auto tamanho = static_cast<std::uint64_t>(tupla.size()) * 2;
     lote_->add({linha, std::move(tupla)}, tamanho);
+    ++resultado_.enviadas;
     eu.next();
 }
 
@@ -309,6 +488,7 @@ void Publicacao::umPorUm(const std::vector<Linha>& linhas)
                 throw;
             resultado_.recusadas.push_back(qryNotas.sql());
             resultado_.motivos.push_back({linha.valores.cliente, linha.valores.disciplina, error.message()});
+            ++recusadasPorAluno_[linha.valores.codcli];
             andamento_.recusada(qryNotas.sql());
         }
         andamento_.eventos();
@@ -322,27 +502,26 @@ void Publicacao::somar(const db::ResultSet& gravadas)
 }
 
 // One question before the commit: the school's rows in the cloud, counted and
-// summed by the cloud, against the rows sent less those it refused.
+// summed by the cloud, against the rows sent less those it refused, and the
+// rows of the other students as the last publication left them.
 void Publicacao::conferir(const QString& cnpj)
 {
-    const db::ResultSet naNuvem = nuvem_.query(sqlConferencia(cnpj));
-    const auto numero = [&naNuvem](std::size_t coluna) {
-        return naNuvem.value(0, coluna).value_or(QByteArrayView()).toByteArray().toULongLong();
-    };
-    const std::uint64_t linhas = numero(0);
+    const ConferenciaDaNuvem naNuvem = conferencia(cnpj, modo_ == Modo::Alguns ? Busca::PorTexto : Busca::PorNumero);
     const std::uint64_t esperadas = resultado_.extraidas - resultado_.recusadas.size();
-    if (linhas != esperadas) {
+    if (naNuvem.linhas != esperadas) {
         throw db::Error(
             QStringLiteral("As notas da escola na nuvem não conferem com as enviadas (outra gravação na "
                            "tabela ao mesmo tempo?): a nuvem tem %1 notas da escola, a publicação deixaria %2")
-                .arg(linhas)
+                .arg(naNuvem.linhas)
                 .arg(esperadas));
     }
-    if (somaDasGravadas_ && numero(1) != soma_) {
+    const std::uint64_t mantida = modo_ == Modo::Alguns ? publicada_->nuvem.soma - somaApagada_ : 0;
+    if (somaDasGravadas_ && naNuvem.soma != mantida + soma_) {
         throw db::Error(QStringLiteral("As notas da escola na nuvem não conferem com as enviadas (outra gravação na "
                                        "tabela ao mesmo tempo?): a nuvem tem %1 notas da escola, mas não as enviadas")
-                            .arg(linhas));
+                            .arg(naNuvem.linhas));
     }
+    conferida_ = naNuvem;
 }
 
 } // namespace grades

@@ -6,7 +6,10 @@
 #include "db/Batches.h"
 #include "db/Query.h"
 #include "grades/Notas.h"
+#include "grades/Registro.h"
 
+#include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -43,6 +46,13 @@ public:
             QString motivo;
         };
         std::vector<Recusa> motivos;
+        // The rows sent this time, of how many students: every row, or only
+        // those of the students whose grades changed since the last
+        // publication, or none when the cloud already had them all
+        // (`atualizadas`).
+        std::size_t enviadas = 0;
+        std::size_t alunos = 0;
+        bool atualizadas = false;
     };
 
     // `vez` is checked before the cloud's rows are touched and again before
@@ -56,6 +66,10 @@ public:
     const Resultado& resultado() const { return resultado_; }
 
 private:
+    // What this publication does, once it has compared the extraction and
+    // the cloud with the record of the last one.
+    enum class Modo { Nada, Alguns, Todos };
+
     struct Linha {
         LinhaNota valores;
         QString tupla;
@@ -64,9 +78,18 @@ private:
     void extrair(const QString& ano);
     void substituirNaNuvem(const QString& cnpj);
     void substituir(const QString& cnpj);
+    void calcularImpressoes();
+    void jaAtualizadas();
+    Modo decidir(const QString& cnpj);
+    ConferenciaDaNuvem conferencia(const QString& cnpj, Busca busca);
+    QString chaveDeUmaColuna();
     void apagarDaEscola(const QString& cnpj);
+    void apagarDosAlunos(const QString& cnpj);
+    void apagarPorChaves(const QString& chave, const QString& cnpj, const QStringList& literais);
     void apagar(const QString& sql);
+    void gravarRegistro();
     void publicar(const QString& cnpj);
+    LinhaNota linhaAtual() const;
     void ler();
     bool lerProxima();
     void enviar();
@@ -99,6 +122,25 @@ private:
     std::optional<db::Batch<Linha>> lote_;
     std::optional<db::InFlight<Linha>> emVoo_;
     QStringList ultima_; // the labels of the last row read
+
+    // The record of the last publication, what it holds, and what this
+    // extraction gives each student.
+    std::optional<RegistroDaPublicacao> registro_;
+    std::optional<Publicada> publicada_;
+    QHash<QString, Impressao> atuais_;
+    bool impressoesValidas_ = false;
+    Modo modo_ = Modo::Todos;
+    // Whether the school's rows were found by number just now, and agreed.
+    bool verificadaAgora_ = false;
+    // Only these students' rows go (Modo::Alguns), the rows the record says
+    // they have in the cloud, and what their rows there counted and summed.
+    QSet<QString> soAlunos_;
+    std::uint64_t linhasDosAlunos_ = 0;
+    std::uint64_t somaApagada_ = 0;
+    // The rows of each student that the cloud refused.
+    QHash<QString, std::uint64_t> recusadasPorAluno_;
+    // The school's rows as the cloud counted them before the commit.
+    std::optional<ConferenciaDaNuvem> conferida_;
 };
 
 } // namespace grades

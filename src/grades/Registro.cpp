@@ -1,0 +1,205 @@
+#include "grades/Registro.h"
+
+#include "db/Connection.h"
+#include "db/Error.h"
+
+#include <QCryptographicHash>
+#include <QtEndian>
+
+#include <utility>
+
+namespace grades {
+
+namespace {
+
+// Created where it is missing, outside the numbered steps of the program's
+// tables: a school whose user may not create tables still publishes, only
+// without the shortcut.
+const char* const criarPublicacao = "CREATE TABLE IF NOT EXISTS peraluz_notas_nuvem ("
+                                    " id TINYINT UNSIGNED NOT NULL PRIMARY KEY,"
+                                    " nuvem VARCHAR(255) NOT NULL,"
+                                    " cnpj VARCHAR(64) NOT NULL,"
+                                    " linhas BIGINT UNSIGNED NOT NULL,"
+                                    " soma BIGINT UNSIGNED NOT NULL,"
+                                    " verificada_em DATETIME NOT NULL,"
+                                    " publicada_em DATETIME NOT NULL"
+                                    ") DEFAULT CHARSET=utf8mb4";
+const char* const criarAlunos = "CREATE TABLE IF NOT EXISTS peraluz_notas_alunos ("
+                                " codcli VARCHAR(190) NOT NULL PRIMARY KEY,"
+                                " linhas BIGINT UNSIGNED NOT NULL,"
+                                " impressao CHAR(32) NULL"
+                                ") DEFAULT CHARSET=utf8mb4 COLLATE utf8mb4_bin";
+
+// Students to a statement when the record is written.
+constexpr qsizetype alunosPorComando = 500;
+
+std::uint64_t numero(const db::ResultSet& resultado, std::size_t linha, std::size_t coluna)
+{
+    return resultado.value(linha, coluna).value_or(QByteArrayView()).toByteArray().toULongLong();
+}
+
+QString texto(const db::ResultSet& resultado, std::size_t linha, std::size_t coluna)
+{
+    return QString::fromUtf8(resultado.value(linha, coluna).value_or(QByteArrayView()));
+}
+
+} // namespace
+
+void Impressao::somar(const QStringList& valores)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    for (const QString& valor : valores) {
+        const QByteArray bytes = valor.toUtf8();
+        // Each value's length first, so that no two rows give the same bytes.
+        const auto tamanho = qToLittleEndian(static_cast<quint32>(bytes.size()));
+        hash.addData(QByteArrayView(reinterpret_cast<const char*>(&tamanho), sizeof tamanho));
+        hash.addData(bytes);
+    }
+    const QByteArray resumo = hash.result();
+    a += qFromLittleEndian<quint64>(resumo.constData());
+    b += qFromLittleEndian<quint64>(resumo.constData() + 8);
+    ++linhas;
+}
+
+QString Impressao::texto() const
+{
+    return QStringLiteral("%1%2").arg(a, 16, 16, QLatin1Char('0')).arg(b, 16, 16, QLatin1Char('0'));
+}
+
+RegistroDaPublicacao::RegistroDaPublicacao(db::Connection& local, QString nuvem, QString cnpj)
+    : local_(local)
+    , nuvem_(std::move(nuvem))
+    , cnpj_(std::move(cnpj))
+{
+}
+
+void RegistroDaPublicacao::criar()
+{
+    // Looked for first: a user may write the tables without the right to
+    // create them, once someone else has.
+    try {
+        local_.query(QStringLiteral("SELECT 1 FROM peraluz_notas_nuvem, peraluz_notas_alunos LIMIT 0"));
+        return;
+    } catch (const db::Error&) {
+        if (!local_.connected())
+            throw;
+    }
+    local_.execute(QString::fromLatin1(criarPublicacao));
+    local_.execute(QString::fromLatin1(criarAlunos));
+}
+
+std::optional<Publicada> RegistroDaPublicacao::ler()
+{
+    if (!disponivel_)
+        return std::nullopt;
+    try {
+        criar();
+        const db::ResultSet escola = local_.query(QStringLiteral("SELECT nuvem, cnpj, linhas, soma,"
+                                                                 " verificada_em > UTC_TIMESTAMP() - INTERVAL 1 DAY"
+                                                                 " FROM peraluz_notas_nuvem WHERE id = 1"));
+        if (escola.rowCount() != 1 || texto(escola, 0, 0) != nuvem_ || texto(escola, 0, 1) != cnpj_)
+            return std::nullopt;
+        Publicada publicada;
+        publicada.nuvem = {numero(escola, 0, 2), numero(escola, 0, 3)};
+        publicada.verificadaHoje = numero(escola, 0, 4) == 1;
+        const db::ResultSet alunos = local_.query(
+            QStringLiteral("SELECT codcli, linhas, impressao FROM %1").arg(tabelaDosAlunosPublicados));
+        for (std::size_t linha = 0; linha < alunos.rowCount(); ++linha) {
+            Publicada::Aluno aluno{numero(alunos, linha, 1), std::nullopt};
+            if (alunos.value(linha, 2))
+                aluno.impressao = texto(alunos, linha, 2);
+            publicada.alunos.insert(texto(alunos, linha, 0), aluno);
+        }
+        return publicada;
+    } catch (const db::Error&) {
+        disponivel_ = false;
+        return std::nullopt;
+    }
+}
+
+void RegistroDaPublicacao::executar(const QString& sql)
+{
+    if (!disponivel_)
+        return;
+    try {
+        local_.execute(sql);
+    } catch (const db::Error&) {
+        disponivel_ = false;
+    }
+}
+
+void RegistroDaPublicacao::esquecer()
+{
+    executar(QStringLiteral("DELETE FROM %1").arg(tabelaDaPublicacao));
+}
+
+void RegistroDaPublicacao::gravar(const ConferenciaDaNuvem& nuvem, bool verificada,
+                                  const QHash<QString, Publicada::Aluno>& alunos, bool todos)
+{
+    if (!disponivel_)
+        return;
+    // The school's line goes first and comes back last: a run that stops
+    // in between leaves no record, and the next publication sends it all.
+    QString verificadaEm = QStringLiteral("UTC_TIMESTAMP()");
+    if (!verificada) {
+        try {
+            const db::ResultSet anterior = local_.query(
+                QStringLiteral("SELECT DATE_FORMAT(verificada_em, '%Y-%m-%d %H:%i:%s') FROM %1 WHERE id = 1")
+                    .arg(tabelaDaPublicacao));
+            if (anterior.rowCount() != 1)
+                return;
+            verificadaEm = QLatin1Char('\'') + local_.escape(texto(anterior, 0, 0)) + QLatin1Char('\'');
+        } catch (const db::Error&) {
+            disponivel_ = false;
+            return;
+        }
+    }
+    esquecer();
+    QStringList apagar;
+    QStringList inserir;
+    const auto escrever = [&](bool ultimo) {
+        if (!apagar.isEmpty() && (ultimo || apagar.size() >= alunosPorComando)) {
+            executar(QStringLiteral("DELETE FROM %1 WHERE codcli IN (%2)")
+                         .arg(tabelaDosAlunosPublicados, apagar.join(QLatin1Char(','))));
+            apagar.clear();
+        }
+        if (!inserir.isEmpty() && (ultimo || inserir.size() >= alunosPorComando)) {
+            executar(QStringLiteral("INSERT INTO %1 (codcli, linhas, impressao) VALUES %2")
+                         .arg(tabelaDosAlunosPublicados, inserir.join(QLatin1Char(','))));
+            inserir.clear();
+        }
+    };
+    if (todos)
+        executar(QStringLiteral("DELETE FROM %1").arg(tabelaDosAlunosPublicados));
+    for (auto aluno = alunos.cbegin(); aluno != alunos.cend(); ++aluno) {
+        const QString codcli = QLatin1Char('\'') + local_.escape(aluno.key()) + QLatin1Char('\'');
+        if (!todos)
+            apagar << codcli;
+        // A student with no row in the cloud and nothing to compare is the
+        // same as one never recorded.
+        if (aluno->linhas > 0 || aluno->impressao) {
+            inserir << QStringLiteral("(%1, %2, %3)")
+                           .arg(codcli)
+                           .arg(aluno->linhas)
+                           .arg(aluno->impressao ? QLatin1Char('\'') + *aluno->impressao + QLatin1Char('\'')
+                                                 : QStringLiteral("NULL"));
+        }
+        // The deletes of a batch go before its inserts.
+        if (apagar.size() >= alunosPorComando || inserir.size() >= alunosPorComando)
+            escrever(true);
+    }
+    escrever(true);
+    executar(QStringLiteral("INSERT INTO %1 (id, nuvem, cnpj, linhas, soma, verificada_em, publicada_em)"
+                            " VALUES (1, '%2', '%3', %4, %5, %6, UTC_TIMESTAMP())")
+                 .arg(tabelaDaPublicacao, local_.escape(nuvem_), local_.escape(cnpj_))
+                 .arg(nuvem.linhas)
+                 .arg(nuvem.soma)
+                 .arg(verificadaEm));
+}
+
+void RegistroDaPublicacao::verificada()
+{
+    executar(QStringLiteral("UPDATE %1 SET verificada_em = UTC_TIMESTAMP() WHERE id = 1").arg(tabelaDaPublicacao));
+}
+
+} // namespace grades

@@ -1,0 +1,262 @@
+// Publication after publication: what the school's database keeps of the
+// last one lets the next send only what changed, and the cloud ends every
+// hour with exactly the rows a publication of every grade leaves.
+
+#include "AndamentoGravado.h"
+#include "TestDatabases.h"
+#include "TestPrinting.h"
+
+#include "db/Connection.h"
+#include "grades/Publicacao.h"
+#include "jobs/Trava.h"
+
+#include <gtest/gtest.h>
+
+#include <QDate>
+
+namespace {
+
+constexpr int alunos = 10;
+
+class Registro : public testing::Test {
+protected:
+    Registro()
+    {
+        year = QDate::currentDate().year();
+        QStringList clientes;
+        QStringList matriculas;
+        QStringList notas;
+        for (int aluno = 1; aluno <= alunos; ++aluno) {
+            clientes << QStringLiteral("(%1, 'ALUNO %1', '35%2')").arg(aluno).arg(aluno * 1111);
+            matriculas << QStringLiteral("(%1, %2, 1, 'cursando')").arg(aluno).arg(year);
+            notas << QStringLiteral("(%1, 1, 1, %2, %3), (%1, 2, 1, %2, 6)").arg(aluno).arg(year).arg(aluno % 10);
+        }
+        dbs.local(
+            QStringLiteral("insert into cadempresa (fantasia, cnpj) values ('COLÉGIO', '01.234.567/0001-95');"
+                           "insert into cadparametos (DtDigBimestre1) values ('%1-04-12');"
+                           "insert into cadturmas values (1, '1º ANO A', 'manhã', %1);"
+                           "insert into caddisciplina values (1, 'Física', 1), (2, 'Matemática', NULL);"
+                           "insert into cadcliente (codcli, cliente, IMEIPai) values %2;"
+                           "insert into cadmatricula (codcli, periodoletivo, codturma, status) values %3;"
+                           "insert into notas (codcli, coddisciplina, codturma, codperiodo, m1) values %4")
+                .arg(year)
+                .arg(clientes.join(QLatin1Char(',')), matriculas.join(QLatin1Char(',')), notas.join(QLatin1Char(','))));
+        nasNuvens(QStringLiteral("insert into notas (cnpj, cliente) values ('98765432000110', 'OUTRA ESCOLA'),"
+                                 " ('01234567000195', 'ANTIGA')"));
+        local.settings() = dbs.localSettings();
+        nuvem.settings() = dbs.cloudSettings();
+        copia.settings() = espelho.cloudSettings();
+        local.connect();
+        nuvem.connect();
+        copia.connect();
+    }
+
+    // The cloud under test, and a copy that every hour gets a publication of
+    // every grade, the school's rows found by number: what the cloud would
+    // hold if every publication sent everything.
+    void nasNuvens(const QString& sql)
+    {
+        dbs.cloud(sql);
+        espelho.cloud(sql);
+    }
+
+    grades::Publicacao::Resultado publicar(db::Connection& destino)
+    {
+        grades::Publicacao publicacao(local, destino, andamento, jobs::semConcorrencia());
+        publicacao.executar(QString::number(year));
+        return publicacao.resultado();
+    }
+
+    // The copy's publication, which leaves the record of the other as it was.
+    grades::Publicacao::Resultado publicarTudoNaCopia()
+    {
+        dbs.local(QStringLiteral("create table guarda_nuvem as select * from peraluz_notas_nuvem;"
+                                 "create table guarda_alunos as select * from peraluz_notas_alunos"));
+        const grades::Publicacao::Resultado resultado = publicar(copia);
+        dbs.local(QStringLiteral("delete from peraluz_notas_nuvem; delete from peraluz_notas_alunos;"
+                                 "insert into peraluz_notas_nuvem select * from guarda_nuvem;"
+                                 "insert into peraluz_notas_alunos select * from guarda_alunos;"
+                                 "drop table guarda_nuvem, guarda_alunos"));
+        return resultado;
+    }
+
+    // Every row a cloud holds of the school, whichever form its CNPJ has
+    // there, every column but the key.
+    QStringList daEscola(support::TestDatabases& em)
+    {
+        return em.cloudRows(QStringLiteral(
+            "select fantasia, cnpj, imeiPai, imeiMae, imeiResponsavel, codcli, cliente, disciplina, m1, m2, m3, m4,"
+            " media, premio, recuperacao, situacao, turma, turno, codperiodo, DtDigBimestre1, DtDigBimestre2,"
+            " DtDigBimestre3, DtDigBimestre4, DtDigResultadoFinal, DtLimDigPremio, ordemboletim"
+            " from notas where cnpj = 1234567000195 order by codcli, disciplina, cnpj"));
+    }
+    // Each of the school's rows with the key the cloud gave it.
+    QStringList chaves()
+    {
+        return dbs.cloudRows(
+            QStringLiteral("select id, codcli, disciplina from notas where cnpj = '01234567000195' order by id"));
+    }
+    QStringList outras()
+    {
+        return dbs.cloudRows(QStringLiteral("select id, cliente from notas where cnpj = '98765432000110'"));
+    }
+
+    support::TestDatabases dbs;
+    support::TestDatabases espelho;
+    db::Connection local;
+    db::Connection nuvem;
+    db::Connection copia;
+    support::AndamentoGravado andamento;
+    int year = 0;
+};
+
+// One hour of the school: what changes before the run, what the run sends,
+// and whether it left the rows of the students it did not send untouched.
+struct Hora {
+    const char* nome;
+    const char* naEscola; // statements on the school's database
+    const char* naNuvem; // statements on the cloud's
+    std::size_t enviadas;
+    std::size_t alunos;
+    bool atualizadas;
+    // How many more rows of the school the cloud holds than a publication
+    // of every grade leaves (rows of the school with its CNPJ in another
+    // form, left until the daily comparison by number); otherwise the rows
+    // are the same.
+    qsizetype aMais;
+};
+
+const Hora horas[] = {
+    {"a primeira publicação envia tudo", "", "", 20, 10, false, 0},
+    {"uma hora sem mudança não envia nada", "", "", 0, 0, true, 0},
+    {"a nota de um aluno mudou", "update notas set m1 = 9.5 where codcli = 3 and coddisciplina = 1", "", 2, 1, false,
+     0},
+    {"dois alunos mudaram, um deles saiu da escola",
+     "update notas set m2 = 4 where codcli = 5; update cadmatricula set status = 'transferido' where codcli = 7", "", 2,
+     1, false, 0},
+    {"uma disciplina nova num aluno",
+     "insert into caddisciplina values (3, 'Química', 3);"
+     " insert into notas (codcli, coddisciplina, codturma, codperiodo, m1) values (2, 3, 1, year(now()), 8)",
+     "", 3, 1, false, 0},
+    {"outro programa gravou uma nota da escola: tudo vai de novo", "",
+     "insert into notas (cnpj, cliente) values ('01234567000195', 'INTRUSA')", 19, 9, false, 0},
+    {"uma linha da escola com o CNPJ de outra forma fica até a comparação diária", "",
+     "insert into notas (cnpj, cliente) values ('001234567000195', 'VARIANTE')", 0, 0, true, 1},
+    {"na comparação diária ela sai, e tudo vai de novo",
+     "update peraluz_notas_nuvem set verificada_em = verificada_em - interval 2 day", "", 19, 9, false, 0},
+    {"depois dela, outra hora sem mudança", "", "", 0, 0, true, 0},
+    {"a comparação diária sem nada de outra forma não envia nada",
+     "update peraluz_notas_nuvem set verificada_em = verificada_em - interval 2 day", "", 0, 0, true, 0},
+    {"metade dos alunos mudou: tudo vai de novo", "update notas set m3 = 1 where codcli <= 6", "", 19, 9, false, 0},
+    {"sem o registro, tudo vai de novo", "delete from peraluz_notas_nuvem", "", 19, 9, false, 0},
+};
+
+// On a cloud table without transactions, a failure half-way would leave some
+// students' rows replaced and others not: there what changed sends every
+// row, and only an hour without change sends nothing.
+class RegistroPorMotor : public Registro, public testing::WithParamInterface<const char*> {};
+
+TEST_P(RegistroPorMotor, EachHourSendsOnlyWhatChangedAndLeavesWhatAFullPublicationLeaves)
+{
+    const bool transacional = QLatin1String(GetParam()) == QLatin1String("InnoDB");
+    nasNuvens(QStringLiteral("alter table notas engine = %1").arg(QLatin1String(GetParam())));
+    for (const Hora& hora : horas) {
+        SCOPED_TRACE(hora.nome);
+        if (*hora.naEscola)
+            dbs.local(QString::fromUtf8(hora.naEscola));
+        if (*hora.naNuvem)
+            nasNuvens(QString::fromUtf8(hora.naNuvem));
+        const QStringList outrasAntes = outras();
+        const QStringList chavesAntes = chaves();
+
+        const grades::Publicacao::Resultado resultado = publicar(nuvem);
+
+        if (transacional || hora.enviadas == 0) {
+            EXPECT_EQ(resultado.enviadas, hora.enviadas);
+            EXPECT_EQ(resultado.alunos, hora.alunos);
+        } else {
+            EXPECT_EQ(resultado.enviadas, resultado.extraidas);
+        }
+        EXPECT_EQ(resultado.atualizadas, hora.atualizadas);
+        EXPECT_TRUE(resultado.recusadas.empty());
+        EXPECT_EQ(outras(), outrasAntes);
+        // The students not sent keep their rows as they were, keys and all.
+        const QStringList chavesDepois = chaves();
+        qsizetype mantidas = 0;
+        for (const QString& linha : chavesAntes)
+            mantidas += chavesDepois.contains(linha) ? 1 : 0;
+        if (resultado.enviadas < resultado.extraidas) {
+            EXPECT_EQ(static_cast<std::size_t>(mantidas) + resultado.enviadas,
+                      static_cast<std::size_t>(chavesDepois.size()));
+        }
+
+        const grades::Publicacao::Resultado completa = publicarTudoNaCopia();
+        EXPECT_EQ(completa.enviadas, completa.extraidas);
+        EXPECT_EQ(daEscola(dbs).size() - daEscola(espelho).size(), hora.aMais);
+        if (hora.aMais == 0) {
+            EXPECT_EQ(daEscola(dbs), daEscola(espelho));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Motores, RegistroPorMotor, testing::Values("InnoDB", "MyISAM"));
+
+// Stopped after the changed students' rows were deleted, in the
+// transaction: the cloud keeps what it had, and the next hour still sends
+// the change.
+TEST_F(Registro, AChangeCutShortGoesTheNextHour)
+{
+    publicar(nuvem);
+    dbs.local(QStringLiteral("update notas set m1 = 2 where codcli = 4"));
+    const QStringList antes = chaves();
+    andamento.eventosVistos = 0;
+    andamento.abortarNoEvento = 1;
+    EXPECT_THROW(publicar(nuvem), SilentAbort);
+    EXPECT_EQ(chaves(), antes);
+
+    andamento.abortarNoEvento = -1;
+    const grades::Publicacao::Resultado resultado = publicar(nuvem);
+    EXPECT_EQ(resultado.enviadas, 2u);
+    publicarTudoNaCopia();
+    EXPECT_EQ(daEscola(dbs), daEscola(espelho));
+}
+
+// A student with a row the cloud refused goes again every hour, and the
+// refusal is told every time; the other students stay as they are.
+TEST_F(Registro, AStudentWithARefusedRowGoesEveryHour)
+{
+    const QString recusa = QStringLiteral("create trigger recusa before insert on notas for each row begin"
+                                          " if new.codcli = '6' and new.disciplina = 'Matematica' then"
+                                          " signal sqlstate '45000' set message_text = 'recusado'; end if; end");
+    dbs.cloudStatement(recusa);
+    espelho.cloudStatement(recusa);
+    for (std::size_t enviadas : {20u, 2u, 2u}) {
+        const grades::Publicacao::Resultado resultado = publicar(nuvem);
+        EXPECT_EQ(resultado.enviadas, enviadas);
+        ASSERT_EQ(resultado.motivos.size(), 1u);
+        EXPECT_EQ(resultado.motivos.front().aluno, QStringLiteral("ALUNO 6"));
+        EXPECT_FALSE(resultado.atualizadas);
+    }
+    publicarTudoNaCopia();
+    EXPECT_EQ(daEscola(dbs), daEscola(espelho));
+}
+
+// Without rights on the record's tables the publication goes on as if there
+// were no record: every hour sends every row.
+TEST_F(Registro, AUserWithoutRightsOnTheRecordSendsEverythingEveryHour)
+{
+    local.disconnect();
+    QStringList leitura;
+    for (const char* tabela :
+         {"cadempresa", "cadparametos", "cadturmas", "caddisciplina", "cadcliente", "cadmatricula", "notas"})
+        leitura << QStringLiteral("SELECT ON ") + QLatin1String(tabela);
+    local.settings() = dbs.localUserWithGrants(leitura);
+    for (int hora = 0; hora < 2; ++hora) {
+        const grades::Publicacao::Resultado resultado = publicar(nuvem);
+        EXPECT_EQ(resultado.enviadas, 20u);
+        EXPECT_FALSE(resultado.atualizadas);
+    }
+    EXPECT_EQ(dbs.localRows(QStringLiteral("show tables like 'peraluz_notas%'")), QStringList());
+}
+
+} // namespace
