@@ -254,9 +254,12 @@ public:
                 atencao(tabelas, erro.message() + QStringLiteral(" (") + semElas + QLatin1Char(')'));
             else if (concedido(conexao, QStringLiteral("CREATE"), QLatin1String(primeira)))
                 diga(QStringLiteral("  ") + tabelas
-                     + QStringLiteral(": ainda não existem, e a primeira execução as cria"));
+                     + (plural ? QStringLiteral(": ainda não existem, e a primeira execução as cria")
+                               : QStringLiteral(": ainda não existe, e a primeira execução a cria")));
             else
-                atencao(tabelas, QStringLiteral("não existem, e o usuário não tem CREATE para criá-las: ") + semElas);
+                atencao(tabelas, (plural ? QStringLiteral("não existem, e o usuário não tem CREATE para criá-las: ")
+                                         : QStringLiteral("não existe, e o usuário não tem CREATE para criá-la: "))
+                                     + semElas);
         }
     }
 };

@@ -69,8 +69,10 @@ TEST_F(HeadlessRun, EachRunIsRecordedWithWhatItsJobsDidAndHowItEnded)
     EXPECT_TRUE(why.startsWith(QStringLiteral("Can't connect"))) << why.toStdString();
     EXPECT_TRUE(err.contains(why)) << err.toStdString();
 
-    // Every grade refused: a failure in the grades, with the count.
+    // Every grade refused: a failure in the grades, with the count. The
+    // grade changed since it was published, or nothing would be sent.
     configure();
+    dbs.local(QStringLiteral("update notas set m1 = 3"));
     dbs.cloud(QStringLiteral("create trigger recusa before insert on notas for each row"
                              " signal sqlstate '45000' set message_text = 'recusado'"));
     EXPECT_EQ(run({QStringLiteral("--ciclo")}), 1);

@@ -33,6 +33,8 @@ const QStringList localGrants = {
     QStringLiteral("CREATE, SELECT, INSERT, UPDATE, DELETE ON peraluz_trava"),
     QStringLiteral("CREATE, SELECT, INSERT, UPDATE, DELETE ON peraluz_em_voo"),
     QStringLiteral("CREATE, SELECT, INSERT, UPDATE, DELETE ON peraluz_execucoes"),
+    QStringLiteral("CREATE, SELECT, INSERT, UPDATE, DELETE ON peraluz_notas_nuvem"),
+    QStringLiteral("CREATE, SELECT, INSERT, UPDATE, DELETE ON peraluz_notas_alunos"),
 };
 const QStringList cloudGrants = {
     QStringLiteral("SELECT, DELETE ON cadaparelho"),
@@ -85,7 +87,9 @@ TEST_F(Testar, TheReadmesRightsAreEnoughAndNothingIsWritten)
     EXPECT_TRUE(out.contains(QStringLiteral("ainda não existem, e a primeira execução as cria"))) << out.toStdString();
     EXPECT_TRUE(
         out.contains(QStringLiteral("  tabela peraluz_execucoes (o histórico das execuções): ainda não existe, e a"
-                                    " primeira execução a cria\n  Última execução: nenhuma execução registrada")))
+                                    " primeira execução a cria\n  tabelas peraluz_notas_nuvem e peraluz_notas_alunos"
+                                    " (a última publicação das notas): ainda não existem, e a primeira execução as"
+                                    " cria\n  Última execução: nenhuma execução registrada")))
         << out.toStdString();
     EXPECT_TRUE(out.endsWith(QStringLiteral("Tudo certo: uma execução tem o que precisa nos dois bancos.\n")));
     // No column added, no table made.

@@ -18,9 +18,12 @@
 #include <QTimer>
 
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -34,15 +37,20 @@ class GradesAllOrNothing : public FaultTest {
 protected:
     static constexpr int students = 150, subjects = 20; // 3000 rows: three statements
 
-    // The school as published by an earlier run, with marks changed since:
-    // the cloud holds the previous grades and the next run sends others.
-    QStringList previousPublication()
+    // The school as published by an earlier run, with the marks of half of
+    // the students changed since: the cloud holds the previous grades, and
+    // the next run replaces those students' rows. With `everyRow`, the
+    // record of the earlier run is gone, and the next run replaces every
+    // row of the school.
+    QStringList previousPublication(bool everyRow = false)
     {
         loadSchool(dbs, students, subjects);
         open();
         publish();
         EXPECT_EQ(dialogs.shown.value(1), success);
         dbs.local(QStringLiteral("update notas set m4 = 7.25 where codcli mod 2 = 0"));
+        if (everyRow)
+            dbs.local(QStringLiteral("delete from peraluz_notas_nuvem"));
         dialogs.shown.clear();
         window->Gauge1->setProgress(0);
         return cloudGrades(dbs, school);
@@ -145,6 +153,7 @@ struct Failure {
     bool refuseNew; // the cloud stays away until restarted
     bool stall; // the line goes silent instead of being cut
     bool duringCommit; // whether the cut can reach the commit itself
+    bool everyRow = false; // the publication replaces every row, not only the changed students'
 };
 
 void PrintTo(const Failure& c, std::ostream* out)
@@ -157,7 +166,7 @@ class GradesAllOrNothingFailures : public GradesAllOrNothing, public testing::Wi
 TEST_P(GradesAllOrNothingFailures, LeaveThePreviousGradesExactlyAndSaySo)
 {
     const Failure& c = GetParam();
-    const QStringList previous = previousPublication();
+    const QStringList previous = previousPublication(c.everyRow);
     ASSERT_EQ(previous.size(), students * subjects);
     const QStringList others = dbs.cloudRows(
         QStringLiteral("select cliente from notas where not %1 order by id").arg(school));
@@ -206,16 +215,32 @@ TEST_P(GradesAllOrNothingFailures, LeaveThePreviousGradesExactlyAndSaySo)
     expectAPlainSession();
 }
 
-INSTANTIATE_TEST_SUITE_P(FaultPoints, GradesAllOrNothingFailures,
-                         testing::Values(Failure{"inTheDelete", -1, 100, true, false, false},
-                                         Failure{"inTheFirstInsert", -1, 2'000, true, false, false},
-                                         Failure{"inTheSecondInsert", -1, 300'000, true, false, false},
-                                         Failure{"inTheSecondInsertOnALineThatComesBack", -1, 300'000, false, false,
-                                                 false},
-                                         Failure{"inTheLastInsert", 2000, 100'000, true, false, false},
-                                         Failure{"afterTheLastInsert", 3000, 0, true, false, true},
-                                         Failure{"inTheCommit", 3000, 5, true, false, true},
-                                         Failure{"aLineThatGoesSilent", 1000, 0, false, true, false}),
+// Each point where only the changed students' rows go, and again where every
+// row goes.
+std::vector<Failure> faultPoints()
+{
+    const std::vector<Failure> changed{Failure{"inTheDelete", -1, 100, true, false, false},
+                                       Failure{"inTheFirstInsert", -1, 2'000, true, false, false},
+                                       Failure{"inTheSecondInsert", -1, 300'000, true, false, false},
+                                       Failure{"inTheSecondInsertOnALineThatComesBack", -1, 300'000, false, false,
+                                               false},
+                                       Failure{"inTheLastInsert", 2000, 100'000, true, false, false},
+                                       Failure{"afterTheLastInsert", 3000, 0, true, false, true},
+                                       Failure{"inTheCommit", 3000, 5, true, false, true},
+                                       Failure{"aLineThatGoesSilent", 1000, 0, false, true, false}};
+    // Kept where their texts stay put as more are added.
+    static std::deque<std::string> names;
+    std::vector<Failure> all = changed;
+    for (Failure failure : changed) {
+        names.push_back(failure.name + std::string("EveryRow"));
+        failure.name = names.back().c_str();
+        failure.everyRow = true;
+        all.push_back(failure);
+    }
+    return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(FaultPoints, GradesAllOrNothingFailures, testing::ValuesIn(faultPoints()),
                          support::CaseName());
 
 // A statement the cloud refuses: an ordinary refusal undoes that statement
@@ -239,7 +264,7 @@ TEST_P(GradesAllOrNothingRefusals, ListTheRowOrUndoTheRun)
     const Refusal& c = GetParam();
     const QStringList previous = previousPublication();
     dbs.cloudStatement(QStringLiteral("create trigger recusa before insert on notas for each row begin"
-                                      " if new.codcli = '77' and new.disciplina = 'DISCIPLINA 3' then"
+                                      " if new.codcli = '78' and new.disciplina = 'DISCIPLINA 3' then"
                                       " signal sqlstate '45000' set message_text = 'recusado', mysql_errno = %1;"
                                       " end if; end")
                            .arg(c.code));
@@ -253,10 +278,10 @@ TEST_P(GradesAllOrNothingRefusals, ListTheRowOrUndoTheRun)
         EXPECT_EQ(dialogs.shown[1], success);
         const QStringList listed = window->Memo2->toPlainText().split(QStringLiteral("\n\n \n \n"), Qt::SkipEmptyParts);
         ASSERT_EQ(listed.size(), 1) << window->Memo2->toPlainText().toStdString();
-        EXPECT_TRUE(listed[0].contains(QStringLiteral(",  codcli='77'\n"))) << listed[0].toStdString();
+        EXPECT_TRUE(listed[0].contains(QStringLiteral(",  codcli='78'\n"))) << listed[0].toStdString();
         EXPECT_EQ(schoolGrades(), students * subjects - 1);
         EXPECT_EQ(count(dbs.cloudRows(
-                      QStringLiteral("select count(*) from notas where %1 and codcli = '77'").arg(school))),
+                      QStringLiteral("select count(*) from notas where %1 and codcli = '78'").arg(school))),
                   subjects - 1);
         EXPECT_EQ(count(dbs.cloudRows(QStringLiteral("select count(*) from notas where %1 and m4 = 7.25").arg(school))),
                   students / 2 * subjects);
@@ -285,7 +310,7 @@ TEST_F(GradesAllOrNothing, ATransactionTheServerEndedHalfWayEndsTheRunWhateverIt
         QStringLiteral("create table tranca (id int primary key) engine=InnoDB; insert into tranca values (1), (2);"
                        "create table lastro (id int) engine=InnoDB"));
     dbs.cloudStatement(QStringLiteral("create trigger tranca before insert on notas for each row begin"
-                                      " if new.codcli = '77' and new.disciplina = 'DISCIPLINA 3' then"
+                                      " if new.codcli = '78' and new.disciplina = 'DISCIPLINA 3' then"
                                       " select id into @primeira from tranca where id = 1 for update;"
                                       " select id into @segunda from tranca where id = 2 for update;"
                                       " end if; end"));
@@ -380,7 +405,7 @@ TEST_P(GradesAllOrNothingHeadless, ReportsWhatTheCloudHolds)
     const QStringList previous = previousPublication();
     window.reset();
     dbs.cloudStatement(QStringLiteral("create trigger recusa before insert on notas for each row begin"
-                                      " if new.codcli = '77' and new.disciplina = 'DISCIPLINA 3' then"
+                                      " if new.codcli = '78' and new.disciplina = 'DISCIPLINA 3' then"
                                       " signal sqlstate '45000' set message_text = 'recusado', mysql_errno = %1;"
                                       " end if; end")
                            .arg(c.code));

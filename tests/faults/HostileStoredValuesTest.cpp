@@ -110,6 +110,9 @@ TEST_P(HostileInput, TheGradesCarryTheSchoolsValuesNormalised)
 
     // Once more with the plain row refused by the cloud: the statement of
     // many rows is turned down and each row goes again in one of its own.
+    // The record of the first publication is forgotten, so that every row
+    // goes again.
+    dbs.local(QStringLiteral("delete from peraluz_notas_nuvem"));
     triggered << QStringLiteral("signal sqlstate '45000' set message_text = 'recusado'");
     dbs.cloudStatement(QStringLiteral("create trigger recusa before insert on notas for each row"
                                       " begin if new.codcli = '7' then %1; end if; end")
