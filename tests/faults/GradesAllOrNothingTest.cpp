@@ -283,8 +283,9 @@ TEST_P(GradesAllOrNothingRefusals, ListTheRowOrUndoTheRun)
         EXPECT_EQ(count(dbs.cloudRows(
                       QStringLiteral("select count(*) from notas where %1 and codcli = '78'").arg(school))),
                   subjects - 1);
+        // The refused row is one of the changed students'.
         EXPECT_EQ(count(dbs.cloudRows(QStringLiteral("select count(*) from notas where %1 and m4 = 7.25").arg(school))),
-                  students / 2 * subjects);
+                  students / 2 * subjects - 1);
     }
     expectAPlainSession();
 }

@@ -144,9 +144,11 @@ void HostileInput::expectOnlyChanged(const QStringList& changing)
     std::map<QString, QString> expected = before;
     std::map<QString, QString> actual = after;
     // Every job that holds the school's lock adds its run to the program's
-    // record of runs, whatever the values.
+    // record of runs, whatever the values; the grade publication makes and
+    // writes its record of what it sent.
     QStringList mayChange = changing;
-    mayChange << localTable("peraluz_execucoes");
+    mayChange << localTable("peraluz_execucoes") << localTable("peraluz_notas_nuvem")
+              << localTable("peraluz_notas_alunos");
     for (const QString& table : mayChange) {
         expected.erase(table);
         actual.erase(table);
@@ -228,8 +230,10 @@ std::vector<Dissected> HostileInput::expectStatementsUnchanged(const QStringList
                                        QStringLiteral("ROLLBACK"),
                                        QStringLiteral("SAVEPOINT transaction_start"),
                                        QStringLiteral("RELEASE SAVEPOINT transaction_start")};
+        // The program's own tables are made where they are missing.
         const bool known = fixed.contains(statement) || (withoutBackslashEscapes() && statement == noBackslashEscapes)
-                        || triggered.contains(statement);
+                        || triggered.contains(statement)
+                        || statement.startsWith(QLatin1String("CREATE TABLE IF NOT EXISTS peraluz_"));
         if (!known) {
             EXPECT_TRUE(kind == QLatin1String("select") || kinds.contains(kind))
                 << "a statement of kind \"" << kind.toStdString() << "\": " << shown;
