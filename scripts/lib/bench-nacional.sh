@@ -29,7 +29,7 @@
 #
 # Needs, from scripts/bench: sql, copy, relay_start, relay_stop, $generator,
 # $program, $PMDB_DIR and the PERALUZ_TEST_DB_* variables of the school's
-# server; from bench-schools.sh, _bench_school_folder.
+# server; from bench-schools.sh, _bench_school_folder and _bench_minus.
 # shellcheck disable=SC2154 # generator, program, relay_*: scripts/bench's
 
 # The cloud's server: its directory, pid, port, password and client options.
@@ -103,6 +103,17 @@ _nacional_measure_overhead() {
     read -r r1 s1 w1 <<<"$(_nacional_counters)"
     read -r r2 s2 w2 <<<"$(_nacional_counters)"
     _nacional_overhead="$((r2 - r1)) $((s2 - s1)) $((w2 - w1))"
+}
+
+# Processor time, in seconds, of the cloud's server so far ("-" when
+# unknown): less swayed than the run's time by whatever else the machine
+# runs.
+_nacional_cpu() {
+    if [[ ! -r /proc/$_nacional_pid/stat ]]; then
+        echo -
+        return
+    fi
+    awk -v t="$(getconf CLK_TCK)" '{ sub(/^.*\) /, ""); printf "%.2f", ($12 + $13) / t }' "/proc/$_nacional_pid/stat"
 }
 
 # A table of the school's database exists.
@@ -181,14 +192,16 @@ _nacional_kb() {
 # prints the row of scenario $2 of size $3.
 _nacional_run() {
     local db=$1 scenario=$2 size=$3 folder=$PMDB_DIR/nacional code=0 start seconds
-    local r1 s1 w1 r2 s2 w2 ro so wo held
+    local r1 s1 w1 r2 s2 w2 ro so wo held cpu
     relay_start 0 0 "$_nacional_port"
     _bench_school_folder "$folder" escola "$db" "$relay_port" peraluz_admin "$_nacional_password"
     read -r r1 s1 w1 <<<"$(_nacional_counters)"
+    cpu=$(_nacional_cpu)
     start=$(date +%s.%N)
     PERALUZ_CONFIG=$folder/peraluz.ini XDG_DATA_HOME=$folder/dados \
         "$program" --ciclo >"$folder/saida.txt" 2>&1 || code=$?
     seconds=$(printf '%.2f' "$(echo "$(date +%s.%N) - $start" | bc)")
+    cpu=$(_bench_minus "$(_nacional_cpu)" "$cpu")
     read -r r2 s2 w2 <<<"$(_nacional_counters)"
     relay_stop
     read -r ro so wo <<<"$_nacional_overhead"
@@ -198,13 +211,13 @@ _nacional_run() {
         tail -n 5 "$folder/saida.txt" >&2
         seconds="falhou"
     fi
-    _nacional_row "$size" "$scenario" "$seconds" $((r2 - r1 - ro)) $((s2 - s1 - so)) $((w2 - w1 - wo)) \
+    _nacional_row "$size" "$scenario" "$seconds" "$cpu" $((r2 - r1 - ro)) $((s2 - s1 - so)) $((w2 - w1 - wo)) \
         "$(_nacional_kb "$relay_up")" "$(_nacional_kb "$relay_down")" "$held"
-    _nacional_results["$size $scenario"]="$seconds $((r2 - r1 - ro)) ${relay_up:-0} ${relay_down:-0}"
+    _nacional_results["$size $scenario"]="$seconds $((r2 - r1 - ro)) ${relay_up:-0} ${relay_down:-0} $cpu"
 }
 
 # What each scenario measured, by "size scenario": seconds, rows read, bytes
-# sent and received.
+# sent and received, the cloud's processor seconds.
 declare -A _nacional_results
 
 # The IMEIs the school's run filled in. None of the simulated devices is a
@@ -231,11 +244,11 @@ _nacional_width() {
     echo $(($1 + bytes - ${#2}))
 }
 
-# size scenario seconds read scanned written kb_up kb_down held
+# size scenario seconds cpu read scanned written kb_up kb_down held
 _nacional_row() {
     local w
     w=$(_nacional_width 18 "$2")
-    printf "%8s  %-${w}s| %9s | %11s %11s | %9s | %9s %9s | %s\n" "$@"
+    printf "%8s  %-${w}s| %9s %9s | %11s %11s | %9s | %9s %9s | %s\n" "$@"
 }
 
 # size scenario: the row of a scenario the program has no way to force.
@@ -243,7 +256,7 @@ _nacional_skip() {
     local w
     w=$(_nacional_width 18 "$2")
     # Each dash takes three bytes and one column.
-    printf "%8s  %-${w}s| %11s | %13s %13s | %11s | %11s %11s | %s\n" "$1" "$2" — — — — — — —
+    printf "%8s  %-${w}s| %11s %11s | %13s %13s | %11s | %11s %11s | %s\n" "$1" "$2" — — — — — — — —
 }
 
 bench_nacional() {
@@ -275,10 +288,11 @@ bench_nacional() {
     printf 'mais escolas, cada uma com 2.000 notas e 500 aparelhos. Nuvem num servidor só dela; lidas: linhas que\n'
     printf 'a nuvem leu (Handler_read_%%), das quais varridas: lidas percorrendo uma tabela inteira\n'
     printf '(Handler_read_rnd_next); gravadas: Handler_write + Handler_update + Handler_delete; KB enviados à nuvem\n'
-    printf 'e recebidos dela; notas: as da escola na nuvem depois da execução. "—": cenário que o programa não tem.\n'
-    printf '\n%8s  %-19s| %9s | %11s %11s | %9s | %9s %9s | %s\n' escolas cenário "tempo (s)" lidas varridas \
+    printf 'e recebidos dela; notas: as da escola na nuvem depois da execução; CPU nuvem: segundos de processador\n'
+    printf 'do servidor da nuvem durante a execução. "—": cenário que o programa não tem como forçar.\n'
+    printf '\n%8s  %-19s| %9s %9s | %11s %11s | %9s | %9s %9s | %s\n' escolas cenário "tempo (s)" "CPU nuvem" lidas varridas \
         gravadas "KB env" "KB rec" notas
-    printf '%s\n' "---------------------------------------------------------------------------------------------------------"
+    printf '%s\n' "-------------------------------------------------------------------------------------------------------------------"
     for size in "${sizes[@]}"; do
         echo "scripts/bench: loading a cloud of $size simulated schools..." >&2
         start=$(date +%s.%N)
@@ -345,7 +359,8 @@ bench_nacional() {
         [[ -n ${_nacional_results["0 $scenario"]:-} && -n ${_nacional_results["$largest $scenario"]:-} ]] || continue
         read -r -a a <<<"${_nacional_results["0 $scenario"]}"
         read -r -a b <<<"${_nacional_results["$largest $scenario"]}"
-        printf '  %s: lidas %s; KB recebidos %s; tempo %s\n' "$scenario" "$(_nacional_growth "${a[1]}" "${b[1]}")" \
-            "$(_nacional_growth $((a[3] / 1024)) $((b[3] / 1024)))" "$(_nacional_growth "${a[0]}" "${b[0]}" " s")"
+        printf '  %s: lidas %s; KB recebidos %s; tempo %s; CPU nuvem %s\n' "$scenario" \
+            "$(_nacional_growth "${a[1]}" "${b[1]}")" "$(_nacional_growth $((a[3] / 1024)) $((b[3] / 1024)))" \
+            "$(_nacional_growth "${a[0]}" "${b[0]}" " s")" "$(_nacional_growth "${a[4]}" "${b[4]}" " s")"
     done
 }
