@@ -8,16 +8,17 @@
 # rows only, then ${PERALUZ_BENCH_NACIONAL:-100 1000} simulated schools more,
 # each with 2,000 rows in `notas` (under a CNPJ of its own) and 500 devices
 # in `cadaparelho`. The simulated rows are made by the cloud server itself
-# (INSERT ... SELECT from the sequence engine), which takes a minute or so
-# for the thousand.
+# (INSERT ... SELECT from the sequence engine), which takes 20 to 30 s for
+# the thousand on a machine of two cores.
 #
 # The cloud is a server of its own, apart from the one holding the school's
 # database, so that its counters count only cloud work: rows read (the
 # Handler_read_% counters; Handler_read_rnd_next alone: rows read by
 # scanning a whole table), rows written (Handler_write + Handler_update +
 # Handler_delete), taken from SHOW GLOBAL STATUS around each run, less what
-# taking them costs. The bytes are those a relay without delay carried
-# between the program and the cloud.
+# taking them costs; and the cloud server's processor time, which the
+# machine's other work sways less than the run's time. The bytes are those a
+# relay without delay carried between the program and the cloud.
 #
 # Each size of cloud gets a fresh copy of the school and the scenarios in
 # turn: the first run (no state kept by the program), the next hour with
@@ -136,9 +137,8 @@ _nacional_cloud_load() {
     # School s (0-based) has the 2,000 rows n = 2000 s ... 2000 s + 1999:
     # 134 students with 15 subjects each (the last with 10), in nine years
     # of three classes. Its CNPJ is "8" and its number in seven digits,
-    # then "000100": none of them can be a generated school's, whose check
-    # digits are never "00" after "0001"... except by chance, which the
-    # caller checks.
+    # then "000100"; the caller checks that the measured school's is not
+    # among them.
     _nacional_sql "$db" <<EOF
 INSERT INTO notas (fantasia, cnpj, imeiPai, imeiMae, imeiResponsavel, codcli, cliente, disciplina, m1, m2, m3, m4,
                    media, recuperacao, premio, situacao, turma, turno, codperiodo, DtDigBimestre1, DtDigBimestre2,
