@@ -77,10 +77,20 @@ void Publicacao::executar(const QString& ano)
             "O CNPJ da escola (cadastro da empresa) não tem dígitos além de zeros: as notas não foram enviadas."));
     }
 
-    const db::ConnectionSettings& destino = nuvem_.settings();
-    registro_.emplace(local_, QStringLiteral("%1:%2/%3").arg(destino.server).arg(destino.port).arg(destino.database),
-                      cnpj);
-    publicada_ = registro_->ler();
+    // The cloud as its server names itself (host name, port, server id),
+    // which a relay or another address for the same server does not change.
+    QString nuvem;
+    try {
+        nuvem = nuvem_.schema().session().server + QLatin1Char('/') + nuvem_.settings().database;
+    } catch (const db::Error&) {
+        // Told where the publication first needs the cloud.
+    }
+    registro_.reset();
+    publicada_.reset();
+    if (!nuvem.isEmpty()) {
+        registro_.emplace(local_, nuvem, cnpj);
+        publicada_ = registro_->ler();
+    }
 
     // On a cluster of several primaries (Galera) the transaction can meet a
     // change another node committed first to the same rows: the cluster
@@ -222,7 +232,8 @@ void Publicacao::substituir(const QString& cnpj)
             jaAtualizadas();
             return;
         }
-        registro_->esquecer();
+        if (registro_)
+            registro_->esquecer();
         publicar(cnpj);
         resultado_.alunos = static_cast<std::size_t>(atuais_.size());
         // What the cloud now holds, for the next publication to compare:
