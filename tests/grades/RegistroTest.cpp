@@ -5,6 +5,7 @@
 #include "AndamentoGravado.h"
 #include "TestDatabases.h"
 #include "TestPrinting.h"
+#include "relay/TcpProxy.h"
 
 #include "db/Connection.h"
 #include "grades/Publicacao.h"
@@ -257,6 +258,23 @@ TEST_F(Registro, AUserWithoutRightsOnTheRecordSendsEverythingEveryHour)
         EXPECT_FALSE(resultado.atualizadas);
     }
     EXPECT_EQ(dbs.localRows(QStringLiteral("show tables like 'peraluz_notas%'")), QStringList());
+}
+
+// The same cloud reached at another address (a relay, another name for its
+// machine) is still the cloud the record tells of; another cloud is not.
+TEST_F(Registro, TheRecordFollowsTheCloudNotItsAddress)
+{
+    publicar(nuvem);
+    support::TcpProxy relay(nuvem.settings().server.toStdString(), static_cast<unsigned short>(nuvem.settings().port));
+    db::Connection outroCaminho;
+    outroCaminho.settings() = nuvem.settings();
+    outroCaminho.settings().port = relay.port();
+    outroCaminho.connect();
+    EXPECT_TRUE(publicar(outroCaminho).atualizadas);
+
+    // The copy holds the school's rows as they are, but no record of them.
+    publicarTudoNaCopia();
+    EXPECT_FALSE(publicar(copia).atualizadas);
 }
 
 } // namespace
