@@ -1,0 +1,290 @@
+// The run without a window reads the cloud's device list whole once a day
+// and, in between, this school's devices and the new ones: its slots are
+// those the whole list gives, and with no new device it hears almost
+// nothing from the cloud.
+
+#include "AndamentoGravado.h"
+#include "TestDatabases.h"
+#include "TestPrinting.h"
+
+#include "db/Connection.h"
+#include "db/Query.h"
+#include "devices/Aparelhos.h"
+#include "devices/Aplicacao.h"
+#include "devices/Sincronia.h"
+#include "jobs/TabelasDoPrograma.h"
+#include "jobs/Trava.h"
+
+#include <gtest/gtest.h>
+
+#include <QDate>
+
+#include <cstdint>
+#include <memory>
+
+namespace {
+
+using devices::Leitura;
+
+// Devices of other schools: eight-digit phone keys that no phone here ends with.
+const QString outrasEscolas = QStringLiteral(
+    "insert into cadaparelho (imei, tel, responsavel)"
+    " select concat('99', seq), concat('(11) 7', lpad(seq, 7, '0')), concat('OUTRO ', seq % 97) from seq_1_to_%1");
+
+class SincroniaTest : public testing::Test {
+protected:
+    SincroniaTest()
+    {
+        const QString escola =
+            QStringLiteral("insert into cadturmas values (1, '1º ANO A', 'MATUTINO', %1);"
+                           "insert into cadcliente (codcli, cliente, telpai, telmae, resp_celular) values"
+                           " (1, 'ANA', '98765-4321', NULL, NULL), (2, 'BIA', '98765-4321', '3222-0000', NULL),"
+                           " (3, 'CAIO', NULL, NULL, '91234-5678'), (4, 'DANI', '5555-0001', '5555-0002', NULL);"
+                           "insert into cadmatricula (codcli, periodoletivo, codturma) values (1, %1, 1), (2, %1, 1),"
+                           " (3, %1, 1), (4, %1, 1)")
+                .arg(QDate::currentDate().year());
+        for (support::TestDatabases* copia : {&dbs, &twin}) {
+            copia->local(escola);
+            copia->cloud(outrasEscolas.arg(3000));
+        }
+        // Each name once among this school's devices: the order of equal
+        // names is the server's own (see EqualNames).
+        nasDuas(QStringLiteral("insert into cadaparelho (imei, tel, responsavel) values"
+                               " ('351', '91 98765-4321', 'ANA'), ('352', '(91) 3222-0000', 'BIA'),"
+                               " ('353', '91234-5678', 'CAIO'), ('354', '91234-5678', 'CAIO NOVO'),"
+                               " ('', '5555-0001', 'DANI')"));
+        nasDuas(outrasEscolas.arg(50));
+        local.settings() = dbs.localSettings();
+        local.connect();
+        jobs::prepararTabelas(local);
+    }
+
+    void nasDuas(const QString& sql)
+    {
+        dbs.cloud(sql);
+        twin.cloud(sql);
+    }
+    static QStringList vagas(support::TestDatabases& copia)
+    {
+        return copia.localRows(
+            QStringLiteral("select codcli, IMEIPai, IMEIMae, IMEIResponsavel from cadcliente order by codcli"));
+    }
+    // The run under test, on a session of its own as each hourly run has.
+    // `recebidos`: the bytes the cloud sent that session.
+    devices::ResultadoDaSincronia sincronizar(std::uint64_t* recebidos = nullptr)
+    {
+        db::Connection nuvem;
+        nuvem.settings() = dbs.cloudSettings();
+        nuvem.connect();
+        const devices::ResultadoDaSincronia resultado =
+            devices::Sincronia(local, nuvem, ano(), andamento, jobs::semConcorrencia()).executar();
+        if (recebidos) {
+            const db::ResultSet status = nuvem.query(QStringLiteral("show session status like 'Bytes_sent'"));
+            *recebidos = status.value(0, 1)->toByteArray().toULongLong();
+        }
+        return resultado;
+    }
+    // Today's way on the twin: every device of the whole list.
+    void listaInteira()
+    {
+        db::Connection outroLocal;
+        db::Connection outraNuvem;
+        outroLocal.settings() = twin.localSettings();
+        outraNuvem.settings() = twin.cloudSettings();
+        db::Query lista(QStringLiteral("qryLista"), outraNuvem);
+        lista.setSql(devices::sqlPesquisa(QString()));
+        lista.open();
+        support::AndamentoGravado semJanela;
+        devices::Aplicacao(outroLocal, ano(), semJanela, jobs::semConcorrencia()).aplicarLista(lista);
+    }
+    static QString ano() { return QString::number(QDate::currentDate().year()); }
+    void vencerLeituraCompleta()
+    {
+        dbs.local(QStringLiteral("update peraluz_aparelhos_nuvem set completa_em = completa_em - interval 2 day"));
+    }
+
+    support::TestDatabases dbs;
+    support::TestDatabases twin;
+    db::Connection local;
+    support::AndamentoGravado andamento;
+};
+
+// Hour after hour, devices arrive, one of this school's is edited and one
+// is deleted: each run leaves the slots the whole list leaves.
+TEST_F(SincroniaTest, EachRunLeavesTheSlotsOfTheWholeList)
+{
+    struct Hora {
+        const char* mudanca; // in both clouds, before the runs
+        Leitura leitura;
+    };
+    const Hora horas[] = {
+        {"", Leitura::Completa},
+        {"", Leitura::Parcial},
+        {"", Leitura::Lembrada},
+        // New devices, for this school and for others.
+        {"insert into cadaparelho (imei, tel, responsavel) values ('361', '3222-0000', 'BIANCA'),"
+         " ('362', '70000001', 'ZECA')",
+         Leitura::Parcial},
+        // One of this school's devices gets another IMEI, another its
+        // name, and the order of equal names changes.
+        {"update cadaparelho set imei = '371' where imei = '351'", Leitura::Parcial},
+        {"update cadaparelho set responsavel = 'CAI' where imei = '354'", Leitura::Parcial},
+        // A device of this school without IMEI gets one.
+        {"update cadaparelho set imei = '381' where tel = '5555-0001'", Leitura::Parcial},
+        // A device of this school deleted: its slot keeps the IMEI, as the
+        // whole list leaves it.
+        {"delete from cadaparelho where imei = '361'", Leitura::Parcial},
+        {"", Leitura::Lembrada},
+    };
+    for (const Hora& hora : horas) {
+        SCOPED_TRACE(hora.mudanca);
+        if (*hora.mudanca != '\0')
+            nasDuas(QString::fromUtf8(hora.mudanca));
+        EXPECT_EQ(sincronizar().leitura, hora.leitura);
+        listaInteira();
+        ASSERT_EQ(vagas(dbs), vagas(twin));
+    }
+    // The changes reached the slots.
+    EXPECT_EQ(vagas(dbs).value(0), QStringLiteral("1|371|NULL|NULL"));
+    EXPECT_EQ(vagas(dbs).value(3), QStringLiteral("4|381|NULL|NULL"));
+}
+
+// A device read before that comes to match this school's phones waits for
+// the next full reading, which leaves the whole list's slots.
+TEST_F(SincroniaTest, ADeviceEditedToMatchWaitsForTheDailyFullReading)
+{
+    EXPECT_EQ(sincronizar().leitura, Leitura::Completa);
+    nasDuas(QStringLiteral("update cadaparelho set tel = '5555-0002' where imei = '991'"
+                           " order by codaparelho limit 1"));
+    EXPECT_EQ(sincronizar().leitura, Leitura::Parcial);
+    listaInteira();
+    EXPECT_EQ(vagas(dbs).value(3), QStringLiteral("4|NULL|NULL|NULL"));
+    EXPECT_EQ(vagas(twin).value(3), QStringLiteral("4|NULL|991|NULL"));
+
+    vencerLeituraCompleta();
+    EXPECT_EQ(sincronizar().leitura, Leitura::Completa);
+    EXPECT_EQ(vagas(dbs), vagas(twin));
+}
+
+// What the cloud sends: the whole list on the first run, the rows of this
+// school and the margin on the next, and one line when nothing changed.
+TEST_F(SincroniaTest, WithNoNewDeviceTheCloudSendsOneLine)
+{
+    std::uint64_t completa = 0;
+    std::uint64_t parcial = 0;
+    std::uint64_t lembrada = 0;
+    EXPECT_EQ(sincronizar(&completa).leitura, Leitura::Completa);
+    EXPECT_EQ(sincronizar(&parcial).leitura, Leitura::Parcial);
+    EXPECT_EQ(sincronizar(&lembrada).leitura, Leitura::Lembrada);
+    EXPECT_GT(completa, 3050u * 20);
+    // The margin: a thousand rows at most, besides this school's.
+    EXPECT_LT(parcial, completa / 2);
+    EXPECT_LT(lembrada, 10'000u);
+    listaInteira();
+    EXPECT_EQ(vagas(dbs), vagas(twin));
+}
+
+// What forces a full reading again: a day since the last, no memory, a
+// table emptied under the keys seen, another cloud.
+struct Forcada {
+    const char* nome;
+    const char* local;
+    const char* nuvem;
+};
+
+void PrintTo(const Forcada& c, std::ostream* out)
+{
+    *out << c.nome;
+}
+
+class ForcaLeituraCompleta : public SincroniaTest, public testing::WithParamInterface<Forcada> {};
+
+TEST_P(ForcaLeituraCompleta, ReadsTheWholeListAgain)
+{
+    EXPECT_EQ(sincronizar().leitura, Leitura::Completa);
+    EXPECT_EQ(sincronizar().leitura, Leitura::Parcial);
+    listaInteira();
+    if (*GetParam().local != '\0')
+        dbs.local(QString::fromUtf8(GetParam().local));
+    if (*GetParam().nuvem != '\0')
+        nasDuas(QString::fromUtf8(GetParam().nuvem));
+    EXPECT_EQ(sincronizar().leitura, Leitura::Completa);
+    listaInteira();
+    EXPECT_EQ(vagas(dbs), vagas(twin));
+    EXPECT_NE(sincronizar().leitura, Leitura::Completa);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sincronia, ForcaLeituraCompleta,
+    testing::Values(
+        Forcada{"aDayLater", "update peraluz_aparelhos_nuvem set completa_em = completa_em - interval 2 day", ""},
+        Forcada{"firstRun", "delete from peraluz_aparelhos_nuvem", ""},
+        Forcada{"clockBack", "update peraluz_aparelhos_nuvem set completa_em = completa_em + interval 2 day", ""},
+        Forcada{"anotherCloud", "update peraluz_aparelhos_nuvem set nuvem = 'outra'", ""},
+        Forcada{"tableRecreated", "",
+                "delete from cadaparelho; alter table cadaparelho auto_increment = 1;"
+                "insert into cadaparelho (imei, tel, responsavel) values ('391', '98765-4321', 'NOVO')"}),
+    [](const testing::TestParamInfo<Forcada>& caso) { return std::string(caso.param.nome); });
+
+// A run stopped or refused after writing the slots and before writing what
+// it read, with the program's tables transactional or not: the next run
+// still leaves the whole list's slots.
+class StoppedBeforeItsMemory : public SincroniaTest, public testing::WithParamInterface<const char*> {};
+
+TEST_P(StoppedBeforeItsMemory, TheNextRunIsRight)
+{
+    dbs.local(QStringLiteral("alter table peraluz_aparelhos_nuvem engine = %1;"
+                             "alter table peraluz_aparelhos_vistos engine = %1")
+                  .arg(QLatin1String(GetParam())));
+    EXPECT_EQ(sincronizar().leitura, Leitura::Completa);
+    nasDuas(QStringLiteral("insert into cadaparelho (imei, tel, responsavel) values ('401', '3222-0000', 'BIANCA')"));
+
+    // Refused while it writes what it read.
+    dbs.local(QStringLiteral("create trigger recusa before insert on peraluz_aparelhos_vistos for each row"
+                             " signal sqlstate '45000' set message_text = 'recusado'"));
+    EXPECT_THROW(sincronizar(), db::Error);
+    listaInteira();
+    EXPECT_EQ(vagas(dbs), vagas(twin));
+    dbs.local(QStringLiteral("drop trigger recusa"));
+    nasDuas(QStringLiteral("update cadaparelho set imei = '402' where imei = '401'"));
+    EXPECT_NE(sincronizar().leitura, Leitura::Lembrada);
+    listaInteira();
+    EXPECT_EQ(vagas(dbs), vagas(twin));
+
+    // Stopped between the slots and its memory (the last pause of the job).
+    nasDuas(QStringLiteral("update cadaparelho set imei = '403' where imei = '402'"));
+    andamento.eventosVistos = 0;
+    andamento.abortarNoEvento = -1;
+    EXPECT_NE(sincronizar().leitura, Leitura::Completa);
+    const int pausas = andamento.eventosVistos;
+    nasDuas(QStringLiteral("update cadaparelho set imei = '404' where imei = '403'"));
+    andamento.eventosVistos = 0;
+    andamento.abortarNoEvento = pausas;
+    EXPECT_THROW(sincronizar(), SilentAbort);
+    listaInteira();
+    EXPECT_EQ(vagas(dbs), vagas(twin));
+    andamento.abortarNoEvento = -1;
+    nasDuas(QStringLiteral("update cadaparelho set imei = '405' where imei = '404'"));
+    EXPECT_NE(sincronizar().leitura, Leitura::Lembrada);
+    listaInteira();
+    EXPECT_EQ(vagas(dbs), vagas(twin));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sincronia, StoppedBeforeItsMemory, testing::Values("InnoDB", "MyISAM"));
+
+// A cloud whose device table has no auto-increment key: nothing tells a new
+// device, and every run reads the whole list.
+TEST_F(SincroniaTest, WithoutAKeyEveryRunReadsTheWholeList)
+{
+    nasDuas(QStringLiteral("alter table cadaparelho modify codaparelho int not null, drop primary key"));
+    for (int hora = 0; hora < 2; ++hora) {
+        nasDuas(QStringLiteral("insert into cadaparelho (codaparelho, imei, tel, responsavel)"
+                               " values (0, '41%1', '3222-0000', 'BIA %1')")
+                    .arg(hora));
+        EXPECT_EQ(sincronizar().leitura, Leitura::SemChave);
+        listaInteira();
+        EXPECT_EQ(vagas(dbs), vagas(twin));
+    }
+}
+
+} // namespace
