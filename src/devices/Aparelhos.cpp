@@ -48,6 +48,18 @@ QStringList sqlResumoDoConjunto(const QString& chave, const QStringList& conheci
             condicao(coluna, conhecidas, limite)};
 }
 
+QStringList sqlPorFinais(const QStringList& finais)
+{
+    QStringList entre;
+    for (const QString& final : finais)
+        entre << QLatin1Char('\'') + final + QLatin1Char('\'');
+    if (entre.isEmpty())
+        entre << QStringLiteral("NULL");
+    return {QStringLiteral("select * from cadaparelho"),
+            QStringLiteral(" where %1 in (%2)").arg(colunaDaChaveDeTelefone, entre.join(QLatin1Char(','))),
+            QStringLiteral("order by responsavel")};
+}
+
 QString slot(Responsavel responsavel)
 {
     switch (responsavel) {

@@ -24,6 +24,12 @@ QStringList sqlConjunto(const QString& chave, const QStringList& conhecidas, qin
 // the rows are the same, in the same order.
 QStringList sqlResumoDoConjunto(const QString& chave, const QStringList& conhecidas, qint64 limite);
 
+// The devices whose phone key is one of `finais` (digits only, escaped
+// already), through the column that packaging/cloud/indices.sql adds, in
+// the list's order.
+QStringList sqlPorFinais(const QStringList& finais);
+inline const QString colunaDaChaveDeTelefone = QStringLiteral("peraluz_chave_telefone");
+
 // The name of the fingerprint column of sqlConjunto().
 inline const QString colunaDoResumo = QStringLiteral("peraluz_resumo");
 

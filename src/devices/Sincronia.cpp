@@ -9,6 +9,8 @@
 #include "jobs/TabelasDoPrograma.h"
 #include "jobs/Trava.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <utility>
 
@@ -108,11 +110,13 @@ Sincronia::Lido Sincronia::ler(const QStringList& sql, const QString& chave, boo
     const QString pergunta = QStringLiteral("pela chave dos aparelhos (%1)").arg(chave);
     const std::size_t imei = lista.indexOf(QStringLiteral("imei"));
     const std::size_t tel = lista.indexOf(QStringLiteral("tel"));
-    const std::size_t codigo = lista.indexOf(chave);
+    const std::size_t codigo = chave.isEmpty() ? 0 : lista.indexOf(chave);
     const std::size_t resumo = comResumo ? lista.indexOf(colunaDoResumo) : 0;
     Lido lido;
     for (std::size_t row = 0; row < lista.recordCount(); ++row) {
         lido.aparelhos.push_back({lista.text(row, imei), lista.text(row, tel)});
+        if (chave.isEmpty())
+            continue;
         const db::Cell valor = lista.value(row, codigo);
         lido.chaves.push_back(inteiro(valor ? std::optional<QByteArrayView>(*valor) : std::nullopt, pergunta));
         if (comResumo) {
@@ -123,8 +127,53 @@ Sincronia::Lido Sincronia::ler(const QStringList& sql, const QString& chave, boo
     return lido;
 }
 
+bool Sincronia::temChaveDeTelefone()
+{
+    const db::ResultSet coluna = nuvem_.query(
+        QStringLiteral("SELECT COUNT(*) FROM information_schema.columns"
+                       " WHERE table_schema = '%1' AND table_name = '%2' AND column_name = '%3'")
+            .arg(nuvem_.escape(nuvem_.settings().database), tabela, colunaDaChaveDeTelefone));
+    return coluna.value(0, 0).value_or(QByteArrayView()) != QByteArrayView("0");
+}
+
+QStringList Sincronia::finaisDosTelefones()
+{
+    const db::ResultSet alunos = local_.query(sqlAlunosComTelefones(ano_).join(QLatin1Char('\n')));
+    QStringList colunas;
+    for (const Responsavel responsavel : responsaveis)
+        colunas << colunasDeTelefone(responsavel);
+    QSet<QString> finais;
+    for (std::size_t linha = 0; linha < alunos.rowCount(); ++linha) {
+        // The phone columns follow the code and the three slots.
+        for (std::size_t coluna = 4; coluna < 4 + static_cast<std::size_t>(colunas.size()); ++coluna) {
+            const auto valor = alunos.value(linha, coluna);
+            if (!valor)
+                continue;
+            QString telefone = QString::fromUtf8(valor->toByteArray());
+            telefone.remove(QLatin1Char('-'));
+            // A phone key holds digits only: an ending with anything else
+            // meets no device.
+            for (qsizetype tamanho = 1; tamanho <= std::min<qsizetype>(8, telefone.size()); ++tamanho) {
+                const QString final = telefone.right(tamanho);
+                if (final.front() < QLatin1Char('0') || final.front() > QLatin1Char('9'))
+                    break;
+                finais.insert(final);
+            }
+        }
+    }
+    QStringList lista(finais.cbegin(), finais.cend());
+    lista.sort();
+    return lista;
+}
+
 ResultadoDaSincronia Sincronia::executar()
 {
+    if (temChaveDeTelefone()) {
+        const Lido lido = ler(sqlPorFinais(finaisDosTelefones()), QString(), false);
+        Aplicacao aplicacao(local_, ano_, andamento_, vez_);
+        aplicacao.aplicarAparelhos(lido.aparelhos);
+        return {Leitura::PorIndice, lido.aparelhos.size(), aplicacao.gravadas()};
+    }
     const QString chave = chaveDaNuvem();
     if (chave.isEmpty()) {
         // Nothing to tell a new device by: the whole list, as the window reads it.

@@ -14,6 +14,11 @@
 // asks for a fingerprint of those rows, and when that is what it was, the
 // devices remembered are applied again without reading them.
 //
+// When the cloud's administrator has given the table the phone key column
+// (packaging/cloud/indices.sql), each run asks for exactly the devices whose
+// phone key is one of the endings of this school's phones, and nothing is
+// remembered.
+//
 // What waits for the next full reading: a device read before that did not
 // match then and matches now, because its phone was edited in the cloud or
 // a student's phone or enrolment changed at the school.
@@ -45,6 +50,7 @@ enum class Leitura {
     Parcial, // the remembered devices and the new ones, read again
     Lembrada, // the fingerprint was unchanged: the remembered devices applied
     SemChave, // the cloud's table has no auto-increment key: the whole list, every time
+    PorIndice, // the cloud has the phone key column: the devices of this school's phones, every time
 };
 
 struct ResultadoDaSincronia {
@@ -92,6 +98,8 @@ private:
     };
 
     QString chaveDaNuvem();
+    bool temChaveDeTelefone();
+    QStringList finaisDosTelefones();
     QString identidade(const QString& chave) const;
     std::optional<Memoria> lembrar(const QString& nuvem);
     Lido ler(const QStringList& sql, const QString& chave, bool comResumo);

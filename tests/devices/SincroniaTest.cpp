@@ -3,111 +3,13 @@
 // those the whole list gives, and with no new device it hears almost
 // nothing from the cloud.
 
-#include "AndamentoGravado.h"
-#include "TestDatabases.h"
+#include "SincroniaFixture.h"
 #include "TestPrinting.h"
-
-#include "db/Connection.h"
-#include "db/Query.h"
-#include "devices/Aparelhos.h"
-#include "devices/Aplicacao.h"
-#include "devices/Sincronia.h"
-#include "jobs/TabelasDoPrograma.h"
-#include "jobs/Trava.h"
-
-#include <gtest/gtest.h>
-
-#include <QDate>
-
-#include <cstdint>
-#include <memory>
 
 namespace {
 
 using devices::Leitura;
-
-// Devices of other schools: eight-digit phone keys that no phone here ends with.
-const QString outrasEscolas = QStringLiteral(
-    "insert into cadaparelho (imei, tel, responsavel)"
-    " select concat('99', seq), concat('(11) 7', lpad(seq, 7, '0')), concat('OUTRO ', seq % 97) from seq_1_to_%1");
-
-class SincroniaTest : public testing::Test {
-protected:
-    SincroniaTest()
-    {
-        const QString escola =
-            QStringLiteral("insert into cadturmas values (1, '1º ANO A', 'MATUTINO', %1);"
-                           "insert into cadcliente (codcli, cliente, telpai, telmae, resp_celular) values"
-                           " (1, 'ANA', '98765-4321', NULL, NULL), (2, 'BIA', '98765-4321', '3222-0000', NULL),"
-                           " (3, 'CAIO', NULL, NULL, '91234-5678'), (4, 'DANI', '5555-0001', '5555-0002', NULL);"
-                           "insert into cadmatricula (codcli, periodoletivo, codturma) values (1, %1, 1), (2, %1, 1),"
-                           " (3, %1, 1), (4, %1, 1)")
-                .arg(QDate::currentDate().year());
-        for (support::TestDatabases* copia : {&dbs, &twin}) {
-            copia->local(escola);
-            copia->cloud(outrasEscolas.arg(3000));
-        }
-        // Each name once among this school's devices: the order of equal
-        // names is the server's own (see EqualNames).
-        nasDuas(QStringLiteral("insert into cadaparelho (imei, tel, responsavel) values"
-                               " ('351', '91 98765-4321', 'ANA'), ('352', '(91) 3222-0000', 'BIA'),"
-                               " ('353', '91234-5678', 'CAIO'), ('354', '91234-5678', 'CAIO NOVO'),"
-                               " ('', '5555-0001', 'DANI')"));
-        nasDuas(outrasEscolas.arg(50));
-        local.settings() = dbs.localSettings();
-        local.connect();
-        jobs::prepararTabelas(local);
-    }
-
-    void nasDuas(const QString& sql)
-    {
-        dbs.cloud(sql);
-        twin.cloud(sql);
-    }
-    static QStringList vagas(support::TestDatabases& copia)
-    {
-        return copia.localRows(
-            QStringLiteral("select codcli, IMEIPai, IMEIMae, IMEIResponsavel from cadcliente order by codcli"));
-    }
-    // The run under test, on a session of its own as each hourly run has.
-    // `recebidos`: the bytes the cloud sent that session.
-    devices::ResultadoDaSincronia sincronizar(std::uint64_t* recebidos = nullptr)
-    {
-        db::Connection nuvem;
-        nuvem.settings() = dbs.cloudSettings();
-        nuvem.connect();
-        const devices::ResultadoDaSincronia resultado =
-            devices::Sincronia(local, nuvem, ano(), andamento, jobs::semConcorrencia()).executar();
-        if (recebidos) {
-            const db::ResultSet status = nuvem.query(QStringLiteral("show session status like 'Bytes_sent'"));
-            *recebidos = status.value(0, 1)->toByteArray().toULongLong();
-        }
-        return resultado;
-    }
-    // Today's way on the twin: every device of the whole list.
-    void listaInteira()
-    {
-        db::Connection outroLocal;
-        db::Connection outraNuvem;
-        outroLocal.settings() = twin.localSettings();
-        outraNuvem.settings() = twin.cloudSettings();
-        db::Query lista(QStringLiteral("qryLista"), outraNuvem);
-        lista.setSql(devices::sqlPesquisa(QString()));
-        lista.open();
-        support::AndamentoGravado semJanela;
-        devices::Aplicacao(outroLocal, ano(), semJanela, jobs::semConcorrencia()).aplicarLista(lista);
-    }
-    static QString ano() { return QString::number(QDate::currentDate().year()); }
-    void vencerLeituraCompleta()
-    {
-        dbs.local(QStringLiteral("update peraluz_aparelhos_nuvem set completa_em = completa_em - interval 2 day"));
-    }
-
-    support::TestDatabases dbs;
-    support::TestDatabases twin;
-    db::Connection local;
-    support::AndamentoGravado andamento;
-};
+using sincronia::SincroniaTest;
 
 // Hour after hour, devices arrive, one of this school's is edited and one
 // is deleted: each run leaves the slots the whole list leaves.
@@ -164,6 +66,23 @@ TEST_F(SincroniaTest, ADeviceEditedToMatchWaitsForTheDailyFullReading)
     vencerLeituraCompleta();
     EXPECT_EQ(sincronizar().leitura, Leitura::Completa);
     EXPECT_EQ(vagas(dbs), vagas(twin));
+}
+
+// Two devices of the same name for the same slot: the whole list gives them
+// in no order of its own (the server's sort keeps no order among equal
+// names, and it changes with the rows around them), and the last one stays.
+// The full reading takes the server's order, as the window does; the runs
+// in between put the later registration last.
+TEST_F(SincroniaTest, EqualNamesForOneSlot)
+{
+    nasDuas(QStringLiteral("insert into cadaparelho (imei, tel, responsavel) values ('356', '3222-0000', 'BIA')"));
+    EXPECT_EQ(sincronizar().leitura, Leitura::Completa);
+    listaInteira();
+    EXPECT_EQ(vagas(dbs), vagas(twin));
+    EXPECT_EQ(sincronizar().leitura, Leitura::Parcial);
+    EXPECT_EQ(vagas(dbs).value(1), QStringLiteral("2|NULL|356|NULL"));
+    EXPECT_EQ(sincronizar().leitura, Leitura::Lembrada);
+    EXPECT_EQ(vagas(dbs).value(1), QStringLiteral("2|NULL|356|NULL"));
 }
 
 // What the cloud sends: the whole list on the first run, the rows of this
