@@ -85,6 +85,30 @@ TEST_F(SincroniaTest, EqualNamesForOneSlot)
     EXPECT_EQ(vagas(dbs).value(1), QStringLiteral("2|NULL|356|NULL"));
 }
 
+// A registration whose insert took its key before another's and committed
+// after it, and after a run that saw the other: the margin below the
+// highest key seen reads it.
+TEST_F(SincroniaTest, ADeviceCommittedAfterAHigherKeyIsStillRead)
+{
+    EXPECT_EQ(sincronizar().leitura, Leitura::Completa);
+    db::Connection lenta;
+    lenta.settings() = dbs.cloudSettings();
+    lenta.begin(db::Connection::Isolation::RepeatableRead);
+    lenta.execute(
+        QStringLiteral("insert into cadaparelho (imei, tel, responsavel) values ('421', '98765-4321', 'ANA MARIA')"));
+    dbs.cloud(QStringLiteral("insert into cadaparelho (imei, tel, responsavel) values ('422', '70000002', 'ZECA')"));
+    EXPECT_EQ(sincronizar().leitura, Leitura::Parcial);
+    EXPECT_EQ(vagas(dbs).value(0), QStringLiteral("1|351|NULL|NULL"));
+    lenta.commit();
+    twin.cloud(
+        QStringLiteral("insert into cadaparelho (imei, tel, responsavel) values ('421', '98765-4321', 'ANA MARIA'),"
+                       " ('422', '70000002', 'ZECA')"));
+    EXPECT_EQ(sincronizar().leitura, Leitura::Parcial);
+    listaInteira();
+    EXPECT_EQ(vagas(dbs), vagas(twin));
+    EXPECT_EQ(vagas(dbs).value(0), QStringLiteral("1|421|NULL|NULL"));
+}
+
 // What the cloud sends: the whole list on the first run, the rows of this
 // school and the margin on the next, and one line when nothing changed.
 TEST_F(SincroniaTest, WithNoNewDeviceTheCloudSendsOneLine)
