@@ -45,17 +45,17 @@ protected:
                            "insert into cadmatricula (codcli, periodoletivo, codturma) values (1, %1, 1), (2, %1, 1),"
                            " (3, %1, 1), (4, %1, 1)")
                 .arg(QDate::currentDate().year());
-        for (support::TestDatabases* copia : {&dbs, &twin}) {
+        for (support::TestDatabases* copia : {&dbs, &twin})
             copia->local(escola);
-            copia->cloud(outrasEscolas.arg(3000));
-        }
         // Each name once among this school's devices: the order of equal
         // names is the server's own (see EqualNames).
         nasDuas(QStringLiteral("insert into cadaparelho (imei, tel, responsavel) values"
                                " ('351', '91 98765-4321', 'ANA'), ('352', '(91) 3222-0000', 'BIA'),"
                                " ('353', '91234-5678', 'CAIO'), ('354', '91234-5678', 'CAIO NOVO'),"
                                " ('', '5555-0001', 'DANI')"));
-        nasDuas(outrasEscolas.arg(50));
+        // Other schools' devices, registered after these: more keys above
+        // this school's than the margin that every run reads again.
+        nasDuas(outrasEscolas.arg(3000));
         local.settings() = dbs.localSettings();
         local.connect();
         jobs::prepararTabelas(local);

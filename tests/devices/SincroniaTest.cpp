@@ -119,7 +119,7 @@ TEST_F(SincroniaTest, WithNoNewDeviceTheCloudSendsOneLine)
     EXPECT_EQ(sincronizar(&completa).leitura, Leitura::Completa);
     EXPECT_EQ(sincronizar(&parcial).leitura, Leitura::Parcial);
     EXPECT_EQ(sincronizar(&lembrada).leitura, Leitura::Lembrada);
-    EXPECT_GT(completa, 3050u * 20);
+    EXPECT_GT(completa, 3000u * 20);
     // The margin: a thousand rows at most, besides this school's.
     EXPECT_LT(parcial, completa / 2);
     EXPECT_LT(lembrada, 10'000u);
