@@ -189,7 +189,9 @@ TEST_P(StoppedBeforeItsMemory, TheNextRunIsRight)
     listaInteira();
     EXPECT_EQ(vagas(dbs), vagas(twin));
     dbs.local(QStringLiteral("drop trigger recusa"));
-    nasDuas(QStringLiteral("update cadaparelho set imei = '402' where imei = '401'"));
+    // The next run sees a new device edited, and one it read long ago.
+    nasDuas(QStringLiteral("update cadaparelho set imei = '402' where imei = '401';"
+                           "update cadaparelho set imei = '3512' where imei = '351'"));
     EXPECT_NE(sincronizar().leitura, Leitura::Lembrada);
     listaInteira();
     EXPECT_EQ(vagas(dbs), vagas(twin));
@@ -207,10 +209,12 @@ TEST_P(StoppedBeforeItsMemory, TheNextRunIsRight)
     listaInteira();
     EXPECT_EQ(vagas(dbs), vagas(twin));
     andamento.abortarNoEvento = -1;
-    nasDuas(QStringLiteral("update cadaparelho set imei = '405' where imei = '404'"));
+    nasDuas(QStringLiteral("update cadaparelho set imei = '405' where imei = '404';"
+                           "update cadaparelho set imei = '3513' where imei = '3512'"));
     EXPECT_NE(sincronizar().leitura, Leitura::Lembrada);
     listaInteira();
     EXPECT_EQ(vagas(dbs), vagas(twin));
+    EXPECT_EQ(vagas(dbs).value(0), QStringLiteral("1|3513|NULL|NULL"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sincronia, StoppedBeforeItsMemory, testing::Values("InnoDB", "MyISAM"));
