@@ -62,10 +62,11 @@ QString Sincronia::chaveDaNuvem()
 QString Sincronia::identidade(const QString& chave) const
 {
     const db::ConnectionSettings& nuvem = nuvem_.settings();
-    return QStringLiteral("%1:%2/%3.%4.%5")
+    // The devices remembered are those of the phones of one school year.
+    return QStringLiteral("%1:%2/%3.%4.%5 %6")
         .arg(nuvem.server)
         .arg(nuvem.port)
-        .arg(nuvem.database, tabela, chave)
+        .arg(nuvem.database, tabela, chave, ano_)
         .left(255);
 }
 

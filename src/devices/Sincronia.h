@@ -7,8 +7,8 @@
 //
 // A full reading, as the window's all-devices action does, happens on the
 // first run, once a day after it, and whenever what is remembered cannot be
-// trusted (another cloud, a key column that changed, a table that shrank
-// under the keys already seen). In between, each run asks for the devices
+// trusted (another cloud, a key column that changed, another school year,
+// a table that shrank under the keys already seen). In between, each run asks for the devices
 // that matched this school's phones at the last reading, and for every
 // device whose key is above the highest seen less a margin; and first it
 // asks for a fingerprint of those rows, and when that is what it was, the

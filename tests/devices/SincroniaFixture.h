@@ -73,13 +73,13 @@ protected:
     }
     // The run under test, on a session of its own as each hourly run has.
     // `recebidos`: the bytes the cloud sent that session.
-    devices::ResultadoDaSincronia sincronizar(std::uint64_t* recebidos = nullptr)
+    devices::ResultadoDaSincronia sincronizar(std::uint64_t* recebidos = nullptr, const QString& periodo = ano())
     {
         db::Connection nuvem;
         nuvem.settings() = dbs.cloudSettings();
         nuvem.connect();
         const devices::ResultadoDaSincronia resultado =
-            devices::Sincronia(local, nuvem, ano(), andamento, jobs::semConcorrencia()).executar();
+            devices::Sincronia(local, nuvem, periodo, andamento, jobs::semConcorrencia()).executar();
         if (recebidos) {
             const db::ResultSet status = nuvem.query(QStringLiteral("show session status like 'Bytes_sent'"));
             *recebidos = status.value(0, 1)->toByteArray().toULongLong();

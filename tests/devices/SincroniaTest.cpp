@@ -169,6 +169,18 @@ INSTANTIATE_TEST_SUITE_P(
                 "insert into cadaparelho (imei, tel, responsavel) values ('391', '98765-4321', 'NOVO')"}),
     [](const testing::TestParamInfo<Forcada>& caso) { return std::string(caso.param.nome); });
 
+// The devices remembered are those of one school year's phones: a run for
+// another year reads the whole list, and so does the next one for this year.
+TEST_F(SincroniaTest, AnotherSchoolYearReadsTheWholeList)
+{
+    EXPECT_EQ(sincronizar().leitura, Leitura::Completa);
+    EXPECT_EQ(sincronizar().leitura, Leitura::Parcial);
+    EXPECT_EQ(sincronizar(nullptr, QString::number(QDate::currentDate().year() - 1)).leitura, Leitura::Completa);
+    EXPECT_EQ(sincronizar().leitura, Leitura::Completa);
+    listaInteira();
+    EXPECT_EQ(vagas(dbs), vagas(twin));
+}
+
 // A run stopped or refused after writing the slots and before writing what
 // it read, with the program's tables transactional or not: the next run
 // still leaves the whole list's slots.
