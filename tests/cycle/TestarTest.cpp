@@ -173,6 +173,10 @@ TEST_F(Testar, ProgramTablesThatExistAreTriedForEachWrite)
     EXPECT_TRUE(out.contains(QStringLiteral("  peraluz_em_voo: apagar: PROBLEMA: DELETE command denied")))
         << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("  peraluz_trava: apagar: ok"))) << out.toStdString();
+    // Tables of a later version, not made yet: the next run makes them.
+    EXPECT_TRUE(
+        out.contains(QStringLiteral("  peraluz_aparelhos_nuvem: ainda não existe, e a próxima execução a cria")))
+        << out.toStdString();
 }
 
 // The runs' record is a help a run goes on without: rights missing there are
