@@ -13,8 +13,7 @@
 #include "db/Connection.h"
 #include "db/Error.h"
 #include "db/Query.h"
-#include "devices/Aparelhos.h"
-#include "devices/Aplicacao.h"
+#include "devices/Sincronia.h"
 #include "grades/Publicacao.h"
 #include "jobs/Andamento.h"
 #include "jobs/Falhas.h"
@@ -203,15 +202,14 @@ int executarCiclo(const Opcoes& opcoes)
         execucao.etapa(jobs::Etapa::Imeis);
         restante = QStringLiteral("ao gravar os IMEIs dos aparelhos: os já gravados ficam; os comunicados e as notas "
                                   "ficam para a próxima execução");
-        db::Query qryLista(QStringLiteral("qryLista"), nuvem);
-        qryLista.setSql(devices::sqlPesquisa(nuvem.escape(QString())));
-        qryLista.open();
-        devices::Aplicacao aplicacao(local, periodo, andamento, *trava);
-        const std::size_t aparelhos = aplicacao.aplicarLista(qryLista);
+        // The whole national list once a day; in between, this school's
+        // devices and the new ones.
+        const devices::ResultadoDaSincronia imeis =
+            devices::Sincronia(local, nuvem, periodo, andamento, *trava).executar();
         say(QStringLiteral("  %1 aparelho(s) verificado(s), %2 IMEI(s) gravado(s) em alunos")
-                .arg(aparelhos)
-                .arg(aplicacao.gravadas()));
-        execucao.aparelhos(aparelhos, aplicacao.gravadas());
+                .arg(imeis.verificados)
+                .arg(imeis.gravadas));
+        execucao.aparelhos(imeis.verificados, imeis.gravadas);
         andamento.eventos();
 
         say(QStringLiteral("Enviando os comunicados pendentes..."));

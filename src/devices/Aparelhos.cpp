@@ -1,5 +1,7 @@
 #include "devices/Aparelhos.h"
 
+#include "db/Schema.h"
+
 namespace devices {
 
 QStringList sqlPesquisa(const QString& textoEscapado)
@@ -7,6 +9,54 @@ QStringList sqlPesquisa(const QString& textoEscapado)
     return {QStringLiteral("select * from cadaparelho"),
             QStringLiteral(" where (responsavel like '%") + textoEscapado + QStringLiteral("%'"),
             QStringLiteral(" or tel like '%") + textoEscapado + QStringLiteral("%')"),
+            QStringLiteral("order by responsavel")};
+}
+
+namespace {
+
+// The first 64 bits of the MD5 of the columns the matching and the order
+// read, NULLs told apart from empty texts.
+QString resumo(const QString& chave)
+{
+    return QStringLiteral("CAST(CONV(LEFT(MD5(CONCAT_WS(CHAR(9), %1, imei IS NULL, IFNULL(imei, ''), tel IS NULL,"
+                          " IFNULL(tel, ''), responsavel IS NULL, IFNULL(responsavel, ''))), 16), 16, 10) AS UNSIGNED)")
+        .arg(chave);
+}
+
+QString condicao(const QString& chave, const QStringList& conhecidas, qint64 limite)
+{
+    QString onde = QStringLiteral(" where %1 > %2").arg(chave).arg(limite);
+    if (!conhecidas.isEmpty())
+        onde += QStringLiteral(" or %1 in (%2)").arg(chave, conhecidas.join(QLatin1Char(',')));
+    return onde;
+}
+
+} // namespace
+
+QStringList sqlConjunto(const QString& chave, const QStringList& conhecidas, qint64 limite)
+{
+    const QString coluna = db::quoted(chave);
+    return {QStringLiteral("select *, %1 as %2 from cadaparelho").arg(resumo(coluna), colunaDoResumo),
+            condicao(coluna, conhecidas, limite), QStringLiteral("order by responsavel, %1").arg(coluna)};
+}
+
+QStringList sqlResumoDoConjunto(const QString& chave, const QStringList& conhecidas, qint64 limite)
+{
+    const QString coluna = db::quoted(chave);
+    return {QStringLiteral("select (select max(%1) from cadaparelho), count(*), bit_xor(%2) from cadaparelho")
+                .arg(coluna, resumo(coluna)),
+            condicao(coluna, conhecidas, limite)};
+}
+
+QStringList sqlPorFinais(const QStringList& finais)
+{
+    QStringList entre;
+    for (const QString& final : finais)
+        entre << QLatin1Char('\'') + final + QLatin1Char('\'');
+    if (entre.isEmpty())
+        entre << QStringLiteral("NULL");
+    return {QStringLiteral("select * from cadaparelho"),
+            QStringLiteral(" where %1 in (%2)").arg(colunaDaChaveDeTelefone, entre.join(QLatin1Char(','))),
             QStringLiteral("order by responsavel")};
 }
 

@@ -11,6 +11,28 @@ namespace devices {
 // already be escaped for a string literal; "%" and "_" stay wildcards.
 QStringList sqlPesquisa(const QString& textoEscapado);
 
+// What the hourly run asks the cloud for, once a full list has been read:
+// the devices already known to match this school's phones (by their keys)
+// and every device whose key is above `limite`, in the list's order, ties
+// between equal names broken by the key. Each row also carries `resumo`, a
+// fingerprint of what the matching reads of it (key, IMEI, phone, name).
+// `chave` is the table's auto-increment column.
+QStringList sqlConjunto(const QString& chave, const QStringList& conhecidas, qint64 limite);
+
+// The same rows told in one line: the table's highest key, how many rows,
+// and the exclusive-or of their fingerprints. While these stay as they were
+// the rows are the same, in the same order.
+QStringList sqlResumoDoConjunto(const QString& chave, const QStringList& conhecidas, qint64 limite);
+
+// The devices whose phone key is one of `finais` (digits only, escaped
+// already), through the column that packaging/cloud/indices.sql adds, in
+// the list's order.
+QStringList sqlPorFinais(const QStringList& finais);
+inline const QString colunaDaChaveDeTelefone = QStringLiteral("peraluz_chave_telefone");
+
+// The name of the fingerprint column of sqlConjunto().
+inline const QString colunaDoResumo = QStringLiteral("peraluz_resumo");
+
 // The three guardians whose phones a device can match, in the order they
 // are tried, each with the student's slot that receives the IMEI.
 enum class Responsavel { Pai, Mae, Responsavel };

@@ -38,6 +38,16 @@ std::size_t Aplicacao::aplicarLista(db::Query& lista)
     return lista.recordCount();
 }
 
+std::vector<bool> Aplicacao::aplicarAparelhos(const std::vector<Aparelho>& aparelhos)
+{
+    const auto total = static_cast<int>(aparelhos.size());
+    andamento_.inicio(total);
+    std::vector<bool> casam = aplicarTodos(aparelhos, total);
+    if (total > 0)
+        andamento_.posicao(total);
+    return casam;
+}
+
 void Aplicacao::aplicarUm(const Aparelho& aparelho, bool eventos)
 {
     if (!temImei(aparelho))
@@ -61,7 +71,7 @@ void Aplicacao::aplicarUm(const Aparelho& aparelho, bool eventos)
     }
 }
 
-void Aplicacao::aplicarTodos(const std::vector<Aparelho>& aparelhos, int total)
+std::vector<bool> Aplicacao::aplicarTodos(const std::vector<Aparelho>& aparelhos, int total)
 {
     qryTelefones.close();
     qryTelefones.setSql(sqlAlunosComTelefones(ano_));
@@ -103,6 +113,7 @@ void Aplicacao::aplicarTodos(const std::vector<Aparelho>& aparelhos, int total)
         if (i % 100 == 99)
             andamento_.eventos();
     }
+    return casamComAlgumTelefone(matriculas, aparelhos);
 }
 
 } // namespace devices

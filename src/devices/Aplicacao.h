@@ -33,6 +33,11 @@ public:
     // device; the gauge runs to the list's length. Returns that length.
     std::size_t aplicarLista(db::Query& lista);
 
+    // The same for devices already read, in list order; the students are
+    // read even when no device has an IMEI. Returns, for each device,
+    // whether its phone key matches a phone of a student of the year.
+    std::vector<bool> aplicarAparelhos(const std::vector<Aparelho>& aparelhos);
+
     // One device, as the action on the device list does: for each guardian
     // in turn, the first student whose guardian's phone matches gets the
     // IMEI. `eventos`: lets the program breathe between statements.
@@ -46,8 +51,9 @@ public:
 private:
     // Every device: every enrolment of the year read once, each device
     // matched in memory by the same rule and the same first row, and each
-    // slot that changes written. The gauge runs to `total`.
-    void aplicarTodos(const std::vector<Aparelho>& aparelhos, int total);
+    // slot that changes written. The gauge runs to `total`. Returns which
+    // devices match a phone of a student of the year.
+    std::vector<bool> aplicarTodos(const std::vector<Aparelho>& aparelhos, int total);
 
     db::Connection& local_;
     QString ano_;

@@ -2,6 +2,7 @@
 
 #include "text/Normalizacao.h"
 
+#include <algorithm>
 #include <map>
 
 namespace devices {
@@ -71,6 +72,23 @@ std::vector<Gravacao> planejarGravacoes(const std::vector<Matricula>& matriculas
             gravacoes.push_back({final.first, posicao.second, final.second});
     }
     return gravacoes;
+}
+
+std::vector<bool> casamComAlgumTelefone(const std::vector<Matricula>& matriculas,
+                                        const std::vector<Aparelho>& aparelhos)
+{
+    std::vector<IndiceDeTelefones> indices;
+    for (std::size_t responsavel = 0; responsavel < responsaveis.size(); ++responsavel)
+        indices.emplace_back(matriculas, responsavel);
+    std::vector<bool> casam;
+    casam.reserve(aparelhos.size());
+    for (const Aparelho& aparelho : aparelhos) {
+        const QString chave = text::ChaveTelefone(aparelho.tel);
+        casam.push_back(std::any_of(indices.cbegin(), indices.cend(), [&chave](const IndiceDeTelefones& indice) {
+            return indice.primeira(chave).has_value();
+        }));
+    }
+    return casam;
 }
 
 } // namespace devices

@@ -55,4 +55,10 @@ struct Gravacao {
 std::vector<Gravacao> planejarGravacoes(const std::vector<Matricula>& matriculas,
                                         const std::vector<Aparelho>& aparelhos);
 
+// For each device, whether its phone key matches a phone of any guardian of
+// these enrolments, IMEI or not: the devices that can write this school's
+// slots, now or once their IMEI is filled in.
+std::vector<bool> casamComAlgumTelefone(const std::vector<Matricula>& matriculas,
+                                        const std::vector<Aparelho>& aparelhos);
+
 } // namespace devices

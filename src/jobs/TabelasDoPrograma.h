@@ -26,5 +26,7 @@ void prepararTabelas(db::Connection& local);
 // The tables' names, for statements elsewhere.
 inline const QString tabelaDaTrava = QStringLiteral("peraluz_trava");
 inline const QString tabelaEmVoo = QStringLiteral("peraluz_em_voo");
+inline const QString tabelaDaNuvemDeAparelhos = QStringLiteral("peraluz_aparelhos_nuvem");
+inline const QString tabelaDosAparelhosVistos = QStringLiteral("peraluz_aparelhos_vistos");
 
 } // namespace jobs

@@ -8,6 +8,10 @@
 
 #include "db/Error.h"
 #include "devices/Aparelhos.h"
+#include "devices/Sincronia.h"
+#include "jobs/Andamento.h"
+#include "jobs/TabelasDoPrograma.h"
+#include "jobs/Trava.h"
 
 #include <gtest/gtest.h>
 
@@ -111,6 +115,51 @@ TEST_F(Equivalence, ImeiAssignment)
     EXPECT_EQ(dbs.localRows(vagas), twin.localRows(vagas));
     // Something was written, or the comparison proves nothing.
     EXPECT_NE(twin.localRows(vagas), before);
+}
+
+// The hourly run without a window, which reads the whole device list once a
+// day, hour after hour while devices arrive and one of the school's is
+// edited, the row-by-row way reading the whole list each hour: after the
+// daily full reading the slots are the same. (In between they may differ
+// only where two devices of the same name go to one slot, an order the
+// whole list does not fix either.)
+TEST_F(Equivalence, ImeiAssignmentReadingTheWholeListOnceADay)
+{
+    const QString vagas = QStringLiteral(
+        "select codcli, IMEIPai, IMEIMae, IMEIResponsavel from cadcliente order by codcli");
+    db::Connection local;
+    db::Connection nuvem;
+    local.settings() = dbs.localSettings();
+    nuvem.settings() = dbs.cloudSettings();
+    jobs::prepararTabelas(local);
+    jobs::SemAndamento andamento;
+    const auto hora = [&] {
+        const devices::ResultadoDaSincronia resultado =
+            devices::Sincronia(local, nuvem, year(), andamento, jobs::semConcorrencia()).executar();
+        reference::aplicarTelefones(referenceLocal, referenceCloud, year());
+        return resultado.leitura;
+    };
+    const auto nasDuas = [this](const QString& sql) {
+        dbs.cloud(sql);
+        twin.cloud(sql);
+    };
+    EXPECT_EQ(hora(), devices::Leitura::Completa);
+    EXPECT_EQ(dbs.localRows(vagas), twin.localRows(vagas));
+    // New devices on this school's phones, and one of its devices edited.
+    nasDuas(
+        QStringLiteral(
+            "insert into cadaparelho (imei, tel, responsavel)"
+            " select concat('77', c.codcli), c.telmae, concat('NOVO ', c.codcli) from `%1`.cadcliente c"
+            " where c.telmae is not null order by c.codcli limit 20;"
+            "update cadaparelho set imei = '880' where imei <> '' and right(regexp_replace(tel, '[^0-9]', ''), 8) in"
+            " (select right(replace(telpai, '-', ''), 8) from `%1`.cadcliente where telpai is not null)"
+            " order by codaparelho limit 1")
+            .arg(dbs.localName()));
+    EXPECT_EQ(hora(), devices::Leitura::Parcial);
+    EXPECT_EQ(hora(), devices::Leitura::Lembrada);
+    dbs.local(QStringLiteral("update peraluz_aparelhos_nuvem set completa_em = completa_em - interval 2 day"));
+    EXPECT_EQ(hora(), devices::Leitura::Completa);
+    expectSameRows(dbs.localRows(vagas), twin.localRows(vagas));
 }
 
 // The comparison above proves something only where the school holds the

@@ -1,0 +1,63 @@
+-- Índices da nuvem para a execução de hora em hora do Peraluz
+--
+-- Opcional, para quem administra a nuvem. Sem isto, o Peraluz de cada escola
+-- lê a lista nacional de aparelhos inteira uma vez por dia e, nas outras
+-- horas, os aparelhos que casaram com os telefones da escola e os novos. Com
+-- isto, cada execução pede à nuvem só os aparelhos cuja chave de telefone (os
+-- últimos oito dígitos do telefone do aparelho; "00000000" quando não há
+-- dígito) é um dos finais (de 1 a 8 caracteres, sem os hífens) dos telefones
+-- dos responsáveis dos alunos da escola: exatamente os aparelhos que a regra
+-- usa, toda hora, sem leitura diária da lista inteira. Um aparelho cujo
+-- telefone foi editado na nuvem passa a valer para a escola na hora seguinte.
+--
+-- O que faz, e pode rodar de novo sem mudar nada:
+--   - um índice em notas(cnpj), se nenhum índice de notas começa por cnpj
+--     (a publicação das notas apaga as linhas da escola por ele);
+--   - em cadaparelho, a coluna gerada (STORED) peraluz_chave_telefone, a
+--     chave de telefone do aparelho, e um índice nela.
+--
+-- Rode no banco da nuvem, como administrador (MariaDB 10.3 ou mais novo, ou
+-- MySQL 8):
+--
+--   mariadb app < indices.sql
+--
+-- A coluna nova aparece em "SELECT * FROM cadaparelho". Quem grava em
+-- cadaparelho com INSERT sem a lista de colunas (INSERT INTO cadaparelho
+-- VALUES (...)) passa a ser recusado: confira o aplicativo dos responsáveis
+-- antes. Para desfazer:
+--
+--   ALTER TABLE cadaparelho DROP COLUMN peraluz_chave_telefone;
+
+DROP PROCEDURE IF EXISTS peraluz_indices;
+
+DELIMITER //
+
+CREATE PROCEDURE peraluz_indices()
+  MODIFIES SQL DATA
+BEGIN
+  IF NOT EXISTS (SELECT 1 FROM information_schema.statistics
+                 WHERE table_schema = DATABASE() AND table_name = 'notas'
+                   AND column_name = 'cnpj' AND seq_in_index = 1) THEN
+    ALTER TABLE notas ADD INDEX peraluz_notas_cnpj (cnpj);
+  END IF;
+
+  IF NOT EXISTS (SELECT 1 FROM information_schema.columns
+                 WHERE table_schema = DATABASE() AND table_name = 'cadaparelho'
+                   AND column_name = 'peraluz_chave_telefone') THEN
+    -- Os dígitos de 0 a 9 do telefone, os últimos oito; sem nenhum, oito zeros.
+    ALTER TABLE cadaparelho ADD COLUMN peraluz_chave_telefone VARCHAR(8)
+      AS (IF(REGEXP_REPLACE(IFNULL(tel, ''), '[^0-9]', '') = '', '00000000',
+             RIGHT(REGEXP_REPLACE(IFNULL(tel, ''), '[^0-9]', ''), 8))) STORED;
+  END IF;
+
+  IF NOT EXISTS (SELECT 1 FROM information_schema.statistics
+                 WHERE table_schema = DATABASE() AND table_name = 'cadaparelho'
+                   AND column_name = 'peraluz_chave_telefone' AND seq_in_index = 1) THEN
+    ALTER TABLE cadaparelho ADD INDEX peraluz_chave_telefone (peraluz_chave_telefone);
+  END IF;
+END//
+
+DELIMITER ;
+
+CALL peraluz_indices();
+DROP PROCEDURE peraluz_indices;

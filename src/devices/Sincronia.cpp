@@ -1,0 +1,304 @@
+#include "devices/Sincronia.h"
+
+#include "db/Connection.h"
+#include "db/Query.h"
+#include "devices/Aparelhos.h"
+#include "devices/Aplicacao.h"
+#include "devices/Correspondencia.h"
+#include "jobs/Andamento.h"
+#include "jobs/TabelasDoPrograma.h"
+#include "jobs/Trava.h"
+
+#include <QSet>
+
+#include <algorithm>
+#include <utility>
+
+namespace devices {
+
+namespace {
+
+const QString tabela = QStringLiteral("cadaparelho");
+
+// Rows of the remembered devices per INSERT.
+constexpr std::size_t linhasPorInsert = 200;
+
+std::int64_t inteiro(const std::optional<QByteArrayView>& valor, const QString& pergunta)
+{
+    bool ok = false;
+    const std::int64_t numero = valor ? valor->toByteArray().toLongLong(&ok) : 0;
+    if (!ok)
+        throw db::unexpectedReply(pergunta, QStringLiteral("um número inteiro"));
+    return numero;
+}
+
+std::uint64_t semSinal(const std::optional<QByteArrayView>& valor, const QString& pergunta)
+{
+    bool ok = false;
+    const std::uint64_t numero = valor ? valor->toByteArray().toULongLong(&ok) : 0;
+    if (!ok)
+        throw db::unexpectedReply(pergunta, QStringLiteral("um número inteiro"));
+    return numero;
+}
+
+} // namespace
+
+Sincronia::Sincronia(db::Connection& local, db::Connection& nuvem, QString ano, jobs::Andamento& andamento,
+                     jobs::Vez& vez)
+    : local_(local)
+    , nuvem_(nuvem)
+    , ano_(std::move(ano))
+    , andamento_(andamento)
+    , vez_(vez)
+{
+}
+
+QString Sincronia::chaveDaNuvem()
+{
+    const db::TableKeys& chaves = nuvem_.schema().tableKeys(nuvem_.settings().database, tabela);
+    return chaves.autoIncrement.size() == 1 ? chaves.autoIncrement.front() : QString();
+}
+
+QString Sincronia::identidade(const QString& chave) const
+{
+    const db::ConnectionSettings& nuvem = nuvem_.settings();
+    // The devices remembered are those of the phones of one school year.
+    return QStringLiteral("%1:%2/%3.%4.%5 %6")
+        .arg(nuvem.server)
+        .arg(nuvem.port)
+        .arg(nuvem.database, tabela, chave, ano_)
+        .left(255);
+}
+
+std::optional<Sincronia::Memoria> Sincronia::lembrar(const QString& nuvem)
+{
+    const db::ResultSet estado = local_.query(
+        QStringLiteral("SELECT maior_chave, completa_em, conjunto_linhas, conjunto_resumo,"
+                       " nuvem = '%1' AND completa_em <= UTC_TIMESTAMP()"
+                       " AND completa_em > UTC_TIMESTAMP() - INTERVAL %2 HOUR FROM %3")
+            .arg(local_.escape(nuvem))
+            .arg(horasEntreLeiturasCompletas)
+            .arg(jobs::tabelaDaNuvemDeAparelhos));
+    // No row: the first run, or one stopped while it wrote what it read.
+    if (estado.rowCount() != 1 || estado.value(0, 4).value_or(QByteArrayView()) != QByteArrayView("1"))
+        return std::nullopt;
+    const QString pergunta = QStringLiteral("pelo que a execução anterior leu da lista de aparelhos");
+    Memoria memoria;
+    memoria.maiorChave = inteiro(estado.value(0, 0), pergunta);
+    memoria.completaEm = QString::fromUtf8(db::requiredValue(estado, 0, 1, pergunta));
+    if (estado.value(0, 2) && estado.value(0, 3)) {
+        memoria.linhas = inteiro(estado.value(0, 2), pergunta);
+        memoria.resumo = semSinal(estado.value(0, 3), pergunta);
+    }
+    const db::ResultSet vistos = local_.query(
+        QStringLiteral("SELECT chave, imei, tel FROM %1 ORDER BY posicao").arg(jobs::tabelaDosAparelhosVistos));
+    for (std::size_t linha = 0; linha < vistos.rowCount(); ++linha) {
+        memoria.chaves.push_back(inteiro(vistos.value(linha, 0), pergunta));
+        const auto texto = [&](std::size_t coluna) {
+            const auto valor = vistos.value(linha, coluna);
+            return valor ? QString::fromUtf8(valor->toByteArray()) : QString();
+        };
+        memoria.aparelhos.push_back({texto(1), texto(2)});
+    }
+    return memoria;
+}
+
+Sincronia::Lido Sincronia::ler(const QStringList& sql, const QString& chave, bool comResumo)
+{
+    db::Query lista(QStringLiteral("qryLista"), nuvem_);
+    lista.setSql(sql);
+    lista.open();
+    const QString pergunta = QStringLiteral("pela chave dos aparelhos (%1)").arg(chave);
+    const std::size_t imei = lista.indexOf(QStringLiteral("imei"));
+    const std::size_t tel = lista.indexOf(QStringLiteral("tel"));
+    const std::size_t codigo = chave.isEmpty() ? 0 : lista.indexOf(chave);
+    const std::size_t resumo = comResumo ? lista.indexOf(colunaDoResumo) : 0;
+    Lido lido;
+    for (std::size_t row = 0; row < lista.recordCount(); ++row) {
+        lido.aparelhos.push_back({lista.text(row, imei), lista.text(row, tel)});
+        if (chave.isEmpty())
+            continue;
+        const db::Cell valor = lista.value(row, codigo);
+        lido.chaves.push_back(inteiro(valor ? std::optional<QByteArrayView>(*valor) : std::nullopt, pergunta));
+        if (comResumo) {
+            const db::Cell r = lista.value(row, resumo);
+            lido.resumos.push_back(semSinal(r ? std::optional<QByteArrayView>(*r) : std::nullopt, pergunta));
+        }
+    }
+    return lido;
+}
+
+bool Sincronia::temChaveDeTelefone()
+{
+    const db::ResultSet coluna = nuvem_.query(
+        QStringLiteral("SELECT COUNT(*) FROM information_schema.columns"
+                       " WHERE table_schema = '%1' AND table_name = '%2' AND column_name = '%3'")
+            .arg(nuvem_.escape(nuvem_.settings().database), tabela, colunaDaChaveDeTelefone));
+    return coluna.value(0, 0).value_or(QByteArrayView()) != QByteArrayView("0");
+}
+
+QStringList Sincronia::finaisDosTelefones()
+{
+    const db::ResultSet alunos = local_.query(sqlAlunosComTelefones(ano_).join(QLatin1Char('\n')));
+    QStringList colunas;
+    for (const Responsavel responsavel : responsaveis)
+        colunas << colunasDeTelefone(responsavel);
+    QSet<QString> finais;
+    for (std::size_t linha = 0; linha < alunos.rowCount(); ++linha) {
+        // The phone columns follow the code and the three slots.
+        for (std::size_t coluna = 4; coluna < 4 + static_cast<std::size_t>(colunas.size()); ++coluna) {
+            const auto valor = alunos.value(linha, coluna);
+            if (!valor)
+                continue;
+            QString telefone = QString::fromUtf8(valor->toByteArray());
+            telefone.remove(QLatin1Char('-'));
+            // A phone key holds digits only: an ending with anything else
+            // meets no device.
+            for (qsizetype tamanho = 1; tamanho <= std::min<qsizetype>(8, telefone.size()); ++tamanho) {
+                const QString final = telefone.right(tamanho);
+                if (final.front() < QLatin1Char('0') || final.front() > QLatin1Char('9'))
+                    break;
+                finais.insert(final);
+            }
+        }
+    }
+    QStringList lista(finais.cbegin(), finais.cend());
+    lista.sort();
+    return lista;
+}
+
+ResultadoDaSincronia Sincronia::executar()
+{
+    if (temChaveDeTelefone()) {
+        const Lido lido = ler(sqlPorFinais(finaisDosTelefones()), QString(), false);
+        Aplicacao aplicacao(local_, ano_, andamento_, vez_);
+        aplicacao.aplicarAparelhos(lido.aparelhos);
+        return {Leitura::PorIndice, lido.aparelhos.size(), aplicacao.gravadas()};
+    }
+    const QString chave = chaveDaNuvem();
+    if (chave.isEmpty()) {
+        // Nothing to tell a new device by: the whole list, as the window reads it.
+        db::Query lista(QStringLiteral("qryLista"), nuvem_);
+        lista.setSql(sqlPesquisa(nuvem_.escape(QString())));
+        lista.open();
+        Aplicacao aplicacao(local_, ano_, andamento_, vez_);
+        const std::size_t verificados = aplicacao.aplicarLista(lista);
+        return {Leitura::SemChave, verificados, aplicacao.gravadas()};
+    }
+    const QString nuvem = identidade(chave);
+    const std::optional<Memoria> memoria = lembrar(nuvem);
+    if (!memoria)
+        return completa(chave, nuvem);
+
+    const std::int64_t limite = memoria->maiorChave - margemDeChaves;
+    QStringList conhecidas;
+    for (const std::int64_t conhecida : memoria->chaves)
+        conhecidas << QString::number(conhecida);
+    conhecidas.removeDuplicates();
+    andamento_.eventos();
+    if (memoria->linhas && memoria->resumo) {
+        const db::ResultSet resumo = nuvem_.query(
+            sqlResumoDoConjunto(chave, conhecidas, limite).join(QLatin1Char('\n')));
+        const QString pergunta = QStringLiteral("pelo resumo da lista de aparelhos");
+        // An emptied or recreated table: the keys seen say nothing of it.
+        if (!resumo.value(0, 0) || inteiro(resumo.value(0, 0), pergunta) < limite)
+            return completa(chave, nuvem);
+        if (inteiro(resumo.value(0, 1), pergunta) == *memoria->linhas
+            && semSinal(resumo.value(0, 2), pergunta) == *memoria->resumo) {
+            Aplicacao aplicacao(local_, ano_, andamento_, vez_);
+            aplicacao.aplicarAparelhos(memoria->aparelhos);
+            return {Leitura::Lembrada, memoria->aparelhos.size(), aplicacao.gravadas()};
+        }
+    }
+
+    const Lido lido = ler(sqlConjunto(chave, conhecidas, limite), chave, true);
+    Aplicacao aplicacao(local_, ano_, andamento_, vez_);
+    const std::vector<bool> casam = aplicacao.aplicarAparelhos(lido.aparelhos);
+    Memoria nova;
+    nova.completaEm = memoria->completaEm;
+    nova.maiorChave = memoria->maiorChave;
+    for (const std::int64_t lida : lido.chaves)
+        nova.maiorChave = std::max(nova.maiorChave, lida);
+    // The rows the next run asks about: every one of them was read here.
+    const std::int64_t novoLimite = nova.maiorChave - margemDeChaves;
+    std::int64_t linhas = 0;
+    std::uint64_t resumo = 0;
+    for (std::size_t i = 0; i < lido.aparelhos.size(); ++i) {
+        if (casam[i]) {
+            nova.chaves.push_back(lido.chaves[i]);
+            nova.aparelhos.push_back(lido.aparelhos[i]);
+        }
+        if (casam[i] || lido.chaves[i] > novoLimite) {
+            ++linhas;
+            resumo ^= lido.resumos[i];
+        }
+    }
+    nova.linhas = linhas;
+    nova.resumo = resumo;
+    guardar(nuvem, nova);
+    return {Leitura::Parcial, lido.aparelhos.size(), aplicacao.gravadas()};
+}
+
+ResultadoDaSincronia Sincronia::completa(const QString& chave, const QString& nuvem)
+{
+    // When the reading starts, on the school's clock: every run compares
+    // with it on the same clock.
+    const db::ResultSet agora = local_.query(QStringLiteral("SELECT UTC_TIMESTAMP()"));
+    const Lido lido = ler(sqlPesquisa(nuvem_.escape(QString())), chave, false);
+    Aplicacao aplicacao(local_, ano_, andamento_, vez_);
+    const std::vector<bool> casam = aplicacao.aplicarAparelhos(lido.aparelhos);
+    Memoria nova;
+    nova.completaEm = QString::fromUtf8(db::requiredValue(agora, 0, 0, QStringLiteral("pela hora do servidor local")));
+    for (std::size_t i = 0; i < lido.aparelhos.size(); ++i) {
+        nova.maiorChave = std::max(nova.maiorChave, lido.chaves[i]);
+        if (casam[i]) {
+            nova.chaves.push_back(lido.chaves[i]);
+            nova.aparelhos.push_back(lido.aparelhos[i]);
+        }
+    }
+    // No fingerprint yet: the next run reads the rows it will ask about.
+    guardar(nuvem, nova);
+    return {Leitura::Completa, lido.aparelhos.size(), aplicacao.gravadas()};
+}
+
+void Sincronia::guardar(const QString& nuvem, const Memoria& memoria)
+{
+    andamento_.eventos();
+    vez_.confirmar();
+    const auto texto = [this](const QString& valor) {
+        return QLatin1Char('\'') + local_.escape(valor) + QLatin1Char('\'');
+    };
+    // The row goes first and comes back last: where the tables have no
+    // transactions, a run stopped in between leaves no row, and the next
+    // run reads the whole list.
+    local_.begin(db::Connection::Isolation::RepeatableRead);
+    try {
+        local_.execute(QStringLiteral("DELETE FROM %1").arg(jobs::tabelaDaNuvemDeAparelhos));
+        local_.execute(QStringLiteral("DELETE FROM %1").arg(jobs::tabelaDosAparelhosVistos));
+        for (std::size_t inicio = 0; inicio < memoria.aparelhos.size(); inicio += linhasPorInsert) {
+            QStringList linhas;
+            for (std::size_t i = inicio; i < std::min(memoria.aparelhos.size(), inicio + linhasPorInsert); ++i) {
+                linhas << QStringLiteral("(%1, %2, %3, %4)")
+                              .arg(i)
+                              .arg(memoria.chaves[i])
+                              .arg(texto(memoria.aparelhos[i].imei), texto(memoria.aparelhos[i].tel));
+            }
+            local_.execute(QStringLiteral("INSERT INTO %1 (posicao, chave, imei, tel) VALUES %2")
+                               .arg(jobs::tabelaDosAparelhosVistos, linhas.join(QLatin1Char(','))));
+        }
+        local_.execute(
+            QStringLiteral("INSERT INTO %1 (nuvem, maior_chave, completa_em, conjunto_linhas, conjunto_resumo)"
+                           " VALUES (%2, %3, %4, %5, %6)")
+                .arg(jobs::tabelaDaNuvemDeAparelhos, texto(nuvem))
+                .arg(memoria.maiorChave)
+                .arg(texto(memoria.completaEm),
+                     memoria.linhas ? QString::number(*memoria.linhas) : QStringLiteral("NULL"),
+                     memoria.resumo ? QString::number(*memoria.resumo) : QStringLiteral("NULL")));
+        local_.commit();
+    } catch (...) {
+        local_.rollback();
+        throw;
+    }
+}
+
+} // namespace devices

@@ -1,0 +1,116 @@
+#pragma once
+
+// The IMEI job of the run without a window, which reads the cloud's device
+// list whole only once a day. The list is national (hundreds of thousands of
+// devices) and only the devices whose phone key matches a phone of this
+// school can write its slots; the rest are read once and left alone.
+//
+// A full reading, as the window's all-devices action does, happens on the
+// first run, once a day after it, and whenever what is remembered cannot be
+// trusted (another cloud, a key column that changed, another school year,
+// a table that shrank under the keys already seen). In between, each run asks for the devices
+// that matched this school's phones at the last reading, and for every
+// device whose key is above the highest seen less a margin; and first it
+// asks for a fingerprint of those rows, and when that is what it was, the
+// devices remembered are applied again without reading them.
+//
+// When the cloud's administrator has given the table the phone key column
+// (packaging/cloud/indices.sql), each run asks for exactly the devices whose
+// phone key is one of the endings of this school's phones, and nothing is
+// remembered.
+//
+// What waits for the next full reading: a device read before that did not
+// match then and matches now, because its phone was edited in the cloud or
+// a student's phone or enrolment changed at the school.
+
+#include <QString>
+#include <QStringList>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace db {
+class Connection;
+}
+
+namespace jobs {
+class Andamento;
+class Vez;
+} // namespace jobs
+
+namespace devices {
+
+struct Aparelho;
+
+// How the devices were read.
+enum class Leitura {
+    Completa, // the whole list, as the window reads it
+    Parcial, // the remembered devices and the new ones, read again
+    Lembrada, // the fingerprint was unchanged: the remembered devices applied
+    SemChave, // the cloud's table has no auto-increment key: the whole list, every time
+    PorIndice, // the cloud has the phone key column: the devices of this school's phones, every time
+};
+
+struct ResultadoDaSincronia {
+    Leitura leitura = Leitura::Completa;
+    std::size_t verificados = 0; // the devices applied
+    std::size_t gravadas = 0; // the slots that changed
+};
+
+// Keys below the highest one seen by this much are read again at every run
+// that reads rows. The cloud takes a device's key when the insert starts and
+// shows the row when it commits, so a row may appear below a key already
+// seen. A guardian's registration is one insert, committed at once; a
+// thousand keys is more than the cloud's registrations of several hours
+// (auto_increment_increment of a three-node cluster included), and costs
+// nothing on the line: the rows count only when the fingerprint changes.
+constexpr std::int64_t margemDeChaves = 1000;
+
+// A full reading is due after this many hours.
+constexpr int horasEntreLeiturasCompletas = 24;
+
+class Sincronia {
+public:
+    // The school's students of the year `ano` in `local`, the devices in
+    // `nuvem`. `vez` is checked before each write.
+    Sincronia(db::Connection& local, db::Connection& nuvem, QString ano, jobs::Andamento& andamento, jobs::Vez& vez);
+
+    // Applies the devices, then remembers what it read. What is remembered
+    // is written only after the slots: a run stopped before that leaves the
+    // previous memory, or none, and the next run reads as much or more.
+    ResultadoDaSincronia executar();
+
+private:
+    struct Lido {
+        std::vector<Aparelho> aparelhos;
+        std::vector<std::int64_t> chaves;
+        std::vector<std::uint64_t> resumos; // empty for a full reading
+    };
+    struct Memoria {
+        std::int64_t maiorChave = 0;
+        QString completaEm;
+        std::optional<std::int64_t> linhas;
+        std::optional<std::uint64_t> resumo;
+        std::vector<std::int64_t> chaves; // the devices that matched, in list order
+        std::vector<Aparelho> aparelhos;
+    };
+
+    QString chaveDaNuvem();
+    bool temChaveDeTelefone();
+    QStringList finaisDosTelefones();
+    QString identidade(const QString& chave) const;
+    std::optional<Memoria> lembrar(const QString& nuvem);
+    Lido ler(const QStringList& sql, const QString& chave, bool comResumo);
+    ResultadoDaSincronia completa(const QString& chave, const QString& nuvem);
+    void guardar(const QString& nuvem, const Memoria& memoria);
+
+    db::Connection& local_;
+    db::Connection& nuvem_;
+    QString ano_;
+    jobs::Andamento& andamento_;
+    jobs::Vez& vez_;
+};
+
+} // namespace devices

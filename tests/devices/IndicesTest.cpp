@@ -1,0 +1,104 @@
+// The cloud's optional index script: it runs twice without harm, its phone
+// key column is the program's phone key, and with it each run asks for
+// exactly this school's devices and leaves the whole list's slots.
+
+#include "SincroniaFixture.h"
+#include "TestPrinting.h"
+
+#include "text/Normalizacao.h"
+
+namespace {
+
+using devices::Leitura;
+using sincronia::SincroniaTest;
+
+class IndicesTest : public SincroniaTest {
+protected:
+    IndicesTest()
+    {
+        for (int vez = 0; vez < 2; ++vez) {
+            const auto [status, saida] = indices();
+            EXPECT_EQ(status, 0) << saida.toStdString();
+        }
+    }
+};
+
+TEST_F(IndicesTest, ThePhoneKeyColumnIsTheProgramsPhoneKey)
+{
+    // Phones as guardians type them, and some no one should.
+    const char* const telefones[] = {"(91) 98765-4321",
+                                     "91 9 8765-4321",
+                                     "+55 (91) 98765-4321",
+                                     "98765-4321",
+                                     "3222-0000",
+                                     "1234",
+                                     "0",
+                                     "",
+                                     "sem telefone",
+                                     "00000000",
+                                     "000000001",
+                                     "1234567890123456789",
+                                     "9.8765.4321",
+                                     " 9876 5432 ",
+                                     "9876-5432 ramal 12",
+                                     "tel:\t987\n65",
+                                     "١٢٣٤٥٦٧٨",
+                                     "０１２３４５６７８９",
+                                     "98765-4321١",
+                                     "ⅫⅣ 12",
+                                     "😀 123 😀",
+                                     "45'6\"7\\8",
+                                     "%_12"};
+    dbs.cloud(QStringLiteral("delete from cadaparelho"));
+    db::Connection nuvem;
+    nuvem.settings() = dbs.cloudSettings();
+    for (const char* telefone : telefones) {
+        nuvem.executeBound(QStringLiteral("insert into cadaparelho (imei, tel) values ('1', ?)"),
+                           {QByteArray(telefone)});
+    }
+    nuvem.execute(QStringLiteral("insert into cadaparelho (imei, tel) values ('1', NULL)"));
+    const db::ResultSet chaves = nuvem.query(
+        QStringLiteral("select tel, peraluz_chave_telefone from cadaparelho order by codaparelho"));
+    ASSERT_EQ(chaves.rowCount(), std::size(telefones) + 1);
+    for (std::size_t linha = 0; linha < chaves.rowCount(); ++linha) {
+        const QString tel = chaves.value(linha, 0) ? QString::fromUtf8(chaves.value(linha, 0)->toByteArray())
+                                                   : QString();
+        SCOPED_TRACE(tel.toStdString());
+        EXPECT_EQ(QString::fromUtf8(chaves.value(linha, 1).value_or(QByteArrayView("NULL")).toByteArray()),
+                  text::ChaveTelefone(tel));
+    }
+}
+
+// Hour after hour, with the index: new devices, edits that make a device
+// match and stop matching, a deletion; the slots are the whole list's at
+// every run, and the cloud sends only this school's devices.
+TEST_F(IndicesTest, EachRunAsksForThisSchoolsDevicesOnly)
+{
+    const char* const mudancas[] = {
+        "",
+        "insert into cadaparelho (imei, tel, responsavel) values ('361', '3222-0000', 'BIANCA'),"
+        " ('362', '70000001', 'ZECA')",
+        "update cadaparelho set imei = '371' where imei = '351'",
+        // A device of another school edited to one of this school's phones.
+        "update cadaparelho set tel = '5555-0002' where imei = '991' order by codaparelho limit 1",
+        "update cadaparelho set tel = '(91) 5555-0001', imei = '381' where tel = '5555-0001'",
+        "delete from cadaparelho where imei = '361'",
+    };
+    for (const char* mudanca : mudancas) {
+        SCOPED_TRACE(mudanca);
+        if (*mudanca != '\0')
+            nasDuas(QString::fromUtf8(mudanca));
+        std::uint64_t recebidos = 0;
+        const devices::ResultadoDaSincronia resultado = sincronizar(&recebidos);
+        EXPECT_EQ(resultado.leitura, Leitura::PorIndice);
+        EXPECT_LE(resultado.verificados, 7u);
+        EXPECT_LT(recebidos, 10'000u);
+        listaInteira();
+        ASSERT_EQ(vagas(dbs), vagas(twin));
+    }
+    EXPECT_EQ(vagas(dbs).value(3), QStringLiteral("4|381|991|NULL"));
+    // Nothing to remember.
+    EXPECT_EQ(dbs.localRows(QStringLiteral("select count(*) from peraluz_aparelhos_nuvem")), QStringList{"0"});
+}
+
+} // namespace
