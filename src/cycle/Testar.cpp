@@ -52,14 +52,6 @@ const Direito direitosDoPrograma[] = {
     {"peraluz_em_voo", "gravar", "EXPLAIN INSERT INTO peraluz_em_voo SELECT * FROM peraluz_em_voo WHERE 1 = 0"},
     {"peraluz_em_voo", "atualizar", "EXPLAIN UPDATE peraluz_em_voo SET maquina = maquina WHERE 1 = 0"},
     {"peraluz_em_voo", "apagar", "EXPLAIN DELETE FROM peraluz_em_voo WHERE 1 = 0"},
-    {"peraluz_aparelhos_nuvem", "ler", "SELECT * FROM peraluz_aparelhos_nuvem LIMIT 0"},
-    {"peraluz_aparelhos_nuvem", "gravar",
-     "EXPLAIN INSERT INTO peraluz_aparelhos_nuvem SELECT * FROM peraluz_aparelhos_nuvem WHERE 1 = 0"},
-    {"peraluz_aparelhos_nuvem", "apagar", "EXPLAIN DELETE FROM peraluz_aparelhos_nuvem WHERE 1 = 0"},
-    {"peraluz_aparelhos_vistos", "ler", "SELECT * FROM peraluz_aparelhos_vistos LIMIT 0"},
-    {"peraluz_aparelhos_vistos", "gravar",
-     "EXPLAIN INSERT INTO peraluz_aparelhos_vistos SELECT * FROM peraluz_aparelhos_vistos WHERE 1 = 0"},
-    {"peraluz_aparelhos_vistos", "apagar", "EXPLAIN DELETE FROM peraluz_aparelhos_vistos WHERE 1 = 0"},
 };
 
 // The runs' record: a run goes on without it, so what is missing here is
@@ -85,6 +77,19 @@ const Direito direitosDoRegistroDasNotas[] = {
     {"peraluz_notas_alunos", "gravar",
      "EXPLAIN INSERT INTO peraluz_notas_alunos SELECT * FROM peraluz_notas_alunos WHERE 1 = 0"},
     {"peraluz_notas_alunos", "apagar", "EXPLAIN DELETE FROM peraluz_notas_alunos WHERE 1 = 0"},
+};
+
+// What the last reading of the cloud's device list left: without it every
+// run reads the whole list, so what is missing here is told as well.
+const Direito direitosDaMemoriaDosAparelhos[] = {
+    {"peraluz_aparelhos_nuvem", "ler", "SELECT * FROM peraluz_aparelhos_nuvem LIMIT 0"},
+    {"peraluz_aparelhos_nuvem", "gravar",
+     "EXPLAIN INSERT INTO peraluz_aparelhos_nuvem SELECT * FROM peraluz_aparelhos_nuvem WHERE 1 = 0"},
+    {"peraluz_aparelhos_nuvem", "apagar", "EXPLAIN DELETE FROM peraluz_aparelhos_nuvem WHERE 1 = 0"},
+    {"peraluz_aparelhos_vistos", "ler", "SELECT * FROM peraluz_aparelhos_vistos LIMIT 0"},
+    {"peraluz_aparelhos_vistos", "gravar",
+     "EXPLAIN INSERT INTO peraluz_aparelhos_vistos SELECT * FROM peraluz_aparelhos_vistos WHERE 1 = 0"},
+    {"peraluz_aparelhos_vistos", "apagar", "EXPLAIN DELETE FROM peraluz_aparelhos_vistos WHERE 1 = 0"},
 };
 
 const Direito direitosNaNuvem[] = {
@@ -127,26 +132,14 @@ public:
     void direitos(db::Connection& conexao, const Direito (&lista)[N], const QString& semEles = QString())
     {
         const bool necessarios = semEles.isEmpty();
-        QString ausente;
         for (const Direito& direito : lista) {
-            const QString tabela = QLatin1String(direito.tabela);
-            if (tabela == ausente)
-                continue;
-            const QString oQue = QStringLiteral("%1: %2").arg(tabela, QString::fromUtf8(direito.acao));
+            const QString oQue = QStringLiteral("%1: %2").arg(QLatin1String(direito.tabela),
+                                                              QString::fromUtf8(direito.acao));
             try {
                 conexao.query(QString::fromLatin1(direito.comando));
                 ok(oQue);
             } catch (const db::Error& erro) {
-                // A table a newer version added: the next run makes it.
-                if (necessarios && erro.code() == 1146) {
-                    ausente = tabela;
-                    if (concedido(conexao, QStringLiteral("CREATE"), tabela))
-                        diga(QStringLiteral("  ") + tabela
-                             + QStringLiteral(": ainda não existe, e a próxima execução a cria"));
-                    else
-                        problema(tabela,
-                                 QStringLiteral("não existe, e o usuário não tem CREATE no banco para criá-la"));
-                } else if (necessarios)
+                if (necessarios)
                     problema(oQue, erro.message());
                 else
                     atencao(oQue, erro.message() + QStringLiteral(" (") + semEles + QLatin1Char(')'));
@@ -238,8 +231,7 @@ public:
             conexao.query(QStringLiteral("SELECT * FROM peraluz_versao LIMIT 0"));
             direitos(conexao, direitosDoPrograma);
         } catch (const db::Error& erro) {
-            const QString tabelas = QStringLiteral(
-                "tabelas peraluz_versao, peraluz_trava, peraluz_em_voo, peraluz_aparelhos_nuvem e peraluz_aparelhos_vistos");
+            const QString tabelas = QStringLiteral("tabelas peraluz_versao, peraluz_trava e peraluz_em_voo");
             if (erro.code() != 1146)
                 problema(tabelas, erro.message());
             else if (concedido(conexao, QStringLiteral("CREATE"), QStringLiteral("peraluz_versao")))
@@ -255,6 +247,10 @@ public:
     {
         opcional(conexao, "peraluz_execucoes", QStringLiteral("tabela peraluz_execucoes (o histórico das execuções)"),
                  QStringLiteral("as execuções não ficam no histórico"), direitosDoHistorico);
+        opcional(conexao, "peraluz_aparelhos_nuvem",
+                 QStringLiteral("tabelas peraluz_aparelhos_nuvem e peraluz_aparelhos_vistos (a última leitura da lista"
+                                " de aparelhos)"),
+                 QStringLiteral("cada execução lê a lista inteira de aparelhos"), direitosDaMemoriaDosAparelhos);
         opcional(conexao, "peraluz_notas_nuvem",
                  QStringLiteral("tabelas peraluz_notas_nuvem e peraluz_notas_alunos (a última publicação das notas)"),
                  QStringLiteral("toda publicação envia todas as notas"), direitosDoRegistroDasNotas);

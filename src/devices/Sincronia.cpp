@@ -23,6 +23,23 @@ const QString tabela = QStringLiteral("cadaparelho");
 // Rows of the remembered devices per INSERT.
 constexpr std::size_t linhasPorInsert = 200;
 
+// Made where they are missing, outside the numbered steps of the program's
+// tables: a school whose user may not create or write them still runs,
+// reading the whole list every time.
+const char* const criarNuvem = "CREATE TABLE IF NOT EXISTS peraluz_aparelhos_nuvem ("
+                               " nuvem VARCHAR(255) NOT NULL,"
+                               " maior_chave BIGINT NOT NULL,"
+                               " completa_em DATETIME NOT NULL,"
+                               " conjunto_linhas BIGINT NULL,"
+                               " conjunto_resumo BIGINT UNSIGNED NULL"
+                               ") DEFAULT CHARSET=utf8mb4";
+const char* const criarVistos = "CREATE TABLE IF NOT EXISTS peraluz_aparelhos_vistos ("
+                                " posicao INT NOT NULL PRIMARY KEY,"
+                                " chave BIGINT NOT NULL,"
+                                " imei TEXT NULL,"
+                                " tel TEXT NULL"
+                                ") DEFAULT CHARSET=utf8mb4";
+
 std::int64_t inteiro(const std::optional<QByteArrayView>& valor, const QString& pergunta)
 {
     bool ok = false;
@@ -59,18 +76,54 @@ QString Sincronia::chaveDaNuvem()
     return chaves.autoIncrement.size() == 1 ? chaves.autoIncrement.front() : QString();
 }
 
-QString Sincronia::identidade(const QString& chave) const
+QString Sincronia::identidade(const QString& chave)
 {
-    const db::ConnectionSettings& nuvem = nuvem_.settings();
+    // The cloud as its server names itself (host name, port, server id),
+    // which a relay or another address of the same server does not change.
     // The devices remembered are those of the phones of one school year.
-    return QStringLiteral("%1:%2/%3.%4.%5 %6")
-        .arg(nuvem.server)
-        .arg(nuvem.port)
-        .arg(nuvem.database, tabela, chave, ano_)
+    return QStringLiteral("%1/%2.%3.%4 %5")
+        .arg(nuvem_.schema().session().server, nuvem_.settings().database, tabela, chave, ano_)
         .left(255);
 }
 
+// Whether the memory's tables are there to read and write, made if missing.
+bool Sincronia::prepararMemoria()
+{
+    try {
+        local_.query(QStringLiteral("SELECT 1 FROM %1, %2 LIMIT 0")
+                         .arg(jobs::tabelaDaNuvemDeAparelhos, jobs::tabelaDosAparelhosVistos));
+        return true;
+    } catch (const db::Error&) {
+        if (!local_.connected())
+            throw;
+    }
+    try {
+        local_.execute(QString::fromLatin1(criarNuvem));
+        local_.execute(QString::fromLatin1(criarVistos));
+        return true;
+    } catch (const db::Error&) {
+        if (!local_.connected())
+            throw;
+        return false;
+    }
+}
+
 std::optional<Sincronia::Memoria> Sincronia::lembrar(const QString& nuvem)
+{
+    if (!memoriaDisponivel_)
+        return std::nullopt;
+    try {
+        return lerMemoria(nuvem);
+    } catch (const db::Error&) {
+        // A user who may not read it: every run reads the whole list.
+        if (!local_.connected())
+            throw;
+        memoriaDisponivel_ = false;
+        return std::nullopt;
+    }
+}
+
+std::optional<Sincronia::Memoria> Sincronia::lerMemoria(const QString& nuvem)
 {
     const db::ResultSet estado = local_.query(
         QStringLiteral("SELECT maior_chave, completa_em, conjunto_linhas, conjunto_resumo,"
@@ -186,6 +239,7 @@ ResultadoDaSincronia Sincronia::executar()
         return {Leitura::SemChave, verificados, aplicacao.gravadas()};
     }
     const QString nuvem = identidade(chave);
+    memoriaDisponivel_ = prepararMemoria();
     const std::optional<Memoria> memoria = lembrar(nuvem);
     if (!memoria)
         return completa(chave, nuvem);
@@ -265,6 +319,8 @@ void Sincronia::guardar(const QString& nuvem, const Memoria& memoria)
 {
     andamento_.eventos();
     vez_.confirmar();
+    if (!memoriaDisponivel_)
+        return;
     const auto texto = [this](const QString& valor) {
         return QLatin1Char('\'') + local_.escape(valor) + QLatin1Char('\'');
     };
@@ -295,6 +351,12 @@ void Sincronia::guardar(const QString& nuvem, const Memoria& memoria)
                      memoria.linhas ? QString::number(*memoria.linhas) : QStringLiteral("NULL"),
                      memoria.resumo ? QString::number(*memoria.resumo) : QStringLiteral("NULL")));
         local_.commit();
+    } catch (const db::Error&) {
+        local_.rollback();
+        // The slots are written; without the memory the next run reads the
+        // whole list. A lost session is the next job's failure too.
+        if (!local_.connected())
+            throw;
     } catch (...) {
         local_.rollback();
         throw;

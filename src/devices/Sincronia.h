@@ -100,8 +100,10 @@ private:
     QString chaveDaNuvem();
     bool temChaveDeTelefone();
     QStringList finaisDosTelefones();
-    QString identidade(const QString& chave) const;
+    QString identidade(const QString& chave);
+    bool prepararMemoria();
     std::optional<Memoria> lembrar(const QString& nuvem);
+    std::optional<Memoria> lerMemoria(const QString& nuvem);
     Lido ler(const QStringList& sql, const QString& chave, bool comResumo);
     ResultadoDaSincronia completa(const QString& chave, const QString& nuvem);
     void guardar(const QString& nuvem, const Memoria& memoria);
@@ -111,6 +113,8 @@ private:
     QString ano_;
     jobs::Andamento& andamento_;
     jobs::Vez& vez_;
+    // Whether the memory's tables can be read and written here.
+    bool memoriaDisponivel_ = true;
 };
 
 } // namespace devices

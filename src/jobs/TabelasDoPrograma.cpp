@@ -32,22 +32,6 @@ const std::vector<QStringList>& passos()
                         " maquina VARCHAR(255) NOT NULL,"
                         " gravado_em DATETIME NOT NULL"
                         ") DEFAULT CHARSET=utf8mb4")},
-        // The hourly run's memory of the cloud's device list: the highest
-        // key seen, the last full reading, the fingerprint of the rows last
-        // asked for, and the devices that matched this school's phones.
-        {QStringLiteral("CREATE TABLE IF NOT EXISTS peraluz_aparelhos_nuvem ("
-                        " nuvem VARCHAR(255) NOT NULL,"
-                        " maior_chave BIGINT NOT NULL,"
-                        " completa_em DATETIME NOT NULL,"
-                        " conjunto_linhas BIGINT NULL,"
-                        " conjunto_resumo BIGINT UNSIGNED NULL"
-                        ") DEFAULT CHARSET=utf8mb4"),
-         QStringLiteral("CREATE TABLE IF NOT EXISTS peraluz_aparelhos_vistos ("
-                        " posicao INT NOT NULL PRIMARY KEY,"
-                        " chave BIGINT NOT NULL,"
-                        " imei TEXT NULL,"
-                        " tel TEXT NULL"
-                        ") DEFAULT CHARSET=utf8mb4")},
     };
     return todos;
 }

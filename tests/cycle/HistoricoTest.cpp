@@ -123,9 +123,7 @@ TEST_F(HeadlessRun, AServerThatRefusesTheRecordCostsTheRecordNotTheRun)
          QStringLiteral("SELECT, INSERT, UPDATE, ALTER ON cadcomunicado"),
          QStringLiteral("CREATE, SELECT, INSERT, UPDATE ON peraluz_versao"),
          QStringLiteral("CREATE, SELECT, INSERT, UPDATE, DELETE ON peraluz_trava"),
-         QStringLiteral("CREATE, SELECT, INSERT, UPDATE, DELETE ON peraluz_em_voo"),
-         QStringLiteral("CREATE, SELECT, INSERT, DELETE ON peraluz_aparelhos_nuvem"),
-         QStringLiteral("CREATE, SELECT, INSERT, DELETE ON peraluz_aparelhos_vistos")});
+         QStringLiteral("CREATE, SELECT, INSERT, UPDATE, DELETE ON peraluz_em_voo")});
     configure([&](db::ConnectionSettings& local, db::ConnectionSettings&) { local = restricted; });
     EXPECT_EQ(run({QStringLiteral("--ciclo")}), 0) << err.toStdString();
     EXPECT_TRUE(out.endsWith(QStringLiteral("Concluído.\n"))) << out.toStdString();

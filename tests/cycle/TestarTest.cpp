@@ -87,11 +87,13 @@ TEST_F(Testar, TheReadmesRightsAreEnoughAndNothingIsWritten)
                                             "acrescenta")))
         << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("ainda não existem, e a primeira execução as cria"))) << out.toStdString();
-    EXPECT_TRUE(
-        out.contains(QStringLiteral("  tabela peraluz_execucoes (o histórico das execuções): ainda não existe, e a"
-                                    " primeira execução a cria\n  tabelas peraluz_notas_nuvem e peraluz_notas_alunos"
-                                    " (a última publicação das notas): ainda não existem, e a primeira execução as"
-                                    " cria\n  Última execução: nenhuma execução registrada")))
+    EXPECT_TRUE(out.contains(
+        QStringLiteral("  tabela peraluz_execucoes (o histórico das execuções): ainda não existe, e a"
+                       " primeira execução a cria\n  tabelas peraluz_aparelhos_nuvem e"
+                       " peraluz_aparelhos_vistos (a última leitura da lista de aparelhos): ainda não"
+                       " existem, e a primeira execução as cria\n  tabelas peraluz_notas_nuvem e peraluz_notas_alunos"
+                       " (a última publicação das notas): ainda não existem, e a primeira execução as"
+                       " cria\n  Última execução: nenhuma execução registrada")))
         << out.toStdString();
     EXPECT_TRUE(out.endsWith(QStringLiteral("Tudo certo: uma execução tem o que precisa nos dois bancos.\n")));
     // No column added, no table made.
@@ -137,26 +139,25 @@ TEST_P(TestarDenied, IsToldByWhatTheJobDoes)
 
 INSTANTIATE_TEST_SUITE_P(
     Rights, TestarDenied,
-    testing::Values(
-        DeniedCase{"localImeis", false, "SELECT, UPDATE ON cadcliente", "SELECT ON cadcliente",
-                   "cadcliente: gravar os IMEIs"},
-        DeniedCase{"localGrades", false, "SELECT ON notas", "", "notas: ler as notas"},
-        DeniedCase{"localQueueing", false, "SELECT, INSERT, UPDATE, ALTER ON cadcomunicado",
-                   "SELECT, UPDATE, ALTER ON cadcomunicado", "cadcomunicado: guardar comunicados"},
-        DeniedCase{"localMarking", false, "SELECT, INSERT, UPDATE, ALTER ON cadcomunicado",
-                   "SELECT, INSERT, ALTER ON cadcomunicado", "cadcomunicado: marcar os enviados"},
-        DeniedCase{"localColumns", false, "SELECT, INSERT, UPDATE, ALTER ON cadcomunicado",
-                   "SELECT, INSERT, UPDATE ON cadcomunicado", "cadcomunicado: as colunas dtParaEnvio e envioImediato"},
-        // The server takes no grant but CREATE on a table not there yet.
-        DeniedCase{
-            "localProgramTables", false, "CREATE, SELECT, INSERT, UPDATE ON peraluz_versao", "",
-            "tabelas peraluz_versao, peraluz_trava, peraluz_em_voo, peraluz_aparelhos_nuvem e peraluz_aparelhos_vistos"},
-        DeniedCase{"cloudDeviceDelete", true, "SELECT, DELETE ON cadaparelho", "SELECT ON cadaparelho",
-                   "cadaparelho: excluir aparelhos"},
-        DeniedCase{"cloudUpload", true, "SELECT, INSERT ON cadcomunicado", "SELECT ON cadcomunicado",
-                   "cadcomunicado: enviar comunicados"},
-        DeniedCase{"cloudGradesDelete", true, "SELECT, INSERT, DELETE ON notas", "SELECT, INSERT ON notas",
-                   "notas: apagar as notas da escola"}),
+    testing::Values(DeniedCase{"localImeis", false, "SELECT, UPDATE ON cadcliente", "SELECT ON cadcliente",
+                               "cadcliente: gravar os IMEIs"},
+                    DeniedCase{"localGrades", false, "SELECT ON notas", "", "notas: ler as notas"},
+                    DeniedCase{"localQueueing", false, "SELECT, INSERT, UPDATE, ALTER ON cadcomunicado",
+                               "SELECT, UPDATE, ALTER ON cadcomunicado", "cadcomunicado: guardar comunicados"},
+                    DeniedCase{"localMarking", false, "SELECT, INSERT, UPDATE, ALTER ON cadcomunicado",
+                               "SELECT, INSERT, ALTER ON cadcomunicado", "cadcomunicado: marcar os enviados"},
+                    DeniedCase{"localColumns", false, "SELECT, INSERT, UPDATE, ALTER ON cadcomunicado",
+                               "SELECT, INSERT, UPDATE ON cadcomunicado",
+                               "cadcomunicado: as colunas dtParaEnvio e envioImediato"},
+                    // The server takes no grant but CREATE on a table not there yet.
+                    DeniedCase{"localProgramTables", false, "CREATE, SELECT, INSERT, UPDATE ON peraluz_versao", "",
+                               "tabelas peraluz_versao, peraluz_trava e peraluz_em_voo"},
+                    DeniedCase{"cloudDeviceDelete", true, "SELECT, DELETE ON cadaparelho", "SELECT ON cadaparelho",
+                               "cadaparelho: excluir aparelhos"},
+                    DeniedCase{"cloudUpload", true, "SELECT, INSERT ON cadcomunicado", "SELECT ON cadcomunicado",
+                               "cadcomunicado: enviar comunicados"},
+                    DeniedCase{"cloudGradesDelete", true, "SELECT, INSERT, DELETE ON notas", "SELECT, INSERT ON notas",
+                               "notas: apagar as notas da escola"}),
     support::CaseName());
 
 TEST_F(Testar, ProgramTablesThatExistAreTriedForEachWrite)
@@ -177,9 +178,10 @@ TEST_F(Testar, ProgramTablesThatExistAreTriedForEachWrite)
     EXPECT_TRUE(out.contains(QStringLiteral("  peraluz_em_voo: apagar: PROBLEMA: DELETE command denied")))
         << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("  peraluz_trava: apagar: ok"))) << out.toStdString();
-    // Tables of a later version, not made yet: the next run makes them.
-    EXPECT_TRUE(
-        out.contains(QStringLiteral("  peraluz_aparelhos_nuvem: ainda não existe, e a próxima execução a cria")))
+    // The device list's memory, not made yet: the first run makes it.
+    EXPECT_TRUE(out.contains(QStringLiteral("  tabelas peraluz_aparelhos_nuvem e peraluz_aparelhos_vistos (a última"
+                                            " leitura da lista de aparelhos): ainda não existem, e a primeira execução"
+                                            " as cria")))
         << out.toStdString();
 }
 

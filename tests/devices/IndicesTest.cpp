@@ -98,7 +98,9 @@ TEST_F(IndicesTest, EachRunAsksForThisSchoolsDevicesOnly)
     }
     EXPECT_EQ(vagas(dbs).value(3), QStringLiteral("4|381|991|NULL"));
     // Nothing to remember.
-    EXPECT_EQ(dbs.localRows(QStringLiteral("select count(*) from peraluz_aparelhos_nuvem")), QStringList{"0"});
+    EXPECT_EQ(dbs.localRows(QStringLiteral("select count(*) from information_schema.tables where table_schema ="
+                                           " database() and table_name like 'peraluz_aparelhos%'")),
+              QStringList{"0"});
 }
 
 } // namespace

@@ -188,16 +188,18 @@ class StoppedBeforeItsMemory : public SincroniaTest, public testing::WithParamIn
 
 TEST_P(StoppedBeforeItsMemory, TheNextRunIsRight)
 {
+    // The first run makes the memory's tables; they get the engine here.
+    EXPECT_EQ(sincronizar().leitura, Leitura::Completa);
     dbs.local(QStringLiteral("alter table peraluz_aparelhos_nuvem engine = %1;"
                              "alter table peraluz_aparelhos_vistos engine = %1")
                   .arg(QLatin1String(GetParam())));
-    EXPECT_EQ(sincronizar().leitura, Leitura::Completa);
     nasDuas(QStringLiteral("insert into cadaparelho (imei, tel, responsavel) values ('401', '3222-0000', 'BIANCA')"));
 
-    // Refused while it writes what it read.
+    // Refused while it writes what it read: the slots are written, and the
+    // run goes on without its memory (the previous one, or none).
     dbs.local(QStringLiteral("create trigger recusa before insert on peraluz_aparelhos_vistos for each row"
                              " signal sqlstate '45000' set message_text = 'recusado'"));
-    EXPECT_THROW(sincronizar(), db::Error);
+    EXPECT_NO_THROW(sincronizar());
     listaInteira();
     EXPECT_EQ(vagas(dbs), vagas(twin));
     dbs.local(QStringLiteral("drop trigger recusa"));
@@ -230,6 +232,22 @@ TEST_P(StoppedBeforeItsMemory, TheNextRunIsRight)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sincronia, StoppedBeforeItsMemory, testing::Values("InnoDB", "MyISAM"));
+
+// A school's user without rights on the memory's tables: every run reads the
+// whole list, and the slots are the whole list's.
+TEST_F(SincroniaTest, WithoutRightsOnTheMemoryEveryRunReadsTheWholeList)
+{
+    local.disconnect();
+    local.settings() = dbs.localUserWithGrants(
+        {QStringLiteral("SELECT ON cadmatricula"), QStringLiteral("SELECT, UPDATE ON cadcliente")});
+    for (int hora = 0; hora < 2; ++hora) {
+        nasDuas(QStringLiteral("insert into cadaparelho (imei, tel, responsavel) values ('42%1', '3222-0000', 'BIA')")
+                    .arg(hora));
+        EXPECT_EQ(sincronizar().leitura, Leitura::Completa);
+        listaInteira();
+        EXPECT_EQ(vagas(dbs), vagas(twin));
+    }
+}
 
 // A cloud whose device table has no auto-increment key: nothing tells a new
 // device, and every run reads the whole list.
