@@ -424,8 +424,11 @@ TEST_P(GradesAllOrNothingHeadless, ReportsWhatTheCloudHolds)
         EXPECT_TRUE(sameRows(cloudGrades(dbs, school), previous));
     } else {
         EXPECT_TRUE(
-            result.out.contains(QStringLiteral("  %1 nota(s) publicada(s)\n  1 nota(s) recusada(s) pela nuvem\n")
-                                    .arg(students * subjects - 1)))
+            result.out.contains(QStringLiteral("  %1 nota(s) publicada(s)\n  só as alteradas foram à nuvem: %2 nota(s)"
+                                               " de %3 aluno(s)\n  1 nota(s) recusada(s) pela nuvem\n")
+                                    .arg(students * subjects - 1)
+                                    .arg(students / 2 * subjects)
+                                    .arg(students / 2)))
             << result.out.toStdString();
         EXPECT_EQ(schoolGrades(), students * subjects - 1);
     }

@@ -5,7 +5,6 @@
 #include "AndamentoGravado.h"
 #include "TestDatabases.h"
 #include "TestPrinting.h"
-#include "relay/TcpProxy.h"
 
 #include "db/Connection.h"
 #include "grades/Publicacao.h"
@@ -14,6 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <QDate>
+
+#ifdef PERALUZ_WITH_RELAY
+#include "relay/TcpProxy.h"
+#endif
 
 namespace {
 
@@ -260,6 +263,7 @@ TEST_F(Registro, AUserWithoutRightsOnTheRecordSendsEverythingEveryHour)
     EXPECT_EQ(dbs.localRows(QStringLiteral("show tables like 'peraluz_notas%'")), QStringList());
 }
 
+#ifdef PERALUZ_WITH_RELAY
 // The same cloud reached at another address (a relay, another name for its
 // machine) is still the cloud the record tells of; another cloud is not.
 TEST_F(Registro, TheRecordFollowsTheCloudNotItsAddress)
@@ -276,5 +280,6 @@ TEST_F(Registro, TheRecordFollowsTheCloudNotItsAddress)
     publicarTudoNaCopia();
     EXPECT_FALSE(publicar(copia).atualizadas);
 }
+#endif
 
 } // namespace
