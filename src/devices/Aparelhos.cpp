@@ -36,8 +36,17 @@ QString condicao(const QString& chave, const QStringList& conhecidas, qint64 lim
 QStringList sqlConjunto(const QString& chave, const QStringList& conhecidas, qint64 limite)
 {
     const QString coluna = db::quoted(chave);
+    // The server has no order of its own among equal names, and the one it
+    // gives changes with the rows it reads: the devices already known keep
+    // the order they had, so that one slot does not go from one device to
+    // the other between two runs.
+    QString ordem = QStringLiteral("order by responsavel, ");
+    if (!conhecidas.isEmpty()) {
+        const QString posicao = QStringLiteral("field(%1, %2)").arg(coluna, conhecidas.join(QLatin1Char(',')));
+        ordem += QStringLiteral("%1 = 0, %1, ").arg(posicao);
+    }
     return {QStringLiteral("select *, %1 as %2 from cadaparelho").arg(resumo(coluna), colunaDoResumo),
-            condicao(coluna, conhecidas, limite), QStringLiteral("order by responsavel, %1").arg(coluna)};
+            condicao(coluna, conhecidas, limite), ordem + coluna};
 }
 
 QStringList sqlResumoDoConjunto(const QString& chave, const QStringList& conhecidas, qint64 limite)

@@ -13,8 +13,10 @@ QStringList sqlPesquisa(const QString& textoEscapado);
 
 // What the hourly run asks the cloud for, once a full list has been read:
 // the devices already known to match this school's phones (by their keys)
-// and every device whose key is above `limite`, in the list's order, ties
-// between equal names broken by the key. Each row also carries `resumo`, a
+// and every device whose key is above `limite`, in the list's order. Equal
+// names keep the order `conhecidas` gives (the order the last reading had
+// them in), and any other device of the same name comes after them, by key.
+// Each row also carries `resumo`, a
 // fingerprint of what the matching reads of it (key, IMEI, phone, name).
 // `chave` is the table's auto-increment column.
 QStringList sqlConjunto(const QString& chave, const QStringList& conhecidas, qint64 limite);

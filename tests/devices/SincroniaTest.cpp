@@ -72,17 +72,24 @@ TEST_F(SincroniaTest, ADeviceEditedToMatchWaitsForTheDailyFullReading)
 // in no order of its own (the server's sort keeps no order among equal
 // names, and it changes with the rows around them), and the last one stays.
 // The full reading takes the server's order, as the window does; the runs
-// in between put the later registration last.
+// in between keep it, and put a later registration last.
 TEST_F(SincroniaTest, EqualNamesForOneSlot)
 {
-    nasDuas(QStringLiteral("insert into cadaparelho (imei, tel, responsavel) values ('356', '3222-0000', 'BIA')"));
+    nasDuas(QStringLiteral("insert into cadaparelho (imei, tel, responsavel) values ('356', '3222-0000', 'BIA'),"
+                           " ('357', '3222-0000', 'BIA'), ('358', '3222-0000', 'BIA'), ('359', '3222-0000', 'BIA')"));
     EXPECT_EQ(sincronizar().leitura, Leitura::Completa);
     listaInteira();
-    EXPECT_EQ(vagas(dbs), vagas(twin));
+    const QStringList completa = vagas(twin);
+    EXPECT_EQ(vagas(dbs), completa);
+    // The runs in between keep the order the full reading had.
     EXPECT_EQ(sincronizar().leitura, Leitura::Parcial);
-    EXPECT_EQ(vagas(dbs).value(1), QStringLiteral("2|NULL|356|NULL"));
+    EXPECT_EQ(vagas(dbs), completa);
     EXPECT_EQ(sincronizar().leitura, Leitura::Lembrada);
-    EXPECT_EQ(vagas(dbs).value(1), QStringLiteral("2|NULL|356|NULL"));
+    EXPECT_EQ(vagas(dbs), completa);
+    // A new device of the same name comes after them.
+    nasDuas(QStringLiteral("insert into cadaparelho (imei, tel, responsavel) values ('360', '3222-0000', 'BIA')"));
+    EXPECT_EQ(sincronizar().leitura, Leitura::Parcial);
+    EXPECT_EQ(vagas(dbs).value(1), QStringLiteral("2|NULL|360|NULL"));
 }
 
 // A registration whose insert took its key before another's and committed
