@@ -57,7 +57,7 @@ QStringList sqlResumoDoConjunto(const QString& chave, const QStringList& conheci
             condicao(coluna, conhecidas, limite)};
 }
 
-QStringList sqlPorFinais(const QStringList& finais)
+QStringList sqlPorFinais(const QStringList& finais, const QString& chave)
 {
     QStringList entre;
     for (const QString& final : finais)
@@ -66,7 +66,8 @@ QStringList sqlPorFinais(const QStringList& finais)
         entre << QStringLiteral("NULL");
     return {QStringLiteral("select * from cadaparelho"),
             QStringLiteral(" where %1 in (%2)").arg(colunaDaChaveDeTelefone, entre.join(QLatin1Char(','))),
-            QStringLiteral("order by responsavel")};
+            chave.isEmpty() ? QStringLiteral("order by responsavel")
+                            : QStringLiteral("order by responsavel, %1").arg(db::quoted(chave))};
 }
 
 QString slot(Responsavel responsavel)

@@ -28,8 +28,8 @@ QStringList sqlResumoDoConjunto(const QString& chave, const QStringList& conheci
 
 // The devices whose phone key is one of `finais` (digits only, escaped
 // already), through the column that packaging/cloud/indices.sql adds, in
-// the list's order.
-QStringList sqlPorFinais(const QStringList& finais);
+// the list's order (equal names by `chave`, the table's key, when given).
+QStringList sqlPorFinais(const QStringList& finais, const QString& chave);
 inline const QString colunaDaChaveDeTelefone = QStringLiteral("peraluz_chave_telefone");
 
 // The name of the fingerprint column of sqlConjunto().

@@ -222,13 +222,14 @@ QStringList Sincronia::finaisDosTelefones()
 
 ResultadoDaSincronia Sincronia::executar()
 {
-    if (temChaveDeTelefone()) {
-        const Lido lido = ler(sqlPorFinais(finaisDosTelefones()), QString(), false);
+    porIndice_ = temChaveDeTelefone();
+    const QString chave = chaveDaNuvem();
+    if (chave.isEmpty() && porIndice_) {
+        const Lido lido = ler(sqlPorFinais(finaisDosTelefones(), QString()), QString(), false);
         Aplicacao aplicacao(local_, ano_, andamento_, vez_);
         aplicacao.aplicarAparelhos(lido.aparelhos);
         return {Leitura::PorIndice, lido.aparelhos.size(), aplicacao.gravadas()};
     }
-    const QString chave = chaveDaNuvem();
     if (chave.isEmpty()) {
         // Nothing to tell a new device by: the whole list, as the window reads it.
         db::Query lista(QStringLiteral("qryLista"), nuvem_);
@@ -298,10 +299,22 @@ ResultadoDaSincronia Sincronia::completa(const QString& chave, const QString& nu
     // When the reading starts, on the school's clock: every run compares
     // with it on the same clock.
     const db::ResultSet agora = local_.query(QStringLiteral("SELECT UTC_TIMESTAMP()"));
-    const Lido lido = ler(sqlPesquisa(nuvem_.escape(QString())), chave, false);
+    Memoria nova;
+    // With the phone key column, the devices of this school's phone endings
+    // are exactly those the whole list would apply: they are read instead of
+    // the whole list (the endings are many, so not every hour).
+    Lido lido;
+    if (porIndice_) {
+        const db::ResultSet maior = nuvem_.query(
+            QStringLiteral("SELECT MAX(%1) FROM %2").arg(db::quoted(chave), tabela));
+        if (maior.value(0, 0))
+            nova.maiorChave = inteiro(maior.value(0, 0), QStringLiteral("pela maior chave dos aparelhos"));
+        lido = ler(sqlPorFinais(finaisDosTelefones(), chave), chave, false);
+    } else {
+        lido = ler(sqlPesquisa(nuvem_.escape(QString())), chave, false);
+    }
     Aplicacao aplicacao(local_, ano_, andamento_, vez_);
     const std::vector<bool> casam = aplicacao.aplicarAparelhos(lido.aparelhos);
-    Memoria nova;
     nova.completaEm = QString::fromUtf8(db::requiredValue(agora, 0, 0, QStringLiteral("pela hora do servidor local")));
     for (std::size_t i = 0; i < lido.aparelhos.size(); ++i) {
         nova.maiorChave = std::max(nova.maiorChave, lido.chaves[i]);
@@ -312,7 +325,7 @@ ResultadoDaSincronia Sincronia::completa(const QString& chave, const QString& nu
     }
     // No fingerprint yet: the next run reads the rows it will ask about.
     guardar(nuvem, nova);
-    return {Leitura::Completa, lido.aparelhos.size(), aplicacao.gravadas()};
+    return {porIndice_ ? Leitura::PorIndice : Leitura::Completa, lido.aparelhos.size(), aplicacao.gravadas()};
 }
 
 void Sincronia::guardar(const QString& nuvem, const Memoria& memoria)

@@ -15,13 +15,9 @@
 // devices remembered are applied again without reading them.
 //
 // When the cloud's administrator has given the table the phone key column
-// (packaging/cloud/indices.sql), each run asks for exactly the devices whose
-// phone key is one of the endings of this school's phones, and nothing is
-// remembered.
-//
-// What waits for the next full reading: a device read before that did not
-// match then and matches now, because its phone was edited in the cloud or
-// a student's phone or enrolment changed at the school.
+// (packaging/cloud/indices.sql), the full reading asks for exactly the
+// devices whose phone key is one of the endings of this school's phones (a
+// long list, sent once a day, not every hour) instead of the whole list.
 
 #include <QString>
 #include <QStringList>
@@ -50,7 +46,8 @@ enum class Leitura {
     Parcial, // the remembered devices and the new ones, read again
     Lembrada, // the fingerprint was unchanged: the remembered devices applied
     SemChave, // the cloud's table has no auto-increment key: the whole list, every time
-    PorIndice, // the cloud has the phone key column: the devices of this school's phones, every time
+    PorIndice, // the cloud has the phone key column: the devices of this school's phone endings, in place of
+    // the whole list (every time where the table has no auto-increment key)
 };
 
 struct ResultadoDaSincronia {
@@ -115,6 +112,9 @@ private:
     jobs::Vez& vez_;
     // Whether the memory's tables can be read and written here.
     bool memoriaDisponivel_ = true;
+    // Whether the cloud has the phone key column: the full reading is then
+    // the devices of this school's phone endings.
+    bool porIndice_ = false;
 };
 
 } // namespace devices

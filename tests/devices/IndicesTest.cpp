@@ -70,37 +70,51 @@ TEST_F(IndicesTest, ThePhoneKeyColumnIsTheProgramsPhoneKey)
 }
 
 // Hour after hour, with the index: new devices, edits that make a device
-// match and stop matching, a deletion; the slots are the whole list's at
+// match and stop matching, a deletion. The full reading asks for this
+// school's phone endings instead of the whole list; the hours between are
+// those of a cloud without the index. The slots are the whole list's at
 // every run, and the cloud sends only this school's devices.
+struct HoraComIndice {
+    const char* mudanca;
+    bool leituraDoDia; // the day's full reading falls due
+    Leitura leitura;
+};
+
 TEST_F(IndicesTest, EachRunAsksForThisSchoolsDevicesOnly)
 {
-    const char* const mudancas[] = {
-        "",
-        "insert into cadaparelho (imei, tel, responsavel) values ('361', '3222-0000', 'BIANCA'),"
-        " ('362', '70000001', 'ZECA')",
-        "update cadaparelho set imei = '371' where imei = '351'",
-        // A device of another school edited to one of this school's phones.
-        "update cadaparelho set tel = '5555-0002' where imei = '991' order by codaparelho limit 1",
-        "update cadaparelho set tel = '(91) 5555-0001', imei = '381' where tel = '5555-0001'",
-        "delete from cadaparelho where imei = '361'",
+    const HoraComIndice horas[] = {
+        {"", false, Leitura::PorIndice},
+        {"insert into cadaparelho (imei, tel, responsavel) values ('361', '3222-0000', 'BIANCA'),"
+         " ('362', '70000001', 'ZECA')",
+         false, Leitura::Parcial},
+        {"update cadaparelho set imei = '371' where imei = '351'", false, Leitura::Parcial},
+        // A device of another school edited to one of this school's phones:
+        // it counts from the day's full reading on.
+        {"update cadaparelho set tel = '5555-0002' where imei = '991' order by codaparelho limit 1", true,
+         Leitura::PorIndice},
+        {"update cadaparelho set tel = '(91) 5555-0001', imei = '381' where tel = '5555-0001'", false,
+         Leitura::Parcial},
+        {"delete from cadaparelho where imei = '361'", false, Leitura::Parcial},
+        {"", false, Leitura::Lembrada},
     };
-    for (const char* mudanca : mudancas) {
-        SCOPED_TRACE(mudanca);
-        if (*mudanca != '\0')
-            nasDuas(QString::fromUtf8(mudanca));
+    for (const HoraComIndice& hora : horas) {
+        SCOPED_TRACE(hora.mudanca);
+        if (*hora.mudanca != '\0')
+            nasDuas(QString::fromUtf8(hora.mudanca));
+        if (hora.leituraDoDia)
+            vencerLeituraCompleta();
         std::uint64_t recebidos = 0;
         const devices::ResultadoDaSincronia resultado = sincronizar(&recebidos);
-        EXPECT_EQ(resultado.leitura, Leitura::PorIndice);
-        EXPECT_LE(resultado.verificados, 7u);
-        EXPECT_LT(recebidos, 10'000u);
+        EXPECT_EQ(resultado.leitura, hora.leitura);
+        EXPECT_LT(recebidos, 200'000u);
+        if (hora.leitura == Leitura::PorIndice) {
+            EXPECT_LE(resultado.verificados, 7u);
+            EXPECT_LT(recebidos, 10'000u);
+        }
         listaInteira();
         ASSERT_EQ(vagas(dbs), vagas(twin));
     }
     EXPECT_EQ(vagas(dbs).value(3), QStringLiteral("4|381|991|NULL"));
-    // Nothing to remember.
-    EXPECT_EQ(dbs.localRows(QStringLiteral("select count(*) from information_schema.tables where table_schema ="
-                                           " database() and table_name like 'peraluz_aparelhos%'")),
-              QStringList{"0"});
 }
 
 } // namespace
