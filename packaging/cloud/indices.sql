@@ -3,12 +3,11 @@
 -- Opcional, para quem administra a nuvem. Sem isto, o Peraluz de cada escola
 -- lê a lista nacional de aparelhos inteira uma vez por dia e, nas outras
 -- horas, os aparelhos que casaram com os telefones da escola e os novos. Com
--- isto, cada execução pede à nuvem só os aparelhos cuja chave de telefone (os
--- últimos oito dígitos do telefone do aparelho; "00000000" quando não há
--- dígito) é um dos finais (de 1 a 8 caracteres, sem os hífens) dos telefones
--- dos responsáveis dos alunos da escola: exatamente os aparelhos que a regra
--- usa, toda hora, sem leitura diária da lista inteira. Um aparelho cujo
--- telefone foi editado na nuvem passa a valer para a escola na hora seguinte.
+-- isto, a leitura de cada dia pede à nuvem só os aparelhos cuja chave de
+-- telefone (os últimos oito dígitos do telefone do aparelho; "00000000"
+-- quando não há dígito) é um dos finais (de 1 a 8 caracteres, sem os hífens)
+-- dos telefones dos responsáveis dos alunos da escola: exatamente os
+-- aparelhos que a regra usa, em vez da lista inteira.
 --
 -- O que faz, e pode rodar de novo sem mudar nada:
 --   - um índice em notas(cnpj), se nenhum índice de notas começa por cnpj
