@@ -181,13 +181,12 @@ Sincronia::Lido Sincronia::ler(const QStringList& sql, const QString& chave, boo
     return lido;
 }
 
+// Read from what the layer asks of the table's columns once per session,
+// which the key is found from too.
 bool Sincronia::temChaveDeTelefone()
 {
-    const db::ResultSet coluna = nuvem_.query(
-        QStringLiteral("SELECT COUNT(*) FROM information_schema.columns"
-                       " WHERE table_schema = '%1' AND table_name = '%2' AND column_name = '%3'")
-            .arg(nuvem_.escape(nuvem_.settings().database), tabela, colunaDaChaveDeTelefone));
-    return coluna.value(0, 0).value_or(QByteArrayView()) != QByteArrayView("0");
+    const db::TableKeys& colunas = nuvem_.schema().tableKeys(nuvem_.settings().database, tabela);
+    return colunas.comparable.contains(colunaDaChaveDeTelefone, Qt::CaseInsensitive);
 }
 
 QStringList Sincronia::finaisDosTelefones()
