@@ -13,7 +13,11 @@
 --   - um índice em notas(cnpj), se nenhum índice de notas começa por cnpj
 --     (a publicação das notas apaga as linhas da escola por ele);
 --   - em cadaparelho, a coluna gerada (STORED) peraluz_chave_telefone, a
---     chave de telefone do aparelho, e um índice nela.
+--     chave de telefone do aparelho, e um índice nela;
+--   - um índice em cadcomunicado(cnpj, DtLido), se nenhum índice começa por
+--     essas duas colunas: cada execução pede à nuvem as linhas da escola
+--     lidas desde a última vez, e o índice faz a nuvem ler só essas, em vez
+--     de todas as que a escola já enviou.
 --
 -- Rode no banco da nuvem, como administrador (MariaDB 10.3 ou mais novo, ou
 -- MySQL 8):
@@ -53,6 +57,25 @@ BEGIN
                  WHERE table_schema = DATABASE() AND table_name = 'cadaparelho'
                    AND column_name = 'peraluz_chave_telefone' AND seq_in_index = 1) THEN
     ALTER TABLE cadaparelho ADD INDEX peraluz_chave_telefone (peraluz_chave_telefone);
+  END IF;
+
+  IF NOT EXISTS (SELECT 1 FROM information_schema.statistics AS primeira
+                 JOIN information_schema.statistics AS segunda
+                   ON segunda.table_schema = primeira.table_schema
+                  AND segunda.table_name = primeira.table_name
+                  AND segunda.index_name = primeira.index_name
+                 WHERE primeira.table_schema = DATABASE() AND primeira.table_name = 'cadcomunicado'
+                   AND primeira.column_name = 'cnpj' AND primeira.seq_in_index = 1
+                   AND segunda.column_name = 'DtLido' AND segunda.seq_in_index = 2) THEN
+    -- Um cnpj de texto longo (TEXT) só entra no índice pelo começo.
+    IF EXISTS (SELECT 1 FROM information_schema.columns
+               WHERE table_schema = DATABASE() AND table_name = 'cadcomunicado'
+                 AND column_name = 'cnpj' AND data_type IN ('tinytext', 'text', 'mediumtext', 'longtext',
+                                                            'tinyblob', 'blob', 'mediumblob', 'longblob')) THEN
+      ALTER TABLE cadcomunicado ADD INDEX peraluz_comunicados_lidos (cnpj(32), DtLido);
+    ELSE
+      ALTER TABLE cadcomunicado ADD INDEX peraluz_comunicados_lidos (cnpj, DtLido);
+    END IF;
   END IF;
 END//
 

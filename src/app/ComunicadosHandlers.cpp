@@ -3,6 +3,7 @@
 
 #include "announcements/Comunicados.h"
 #include "announcements/Envio.h"
+#include "announcements/Leituras.h"
 #include "app/AndamentoDaJanela.h"
 #include "app/Dialogs.h"
 #include "app/Gauge.h"
@@ -160,4 +161,10 @@ void TfrmCadAparelho::EnviarMensagens()
     }
     comunicadosPendentes_ = envio.pendentes();
     execucao()->comunicados(envio.enviados());
+    // The read dates since the last run. What keeps them from coming is no
+    // failure of the upload: they come with a later run.
+    const announcements::ResultadoDasLeituras leituras = announcements::trazerLeituras(
+        ConexaoLocal, ConexaoRemota, text::SoNumeros(qryEmpresa.fieldByName(QStringLiteral("cnpj")).asString()),
+        andamento, vez.daEscola());
+    falhaDasLeituras_ = leituras.falha;
 }

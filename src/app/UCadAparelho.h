@@ -149,6 +149,8 @@ public:
     QString registroEmVoo() const;
     // The rows the last upload found pending.
     std::size_t comunicadosPendentes() const { return comunicadosPendentes_; }
+    // Why the last upload brought back no read dates, or not all of them.
+    const QString& falhaDasLeituras() const { return falhaDasLeituras_; }
 
     // Grade publication.
     void btnEnviarNotasClick();
@@ -286,4 +288,5 @@ private:
     int notasRecusadas_ = 0;
     std::size_t notasExtraidas_ = 0;
     std::size_t comunicadosPendentes_ = 0;
+    QString falhaDasLeituras_;
 };

@@ -6,6 +6,7 @@
 #include "cycle/Testar.h"
 
 #include "announcements/Envio.h"
+#include "announcements/Leituras.h"
 #include "app/Console.h"
 #include "app/Dialogs.h"
 #include "app/Environment.h"
@@ -19,6 +20,7 @@
 #include "jobs/Falhas.h"
 #include "jobs/Historico.h"
 #include "jobs/Trava.h"
+#include "text/Normalizacao.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -148,12 +150,13 @@ int executarCiclo(const Opcoes& opcoes)
     if (!app::prepareProgramTables(local, dialogs))
         return StartupFailed;
     const QString semHistorico = jobs::prepararHistorico(local);
+    QString cnpj; // the CNPJ digits that mark the school's rows in the cloud
     try {
         db::Query qryEmpresa(QStringLiteral("qryEmpresa"), local);
         qryEmpresa.setSql({QStringLiteral("select * from cadempresa")});
         qryEmpresa.open();
         qryEmpresa.fieldByName(QStringLiteral("fantasia")).asString();
-        qryEmpresa.fieldByName(QStringLiteral("cnpj")).asString();
+        cnpj = text::SoNumeros(qryEmpresa.fieldByName(QStringLiteral("cnpj")).asString());
     } catch (...) {
         report(dialogs, title, std::current_exception());
         return StartupFailed;
@@ -231,6 +234,17 @@ int executarCiclo(const Opcoes& opcoes)
             throw;
         }
         enviados();
+        andamento.eventos();
+        // Whoever read them in the app since the last run.
+        const announcements::ResultadoDasLeituras leituras = announcements::trazerLeituras(local, nuvem, cnpj,
+                                                                                           andamento, *trava);
+        say(QStringLiteral("  %1 leitura(s) nova(s)").arg(leituras.novas));
+        if (!leituras.falha.isEmpty()) {
+            complain(QStringLiteral("Atenção: as datas de leitura dos comunicados não vieram todas da nuvem (%1); "
+                                    "a próxima execução as procura de novo.")
+                         .arg(leituras.falha),
+                     app::Priority::Warning);
+        }
         andamento.eventos();
 
         say(QStringLiteral("Publicando as notas..."));

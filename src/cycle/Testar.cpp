@@ -38,6 +38,8 @@ const Direito direitosLocais[] = {
     {"cadcomunicado", "guardar comunicados",
      "EXPLAIN INSERT INTO cadcomunicado SELECT * FROM cadcomunicado WHERE 1 = 0"},
     {"cadcomunicado", "marcar os enviados", "EXPLAIN UPDATE cadcomunicado SET Enviado = Enviado WHERE 1 = 0"},
+    {"cadcomunicado", "gravar as datas de leitura",
+     "EXPLAIN UPDATE cadcomunicado SET DtLido = DtLido, HrLido = HrLido WHERE 1 = 0"},
 };
 
 // The program's own tables, once they exist.
@@ -77,6 +79,14 @@ const Direito direitosDoRegistroDasNotas[] = {
     {"peraluz_notas_alunos", "gravar",
      "EXPLAIN INSERT INTO peraluz_notas_alunos SELECT * FROM peraluz_notas_alunos WHERE 1 = 0"},
     {"peraluz_notas_alunos", "apagar", "EXPLAIN DELETE FROM peraluz_notas_alunos WHERE 1 = 0"},
+};
+
+// The day the read dates were last asked for: without it every run asks for
+// the last 30 days' reads.
+const Direito direitosDaMemoriaDasLeituras[] = {
+    {"peraluz_leituras", "ler", "SELECT * FROM peraluz_leituras LIMIT 0"},
+    {"peraluz_leituras", "gravar", "EXPLAIN INSERT INTO peraluz_leituras SELECT * FROM peraluz_leituras WHERE 1 = 0"},
+    {"peraluz_leituras", "atualizar", "EXPLAIN UPDATE peraluz_leituras SET perguntado_em = perguntado_em WHERE 1 = 0"},
 };
 
 // What the last reading of the cloud's device list left: without it every
@@ -254,6 +264,10 @@ public:
         opcional(conexao, "peraluz_notas_nuvem",
                  QStringLiteral("tabelas peraluz_notas_nuvem e peraluz_notas_alunos (a última publicação das notas)"),
                  QStringLiteral("toda publicação envia todas as notas"), direitosDoRegistroDasNotas);
+        opcional(conexao, "peraluz_leituras",
+                 QStringLiteral("tabela peraluz_leituras (o dia em que as leituras foram pedidas à nuvem)"),
+                 QStringLiteral("cada execução pede à nuvem as leituras dos últimos 30 dias"),
+                 direitosDaMemoriaDasLeituras);
         diga(QStringLiteral("  ") + ultimaExecucao(conexao));
     }
 

@@ -37,6 +37,7 @@ const QStringList localGrants = {
     QStringLiteral("CREATE, SELECT, INSERT, UPDATE, DELETE ON peraluz_execucoes"),
     QStringLiteral("CREATE, SELECT, INSERT, UPDATE, DELETE ON peraluz_notas_nuvem"),
     QStringLiteral("CREATE, SELECT, INSERT, UPDATE, DELETE ON peraluz_notas_alunos"),
+    QStringLiteral("CREATE, SELECT, INSERT, UPDATE, DELETE ON peraluz_leituras"),
 };
 const QStringList cloudGrants = {
     QStringLiteral("SELECT, DELETE ON cadaparelho"),
@@ -93,7 +94,8 @@ TEST_F(Testar, TheReadmesRightsAreEnoughAndNothingIsWritten)
                        " peraluz_aparelhos_vistos (a última leitura da lista de aparelhos): ainda não"
                        " existem, e a primeira execução as cria\n  tabelas peraluz_notas_nuvem e peraluz_notas_alunos"
                        " (a última publicação das notas): ainda não existem, e a primeira execução as"
-                       " cria\n  Última execução: nenhuma execução registrada")))
+                       " cria\n  tabela peraluz_leituras (o dia em que as leituras foram pedidas à nuvem): ainda"
+                       " não existe, e a primeira execução a cria\n  Última execução: nenhuma execução registrada")))
         << out.toStdString();
     EXPECT_TRUE(out.endsWith(QStringLiteral("Tudo certo: uma execução tem o que precisa nos dois bancos.\n")));
     // No column added, no table made.

@@ -145,10 +145,11 @@ void HostileInput::expectOnlyChanged(const QStringList& changing)
     std::map<QString, QString> actual = after;
     // Every job that holds the school's lock adds its run to the program's
     // record of runs, whatever the values; the grade publication makes and
-    // writes its record of what it sent.
+    // writes its record of what it sent, and the upload the day it last
+    // asked for the read dates.
     QStringList mayChange = changing;
     mayChange << localTable("peraluz_execucoes") << localTable("peraluz_notas_nuvem")
-              << localTable("peraluz_notas_alunos");
+              << localTable("peraluz_notas_alunos") << localTable("peraluz_leituras");
     for (const QString& table : mayChange) {
         expected.erase(table);
         actual.erase(table);

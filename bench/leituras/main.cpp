@@ -1,0 +1,108 @@
+// What bringing back the read dates costs a school that has sent 100, 10,000
+// and 100,000 announcements, with and without the cloud's index on
+// (cnpj, DtLido) that packaging/cloud/indices.sql adds. Each school's cloud
+// sits among the rows of 200 other schools; half of the school's rows were
+// read long ago (on both sides), and ten guardians read one since the last
+// run. Prints one line per run:
+//   sent index cloud_rows_read bytes_down bytes_up rows_written seconds
+// cloud_rows_read sums the cloud session's Handler_read_% counters around
+// the run.
+// The server comes from PERALUZ_TEST_DB_*, as for the tests.
+
+#include "TestDatabases.h"
+
+#include "announcements/Leituras.h"
+#include "db/Connection.h"
+#include "jobs/Andamento.h"
+#include "jobs/TabelasDoPrograma.h"
+#include "jobs/Trava.h"
+#include "relay/TcpProxy.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <cstdio>
+
+namespace {
+
+const QString cnpj = QStringLiteral("12345678000199");
+
+// The rows the session's statements read so far, by every access path.
+std::uint64_t rowsRead(db::Connection& session)
+{
+    const db::ResultSet status = session.query(QStringLiteral("SHOW SESSION STATUS LIKE 'Handler\\_read\\_%'"));
+    std::uint64_t sum = 0;
+    for (std::size_t r = 0; r < status.rowCount(); ++r)
+        sum += status.value(r, 1)->toByteArray().toULongLong();
+    return sum;
+}
+
+void run(int sent, bool index)
+{
+    support::TestDatabases dbs;
+    dbs.local(QStringLiteral("alter table cadcomunicado add dtParaEnvio date;"
+                             "alter table cadcomunicado add envioImediato char(1) default 'N'"));
+    const QString rows = QStringLiteral(
+        "select concat('Comunicado número ', seq div 500), current_date - interval (seq mod 365) day,"
+        " '10:00:00', 'S', seq, concat('IMEI-', seq), %1, if(seq mod 2 = 0, current_date - interval"
+        " 400 day, null), if(seq mod 2 = 0, '08:00:00', null) from seq_1_to_%2");
+    const QString columns = QStringLiteral(
+        "(Comunicado, dtComunicado, HrComunicado, Ativo, CodCli, IMEI, cnpj, DtLido, HrLido)");
+    dbs.local(QStringLiteral("insert into cadcomunicado %1 %2; update cadcomunicado set Enviado = 'S'")
+                  .arg(columns, rows.arg(QStringLiteral("'%1'").arg(cnpj)).arg(sent)));
+    // Other schools' rows, then this school's.
+    dbs.cloud(QStringLiteral("insert into cadcomunicado %1 %2")
+                  .arg(columns, rows.arg(QStringLiteral("concat('9', lpad(seq mod 200, 13, '0'))")).arg(200000)));
+    dbs.cloud(QStringLiteral("insert into cadcomunicado %1 %2")
+                  .arg(columns, rows.arg(QStringLiteral("'%1'").arg(cnpj)).arg(sent)));
+    if (index)
+        dbs.cloud(QStringLiteral("alter table cadcomunicado add index peraluz_comunicados_lidos (cnpj, DtLido)"));
+
+    db::Connection local;
+    local.settings() = dbs.localSettings();
+    local.connect();
+    jobs::prepararTabelas(local);
+    support::TcpProxy line{dbs.cloudSettings().server.toStdString(),
+                           static_cast<unsigned short>(dbs.cloudSettings().port)};
+    db::Connection cloud;
+    cloud.settings() = dbs.cloudSettings();
+    cloud.settings().server = QStringLiteral("127.0.0.1");
+    cloud.settings().port = line.port();
+    cloud.connect();
+    jobs::SemAndamento progress;
+    // The run before: nothing new since.
+    announcements::trazerLeituras(local, cloud, cnpj, progress, jobs::semConcorrencia());
+    dbs.cloud(QStringLiteral("update cadcomunicado set DtLido = current_date, HrLido = '12:00:00'"
+                             " where cnpj = '%1' and DtLido is null order by CodCli + 0 limit 10")
+                  .arg(cnpj));
+
+    // What asking for the counters itself reads.
+    const std::uint64_t first = rowsRead(cloud);
+    const std::uint64_t asking = rowsRead(cloud) - first;
+    const std::uint64_t readBefore = rowsRead(cloud);
+    const support::TcpProxy::Traffic before = line.traffic();
+    QElapsedTimer clock;
+    clock.start();
+    const announcements::ResultadoDasLeituras result = announcements::trazerLeituras(local, cloud, cnpj, progress,
+                                                                                     jobs::semConcorrencia());
+    const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+    const support::TcpProxy::Traffic after = line.traffic();
+    const std::uint64_t readAfter = rowsRead(cloud) - asking;
+    std::printf("%d %s %llu %zu %zu %zu %.3f%s\n", sent, index ? "sim" : "nao",
+                static_cast<unsigned long long>(readAfter - readBefore), after.down - before.down, after.up - before.up,
+                result.novas, seconds,
+                result.falha.isEmpty() ? "" : qPrintable(QStringLiteral(" falha: ") + result.falha));
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication application(argc, argv);
+    for (const int sent : {100, 10000, 100000}) {
+        for (const bool index : {false, true})
+            run(sent, index);
+    }
+    return 0;
+}
