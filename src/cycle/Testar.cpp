@@ -37,9 +37,8 @@ const Direito direitosLocais[] = {
     {"cadcomunicado", "ler os comunicados", "SELECT * FROM cadcomunicado LIMIT 0"},
     {"cadcomunicado", "guardar comunicados",
      "EXPLAIN INSERT INTO cadcomunicado SELECT * FROM cadcomunicado WHERE 1 = 0"},
-    {"cadcomunicado", "marcar os enviados", "EXPLAIN UPDATE cadcomunicado SET Enviado = Enviado WHERE 1 = 0"},
-    {"cadcomunicado", "gravar as datas de leitura",
-     "EXPLAIN UPDATE cadcomunicado SET DtLido = DtLido, HrLido = HrLido WHERE 1 = 0"},
+    {"cadcomunicado", "marcar os enviados e gravar as datas de leitura",
+     "EXPLAIN UPDATE cadcomunicado SET Enviado = Enviado, DtLido = DtLido, HrLido = HrLido WHERE 1 = 0"},
 };
 
 // The program's own tables, once they exist.

@@ -5,6 +5,9 @@
 #include "SincroniaFixture.h"
 #include "TestPrinting.h"
 
+#include "announcements/Leituras.h"
+#include "jobs/Andamento.h"
+#include "jobs/Trava.h"
 #include "text/Normalizacao.h"
 
 namespace {
@@ -115,6 +118,37 @@ TEST_F(IndicesTest, EachRunAsksForThisSchoolsDevicesOnly)
         ASSERT_EQ(vagas(dbs), vagas(twin));
     }
     EXPECT_EQ(vagas(dbs).value(3), QStringLiteral("4|381|991|NULL"));
+}
+
+// With the script, asking for the read dates reads the school's rows read
+// since the last run, not every row the cloud holds.
+TEST_F(IndicesTest, TheReadDatesAreFoundThroughTheIndex)
+{
+    const QString colunas = QStringLiteral(
+        "(Comunicado, dtComunicado, HrComunicado, CodCli, IMEI, cnpj, DtLido, HrLido)");
+    dbs.cloud(QStringLiteral("insert into cadcomunicado %1 select 'Aviso', current_date, '10:00', seq, 'X',"
+                             " concat('9', seq mod 100), current_date, '08:00' from seq_1_to_5000;"
+                             "insert into cadcomunicado %1 select 'Aviso', current_date, '10:00', seq, 'X',"
+                             " '12345678000199', if(seq <= 3, current_date, null), '08:00' from seq_1_to_2000")
+                  .arg(colunas));
+    db::Connection nuvem;
+    nuvem.settings() = dbs.cloudSettings();
+    nuvem.connect();
+    const auto lidas = [&nuvem] {
+        const db::ResultSet status = nuvem.query(QStringLiteral("SHOW SESSION STATUS LIKE 'Handler\\_read\\_%'"));
+        std::uint64_t soma = 0;
+        for (std::size_t r = 0; r < status.rowCount(); ++r)
+            soma += status.value(r, 1)->toByteArray().toULongLong();
+        return soma;
+    };
+    const std::uint64_t antes = lidas();
+    jobs::SemAndamento semJanela;
+    const announcements::ResultadoDasLeituras resultado = announcements::trazerLeituras(
+        local, nuvem, QStringLiteral("12345678000199"), semJanela, jobs::semConcorrencia());
+    const std::uint64_t depois = lidas();
+    EXPECT_EQ(resultado.falha, QString());
+    EXPECT_EQ(resultado.trazidas, 3u);
+    EXPECT_LT(depois - antes, 200u);
 }
 
 } // namespace
