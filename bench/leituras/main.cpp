@@ -3,8 +3,9 @@
 // (cnpj, DtLido) that packaging/cloud/indices.sql adds. Each school's cloud
 // sits among the rows of 200 other schools; half of the school's rows were
 // read long ago (on both sides), and ten guardians read one since the last
-// run. Prints one line per run:
-//   sent index cloud_rows_read bytes_down bytes_up rows_written seconds
+// run; and, last, the first run ever of the school of 100,000. Prints one
+// line per run:
+//   run sent index cloud_rows_read bytes_down bytes_up rows_written seconds
 // cloud_rows_read sums the cloud session's Handler_read_% counters around
 // the run.
 // The server comes from PERALUZ_TEST_DB_*, as for the tests.
@@ -37,7 +38,9 @@ std::uint64_t rowsRead(db::Connection& session)
     return sum;
 }
 
-void run(int sent, bool index)
+// `first`: the school's first run ever, its rows without any read date and
+// nothing remembered: every read row comes.
+void run(int sent, bool index, bool first = false)
 {
     support::TestDatabases dbs;
     dbs.local(QStringLiteral("alter table cadcomunicado add dtParaEnvio date;"
@@ -50,6 +53,8 @@ void run(int sent, bool index)
         "(Comunicado, dtComunicado, HrComunicado, Ativo, CodCli, IMEI, cnpj, DtLido, HrLido)");
     dbs.local(QStringLiteral("insert into cadcomunicado %1 %2; update cadcomunicado set Enviado = 'S'")
                   .arg(columns, rows.arg(QStringLiteral("'%1'").arg(cnpj)).arg(sent)));
+    if (first)
+        dbs.local(QStringLiteral("update cadcomunicado set DtLido = null, HrLido = null"));
     // Other schools' rows, then this school's.
     dbs.cloud(QStringLiteral("insert into cadcomunicado %1 %2")
                   .arg(columns, rows.arg(QStringLiteral("concat('9', lpad(seq mod 200, 13, '0'))")).arg(200000)));
@@ -71,14 +76,15 @@ void run(int sent, bool index)
     cloud.connect();
     jobs::SemAndamento progress;
     // The run before: nothing new since.
-    announcements::trazerLeituras(local, cloud, cnpj, progress, jobs::semConcorrencia());
+    if (!first)
+        announcements::trazerLeituras(local, cloud, cnpj, progress, jobs::semConcorrencia());
     dbs.cloud(QStringLiteral("update cadcomunicado set DtLido = current_date, HrLido = '12:00:00'"
                              " where cnpj = '%1' and DtLido is null order by CodCli + 0 limit 10")
                   .arg(cnpj));
 
     // What asking for the counters itself reads.
-    const std::uint64_t first = rowsRead(cloud);
-    const std::uint64_t asking = rowsRead(cloud) - first;
+    const std::uint64_t counted = rowsRead(cloud);
+    const std::uint64_t asking = rowsRead(cloud) - counted;
     const std::uint64_t readBefore = rowsRead(cloud);
     const support::TcpProxy::Traffic before = line.traffic();
     QElapsedTimer clock;
@@ -88,7 +94,7 @@ void run(int sent, bool index)
     const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
     const support::TcpProxy::Traffic after = line.traffic();
     const std::uint64_t readAfter = rowsRead(cloud) - asking;
-    std::printf("%d %s %llu %zu %zu %zu %.3f%s\n", sent, index ? "sim" : "nao",
+    std::printf("%s %d %s %llu %zu %zu %zu %.3f%s\n", first ? "primeira" : "seguinte", sent, index ? "sim" : "nao",
                 static_cast<unsigned long long>(readAfter - readBefore), after.down - before.down, after.up - before.up,
                 result.novas, seconds,
                 result.falha.isEmpty() ? "" : qPrintable(QStringLiteral(" falha: ") + result.falha));
@@ -104,5 +110,6 @@ int main(int argc, char* argv[])
         for (const bool index : {false, true})
             run(sent, index);
     }
+    run(100000, true, true);
     return 0;
 }
