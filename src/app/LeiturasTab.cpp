@@ -36,7 +36,7 @@ void TfrmCadAparelho::createLeiturasTab()
     DataSource4 = new app::ModeloDoQuadro(this);
     DBGrid3->setModel(DataSource4);
     DBGrid3->setItemDelegateForColumn(app::ModeloDoQuadro::Percentual, new app::BarraDoPercentual(DBGrid3));
-    const int larguras[] = {250, 68, 40, 48, 66, 40, 64, 58};
+    const int larguras[] = {232, 68, 40, 52, 74, 40, 64, 64};
     for (int coluna = 0; coluna < app::ModeloDoQuadro::Colunas; ++coluna)
         DBGrid3->setColumnWidth(coluna, larguras[coluna]);
 
@@ -49,7 +49,10 @@ void TfrmCadAparelho::createLeiturasTab()
     for (int coluna = 0; coluna < app::ModeloDasLeituras::Colunas; ++coluna)
         DBGrid4->setColumnWidth(coluna, doAluno[coluna]);
 
-    connect(DBGrid3->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { mostrarLeituras(); });
+    connect(DBGrid3->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& atual) {
+        DataSource4->indicar(atual.row());
+        mostrarLeituras();
+    });
     connect(PageControl1, &QTabWidget::currentChanged, this, [this] {
         if (PageControl1->currentWidget() == TabSheet4)
             AtualizarLeituras();

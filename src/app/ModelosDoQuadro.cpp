@@ -23,7 +23,18 @@ void ModeloDoQuadro::mostrar(std::vector<announcements::LinhaDoQuadro> linhas)
 {
     beginResetModel();
     linhas_ = std::move(linhas);
+    indicada_ = -1;
     endResetModel();
+}
+
+void ModeloDoQuadro::indicar(int linha)
+{
+    const int antes = indicada_;
+    indicada_ = linha;
+    for (int mudou : {antes, linha}) {
+        if (mudou >= 0 && mudou < rowCount())
+            emit headerDataChanged(Qt::Vertical, mudou, mudou);
+    }
 }
 
 int ModeloDoQuadro::linhaDe(const announcements::LinhaDoQuadro& linha) const
@@ -85,8 +96,10 @@ QVariant ModeloDoQuadro::data(const QModelIndex& index, int role) const
 
 QVariant ModeloDoQuadro::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+    if (role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
+    if (orientation == Qt::Vertical)
+        return section == indicada_ ? QStringLiteral("\u25B6") : QString();
     static const QStringList titulos{QStringLiteral("COMUNICADO"), QStringLiteral("DATA"),      QStringLiteral("HORA"),
                                      QStringLiteral("ALUNOS"),     QStringLiteral("APARELHOS"), QStringLiteral("LIDOS"),
                                      QStringLiteral("%"),          QStringLiteral("A ENVIAR")};
@@ -138,8 +151,10 @@ QVariant ModeloDasLeituras::data(const QModelIndex& index, int role) const
 
 QVariant ModeloDasLeituras::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+    if (role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
+    if (orientation == Qt::Vertical)
+        return QString();
     static const QStringList titulos{QStringLiteral("ALUNO"), QStringLiteral("RESPONSÁVEL"), QStringLiteral("IMEI"),
                                      QStringLiteral("LIDO EM"), QStringLiteral("HORA")};
     return titulos.value(section);

@@ -26,6 +26,9 @@ public:
     const std::vector<announcements::LinhaDoQuadro>& linhas() const { return linhas_; }
     // The row of the announcement of this date and text; -1 when gone.
     int linhaDe(const announcements::LinhaDoQuadro& linha) const;
+    // Marks the grid's current row in the vertical header, as the window's
+    // other grids do.
+    void indicar(int linha);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -34,6 +37,7 @@ public:
 
 private:
     std::vector<announcements::LinhaDoQuadro> linhas_;
+    int indicada_ = -1;
 };
 
 // One row per student and device: ALUNO, RESPONSÁVEL, IMEI, LIDO EM, HORA.

@@ -97,6 +97,9 @@ TEST_F(LeiturasTab, ChoosingAnAnnouncementListsItsStudentsUnreadFirst)
 {
     TfrmCadAparelho& w = showTab();
     w.DBGrid3->setCurrentIndex(w.DataSource4->index(1, 0));
+    // The row indicator marks it, as in the window's other grids.
+    EXPECT_EQ(w.DataSource4->headerData(0, Qt::Vertical, Qt::DisplayRole).toString(), QString());
+    EXPECT_EQ(w.DataSource4->headerData(1, Qt::Vertical, Qt::DisplayRole).toString(), QStringLiteral("\u25B6"));
     QStringList titles;
     for (int section = 0; section < w.DataSource5->columnCount(); ++section)
         titles << w.DataSource5->headerData(section, Qt::Horizontal, Qt::DisplayRole).toString();
