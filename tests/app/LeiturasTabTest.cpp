@@ -121,6 +121,9 @@ TEST_F(LeiturasTab, ReadsAgainWhenToldAndKeepsTheChosenAnnouncement)
                              " and dtComunicado = current_date - interval 3 day;"
                              "insert into cadcomunicado (Comunicado, dtComunicado, HrComunicado, CodCli, IMEI, Enviado)"
                              " values ('Novo', current_date, '23:59:59', 11, '111', 'N')"));
+    // Only the school's database is read: the cloud may be out of reach.
+    w.ConexaoRemota.disconnect();
+    w.ConexaoRemota.settings().port = 1;
     w.AtualizarLeituras();
     ASSERT_EQ(w.DataSource4->rowCount(), 7);
     EXPECT_EQ(w.DBGrid3->currentIndex().row(), 4);
