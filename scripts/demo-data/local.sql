@@ -298,3 +298,68 @@ INSERT INTO cadparametos (codparametro, DtDigBimestre1, DtDigBimestre2,
   MAKEDATE(@ano, 1) + INTERVAL 340 DAY,
   MAKEDATE(@ano, 1) + INTERVAL 352 DAY,
   NULL);
+
+-- Devices that earlier runs linked to their students: the father of ARTHUR,
+-- the mother of SOPHIA and PEDRO HENRIQUE (one phone for both), and those of
+-- ANA JÚLIA and GIOVANNA, who registered later.
+UPDATE cadcliente SET IMEIPai = '354672114910654' WHERE codcli = 102;
+UPDATE cadcliente SET IMEIMae = '352906114255500' WHERE codcli IN (107, 113);
+UPDATE cadcliente SET IMEIMae = '359174106060585' WHERE codcli = 125;
+UPDATE cadcliente SET IMEIPai = '354028105167509' WHERE codcli = 129;
+
+-- Announcements of the last weeks, all sent (scripts/demo-data/cloud.sql
+-- has their copies), each row the announcement for one student on one
+-- guardian's device. The guardians' app wrote in the cloud when each was
+-- read, and the runs since brought those dates back into these rows; the
+-- rest are still unread.
+SET @cnpj = '12345678000195';
+INSERT INTO cadcomunicado (Comunicado, dtComunicado, HrComunicado, Ativo, CodCli, IMEI, cnpj, Enviado,
+  DtLido, HrLido) VALUES
+ ('Reunião de pais e mestres no sábado, às 9h, no auditório. Contamos com a presença de todos.',
+  CURDATE() - INTERVAL 26 DAY, '10:05:01', 'S', 101, '354672118058039', @cnpj, 'S', CURDATE() - INTERVAL 26 DAY, '12:41:00'),
+ ('Reunião de pais e mestres no sábado, às 9h, no auditório. Contamos com a presença de todos.',
+  CURDATE() - INTERVAL 26 DAY, '10:05:02', 'S', 102, '354672114910654', @cnpj, 'S', CURDATE() - INTERVAL 26 DAY, '19:02:00'),
+ ('Reunião de pais e mestres no sábado, às 9h, no auditório. Contamos com a presença de todos.',
+  CURDATE() - INTERVAL 26 DAY, '10:05:03', 'S', 107, '352906114255500', @cnpj, 'S', CURDATE() - INTERVAL 25 DAY, '07:15:00'),
+ ('Reunião de pais e mestres no sábado, às 9h, no auditório. Contamos com a presença de todos.',
+  CURDATE() - INTERVAL 26 DAY, '10:05:04', 'S', 113, '352906114255500', @cnpj, 'S', CURDATE() - INTERVAL 25 DAY, '07:16:00'),
+ ('Lembrete: a carteirinha de estudante deve ser apresentada na entrada a partir de segunda-feira.',
+  CURDATE() - INTERVAL 15 DAY, '14:30:01', 'S', 101, '354672118058039', @cnpj, 'S', CURDATE() - INTERVAL 15 DAY, '18:22:00'),
+ ('Lembrete: a carteirinha de estudante deve ser apresentada na entrada a partir de segunda-feira.',
+  CURDATE() - INTERVAL 15 DAY, '14:30:02', 'S', 102, '354672114910654', @cnpj, 'S', NULL, NULL),
+ ('Lembrete: a carteirinha de estudante deve ser apresentada na entrada a partir de segunda-feira.',
+  CURDATE() - INTERVAL 15 DAY, '14:30:03', 'S', 107, '352906114255500', @cnpj, 'S', CURDATE() - INTERVAL 15 DAY, '15:03:00'),
+ ('Lembrete: a carteirinha de estudante deve ser apresentada na entrada a partir de segunda-feira.',
+  CURDATE() - INTERVAL 15 DAY, '14:30:04', 'S', 113, '352906114255500', @cnpj, 'S', CURDATE() - INTERVAL 15 DAY, '15:04:00'),
+ ('As provas do bimestre começam na segunda-feira. O calendário está no mural e no site da escola.',
+  CURDATE() - INTERVAL 8 DAY, '08:40:01', 'S', 101, '354672118058039', @cnpj, 'S', CURDATE() - INTERVAL 8 DAY, '09:12:00'),
+ ('As provas do bimestre começam na segunda-feira. O calendário está no mural e no site da escola.',
+  CURDATE() - INTERVAL 8 DAY, '08:40:02', 'S', 102, '354672114910654', @cnpj, 'S', CURDATE() - INTERVAL 7 DAY, '21:47:00'),
+ ('As provas do bimestre começam na segunda-feira. O calendário está no mural e no site da escola.',
+  CURDATE() - INTERVAL 8 DAY, '08:40:03', 'S', 107, '352906114255500', @cnpj, 'S', CURDATE() - INTERVAL 8 DAY, '10:30:00'),
+ ('As provas do bimestre começam na segunda-feira. O calendário está no mural e no site da escola.',
+  CURDATE() - INTERVAL 8 DAY, '08:40:04', 'S', 113, '352906114255500', @cnpj, 'S', NULL, NULL),
+ ('As provas do bimestre começam na segunda-feira. O calendário está no mural e no site da escola.',
+  CURDATE() - INTERVAL 8 DAY, '08:40:05', 'S', 125, '359174106060585', @cnpj, 'S', CURDATE() - INTERVAL 6 DAY, '06:58:00'),
+ ('As provas do bimestre começam na segunda-feira. O calendário está no mural e no site da escola.',
+  CURDATE() - INTERVAL 8 DAY, '08:40:06', 'S', 129, '354028105167509', @cnpj, 'S', NULL, NULL),
+ ('Passeio ao Museu Emílio Goeldi: traga a autorização assinada até sexta-feira.',
+  CURDATE() - INTERVAL 4 DAY, '16:20:01', 'S', 101, '354672118058039', @cnpj, 'S', CURDATE() - INTERVAL 4 DAY, '17:05:00'),
+ ('Passeio ao Museu Emílio Goeldi: traga a autorização assinada até sexta-feira.',
+  CURDATE() - INTERVAL 4 DAY, '16:20:02', 'S', 107, '352906114255500', @cnpj, 'S', NULL, NULL),
+ ('Passeio ao Museu Emílio Goeldi: traga a autorização assinada até sexta-feira.',
+  CURDATE() - INTERVAL 4 DAY, '16:20:03', 'S', 113, '352906114255500', @cnpj, 'S', NULL, NULL),
+ ('Passeio ao Museu Emílio Goeldi: traga a autorização assinada até sexta-feira.',
+  CURDATE() - INTERVAL 4 DAY, '16:20:04', 'S', 125, '359174106060585', @cnpj, 'S', CURDATE() - INTERVAL 3 DAY, '12:10:00'),
+ ('A escola estará fechada no feriado. As aulas voltam na quarta-feira, no horário normal.',
+  CURDATE() - INTERVAL 1 DAY, '11:00:01', 'S', 101, '354672118058039', @cnpj, 'S', CURDATE() - INTERVAL 1 DAY, '11:26:00'),
+ ('A escola estará fechada no feriado. As aulas voltam na quarta-feira, no horário normal.',
+  CURDATE() - INTERVAL 1 DAY, '11:00:02', 'S', 102, '354672114910654', @cnpj, 'S', NULL, NULL),
+ ('A escola estará fechada no feriado. As aulas voltam na quarta-feira, no horário normal.',
+  CURDATE() - INTERVAL 1 DAY, '11:00:03', 'S', 107, '352906114255500', @cnpj, 'S', NULL, NULL),
+ ('A escola estará fechada no feriado. As aulas voltam na quarta-feira, no horário normal.',
+  CURDATE() - INTERVAL 1 DAY, '11:00:04', 'S', 113, '352906114255500', @cnpj, 'S', NULL, NULL),
+ ('A escola estará fechada no feriado. As aulas voltam na quarta-feira, no horário normal.',
+  CURDATE() - INTERVAL 1 DAY, '11:00:05', 'S', 125, '359174106060585', @cnpj, 'S', NULL, NULL),
+ ('A escola estará fechada no feriado. As aulas voltam na quarta-feira, no horário normal.',
+  CURDATE() - INTERVAL 1 DAY, '11:00:06', 'S', 129, '354028105167509', @cnpj, 'S', NULL, NULL);

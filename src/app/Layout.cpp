@@ -1,6 +1,7 @@
 // The window's controls, placed as the school's staff know them.
 
 #include "app/Gauge.h"
+#include "app/PecasDaJanela.h"
 #include "app/QueryTableModel.h"
 #include "app/UCadAparelho.h"
 
@@ -201,6 +202,19 @@ QCheckBox* checkBox(QWidget* parent, const QString& text, int x, int y, int widt
 
 } // namespace
 
+QLabel* app::rotuloDaJanela(QWidget* parent, const QString& text, int x, int y, Rotulo rotulo)
+{
+    return label(parent, text, x, y, rotulo == Rotulo::Titulo ? Look::Bold : Look::Navy);
+}
+
+QTableView* app::gradeDaJanela(QWidget* parent, int x, int y, int width, int height)
+{
+    QTableView* created = grid(parent, x, y, width, height);
+    created->setItemDelegate(new ColumnLines(created));
+    created->setShowGrid(false);
+    return created;
+}
+
 void TfrmCadAparelho::createHeader()
 {
     Panel1 = panel(this, 0, 0, 680, 41);
@@ -250,6 +264,7 @@ void TfrmCadAparelho::createTabs()
     createCadastrosTab();
     createComunicadosTab();
     createNotasTab();
+    createLeiturasTab();
 }
 
 void TfrmCadAparelho::createCadastrosTab()

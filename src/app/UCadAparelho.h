@@ -39,6 +39,8 @@ namespace app {
 class Dialogs;
 class WatchedDialogs;
 class QueryTableModel;
+class ModeloDoQuadro;
+class ModeloDasLeituras;
 } // namespace app
 
 // The class selector: a drop-down list that tells when it closes, after the
@@ -160,6 +162,10 @@ public:
     // How many rows the last publication extracted.
     std::size_t notasExtraidas() const { return notasExtraidas_; }
 
+    // Who read the announcements: reads the "LEITURAS" tab's lists again
+    // from the local database. Keeps what they showed when it cannot.
+    void AtualizarLeituras();
+
     // The unattended cycle.
     void CheckBox2Click();
     void Timer1Timer();
@@ -205,10 +211,11 @@ public:
     QWidget* Panel2 = nullptr; // the status bar
     TGauge* Gauge1 = nullptr; // the IMEIs' and the grades' progress
     // Tabs.
-    QTabWidget* PageControl1 = nullptr; // the three tabs
+    QTabWidget* PageControl1 = nullptr; // the four tabs
     QWidget* TabSheet1 = nullptr; // "CADASTROS"
     QWidget* TabSheet2 = nullptr; // "COMUNICADOS"
     QWidget* TabSheet3 = nullptr; // "ENVIAR NOTAS"
+    QWidget* TabSheet4 = nullptr; // "LEITURAS"
     // "CADASTROS".
     QWidget* Panel3 = nullptr; // the search bar
     QPushButton* Button1 = nullptr; // "PESQUISAR"
@@ -244,12 +251,20 @@ public:
     QLabel* Label14 = nullptr; // the class of the last grade sent
     QLabel* Label16 = nullptr; // "ERROS"
     QPlainTextEdit* Memo2 = nullptr; // the INSERT of each grade the cloud refused
+    // "LEITURAS".
+    QLabel* Label17 = nullptr; // "COMUNICADOS DOS ÚLTIMOS 30 DIAS"
+    QLabel* Label18 = nullptr; // why the lists could not be read, when they could not
+    QTableView* DBGrid3 = nullptr; // the announcements, newest first (DataSource4)
+    QLabel* Label19 = nullptr; // over the chosen announcement's students
+    QTableView* DBGrid4 = nullptr; // its students, unread first (DataSource5)
     // Without a place on screen.
     QTimer* Timer1 = nullptr; // the countdown's second
     QSystemTrayIcon* TrayIcon1 = nullptr; // the notification area icon, while minimised
     app::QueryTableModel* DataSource1 = nullptr; // qryLista for DBGrid1
     app::QueryTableModel* DataSource2 = nullptr; // qryAlunos for DBGrid2
     app::QueryTableModel* DataSource3 = nullptr; // qryTurmas for DBLookupComboBox1
+    app::ModeloDoQuadro* DataSource4 = nullptr; // the announcements for DBGrid3
+    app::ModeloDasLeituras* DataSource5 = nullptr; // the chosen one's students for DBGrid4
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -264,6 +279,9 @@ private:
     void createCadastrosTab();
     void createComunicadosTab();
     void createNotasTab();
+    void createLeiturasTab();
+    // Fills DBGrid4 with the students of DBGrid3's current announcement.
+    void mostrarLeituras();
     void createTray();
     void bindGrid(QTableView* grid, app::QueryTableModel* model);
     void selectClass(qint64 key);

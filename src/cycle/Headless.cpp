@@ -2,6 +2,7 @@
 
 #include "cycle/HistoricoNoConsole.h"
 #include "cycle/Interrupcao.h"
+#include "cycle/LeiturasNoConsole.h"
 #include "cycle/Opcoes.h"
 #include "cycle/Testar.h"
 
@@ -348,6 +349,8 @@ int runHeadless(const QStringList& arguments)
     }
     case Opcoes::Modo::Historico:
         return listarExecucoes(opcoes.linhas);
+    case Opcoes::Modo::Leituras:
+        return listarLeituras(opcoes.dias);
     case Opcoes::Modo::Ciclo:
         break;
     }

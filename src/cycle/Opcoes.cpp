@@ -11,6 +11,7 @@ namespace {
 const char* const textoDaAjuda = "Uso: peraluz --ciclo [--ano AAAA] [--espera SEGUNDOS]\n"
                                  "     peraluz --testar [--pausa]\n"
                                  "     peraluz --historico [--linhas N]\n"
+                                 "     peraluz --leituras [--dias N]\n"
                                  "Sem opções, o peraluz abre a janela; com qualquer uma destas, não abre. Os\n"
                                  "valores vão depois de um espaço ou de um \"=\" (--ano 2026 ou --ano=2026).\n"
                                  "\n"
@@ -33,6 +34,11 @@ const char* const textoDaAjuda = "Uso: peraluz --ciclo [--ano AAAA] [--espera SE
                                  "               início, fim, máquina, usuário, o que cada tarefa fez e como\n"
                                  "               terminou (o banco local guarda as últimas 1000)\n"
                                  "  --linhas N   com --historico: quantas execuções (padrão: 20)\n"
+                                 "  --leituras   lista os comunicados dos últimos dias, o mais recente\n"
+                                 "               primeiro: quantos alunos, quantos aparelhos dos responsáveis\n"
+                                 "               já receberam, quantos leram e quantos ainda vão ser enviados\n"
+                                 "               (lê só o banco local, onde cada execução grava as leituras)\n"
+                                 "  --dias N     com --leituras: de quantos dias (padrão: 30; até 3650)\n"
                                  "  --ano AAAA   período letivo das notas e dos alunos (padrão: o ano atual)\n"
                                  "  --espera SEGUNDOS\n"
                                  "               quanto esperar por outra tarefa do Peraluz que esteja em\n"
@@ -59,9 +65,11 @@ const char* const textoDaAjuda = "Uso: peraluz --ciclo [--ano AAAA] [--espera SE
                                  "     espera (a mensagem diz qual, em que máquina e desde quando); nada foi feito\n"
                                  "  8  interrompido (SIGTERM ou fim da tarefa); o que foi feito até ali fica\n";
 
-const QStringList comValor{QStringLiteral("ano"), QStringLiteral("espera"), QStringLiteral("linhas")};
-const QStringList semValor{QStringLiteral("ciclo"),     QStringLiteral("testar"), QStringLiteral("pausa"),
-                           QStringLiteral("historico"), QStringLiteral("help"),   QStringLiteral("version")};
+const QStringList comValor{QStringLiteral("ano"), QStringLiteral("espera"), QStringLiteral("linhas"),
+                           QStringLiteral("dias")};
+const QStringList semValor{QStringLiteral("ciclo"),     QStringLiteral("testar"),   QStringLiteral("pausa"),
+                           QStringLiteral("historico"), QStringLiteral("leituras"), QStringLiteral("help"),
+                           QStringLiteral("version")};
 
 // The toolkit's parser says what it did not take in English: the same
 // findings, told in the program's words.
@@ -111,10 +119,12 @@ LeituraDasOpcoes lerOpcoes(const QStringList& arguments)
     const QCommandLineOption testar(QStringLiteral("testar"));
     const QCommandLineOption pausa(QStringLiteral("pausa"));
     const QCommandLineOption historico(QStringLiteral("historico"));
+    const QCommandLineOption leituras(QStringLiteral("leituras"));
     const QCommandLineOption ano(QStringLiteral("ano"), QString(), QStringLiteral("AAAA"));
     const QCommandLineOption espera(QStringLiteral("espera"), QString(), QStringLiteral("SEGUNDOS"));
     const QCommandLineOption linhas(QStringLiteral("linhas"), QString(), QStringLiteral("N"));
-    parser.addOptions({help, version, ciclo, testar, pausa, historico, ano, espera, linhas});
+    const QCommandLineOption dias(QStringLiteral("dias"), QString(), QStringLiteral("N"));
+    parser.addOptions({help, version, ciclo, testar, pausa, historico, leituras, ano, espera, linhas, dias});
 
     LeituraDasOpcoes lida;
     Opcoes& opcoes = lida.opcoes;
@@ -130,18 +140,19 @@ LeituraDasOpcoes lerOpcoes(const QStringList& arguments)
         opcoes.modo = Opcoes::Modo::Versao;
         return lida;
     }
-    const int modos = (parser.isSet(ciclo) ? 1 : 0) + (parser.isSet(testar) ? 1 : 0)
-                    + (parser.isSet(historico) ? 1 : 0);
+    const int modos = (parser.isSet(ciclo) ? 1 : 0) + (parser.isSet(testar) ? 1 : 0) + (parser.isSet(historico) ? 1 : 0)
+                    + (parser.isSet(leituras) ? 1 : 0);
     if (modos > 1) {
-        lida.problema = QStringLiteral("Use só uma de --ciclo, --testar e --historico.");
+        lida.problema = QStringLiteral("Use só uma de --ciclo, --testar, --historico e --leituras.");
         return lida;
     }
     if (modos == 0) {
-        lida.problema = QStringLiteral("Falta --ciclo (ou --testar, ou --historico).");
+        lida.problema = QStringLiteral("Falta --ciclo (ou --testar, --historico ou --leituras).");
         return lida;
     }
     opcoes.modo = parser.isSet(testar)    ? Opcoes::Modo::Testar
                 : parser.isSet(historico) ? Opcoes::Modo::Historico
+                : parser.isSet(leituras)  ? Opcoes::Modo::Leituras
                                           : Opcoes::Modo::Ciclo;
     opcoes.pausa = parser.isSet(pausa);
     if (opcoes.pausa && opcoes.modo != Opcoes::Modo::Testar) {
@@ -154,6 +165,10 @@ LeituraDasOpcoes lerOpcoes(const QStringList& arguments)
     }
     if (parser.isSet(linhas) && opcoes.modo != Opcoes::Modo::Historico) {
         lida.problema = QStringLiteral("--linhas só vale com --historico.");
+        return lida;
+    }
+    if (parser.isSet(dias) && opcoes.modo != Opcoes::Modo::Leituras) {
+        lida.problema = QStringLiteral("--dias só vale com --leituras.");
         return lida;
     }
 
@@ -180,6 +195,14 @@ LeituraDasOpcoes lerOpcoes(const QStringList& arguments)
         opcoes.linhas = parser.value(linhas).toInt(&validas);
         if (!validas || opcoes.linhas < 1 || opcoes.linhas > 1000) {
             lida.problema = QStringLiteral("--linhas deve ser um número entre 1 e 1000: ") + parser.value(linhas);
+            return lida;
+        }
+    }
+    if (parser.isSet(dias)) {
+        bool validos = false;
+        opcoes.dias = parser.value(dias).toInt(&validos);
+        if (!validos || opcoes.dias < 1 || opcoes.dias > 3650) {
+            lida.problema = QStringLiteral("--dias deve ser um número entre 1 e 3650: ") + parser.value(dias);
             return lida;
         }
     }

@@ -21,12 +21,13 @@ enum ExitCode : int {
 };
 
 struct Opcoes {
-    enum class Modo { Ajuda, Versao, Ciclo, Testar, Historico };
+    enum class Modo { Ajuda, Versao, Ciclo, Testar, Historico, Leituras };
     Modo modo = Modo::Ciclo;
     QString ano; // empty: this year
     int espera = 60; // seconds to wait for another run of the school
     bool pausa = false;
     int linhas = 20; // runs listed by --historico
+    int dias = 30; // days of announcements listed by --leituras
 };
 
 // The options, or what is wrong with them.

@@ -40,7 +40,7 @@ TEST_F(WindowTest, HasItsFixedSizeTabsAndTexts)
     for (int i = 0; i < w.PageControl1->count(); ++i)
         tabs << w.PageControl1->tabText(i);
     EXPECT_EQ(tabs, (QStringList{QStringLiteral("CADASTROS"), QStringLiteral("COMUNICADOS"),
-                                 QStringLiteral("ENVIAR NOTAS")}));
+                                 QStringLiteral("ENVIAR NOTAS"), QStringLiteral("LEITURAS")}));
 
     const QStringList texts{w.Label2->text(),
                             w.CheckBox2->text(),

@@ -137,7 +137,7 @@ TEST_F(ConsoleProgram, ABadOptionEndsWithTwoAndIsToldInTheRedirectedFile)
 TEST_F(ConsoleProgram, WithoutOptionsItNeverOpensTheWindow)
 {
     EXPECT_EQ(throughCmd(QString(), configure(dbs.cloudSettings())), 2u) << output.toStdString();
-    EXPECT_TRUE(output.startsWith(QStringLiteral("Falta --ciclo (ou --testar, ou --historico).\n")))
+    EXPECT_TRUE(output.startsWith(QStringLiteral("Falta --ciclo (ou --testar, --historico ou --leituras).\n")))
         << output.toStdString();
 }
 

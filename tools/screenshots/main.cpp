@@ -1,13 +1,15 @@
 // The README's pictures of the window, taken against whatever databases
 // peraluz.ini names (the demo school, when run by scripts/demo --screenshots):
-// the three tabs after a device search, a student selection and a grade
-// publication, and a question box. On a real X server when the caller gives
+// the four tabs after a device search, a student selection, a grade
+// publication and the choice of an announcement some guardians read, and a
+// question box. On a real X server when the caller gives
 // one (scripts/demo starts Xvfb for it), else on Qt's offscreen platform.
 //
 //   peraluz-screenshots OUTPUT_FOLDER
 
 #include "app/Dialogs.h"
 #include "app/Fonts.h"
+#include "app/ModelosDoQuadro.h"
 #include "app/Settings.h"
 #include "app/Translations.h"
 #include "app/UCadAparelho.h"
@@ -18,6 +20,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTextStream>
 
 #include <exception>
@@ -71,9 +74,13 @@ int main(int argc, char* argv[])
     window.Edit2->setText(QStringLiteral("MA"));
     window.guarded([&] { window.EnviarNotas(); });
 
-    const QStringList names{QStringLiteral("cadastros"), QStringLiteral("comunicados"), QStringLiteral("enviar-notas")};
+    const QStringList names{QStringLiteral("cadastros"), QStringLiteral("comunicados"), QStringLiteral("enviar-notas"),
+                            QStringLiteral("leituras")};
     for (int tab = 0; tab < window.PageControl1->count(); ++tab) {
         window.PageControl1->setCurrentIndex(tab);
+        // The second newest announcement: some of its guardians read it.
+        if (window.PageControl1->currentWidget() == window.TabSheet4 && window.DataSource4->rowCount() > 1)
+            window.DBGrid3->setCurrentIndex(window.DataSource4->index(1, 0));
         QCoreApplication::processEvents();
         if (!save(window, output, names.value(tab)))
             return 1;

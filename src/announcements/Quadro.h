@@ -1,0 +1,88 @@
+#pragma once
+
+// Who read the announcements: the school's own rows of cadcomunicado, one
+// per student and guardian's device, carry the date and time each guardian's
+// app read them (DtLido, HrLido) once the reading has come back from the
+// cloud. Here they are summed up, one line per announcement, and listed
+// student by student; only the local database is read.
+
+#include "db/Column.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QString>
+#include <QTime>
+
+#include <optional>
+#include <vector>
+
+namespace db {
+class Connection;
+}
+
+namespace announcements {
+
+// The days the window's tab covers, and --leituras unless told otherwise.
+constexpr int diasDoQuadro = 30;
+
+// One announcement: the rows of one text, byte for byte, queued on one date.
+struct LinhaDoQuadro {
+    QString texto;
+    QDate data;
+    QTime hora; // the first row's: when the operator sent it
+    // MD5 of the text as the table stores it, in hex; none for a NULL text.
+    // With the date, it finds the announcement's rows again.
+    std::optional<QByteArray> chave;
+    int alunos = 0; // distinct students
+    int aparelhos = 0; // rows already in the cloud: the devices it reached
+    int lidos = 0; // of those, the rows a guardian read
+    int pendentes = 0; // rows still waiting to be sent
+
+    // Read out of reached, rounded down (100 only when every device read
+    // it); 0 when none was reached yet.
+    int percentual() const;
+};
+
+// One row of an announcement: a student and one guardian's device.
+struct LeituraDoAluno {
+    QString codcli;
+    QString aluno; // empty when the student is no longer in cadcliente
+    QString responsavel; // "PAI", "MÃE", "RESPONSÁVEL", or empty
+    QString imei;
+    bool enviado = false;
+    QDate lidoEm; // invalid while unread
+    QTime hora;
+
+    bool lido() const { return enviado && lidoEm.isValid(); }
+};
+
+// A statement and the values bound to its "?" placeholders.
+struct ComandoDoQuadro {
+    QString texto;
+    std::vector<db::Cell> parametros;
+};
+
+// The announcements of the last `dias` days (today and the days before it,
+// by the local server's date), newest first.
+ComandoDoQuadro comandoDoQuadro(int dias);
+
+// The rows of one announcement: unread first, then by the time they were
+// read, then by the student's name.
+ComandoDoQuadro comandoDasLeituras(const LinhaDoQuadro& linha);
+
+// Which guardian the device is, by the student's slots: the first that holds
+// this very IMEI.
+QString responsavelDoAparelho(const QString& imei, const QString& imeiPai, const QString& imeiMae,
+                              const QString& imeiResponsavel);
+
+// Run them over the local database. Raise db::Error.
+std::vector<LinhaDoQuadro> quadroDeLeituras(db::Connection& local, int dias = diasDoQuadro);
+std::vector<LeituraDoAluno> leiturasDoComunicado(db::Connection& local, const LinhaDoQuadro& linha);
+
+// "85%".
+QString textoDoPercentual(int percentual);
+
+// The lines as a plain-text table, a header line first, for the console.
+QString tabelaDoQuadro(const std::vector<LinhaDoQuadro>& linhas);
+
+} // namespace announcements

@@ -1,0 +1,54 @@
+#include "cycle/LeiturasNoConsole.h"
+
+#include "cycle/Opcoes.h"
+
+#include "announcements/Quadro.h"
+#include "app/Console.h"
+#include "app/Dialogs.h"
+#include "app/Environment.h"
+#include "db/Connection.h"
+#include "db/Error.h"
+
+namespace cycle {
+
+int listarLeituras(int dias)
+{
+    app::ConsoleDialogs dialogs;
+    std::optional<app::Environment> environment = app::Environment::ofThisProgram(dialogs);
+    if (!environment)
+        return BadSettings;
+    db::Connection local(QStringLiteral("ConexaoLocal"));
+    db::Connection nuvem(QStringLiteral("ConexaoRemota"));
+    try {
+        app::localTarget(*environment);
+    } catch (const std::exception& erro) {
+        dialogs.error(QString(), QString::fromUtf8(erro.what()));
+        return StartupFailed;
+    }
+    app::configureConnections(local, nuvem, *environment);
+    QString falha;
+    if (!app::connectLocal(local, *environment, &falha)) {
+        app::printLines(stderr, app::localConnectionFailed(falha));
+        return LocalUnreachable;
+    }
+    std::vector<announcements::LinhaDoQuadro> linhas;
+    try {
+        linhas = announcements::quadroDeLeituras(local, dias);
+    } catch (const db::Error& erro) {
+        app::printLines(stderr, QStringLiteral("Os comunicados (tabela cadcomunicado do banco %1) não puderam ser"
+                                               " lidos: %2")
+                                    .arg(local.settings().database, erro.message()));
+        return JobFailed;
+    }
+    QString texto = QStringLiteral("Comunicados dos últimos %1 dia(s) no banco %2, o mais recente primeiro:\n")
+                        .arg(dias)
+                        .arg(local.settings().database);
+    if (linhas.empty())
+        texto += QStringLiteral("  nenhum comunicado nesses dias\n");
+    else
+        texto += announcements::tabelaDoQuadro(linhas);
+    app::printText(stdout, app::visible(texto));
+    return Done;
+}
+
+} // namespace cycle

@@ -1,0 +1,156 @@
+// The "LEITURAS" tab: the announcements of the last days with who read
+// them, and the students of the one chosen, unread first.
+
+#include "LeiturasDaEscola.h"
+#include "TestPrinting.h"
+#include "WindowFixture.h"
+
+#include "app/ModelosDoQuadro.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QImage>
+#include <QLabel>
+#include <QTabWidget>
+#include <QTableView>
+
+namespace {
+
+using support::WindowFixture;
+
+// A column of a grid as it shows it, row after row.
+QStringList column(const QTableView* grid, int column)
+{
+    QStringList texts;
+    for (int row = 0; row < grid->model()->rowCount(); ++row)
+        texts << grid->model()->index(row, column).data().toString();
+    return texts;
+}
+
+QString today(int daysBack = 0)
+{
+    return QDate::currentDate().addDays(-daysBack).toString(QStringLiteral("dd/MM/yyyy"));
+}
+
+class LeiturasTab : public testing::Test, public WindowFixture {
+protected:
+    LeiturasTab() { support::leiturasDaEscola(dbs); }
+
+    TfrmCadAparelho& showTab()
+    {
+        TfrmCadAparelho& w = open();
+        w.show();
+        w.PageControl1->setCurrentWidget(w.TabSheet4);
+        QCoreApplication::processEvents();
+        return w;
+    }
+};
+
+TEST_F(LeiturasTab, ComesAfterTheOtherThreeAndListsTheAnnouncementsNewestFirst)
+{
+    TfrmCadAparelho& w = open();
+    EXPECT_EQ(w.PageControl1->indexOf(w.TabSheet4), 3);
+    EXPECT_EQ(w.PageControl1->currentWidget(), w.TabSheet1);
+    // Read when it becomes the current tab, not before.
+    EXPECT_EQ(w.DataSource4->rowCount(), 0);
+    w.show();
+    w.PageControl1->setCurrentWidget(w.TabSheet4);
+    QCoreApplication::processEvents();
+
+    QStringList titles;
+    for (int section = 0; section < w.DataSource4->columnCount(); ++section)
+        titles << w.DataSource4->headerData(section, Qt::Horizontal, Qt::DisplayRole).toString();
+    EXPECT_EQ(titles, (QStringList{"COMUNICADO", "DATA", "HORA", "ALUNOS", "APARELHOS", "LIDOS", "%", "A ENVIAR"}));
+    EXPECT_EQ(column(w.DBGrid3, 0).mid(0, 4),
+              (QStringList{"reunião de pais", "Reunião de pais",
+                           QStringLiteral("Passeio ao museu: traga a autorização d'Ana \\ assinada"),
+                           "Reunião de pais"}));
+    EXPECT_EQ(column(w.DBGrid3, 1), (QStringList{today(), today(), today(1), today(3), today(20), today(20)}));
+    EXPECT_EQ(column(w.DBGrid3, 2), (QStringList{"10:00", "08:00", "15:00", "07:00", "09:30", "09:00"}));
+    EXPECT_EQ(column(w.DBGrid3, 3), (QStringList{"1", "4", "2", "2", "1", "3"}));
+    EXPECT_EQ(column(w.DBGrid3, 4), (QStringList{"1", "4", "0", "2", "1", "3"}));
+    EXPECT_EQ(column(w.DBGrid3, 5), (QStringList{"1", "2", "0", "1", "0", "1"}));
+    EXPECT_EQ(column(w.DBGrid3, 6), (QStringList{"100%", "50%", "0%", "50%", "0%", "33%"}));
+    EXPECT_EQ(column(w.DBGrid3, 7), (QStringList{"0", "1", "2", "0", "0", "0"}));
+    EXPECT_EQ(w.Label17->text(), QStringLiteral("COMUNICADOS DOS ÚLTIMOS 30 DIAS"));
+    EXPECT_EQ(w.Label18->text(), QString());
+
+    // The percentage is drawn as a bar: full at 100%, empty at 0%.
+    ASSERT_NE(dynamic_cast<app::BarraDoPercentual*>(w.DBGrid3->itemDelegateForColumn(6)), nullptr);
+    const QImage picture = w.DBGrid3->viewport()->grab().toImage();
+    const auto barAt = [&](int row) {
+        const QRect cell = w.DBGrid3->visualRect(w.DataSource4->index(row, 6));
+        return picture.pixelColor(cell.left() + 6, cell.center().y());
+    };
+    EXPECT_EQ(barAt(0), QColor(144, 208, 144));
+    EXPECT_EQ(barAt(2), QColor(255, 255, 255));
+
+    // The newest is chosen at first: its one student is below.
+    EXPECT_EQ(w.DBGrid3->currentIndex().row(), 0);
+    EXPECT_EQ(column(w.DBGrid4, 0), QStringList{"ANA"});
+    EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(LeiturasTab, ChoosingAnAnnouncementListsItsStudentsUnreadFirst)
+{
+    TfrmCadAparelho& w = showTab();
+    w.DBGrid3->setCurrentIndex(w.DataSource4->index(1, 0));
+    // The row indicator marks it, as in the window's other grids.
+    EXPECT_EQ(w.DataSource4->headerData(0, Qt::Vertical, Qt::DisplayRole).toString(), QString());
+    EXPECT_EQ(w.DataSource4->headerData(1, Qt::Vertical, Qt::DisplayRole).toString(), QStringLiteral("\u25B6"));
+    QStringList titles;
+    for (int section = 0; section < w.DataSource5->columnCount(); ++section)
+        titles << w.DataSource5->headerData(section, Qt::Horizontal, Qt::DisplayRole).toString();
+    EXPECT_EQ(titles, (QStringList{"ALUNO", "RESPONSÁVEL", "IMEI", "LIDO EM", "HORA"}));
+    EXPECT_EQ(column(w.DBGrid4, 0),
+              (QStringList{"ANA", "CAIO", QStringLiteral("(código 14, fora do cadastro)"), "BRUNO", "ANA"}));
+    EXPECT_EQ(column(w.DBGrid4, 1), (QStringList{"MÃE", "RESPONSÁVEL", "", "MÃE", "PAI"}));
+    EXPECT_EQ(column(w.DBGrid4, 2), (QStringList{"112", "331", "441", "221", "111"}));
+    EXPECT_EQ(column(w.DBGrid4, 3), (QStringList{"", "a enviar", "", today(), today()}));
+    EXPECT_EQ(column(w.DBGrid4, 4), (QStringList{"", "", "", "08:30", "09:00"}));
+}
+
+TEST_F(LeiturasTab, ReadsAgainWhenToldAndKeepsTheChosenAnnouncement)
+{
+    TfrmCadAparelho& w = showTab();
+    w.DBGrid3->setCurrentIndex(w.DataSource4->index(3, 0));
+    // A reading comes back, and a new announcement goes out.
+    dbs.local(QStringLiteral("update cadcomunicado set DtLido = current_date, HrLido = '11:00:00' where IMEI = '221'"
+                             " and dtComunicado = current_date - interval 3 day;"
+                             "insert into cadcomunicado (Comunicado, dtComunicado, HrComunicado, CodCli, IMEI, Enviado)"
+                             " values ('Novo', current_date, '23:59:59', 11, '111', 'N')"));
+    // Only the school's database is read: the cloud may be out of reach.
+    w.ConexaoRemota.disconnect();
+    w.ConexaoRemota.settings().port = 1;
+    w.AtualizarLeituras();
+    ASSERT_EQ(w.DataSource4->rowCount(), 7);
+    EXPECT_EQ(w.DBGrid3->currentIndex().row(), 4);
+    EXPECT_EQ(column(w.DBGrid3, 6).value(4), QStringLiteral("100%"));
+    EXPECT_EQ(column(w.DBGrid4, 4), (QStringList{"19:45", "11:00"}));
+}
+
+TEST_F(LeiturasTab, ALocalLinkThatIsDownKeepsWhatTheListsShowedAndSaysWhy)
+{
+    TfrmCadAparelho& w = showTab();
+    ASSERT_EQ(w.DataSource4->rowCount(), 6);
+    w.ConexaoLocal.disconnect();
+    w.ConexaoLocal.settings().port = 1;
+    w.AtualizarLeituras();
+    // Leaving the tab and coming back, as the operator would.
+    w.PageControl1->setCurrentWidget(w.TabSheet1);
+    w.PageControl1->setCurrentWidget(w.TabSheet4);
+    EXPECT_EQ(w.DataSource4->rowCount(), 6);
+    EXPECT_EQ(w.DataSource5->rowCount(), 1);
+    EXPECT_TRUE(w.Label18->text().startsWith(QStringLiteral("não foi possível ler os comunicados: ")))
+        << w.Label18->text().toStdString();
+    EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join(QLatin1Char('\n')).toStdString();
+
+    // Back again: the reason goes.
+    w.ConexaoLocal.settings().port = dbs.localSettings().port;
+    w.AtualizarLeituras();
+    EXPECT_EQ(w.Label18->text(), QString());
+}
+
+} // namespace
