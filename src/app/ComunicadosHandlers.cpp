@@ -167,4 +167,5 @@ void TfrmCadAparelho::EnviarMensagens()
         ConexaoLocal, ConexaoRemota, text::SoNumeros(qryEmpresa.fieldByName(QStringLiteral("cnpj")).asString()),
         andamento, vez.daEscola());
     falhaDasLeituras_ = leituras.falha;
+    AtualizarLeituras();
 }

@@ -78,8 +78,16 @@ void TfrmCadAparelho::AtualizarLeituras()
         Label18->setToolTip(erro.message());
         return;
     }
-    Label18->clear();
-    Label18->setToolTip(QString());
+    if (falhaDasLeituras_.isEmpty()) {
+        Label18->clear();
+        Label18->setToolTip(QString());
+    } else {
+        // The lists are the school's own; what the last run could not bring
+        // from the cloud comes with a later one.
+        Label18->setText(QStringLiteral("as datas de leitura não vieram todas da nuvem na última execução: ")
+                         + falhaDasLeituras_);
+        Label18->setToolTip(falhaDasLeituras_);
+    }
     DataSource4->mostrar(std::move(linhas));
     // The announcement chosen before, wherever it is now; else the newest.
     const int linha = escolhida ? DataSource4->linhaDe(*escolhida) : -1;

@@ -153,4 +153,39 @@ TEST_F(LeiturasTab, ALocalLinkThatIsDownKeepsWhatTheListsShowedAndSaysWhy)
     EXPECT_EQ(w.Label18->text(), QString());
 }
 
+// The upload brings back what the guardians read since the last run, and
+// the tab shows it at once; what keeps the dates from coming is told beside
+// the lists, never in a box that would stop an unattended hour.
+class LeiturasDaNuvem : public testing::Test, public WindowFixture {};
+
+TEST_F(LeiturasDaNuvem, TheUploadBringsBackTheReadDatesAndTheTabShowsThem)
+{
+    dbs.local(QStringLiteral("insert into cadempresa (fantasia, cnpj) values ('ESCOLA', '12.345.678/0001-95')"));
+    TfrmCadAparelho& w = open();
+    // Queued after the start-up added the columns it needs.
+    dbs.local(QStringLiteral(
+        "insert into cadcomunicado (Comunicado, dtComunicado, HrComunicado, Ativo, CodCli, IMEI, cnpj, Enviado,"
+        " envioImediato) values ('Prova amanhã', current_date, '07:00:00', 'S', 1, '111', '12345678000195', 'N',"
+        " 'S'), ('Prova amanhã', current_date, '07:00:01', 'S', 2, '222', '12345678000195', 'N', 'S')"));
+    w.show();
+    w.PageControl1->setCurrentWidget(w.TabSheet4);
+    w.EnviarMensagens();
+    ASSERT_EQ(column(w.DBGrid3, 0), QStringList{QStringLiteral("Prova amanhã")});
+    EXPECT_EQ(column(w.DBGrid3, 6), QStringList{QStringLiteral("0%")});
+
+    // The guardian of student 1 reads it in the app.
+    dbs.cloud(QStringLiteral("update cadcomunicado set DtLido = current_date, HrLido = '07:30:00' where IMEI = '111'"));
+    w.EnviarMensagens();
+    EXPECT_EQ(column(w.DBGrid3, 6), QStringList{QStringLiteral("50%")});
+    EXPECT_EQ(column(w.DBGrid4, 4), (QStringList{QString(), QStringLiteral("07:30")}));
+    EXPECT_EQ(w.Label18->text(), QString());
+
+    dbs.cloud(QStringLiteral("alter table cadcomunicado drop column HrLido"));
+    w.EnviarMensagens();
+    EXPECT_TRUE(w.Label18->text().startsWith(QStringLiteral("as datas de leitura não vieram todas da nuvem")))
+        << w.Label18->text().toStdString();
+    EXPECT_EQ(column(w.DBGrid3, 6), QStringList{QStringLiteral("50%")});
+    EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join(QLatin1Char('\n')).toStdString();
+}
+
 } // namespace
