@@ -7,6 +7,7 @@
 #include "jobs/Andamento.h"
 #include "jobs/TabelasDoPrograma.h"
 #include "jobs/Trava.h"
+#include "text/Normalizacao.h"
 
 #include <QDate>
 #include <QHash>
@@ -368,6 +369,22 @@ ResultadoDasLeituras trazerLeituras(db::Connection& local, db::Connection& nuvem
         resultado.falha = erro.message();
     }
     return resultado;
+}
+
+ResultadoDasLeituras trazerLeituras(db::Connection& local, db::Connection& nuvem, jobs::Andamento& andamento,
+                                    jobs::Vez& vez)
+{
+    QString cnpj;
+    try {
+        const db::ResultSet escola = local.query(QStringLiteral("SELECT cnpj FROM cadempresa LIMIT 1"));
+        if (escola.rowCount() == 1)
+            cnpj = text::SoNumeros(texto(escola, 0, 0));
+    } catch (const db::Error& erro) {
+        ResultadoDasLeituras resultado;
+        resultado.falha = erro.message();
+        return resultado;
+    }
+    return trazerLeituras(local, nuvem, cnpj, andamento, vez);
 }
 
 } // namespace announcements

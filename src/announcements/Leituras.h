@@ -76,5 +76,10 @@ struct ResultadoDasLeituras {
 // rows are written.
 ResultadoDasLeituras trazerLeituras(db::Connection& local, db::Connection& nuvem, const QString& cnpj,
                                     jobs::Andamento& andamento, jobs::Vez& vez);
+// The same for the school of cadempresa's first row, as the window's header
+// shows it, read afresh: a query opened before may belong to a session
+// since lost.
+ResultadoDasLeituras trazerLeituras(db::Connection& local, db::Connection& nuvem, jobs::Andamento& andamento,
+                                    jobs::Vez& vez);
 
 } // namespace announcements

@@ -163,9 +163,8 @@ void TfrmCadAparelho::EnviarMensagens()
     execucao()->comunicados(envio.enviados());
     // The read dates since the last run. What keeps them from coming is no
     // failure of the upload: they come with a later run.
-    const announcements::ResultadoDasLeituras leituras = announcements::trazerLeituras(
-        ConexaoLocal, ConexaoRemota, text::SoNumeros(qryEmpresa.fieldByName(QStringLiteral("cnpj")).asString()),
-        andamento, vez.daEscola());
+    const announcements::ResultadoDasLeituras leituras = announcements::trazerLeituras(ConexaoLocal, ConexaoRemota,
+                                                                                       andamento, vez.daEscola());
     falhaDasLeituras_ = leituras.falha;
     AtualizarLeituras();
 }

@@ -21,7 +21,6 @@
 #include "jobs/Falhas.h"
 #include "jobs/Historico.h"
 #include "jobs/Trava.h"
-#include "text/Normalizacao.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -151,13 +150,12 @@ int executarCiclo(const Opcoes& opcoes)
     if (!app::prepareProgramTables(local, dialogs))
         return StartupFailed;
     const QString semHistorico = jobs::prepararHistorico(local);
-    QString cnpj; // the CNPJ digits that mark the school's rows in the cloud
     try {
         db::Query qryEmpresa(QStringLiteral("qryEmpresa"), local);
         qryEmpresa.setSql({QStringLiteral("select * from cadempresa")});
         qryEmpresa.open();
         qryEmpresa.fieldByName(QStringLiteral("fantasia")).asString();
-        cnpj = text::SoNumeros(qryEmpresa.fieldByName(QStringLiteral("cnpj")).asString());
+        qryEmpresa.fieldByName(QStringLiteral("cnpj")).asString();
     } catch (...) {
         report(dialogs, title, std::current_exception());
         return StartupFailed;
@@ -237,8 +235,8 @@ int executarCiclo(const Opcoes& opcoes)
         enviados();
         andamento.eventos();
         // Whoever read them in the app since the last run.
-        const announcements::ResultadoDasLeituras leituras = announcements::trazerLeituras(local, nuvem, cnpj,
-                                                                                           andamento, *trava);
+        const announcements::ResultadoDasLeituras leituras = announcements::trazerLeituras(local, nuvem, andamento,
+                                                                                           *trava);
         say(QStringLiteral("  %1 leitura(s) nova(s)").arg(leituras.novas));
         if (!leituras.falha.isEmpty()) {
             complain(QStringLiteral("Atenção: as datas de leitura dos comunicados não vieram todas da nuvem (%1); "

@@ -217,6 +217,7 @@ TEST_F(HeadlessRun, PublishesEverythingAndSaysSo)
                                         "  1 aparelho(s) verificado(s), 1 IMEI(s) gravado(s) em alunos\n"
                                         "Enviando os comunicados pendentes...\n"
                                         "  1 comunicado(s) enviado(s)\n"
+                                        "  0 leitura(s) nova(s)\n"
                                         "Publicando as notas...\n"
                                         "  1 nota(s) publicada(s)\n"
                                         "Concluído.\n")

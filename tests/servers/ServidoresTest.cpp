@@ -24,6 +24,7 @@
 
 #include <QDate>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <chrono>
 #include <thread>
@@ -129,6 +130,20 @@ protected:
         auto dbs = std::make_unique<TestDatabases>(local, nuvem, charset);
         dbs->local(localPart());
         dbs->cloud(cloudPart());
+        // Three announcements sent before, which guardians have read since.
+        const QString cnpj = dbs->localRows(QStringLiteral("select cnpj from cadempresa limit 1"))
+                                 .value(0)
+                                 .remove(QRegularExpression(QStringLiteral("[^0-9]")));
+        const QString lidos = QStringLiteral(
+            "insert into cadcomunicado (Comunicado, dtComunicado, HrComunicado, Ativo, CodCli, IMEI, cnpj%1)"
+            " values ('Reunião às 19h', current_date - interval 1 day, '09:00:00', 'S', 900001, 'IMEI-1', '%2'%3),"
+            " ('Reunião às 19h', current_date - interval 1 day, '09:00:01', 'S', 900002, 'IMEI-2', '%2'%4),"
+            " ('Reunião às 19h', current_date - interval 1 day, '09:00:02', 'S', 900003, 'IMEI-3', '%2'%5)");
+        dbs->local(lidos.arg(QStringLiteral(", Enviado"), cnpj, QStringLiteral(", 'S'"), QStringLiteral(", 'S'"),
+                             QStringLiteral(", 'S'")));
+        dbs->cloud(lidos.arg(QStringLiteral(", DtLido, HrLido"), cnpj, QStringLiteral(", current_date, '10:00:00'"),
+                             QStringLiteral(", current_date - interval 1 day, '21:30:00'"),
+                             QStringLiteral(", current_date, '07:15:00'")));
         return dbs;
     }
 
