@@ -173,9 +173,16 @@ TEST_F(CicloTest, ADueRunWaitsForAJobStartedByHand)
 {
     open();
     window->Label15->setText(QStringLiteral("00:00:00"));
-    QTimer::singleShot(0, window.get(), [&] { window->Timer1Timer(); });
+    // The tick comes while the job lets events run, and the job is still on.
+    int ticksDuringTheJob = 0;
+    QTimer::singleShot(0, window.get(), [&] {
+        if (window->jobRunning())
+            ++ticksDuringTheJob;
+        window->Timer1Timer();
+    });
     dialogs.answer(true);
     window->btnAplicarTelefones->click();
+    ASSERT_EQ(ticksDuringTheJob, 1) << "the tick did not come during the job";
     EXPECT_TRUE(pauses.empty());
     EXPECT_EQ(window->Label15->text(), QStringLiteral("00:00:00"));
     window->Timer1Timer();
@@ -190,12 +197,15 @@ TEST_F(CicloTest, ADueRunWaitsWhileAQuestionIsOpen)
     window->Memo1->setPlainText(QStringLiteral("Reunião de pais"));
     window->CheckBox2->click();
     window->Label15->setText(QStringLiteral("00:00:00"));
-    dialogs.whileShown = [this] {
+    int ticksWhileAsked = 0;
+    dialogs.whileShown = [this, &ticksWhileAsked] {
         dialogs.whileShown = nullptr;
+        ++ticksWhileAsked;
         window->Timer1Timer();
     };
     dialogs.answer(true);
     window->Button4->click();
+    ASSERT_EQ(ticksWhileAsked, 1) << "the tick did not come while the question was open";
     EXPECT_TRUE(pauses.empty());
     EXPECT_EQ(window->Label15->text(), QStringLiteral("00:00:00"));
     EXPECT_EQ(window->Memo1->toPlainText(), QString());
