@@ -1,6 +1,7 @@
 // The unattended cycle in the window, and the run without a window.
 
 #include "CicloFixture.h"
+#include "Eventually.h"
 #include "TestPrinting.h"
 
 #include <gtest/gtest.h>
@@ -85,6 +86,22 @@ TEST_F(CicloTest, TickingTheBoxLocksTheControlsAndStartsTheCount)
     window->CheckBox2->click();
     window->CheckBox2->click();
     EXPECT_EQ(enabledControls(), 6);
+}
+
+// The box starts the window's own timer, and its ticks reach the countdown
+// with nobody calling the handler.
+TEST_F(CicloTest, TheTimersTicksMoveTheCountdown)
+{
+    open();
+    window->CheckBox2->click();
+    ASSERT_TRUE(support::eventually([this] { return window->Label15->text() != QStringLiteral("01:00:00"); },
+                                    std::chrono::milliseconds(5000)))
+        << "the countdown stayed at " << window->Label15->text().toStdString();
+    EXPECT_TRUE(window->Label15->text() == QStringLiteral("00:59:59")
+                || window->Label15->text() == QStringLiteral("00:59:58"))
+        << window->Label15->text().toStdString();
+    window->CheckBox2->click();
+    EXPECT_EQ(window->Label15->text(), QStringLiteral("01:00:00"));
 }
 
 TEST_F(CicloTest, TheRunComesOnTheTickAfterZeroWithItsJobsInOrder)

@@ -192,15 +192,31 @@ INSTANTIATE_TEST_SUITE_P(
              + std::get<1>(row.param).name;
     });
 
-TEST_F(DevicesTest, OnlyTheFirstMatchingStudentGetsTheImei)
+// Two students whose father has the one phone: the lower code gets the
+// IMEI, through either action.
+class FirstMatch : public DevicesTest, public testing::WithParamInterface<Action> {};
+
+TEST_P(FirstMatch, OnlyTheFirstMatchingStudentGetsTheImei)
 {
-    student(1, QStringLiteral("telpai = '98765-4321'"));
     student(2, QStringLiteral("telpai = '98765-4321'"));
+    student(1, QStringLiteral("telpai = '98765-4321'"));
     device(1, QStringLiteral("351"), QStringLiteral("98765-4321"), QStringLiteral("PAI"));
     open();
-    applyAll();
+    if (GetParam() == Action::OneDevice) {
+        search(QString());
+        dialogs.answer(true);
+        window->APLICARESSEIMEINOCADASTRODEALUNOS1->trigger();
+    } else {
+        applyAll();
+    }
+    EXPECT_EQ(dialogs.shown.last(), QStringLiteral("inform|Atenção|Processo realizado com sucesso"));
     EXPECT_EQ(guardianSlots(), (QStringList{QStringLiteral("1|351|NULL|NULL"), QStringLiteral("2|NULL|NULL|NULL")}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Actions, FirstMatch, testing::Values(Action::OneDevice, Action::AllDevices),
+                         [](const testing::TestParamInfo<Action>& row) {
+                             return std::string(row.param == Action::OneDevice ? "oneDevice" : "allDevices");
+                         });
 
 TEST_F(DevicesTest, ASlotAlreadyHoldingTheImeiSendsNoUpdate)
 {
