@@ -23,6 +23,7 @@
 #include <chrono>
 #include <functional>
 #include <utility>
+#include <vector>
 
 #ifndef Q_OS_WIN
 #include <sys/stat.h>
@@ -294,28 +295,150 @@ TEST_F(HeadlessRun, TheYearComesFromTheCommandLine)
         << out.toStdString();
 }
 
-TEST_F(HeadlessRun, AFailureIsAnErrorWithTheJobsBeforeItDone)
+// The run fails and says why on its error output, every line stamped: what
+// went wrong, where it tried to go and as whom, and nothing a server or a
+// password could use to forge or leak a line. The jobs before the failure
+// stay done.
+enum class Spoilt { Nothing, CloudPort, LocalPassword };
+
+struct FailureCase {
+    const char* name;
+    bool announcement; // an announcement waits to go up
+    const char* local; // statements for the school's database
+    const char* cloud; // one statement for the cloud: a trigger that refuses
+    Spoilt spoilt;
+    int exitCode;
+    // The error output's start, what it holds and what it must not: {cloud.server},
+    // {cloud.database}, {cloud.user}, {cloud.password}, {local.server},
+    // {local.port}, {local.database}, {local.user} and {config} stand for the
+    // run's settings.
+    const char* starts;
+    std::vector<const char*> holds;
+    std::vector<const char*> never;
+    const char* progress;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* out)
 {
-    queueAnnouncement();
-    dbs.local(QStringLiteral("drop table cadparametos"));
-    EXPECT_EQ(run({QStringLiteral("--ciclo")}), 1);
-    EXPECT_TRUE(err.startsWith(QStringLiteral("Erro: Table '"))) << err.toStdString();
-    EXPECT_EQ(progress(), QStringLiteral("0 notas, 1 comunicados, IMEIPai 351111"));
+    *out << c.name;
 }
 
-TEST_F(HeadlessRun, AnUnreachableCloudIsAnError)
+class HeadlessRunFails : public HeadlessRun, public testing::WithParamInterface<FailureCase> {
+protected:
+    QString filled(const char* text) const
+    {
+        const db::ConnectionSettings local = dbs.localSettings();
+        const db::ConnectionSettings cloud = dbs.cloudSettings();
+        return QString::fromUtf8(text)
+            .replace(QStringLiteral("{cloud.server}"), cloud.server)
+            .replace(QStringLiteral("{cloud.database}"), cloud.database)
+            .replace(QStringLiteral("{cloud.user}"), cloud.user)
+            .replace(QStringLiteral("{cloud.password}"), cloud.password)
+            .replace(QStringLiteral("{local.server}"), local.server)
+            .replace(QStringLiteral("{local.port}"), QString::number(local.port))
+            .replace(QStringLiteral("{local.database}"), local.database)
+            .replace(QStringLiteral("{local.user}"), local.user)
+            .replace(QStringLiteral("{config}"), peraluz.configPath());
+    }
+};
+
+TEST_P(HeadlessRunFails, WithAnErrorThatSaysWhy)
 {
-    configure([](db::ConnectionSettings&, db::ConnectionSettings& cloud) { cloud.port = 1; });
-    EXPECT_EQ(run({QStringLiteral("--ciclo")}), 1);
-    EXPECT_TRUE(err.startsWith(QStringLiteral("Erro: Can't connect"))) << err.toStdString();
-    // Where it tried to go, and as whom.
-    const db::ConnectionSettings cloud = dbs.cloudSettings();
-    EXPECT_TRUE(err.contains(QStringLiteral("\n  Ao conectar: servidor %1, porta 1, banco %2, usuário %3.\n")
-                                 .arg(cloud.server, cloud.database, cloud.user)))
-        << err.toStdString();
-    EXPECT_FALSE(err.contains(dbs.cloudSettings().password));
-    EXPECT_EQ(progress(), QStringLiteral("0 notas, 0 comunicados, IMEIPai -"));
+    const FailureCase& c = GetParam();
+    if (c.announcement)
+        queueAnnouncement();
+    if (*c.local)
+        dbs.local(QString::fromUtf8(c.local));
+    if (*c.cloud)
+        dbs.cloudStatement(QString::fromUtf8(c.cloud));
+    configure([&c](db::ConnectionSettings& local, db::ConnectionSettings& cloud) {
+        if (c.spoilt == Spoilt::CloudPort)
+            cloud.port = 1;
+        if (c.spoilt == Spoilt::LocalPassword)
+            local.password = QStringLiteral("errada");
+    });
+    EXPECT_EQ(run({QStringLiteral("--ciclo")}), c.exitCode) << err.toStdString();
+    EXPECT_TRUE(err.startsWith(filled(c.starts))) << err.toStdString();
+    for (const char* held : c.holds)
+        EXPECT_TRUE(err.contains(filled(held))) << held << "\n" << err.toStdString();
+    for (const char* never : c.never) {
+        EXPECT_FALSE(err.contains(filled(never))) << never << "\n" << err.toStdString();
+        EXPECT_FALSE(out.contains(filled(never))) << never << "\n" << out.toStdString();
+    }
+    EXPECT_EQ(unstamped, 0);
+    EXPECT_EQ(progress(), QString::fromUtf8(c.progress));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, HeadlessRunFails,
+    testing::Values(
+        FailureCase{"aMissingTableAfterTheJobsBeforeIt",
+                    true,
+                    "drop table cadparametos",
+                    "",
+                    Spoilt::Nothing,
+                    1,
+                    "Erro: Table '",
+                    {},
+                    {},
+                    "0 notas, 1 comunicados, IMEIPai 351111"},
+        // Where it tried to go, and as whom.
+        FailureCase{
+            "anUnreachableCloud",
+            false,
+            "",
+            "",
+            Spoilt::CloudPort,
+            1,
+            "Erro: Can't connect",
+            {"\n  Ao conectar: servidor {cloud.server}, porta 1, banco {cloud.database}, usuário {cloud.user}.\n"},
+            {"{cloud.password}"},
+            "0 notas, 0 comunicados, IMEIPai -"},
+        // A message of several lines: those after the first are indented, so
+        // that nothing in a server's text can pass for a line of the run's own.
+        FailureCase{"aMessageOfSeveralLines",
+                    false,
+                    "",
+                    "create trigger recusa before insert on notas for each row"
+                    " signal sqlstate 'HY000' set mysql_errno = 1142, message_text = 'recusado\nConcluído.'",
+                    Spoilt::Nothing,
+                    1,
+                    "Erro: ",
+                    {"recusado\n  Concluído."},
+                    {"\nConcluído."},
+                    "0 notas, 0 comunicados, IMEIPai 351111"},
+        // What was tried, where each value came from, and the server's answer.
+        FailureCase{"anUnreachableLocalDatabase",
+                    false,
+                    "",
+                    "",
+                    Spoilt::LocalPassword,
+                    4,
+                    "Atenção: Não foi possível conectar ao banco de dados.\n  Servidor {local.server} (de {config}), "
+                    "porta {local.port}, banco {local.database} (de {config}), usuário {local.user} "
+                    "(de {config}): Access denied",
+                    {},
+                    {"errada"},
+                    "0 notas, 0 comunicados, IMEIPai -"},
+        // A server's message is the server's to write: a carriage return or a
+        // terminal's escape sequence in it would overwrite or forge lines of
+        // the log and of the terminal. They come out as escapes, on a line of
+        // their own. The server writes the escape and the bell as "\\001B"
+        // and "\\0007" by itself; the carriage return it passes on as it is.
+        FailureCase{"controlCharactersInAServersMessage",
+                    false,
+                    "",
+                    "create trigger recusa before insert on notas for each row begin"
+                    " declare m varchar(200) default concat('recusado', char(13), '2026-01-01 00:00:00 Concluído.',"
+                    " char(27), '[2K', char(7));"
+                    " signal sqlstate 'HY000' set mysql_errno = 1142, message_text = m; end",
+                    Spoilt::Nothing,
+                    1,
+                    "Erro: ",
+                    {"recusado\\x0D2026-01-01 00:00:00 Concluído."},
+                    {"\r", "\x1b", "\x07"},
+                    "0 notas, 0 comunicados, IMEIPai 351111"}),
+    support::CaseName());
 
 // A cloud on another machine reached without encryption is the school's
 // choice (tls=não), and every run says so first.
@@ -382,58 +505,6 @@ TEST_F(HeadlessRun, UnderSystemdEachLineCarriesItsPriority)
     }
 }
 #endif
-
-// A message of several lines: those after the first are indented, so that
-// nothing in a server's text can pass for a line of the run's own.
-TEST_F(HeadlessRun, TheLinesOfAMessageAfterItsFirstAreIndented)
-{
-    dbs.cloudStatement(
-        QStringLiteral("create trigger recusa before insert on notas for each row"
-                       " signal sqlstate 'HY000' set mysql_errno = 1142, message_text = 'recusado\nConcluído.'"));
-    run({QStringLiteral("--ciclo")});
-    EXPECT_TRUE(err.contains(QStringLiteral("recusado\n  Concluído."))) << err.toStdString();
-    EXPECT_FALSE(err.contains(QStringLiteral("\nConcluído."))) << err.toStdString();
-}
-
-TEST_F(HeadlessRun, AnUnreachableLocalDatabaseIsAnError)
-{
-    configure(
-        [](db::ConnectionSettings& local, db::ConnectionSettings&) { local.password = QStringLiteral("errada"); });
-    EXPECT_EQ(run({QStringLiteral("--ciclo")}), 4);
-    // What was tried, where each value came from, and the server's answer.
-    const db::ConnectionSettings local = dbs.localSettings();
-    const QString from = QStringLiteral("de ") + peraluz.configPath();
-    EXPECT_TRUE(
-        err.startsWith(QStringLiteral("Atenção: Não foi possível conectar ao banco de dados.\n  Servidor %1 (%2), "
-                                      "porta %3, banco %4 (%2), usuário %5 (%2): Access denied")
-                           .arg(local.server, from)
-                           .arg(local.port)
-                           .arg(local.database, local.user)))
-        << err.toStdString();
-    EXPECT_FALSE(err.contains(QStringLiteral("errada")));
-    EXPECT_EQ(unstamped, 0);
-}
-
-// A server's message is the server's to write: a carriage return or a
-// terminal's escape sequence in it would overwrite or forge lines of the log
-// and of the terminal. They come out as escapes, on a line of their own.
-TEST_F(HeadlessRun, ControlCharactersInAServersMessageComeOutAsEscapes)
-{
-    dbs.cloudStatement(QStringLiteral(
-        "create trigger recusa before insert on notas for each row begin"
-        " declare m varchar(200) default concat('recusado', char(13), '2026-01-01 00:00:00 Concluído.', char(27), '[2K',"
-        " char(7));"
-        " signal sqlstate 'HY000' set mysql_errno = 1142, message_text = m; end"));
-    EXPECT_EQ(run({QStringLiteral("--ciclo")}), 1);
-    // The server writes the escape and the bell as "\\001B" and "\\0007" by
-    // itself; the carriage return it passes on as it is.
-    EXPECT_TRUE(err.contains(QStringLiteral("recusado\\x0D2026-01-01 00:00:00 Concluído."))) << err.toStdString();
-    for (const char control : {'\r', '\x1b', '\x07'}) {
-        EXPECT_FALSE(err.contains(QLatin1Char(control))) << int(control);
-        EXPECT_FALSE(out.contains(QLatin1Char(control))) << int(control);
-    }
-    EXPECT_EQ(unstamped, 0);
-}
 
 TEST_F(HeadlessRun, RefusedGradesFailTheRunAndAreCounted)
 {
