@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QDate>
 #include <QDateEdit>
+#include <QDateTime>
 #include <QDir>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -72,8 +73,19 @@ protected:
 TEST_F(ComunicadosTest, OneRowPerFilledSlotInOrderThenEveryImmediateRowGoesUp)
 {
     open();
+    const QDateTime before = QDateTime::currentDateTime();
     send(QStringLiteral("Reunião de pais 😀\nAmanhã"));
+    const QDateTime after = QDateTime::currentDateTime();
     EXPECT_EQ(dialogs.shown, QStringList{QStringLiteral("ask|Atenção|Enviar mensagem agora?")});
+    // Each row carries the moment it was queued, to the second, here and in
+    // the cloud.
+    const QString when = QStringLiteral("select concat(dtComunicado, ' ', HrComunicado) from cadcomunicado");
+    for (const QString& at : dbs.localRows(when) + dbs.cloudRows(when)) {
+        const QDateTime queuedAt = QDateTime::fromString(at, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        EXPECT_TRUE(queuedAt.isValid() && queuedAt >= before.addMSecs(-before.time().msec()) && queuedAt <= after)
+            << at.toStdString() << " is not between " << before.toString(Qt::ISODateWithMs).toStdString() << " and "
+            << after.toString(Qt::ISODateWithMs).toStdString();
+    }
     EXPECT_EQ(queued(), (QStringList{QStringLiteral("1|351111|S|12345678000195|S|NULL|S|1|1"),
                                      QStringLiteral("1|  352222|S|12345678000195|S|NULL|S|1|1"),
                                      QStringLiteral("1|353333|S|12345678000195|S|NULL|S|1|1"),

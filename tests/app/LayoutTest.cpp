@@ -264,8 +264,14 @@ TEST_F(TextRoom, EveryTextFitsItsPlace)
 {
     // Qt's offscreen platform on Windows has no font database at all; there
     // the window runs on the windows platform, with the system's Tahoma.
-    if (QFontDatabase::families().isEmpty())
-        GTEST_SKIP() << "this platform (" << qPrintable(QGuiApplication::platformName()) << ") knows no fonts";
+    // Anywhere else a platform without fonts is a broken set-up, not a reason
+    // to measure nothing.
+#ifdef Q_OS_WIN
+    if (QFontDatabase::families().isEmpty() && QGuiApplication::platformName() == QLatin1String("offscreen"))
+        GTEST_SKIP() << "Qt's offscreen platform on Windows has no font database; the windows platform has";
+#endif
+    ASSERT_FALSE(QFontDatabase::families().isEmpty())
+        << "the platform " << qPrintable(QGuiApplication::platformName()) << " knows no fonts";
     dbs.cloud(QStringLiteral("insert into cadaparelho (imei, tel, responsavel) values"
                              " ('351111111111111', '(11) 98888-7777', 'MARIA APARECIDA DOS SANTOS')"));
     TfrmCadAparelho& w = open();

@@ -1,5 +1,6 @@
 // The window's controls, texts and bindings, and the tray.
 
+#include "Eventually.h"
 #include "TestPrinting.h"
 #include "WindowFixture.h"
 
@@ -21,6 +22,8 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+
+#include <chrono>
 
 namespace {
 
@@ -192,7 +195,8 @@ TEST_F(WindowTest, TheMinimiseButtonGoesThroughTheSameWay)
     TfrmCadAparelho& w = open();
     w.show();
     w.setWindowState(Qt::WindowMinimized);
-    QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 2000);
+    ASSERT_TRUE(support::eventually([&w] { return !w.isVisible(); }, std::chrono::milliseconds(2000)))
+        << "the minimised window is still on screen";
     EXPECT_TRUE(w.TrayIcon1->isVisible());
 }
 

@@ -35,6 +35,8 @@ struct ManyCase {
     std::vector<Aparelho> aparelhos;
     // codcli|IMEIPai|IMEIMae|IMEIResponsavel of every student, by code.
     std::vector<const char*> expected;
+    // The updates that reach cadcliente; -1 when not counted.
+    int updates = -1;
 };
 
 void PrintTo(const ManyCase& c, std::ostream* out)
@@ -64,9 +66,13 @@ TEST_P(AgainstTheReference, LeavesTheSlotsThatTheDeviceByDeviceWayLeaves)
         twin.cloud(row);
     }
 
+    if (c.updates >= 0)
+        countUpdates();
     open();
     applyAll();
     EXPECT_EQ(dialogs.shown.last(), QStringLiteral("inform|Atenção|Processo realizado com sucesso"));
+    if (c.updates >= 0)
+        EXPECT_EQ(updates(), c.updates);
 
     db::Connection local(QStringLiteral("referenceLocal"));
     db::Connection cloud(QStringLiteral("referenceCloud"));
@@ -86,6 +92,22 @@ TEST_P(AgainstTheReference, LeavesTheSlotsThatTheDeviceByDeviceWayLeaves)
 INSTANTIATE_TEST_SUITE_P(
     Schools, AgainstTheReference,
     testing::Values(
+        // Only the first matching student, by code, gets the IMEI.
+        ManyCase{"twoStudentsOfOneFathersPhone",
+                 {{2, "telpai = '98765-4321'"}, {1, "telpai = '98765-4321'"}},
+                 {{"351", "98765-4321", "PAI"}},
+                 {"1|351|NULL|NULL", "2|NULL|NULL|NULL"}},
+        // A slot that already holds the IMEI is not written again.
+        ManyCase{"aSlotAlreadyHoldingTheImei",
+                 {{1, "telpai = '98765-4321', IMEIPai = '351'"}},
+                 {{"351", "98765-4321", "PAI"}},
+                 {"1|351|NULL|NULL"},
+                 0},
+        // Devices competing for one slot leave the last one in the list.
+        ManyCase{"devicesCompetingForOneSlot",
+                 {{1, "telpai = '98765-4321'"}},
+                 {{"352", "98765-4321", "ZECA"}, {"351", "4321", "ANA"}},
+                 {"1|352|NULL|NULL"}},
         ManyCase{"fatherOfOneMotherOfAnother",
                  {{1, "telpai = '98765-4321'"}, {2, "telmae = '98765-4321', telpai = '3222-0000'"}},
                  {{"351", "91 98765-4321", "ANA"}, {"352", "(91) 3222-0000", "BIA"}},

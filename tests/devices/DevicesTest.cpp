@@ -192,35 +192,19 @@ INSTANTIATE_TEST_SUITE_P(
              + std::get<1>(row.param).name;
     });
 
-TEST_F(DevicesTest, OnlyTheFirstMatchingStudentGetsTheImei)
+// Two students whose father has the one phone: the lower code gets the
+// IMEI (the all-devices action's cases are in AllDevicesTest).
+TEST_F(DevicesTest, TheSingleDeviceActionGivesTheImeiToTheFirstMatchingStudentOnly)
 {
-    student(1, QStringLiteral("telpai = '98765-4321'"));
     student(2, QStringLiteral("telpai = '98765-4321'"));
-    device(1, QStringLiteral("351"), QStringLiteral("98765-4321"), QStringLiteral("PAI"));
-    open();
-    applyAll();
-    EXPECT_EQ(guardianSlots(), (QStringList{QStringLiteral("1|351|NULL|NULL"), QStringLiteral("2|NULL|NULL|NULL")}));
-}
-
-TEST_F(DevicesTest, ASlotAlreadyHoldingTheImeiSendsNoUpdate)
-{
-    student(1, QStringLiteral("telpai = '98765-4321', IMEIPai = '351'"));
-    device(1, QStringLiteral("351"), QStringLiteral("98765-4321"), QStringLiteral("PAI"));
-    countUpdates();
-    open();
-    applyAll();
-    EXPECT_EQ(updates(), 0);
-    EXPECT_EQ(guardianSlots(), QStringList{QStringLiteral("1|351|NULL|NULL")});
-}
-
-TEST_F(DevicesTest, DevicesCompetingForOneSlotLeaveTheLastOneInTheList)
-{
     student(1, QStringLiteral("telpai = '98765-4321'"));
-    device(1, QStringLiteral("352"), QStringLiteral("98765-4321"), QStringLiteral("ZECA"));
-    device(2, QStringLiteral("351"), QStringLiteral("4321"), QStringLiteral("ANA"));
+    device(1, QStringLiteral("351"), QStringLiteral("98765-4321"), QStringLiteral("PAI"));
     open();
-    applyAll();
-    EXPECT_EQ(guardianSlots(), QStringList{QStringLiteral("1|352|NULL|NULL")});
+    search(QString());
+    dialogs.answer(true);
+    window->APLICARESSEIMEINOCADASTRODEALUNOS1->trigger();
+    EXPECT_EQ(dialogs.shown.last(), QStringLiteral("inform|Atenção|Processo realizado com sucesso"));
+    EXPECT_EQ(guardianSlots(), (QStringList{QStringLiteral("1|351|NULL|NULL"), QStringLiteral("2|NULL|NULL|NULL")}));
 }
 
 TEST_F(DevicesTest, TheAllDevicesActionWalksTheWholeListWithTheGauge)

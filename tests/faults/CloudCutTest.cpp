@@ -1,6 +1,7 @@
-// The cloud stops in the middle of a job: the grade publication, the
-// announcement upload and the device search. The operator is told, nothing is
-// lost, and the next run after the cut leaves what a run without it leaves.
+// The cloud stops in the middle of a job: the announcement upload and the
+// device search (the grade publication's cuts are among the failures of
+// GradesAllOrNothingTest). The operator is told, nothing is lost, and the
+// next run after the cut leaves what a run without it leaves.
 
 #include "FaultSupport.h"
 
@@ -8,8 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QLabel>
-#include <QPlainTextEdit>
 #include <QStringList>
 
 #include <cstddef>
@@ -17,71 +16,6 @@
 namespace {
 
 using namespace faults;
-
-// Where the cloud stops, in bytes sent to it after the session opened. A
-// grade statement of 1000 rows of this school is about 240 KB; the
-// statements that open the transaction and delete come to about 120 bytes.
-struct GradeCut {
-    const char* name;
-    std::size_t bytes;
-    // Whether the cloud stays away; if not, the line drops every session
-    // after that many bytes and lets the next one in.
-    bool refuseNew;
-};
-
-void PrintTo(const GradeCut& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
-class FaultGradesCut : public FaultTest, public testing::WithParamInterface<GradeCut> {};
-
-TEST_P(FaultGradesCut, IsAnErrorThatLeavesTheEarlierRowsAndTheNextRunLeavesWhatARunWithoutTheCutLeaves)
-{
-    const GradeCut& c = GetParam();
-    const int students = 150, subjects = 20; // 3000 rows: three statements
-    const QStringList expected = gradesOfARunWithoutFaults(students, subjects);
-    ASSERT_EQ(expected.size(), 1 + students * subjects);
-    loadSchool(dbs, students, subjects);
-    const QStringList earlier = cloudGrades(dbs);
-    open();
-    window->ConexaoRemota.connect();
-    if (c.refuseNew)
-        stop(cloudLine, c.bytes);
-    else
-        cloudLine.cutAfter(c.bytes);
-
-    const auto started = Clock::now();
-    publish();
-    EXPECT_LT(Clock::now() - started, bound);
-    ASSERT_EQ(dialogs.shown.size(), 2) << dialogs.shown.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(anError(dialogs.shown, 1));
-    EXPECT_TRUE(dialogs.shown[1].endsWith(QStringLiteral(" Nenhuma nota foi alterada na nuvem.")))
-        << dialogs.shown[1].toStdString();
-    // A lost line is not the cloud refusing rows.
-    EXPECT_EQ(window->Memo2->toPlainText(), QString());
-    // The publication was one transaction: the cloud holds what it held.
-    EXPECT_TRUE(sameRows(cloudGrades(dbs), earlier));
-
-    // The window still works while the cloud is away.
-    EXPECT_FALSE(window->jobRunning());
-    EXPECT_EQ(select(QStringLiteral("ÁVILA 7")),
-              count(dbs.localRows(QStringLiteral("select count(*) from cadcliente where cliente like '%ÁVILA 7%'"))));
-    EXPECT_EQ(dialogs.shown.size(), 2);
-
-    restart(cloudLine);
-    publish();
-    EXPECT_EQ(dialogs.shown.size(), 4);
-    EXPECT_EQ(dialogs.shown.last(), QStringLiteral("inform|Atenção|Processo concluído com sucesso"));
-    EXPECT_EQ(window->Memo2->toPlainText(), QString());
-    EXPECT_TRUE(sameRows(sorted(cloudGrades(dbs)), sorted(expected)));
-}
-
-INSTANTIATE_TEST_SUITE_P(FaultPoints, FaultGradesCut,
-                         testing::Values(GradeCut{"inTheDelete", 100, true}, GradeCut{"inTheFirstInsert", 2'000, true},
-                                         GradeCut{"inTheSecondInsert", 300'000, true},
-                                         GradeCut{"inTheSecondInsertOnALineThatComesBack", 300'000, false}),
-                         support::CaseName());
 
 // Where the cloud stops during an upload of 2600 announcements, in batches
 // of 500 (about 70 KB each; a row on its own takes about 300 bytes).

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <cstddef>
 #include <thread>
 
 namespace {
@@ -53,21 +54,37 @@ TEST_F(ExactlyOnce, AReplyLostAfterTheCloudStoredAStatementDoesNotSendItAgain)
     open();
     window->ConexaoRemota.connect();
 
-    std::thread line([this] {
+    // What the line saw, for the test to confirm that the fault came where
+    // it was meant to, rather than at a deadline.
+    struct Seen {
+        bool secondStatementSleeping = false;
+        bool rowsStoredWhileHeld = false;
+        std::size_t downWhenHeld = 0;
+        std::size_t downWhenCut = 0;
+    } seen;
+    std::thread line([this, &seen] {
         db::Connection watcher;
         watcher.settings() = dbs.cloudSettings();
         const auto number = [&](const QString& select) {
             return watcher.query(select).value(0, 0)->toByteArray().toLongLong();
         };
         const auto deadline = Clock::now() + bound;
-        while (
-            Clock::now() < deadline
-            && number(QStringLiteral("select count(*) from information_schema.PROCESSLIST where STATE = 'User sleep'"))
-                   == 0)
+        const auto sleeping = [&] {
+            return number(
+                       QStringLiteral("select count(*) from information_schema.PROCESSLIST where STATE = 'User sleep'"))
+                 > 0;
+        };
+        while (Clock::now() < deadline && !sleeping())
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         cloudLine.pause(true);
+        seen.secondStatementSleeping = sleeping();
+        seen.downWhenHeld = cloudLine.traffic().down;
         while (Clock::now() < deadline && number(QStringLiteral("select count(*) from cadcomunicado")) < 1000)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        seen.rowsStoredWhileHeld = number(QStringLiteral("select count(*) from cadcomunicado")) == 1000;
+        seen.downWhenCut = cloudLine.traffic().down;
+        // The cloud stays away for the rest of the run.
+        cloudLine.refuseNew(true);
         cloudLine.cutAfter(0);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         cloudLine.pause(false);
@@ -75,16 +92,31 @@ TEST_F(ExactlyOnce, AReplyLostAfterTheCloudStoredAStatementDoesNotSendItAgain)
     });
     upload();
     line.join();
+    cloudLine.refuseNew(false);
 
-    // Whether the run got the line back in time or ended with its error, the
-    // cloud holds each row at most once, and nothing is marked that it lacks.
+    // The fault came as meant: the line held the second statement's reply
+    // while the cloud slept in it, the cloud stored both statements' rows
+    // meanwhile, and nothing of the reply came down before the cut.
+    ASSERT_TRUE(seen.secondStatementSleeping) << "the cloud never slept in the second statement";
+    ASSERT_TRUE(seen.rowsStoredWhileHeld) << "the cloud did not store the second statement while the line held it";
+    EXPECT_EQ(seen.downWhenCut, seen.downWhenHeld);
+
+    // The run ended with the line's error: the first statement's rows are
+    // marked as sent, the second's are in the cloud but not marked, and the
+    // cloud holds each row at most once.
+    ASSERT_EQ(dialogs.shown.size(), 1) << dialogs.shown.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(anError(dialogs.shown, 0));
+    EXPECT_EQ(sent(), 500);
+    EXPECT_EQ(count(dbs.cloudRows(QStringLiteral("select count(*) from cadcomunicado"))), 1000);
     EXPECT_EQ(count(dbs.cloudRows(QStringLiteral("select count(*) - count(distinct Comunicado) from cadcomunicado"))),
               0);
     EXPECT_EQ(sentButNotInTheCloud(), 0);
 
+    const std::size_t connectionsBefore = cloudLine.connectionsAccepted();
     upload();
-    EXPECT_EQ(dialogs.shown.filter(QStringLiteral("error|")).size(), dialogs.shown.size());
-    EXPECT_LE(dialogs.shown.size(), 1) << dialogs.shown.join(QLatin1Char('\n')).toStdString();
+    // The cut session was gone: the cloud was reached on a new one.
+    EXPECT_GT(cloudLine.connectionsAccepted(), connectionsBefore);
+    EXPECT_EQ(dialogs.shown.size(), 1) << dialogs.shown.join(QLatin1Char('\n')).toStdString();
     expectEachRowOnceAndMarked();
 }
 

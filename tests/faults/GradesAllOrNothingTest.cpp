@@ -154,6 +154,10 @@ struct Failure {
     bool stall; // the line goes silent instead of being cut
     bool duringCommit; // whether the cut can reach the commit itself
     bool everyRow = false; // the publication replaces every row, not only the changed students'
+    // The school's first publication: the cloud holds its rows of another
+    // program's run, and the next run must leave what a run without the
+    // fault leaves.
+    bool first = false;
 };
 
 void PrintTo(const Failure& c, std::ostream* out)
@@ -166,8 +170,21 @@ class GradesAllOrNothingFailures : public GradesAllOrNothing, public testing::Wi
 TEST_P(GradesAllOrNothingFailures, LeaveThePreviousGradesExactlyAndSaySo)
 {
     const Failure& c = GetParam();
-    const QStringList previous = previousPublication(c.everyRow);
-    ASSERT_EQ(previous.size(), students * subjects);
+    QStringList withoutTheFault;
+    QStringList previous;
+    if (c.first) {
+        withoutTheFault = gradesOfARunWithoutFaults(students, subjects);
+        ASSERT_EQ(withoutTheFault.size(), 1 + students * subjects);
+        loadSchool(dbs, students, subjects);
+        previous = cloudGrades(dbs, school);
+        ASSERT_EQ(previous.size(), 2);
+        open();
+        window->ConexaoRemota.connect();
+    } else {
+        previous = previousPublication(c.everyRow);
+        ASSERT_EQ(previous.size(), students * subjects);
+    }
+    const QStringList everything = cloudGrades(dbs);
     const QStringList others = dbs.cloudRows(
         QStringLiteral("select cliente from notas where not %1 order by id").arg(school));
     const auto fail = [this, &c] {
@@ -199,24 +216,34 @@ TEST_P(GradesAllOrNothingFailures, LeaveThePreviousGradesExactlyAndSaySo)
     }
     // The connection's own error comes first.
     EXPECT_FALSE(error.startsWith(QStringLiteral("error|peraluz|") + nothingChanged.trimmed())) << error.toStdString();
+    // A lost line is not the cloud refusing rows.
     EXPECT_EQ(window->Memo2->toPlainText(), QString());
     EXPECT_FALSE(window->jobRunning());
+    // The window still works while the cloud is away.
+    EXPECT_EQ(select(QStringLiteral("ÁVILA 7")),
+              count(dbs.localRows(QStringLiteral("select count(*) from cadcliente where cliente like '%ÁVILA 7%'"))));
+    EXPECT_EQ(dialogs.shown.size(), 2);
 
     if (c.stall)
         cloudLine.pause(false);
     restart(cloudLine);
     EXPECT_TRUE(sameRows(cloudGrades(dbs, school), previous));
     EXPECT_EQ(dbs.cloudRows(QStringLiteral("select cliente from notas where not %1 order by id").arg(school)), others);
+    EXPECT_TRUE(sameRows(cloudGrades(dbs), everything));
 
     publish();
     EXPECT_EQ(dialogs.shown.size(), 4) << dialogs.shown.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(dialogs.shown.last(), success);
-    expectTheNewGrades();
+    EXPECT_EQ(window->Memo2->toPlainText(), QString());
+    if (c.first)
+        EXPECT_TRUE(sameRows(sorted(cloudGrades(dbs)), sorted(withoutTheFault)));
+    else
+        expectTheNewGrades();
     expectAPlainSession();
 }
 
-// Each point where only the changed students' rows go, and again where every
-// row goes.
+// Each point where only the changed students' rows go, again where every row
+// goes, and the points before the last statement in a first publication.
 std::vector<Failure> faultPoints()
 {
     const std::vector<Failure> changed{Failure{"inTheDelete", -1, 100, true, false, false},
@@ -235,6 +262,13 @@ std::vector<Failure> faultPoints()
         names.push_back(failure.name + std::string("EveryRow"));
         failure.name = names.back().c_str();
         failure.everyRow = true;
+        all.push_back(failure);
+    }
+    for (std::size_t i = 0; i < 4; ++i) {
+        Failure failure = changed[i];
+        names.push_back(failure.name + std::string("FirstPublication"));
+        failure.name = names.back().c_str();
+        failure.first = true;
         all.push_back(failure);
     }
     return all;

@@ -131,16 +131,22 @@ TEST_P(HostileInput, TheGradesCarryTheSchoolsValuesNormalised)
 
     const std::vector<Dissected> statements = expectStatementsUnchanged(
         {QStringLiteral("delete"), QStringLiteral("insert")}, {normalised, codcli, slot, upperAZ(normalised)});
-    // Both ways of writing the row carried the value whole.
-    for (const char* start : {"insert into notas (", "insert into notas \n set "}) {
-        EXPECT_TRUE(std::any_of(
-            statements.cbegin(), statements.cend(),
-            [&](const Dissected& statement) {
-                return statement.skeleton.startsWith(start)
-                    && std::count(statement.literals.cbegin(), statement.literals.cend(), normalised.toUtf8()) >= 5
-                    && std::count(statement.literals.cbegin(), statement.literals.cend(), slot.toUtf8()) >= 1;
-            }))
-            << "no \"" << start << "\" with the value";
+    // Both ways of writing the row carried the value whole: the statement of
+    // many rows, with the plain row beside it, and the row on its own.
+    for (const bool withThePlainRow : {true, false}) {
+        EXPECT_TRUE(std::any_of(statements.cbegin(), statements.cend(),
+                                [&](const Dissected& statement) {
+                                    const auto holds = [&statement](const QByteArray& literal) {
+                                        return std::count(statement.literals.cbegin(), statement.literals.cend(),
+                                                          literal);
+                                    };
+                                    return QString::fromUtf8(statement.skeleton)
+                                               .trimmed()
+                                               .startsWith(QLatin1String("insert"), Qt::CaseInsensitive)
+                                        && holds(normalised.toUtf8()) >= 5 && holds(slot.toUtf8()) >= 1
+                                        && (holds(QByteArrayLiteral("351777")) > 0) == withThePlainRow;
+                                }))
+            << "no insert with the value " << (withThePlainRow ? "and the plain row" : "alone");
     }
     expectOnlyChanged({cloudTable("notas")});
 }

@@ -159,15 +159,23 @@ TEST_F(FaultCycle, TheRunWithoutAWindowEndsWithAnErrorWhenTheCloudStalls)
     ASSERT_TRUE(peraluz.configure(local, cloud, {1, 1, 1}));
     cloudLine.pause(true);
 
+    // The run is given twice the bound, so that one past the bound is seen
+    // to end late rather than cut off by the wait.
     const auto started = Clock::now();
-    const HeadlessProcess::Result result = peraluz.run({QStringLiteral("--ciclo")},
-                                                       std::chrono::duration_cast<std::chrono::milliseconds>(bound));
+    const HeadlessProcess::Result result =
+        peraluz.run({QStringLiteral("--ciclo")}, std::chrono::duration_cast<std::chrono::milliseconds>(2 * bound));
     ASSERT_TRUE(result.finished) << "still running after " << secondsSince(started) << " s";
-    EXPECT_LT(Clock::now() - started, bound);
+    EXPECT_LT(Clock::now() - started, bound) << "ended after " << secondsSince(started) << " s";
     const QString& err = result.err;
     EXPECT_EQ(result.exitStatus, QProcess::NormalExit);
     EXPECT_EQ(result.exitCode, 1) << err.toStdString();
     EXPECT_TRUE(err.startsWith(QStringLiteral("Erro: "))) << err.toStdString();
+    // It names the cloud that stalled, as the run was told to reach it.
+    EXPECT_TRUE(err.contains(QStringLiteral("\n  Ao conectar: servidor %1, porta %2, banco %3, usuário %4.\n")
+                                 .arg(cloud.server)
+                                 .arg(cloud.port)
+                                 .arg(cloud.database, cloud.user)))
+        << err.toStdString();
     EXPECT_FALSE(err.contains(cloud.password));
     EXPECT_EQ(progress(), QStringLiteral("0 IMEIs, 0 comunicados, 2 notas"));
 }

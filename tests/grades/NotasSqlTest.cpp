@@ -1,7 +1,9 @@
 // The grade publication's statements, line by line.
 
+#include "TestDatabases.h"
 #include "TestPrinting.h"
 
+#include "db/Connection.h"
 #include "grades/Notas.h"
 
 #include <gtest/gtest.h>
@@ -53,18 +55,45 @@ TEST(GradeStatements, TheExtractionQuotesTheYear)
     EXPECT_EQ(sql[18], QStringLiteral(" order by cadturmas.turma,cadcliente.codcli"));
     EXPECT_EQ(grades::sqlDelete(QStringLiteral("01234567000195")),
               QStringLiteral("delete from notas where cnpj=01234567000195"));
-    EXPECT_EQ(grades::sqlChavesDaEscola(QStringLiteral("i`d"), QStringLiteral("0123")),
-              QStringLiteral("select `i``d` from notas where cnpj=0123"));
-    EXPECT_EQ(grades::sqlDeletePorChaves(QStringLiteral("id"), QStringLiteral("0123"),
-                                         {QStringLiteral("'7'"), QStringLiteral("'12'")}),
-              QStringLiteral("delete from notas where cnpj=0123 and `id` in ('7','12')"));
-    EXPECT_EQ(grades::sqlDeletePorChavesPrimarias(QStringLiteral("i`d"), QStringLiteral("0123"),
-                                                  {QStringLiteral("'7'")}),
-              QStringLiteral("delete notas from notas force index (primary) where cnpj=0123 and `i``d` in ('7')"));
     for (const QDate& date : {QDate(2019, 4, 12), QDate(1899, 12, 30), QDate(999, 1, 2), QDate(10000, 1, 1), QDate()})
         EXPECT_EQ(grades::dataNumerica(date), date.toString(QStringLiteral("yyyyMMdd")))
             << date.toString(Qt::ISODate).toStdString();
     EXPECT_EQ(grades::dataNumerica(QDate(2019, 4, 12)), QStringLiteral("20190412"));
+}
+
+// The statements that read and delete the school's rows by key, which no
+// rule writes out, judged by what they do on a cloud whose key column has a
+// backquote in its name: they read the keys of the school's rows, its CNPJ
+// with or without its leading zero, and delete only those of the school
+// whose keys they name.
+TEST(GradeStatementsOnTheCloud, TheKeyedOnesReadAndDeleteOnlyTheSchoolsRowsOfTheKeysGiven)
+{
+    support::TestDatabases dbs;
+    dbs.cloud(QStringLiteral("alter table notas change id `i``d` bigint not null auto_increment;"
+                             "insert into notas (`i``d`, cnpj, cliente) values (7, '0123', 'A'), (12, '123', 'B'),"
+                             " (13, '0123', 'C'), (14, '0123', 'D'), (20, '1230', 'OUTRA'), (21, '01234', 'OUTRA')"));
+    db::Connection nuvem;
+    nuvem.settings() = dbs.cloudSettings();
+    QStringList keys;
+    const db::ResultSet read = nuvem.query(grades::sqlChavesDaEscola(QStringLiteral("i`d"), QStringLiteral("0123")));
+    for (std::size_t row = 0; row < read.rowCount(); ++row)
+        keys << QString::fromUtf8(read.value(row, 0)->toByteArray());
+    keys.sort();
+    EXPECT_EQ(keys,
+              (QStringList{QStringLiteral("12"), QStringLiteral("13"), QStringLiteral("14"), QStringLiteral("7")}));
+
+    const auto left = [&dbs] { return dbs.cloudRows(QStringLiteral("select `i``d` from notas order by 1")); };
+    // A key of another school among them deletes nothing of that school.
+    EXPECT_EQ(nuvem.execute(
+                  grades::sqlDeletePorChaves(QStringLiteral("i`d"), QStringLiteral("0123"),
+                                             {QStringLiteral("'7'"), QStringLiteral("'12'"), QStringLiteral("'20'")})),
+              2u);
+    EXPECT_EQ(left(),
+              (QStringList{QStringLiteral("13"), QStringLiteral("14"), QStringLiteral("20"), QStringLiteral("21")}));
+    EXPECT_EQ(nuvem.execute(grades::sqlDeletePorChavesPrimarias(QStringLiteral("i`d"), QStringLiteral("0123"),
+                                                                {QStringLiteral("'13'"), QStringLiteral("'21'")})),
+              1u);
+    EXPECT_EQ(left(), (QStringList{QStringLiteral("14"), QStringLiteral("20"), QStringLiteral("21")}));
 }
 
 // A key read from the cloud goes back as it came: bytes as bytes, text as

@@ -31,6 +31,13 @@
 
 namespace {
 
+// Whether this runs under Wine rather than Windows: Wine's ntdll says so.
+bool underWine()
+{
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version");
+}
+
 using support::HeadlessProcess;
 using support::WindowFixture;
 
@@ -332,8 +339,12 @@ protected:
 
     void SetUp() override
     {
-        if (!consoleReady)
-            GTEST_SKIP() << "no console that can be read back (under Wine: run this test in a terminal)";
+        // Only Wine without a terminal gives a console that cannot be read
+        // back; on Windows the console made above always can be.
+        if (!consoleReady && underWine())
+            GTEST_SKIP() << "Wine started without a terminal gives a console that cannot be read back"
+                            " (run this test in a terminal)";
+        ASSERT_TRUE(consoleReady) << "no console that can be read back: " << GetLastError();
         // Room for what the run writes, on a clean screen.
         const HANDLE screen = consoleScreen();
         CONSOLE_SCREEN_BUFFER_INFO info{};
@@ -574,8 +585,9 @@ TEST_F(SchannelTest, WithoutVerificationOnlyThePinnedCertificateIsTaken)
 TEST_F(SchannelTest, ACaFileNamesTheOneTrustedAuthority)
 {
     const QString accepted = refusal(encrypted("ca.pem"));
-    if (accepted.contains(QLatin1String("CertCreateCertificateChainEngine")))
-        GTEST_SKIP() << "this system cannot check against a CA file: " << accepted.toStdString();
+    if (accepted.contains(QLatin1String("CertCreateCertificateChainEngine")) && underWine())
+        GTEST_SKIP() << "Wine cannot create the certificate chain engine that the check against a CA file needs: "
+                     << accepted.toStdString();
     EXPECT_EQ(accepted, QString());
     EXPECT_FALSE(refusal(encrypted("outra-ca.pem")).isEmpty());
 

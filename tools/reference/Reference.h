@@ -3,7 +3,10 @@
 // The publishing jobs done the way they were first written: one statement,
 // and one round trip, per row. They are what the benchmarks measure the
 // program against, and what the equivalence tests compare its results with;
-// the program itself no longer runs them.
+// the program itself no longer runs them. The grade and announcement uploads
+// build their statements and read their values here, by rules of their own
+// (Regras.h), never with the program's builders: a fault in those shows up as
+// a difference instead of passing on both sides.
 
 #include "db/Connection.h"
 
