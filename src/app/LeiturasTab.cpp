@@ -33,6 +33,9 @@ void TfrmCadAparelho::createLeiturasTab()
     Label18->setFixedWidth(672 - 250);
 
     DBGrid3 = app::gradeDaJanela(TabSheet4, 0, 16, 672, 186);
+    // The tab takes the focus into this grid as it opens: Ctrl+Tab must
+    // still reach the tabs, and Tab the grid below.
+    DBGrid3->setTabKeyNavigation(false);
     DataSource4 = new app::ModeloDoQuadro(this);
     DBGrid3->setModel(DataSource4);
     DBGrid3->setItemDelegateForColumn(app::ModeloDoQuadro::Percentual, new app::BarraDoPercentual(DBGrid3));
@@ -43,6 +46,7 @@ void TfrmCadAparelho::createLeiturasTab()
     Label19 = app::rotuloDaJanela(TabSheet4, QStringLiteral("ALUNOS DO COMUNICADO ESCOLHIDO, QUEM NÃO LEU PRIMEIRO"), 0,
                                   206, app::Rotulo::Titulo);
     DBGrid4 = app::gradeDaJanela(TabSheet4, 0, 220, 672, 180);
+    DBGrid4->setTabKeyNavigation(false);
     DataSource5 = new app::ModeloDasLeituras(this);
     DBGrid4->setModel(DataSource5);
     const int doAluno[] = {270, 90, 140, 76, 50};

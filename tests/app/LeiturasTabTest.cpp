@@ -9,12 +9,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDate>
 #include <QImage>
 #include <QLabel>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTest>
 
 namespace {
 
@@ -129,6 +132,26 @@ TEST_F(LeiturasTab, ReadsAgainWhenToldAndKeepsTheChosenAnnouncement)
     EXPECT_EQ(w.DBGrid3->currentIndex().row(), 4);
     EXPECT_EQ(column(w.DBGrid3, 6).value(4), QStringLiteral("100%"));
     EXPECT_EQ(column(w.DBGrid4, 4), (QStringList{"19:45", "11:00"}));
+}
+
+// Ctrl+Tab goes from tab to tab from the keyboard, through LEITURAS too,
+// whose grid takes the focus as it opens.
+TEST_F(LeiturasTab, CtrlTabGoesThroughItBackToTheFirstTab)
+{
+    TfrmCadAparelho& w = open();
+    w.show();
+    QApplication::setActiveWindow(&w);
+    w.PageControl1->setCurrentWidget(w.TabSheet2);
+    w.Button4->setFocus();
+    QCoreApplication::processEvents();
+    for (QWidget* seguinte : {w.TabSheet3, w.TabSheet4, w.TabSheet1}) {
+        QWidget* foco = QApplication::focusWidget();
+        ASSERT_NE(foco, nullptr);
+        QTest::keyClick(foco, Qt::Key_Tab, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(w.PageControl1->currentWidget(), seguinte)
+            << "from " << foco->metaObject()->className() << " " << foco->objectName().toStdString();
+    }
 }
 
 TEST_F(LeiturasTab, ALocalLinkThatIsDownKeepsWhatTheListsShowedAndSaysWhy)
