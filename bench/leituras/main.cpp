@@ -10,6 +10,7 @@
 // the run.
 // The server comes from PERALUZ_TEST_DB_*, as for the tests.
 
+#include "ComunicadosDeUmAno.h"
 #include "TestDatabases.h"
 
 #include "announcements/Leituras.h"
@@ -43,23 +44,10 @@ std::uint64_t rowsRead(db::Connection& session)
 void run(int sent, bool index, bool first = false)
 {
     support::TestDatabases dbs;
-    dbs.local(QStringLiteral("alter table cadcomunicado add dtParaEnvio date;"
-                             "alter table cadcomunicado add envioImediato char(1) default 'N'"));
-    const QString rows = QStringLiteral(
-        "select concat('Comunicado número ', seq div 500), current_date - interval (seq mod 365) day,"
-        " '10:00:00', 'S', seq, concat('IMEI-', seq), %1, if(seq mod 2 = 0, current_date - interval"
-        " 400 day, null), if(seq mod 2 = 0, '08:00:00', null) from seq_1_to_%2");
-    const QString columns = QStringLiteral(
-        "(Comunicado, dtComunicado, HrComunicado, Ativo, CodCli, IMEI, cnpj, DtLido, HrLido)");
-    dbs.local(QStringLiteral("insert into cadcomunicado %1 %2; update cadcomunicado set Enviado = 'S'")
-                  .arg(columns, rows.arg(QStringLiteral("'%1'").arg(cnpj)).arg(sent)));
+    // Other schools' rows in the cloud, then this school's.
+    support::comunicadosDeUmAno(dbs, cnpj, sent, 200000);
     if (first)
         dbs.local(QStringLiteral("update cadcomunicado set DtLido = null, HrLido = null"));
-    // Other schools' rows, then this school's.
-    dbs.cloud(QStringLiteral("insert into cadcomunicado %1 %2")
-                  .arg(columns, rows.arg(QStringLiteral("concat('9', lpad(seq mod 200, 13, '0'))")).arg(200000)));
-    dbs.cloud(QStringLiteral("insert into cadcomunicado %1 %2")
-                  .arg(columns, rows.arg(QStringLiteral("'%1'").arg(cnpj)).arg(sent)));
     if (index)
         dbs.cloud(QStringLiteral("alter table cadcomunicado add index peraluz_comunicados_lidos (cnpj, DtLido)"));
 

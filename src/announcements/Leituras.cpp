@@ -47,12 +47,6 @@ QString semZerosDaFracao(QString hora)
     return hora.remove(fracaoZerada);
 }
 
-QString texto(const db::ResultSet& resultado, std::size_t linha, std::size_t coluna)
-{
-    const auto valor = resultado.value(linha, coluna);
-    return valor ? QString::fromUtf8(valor->toByteArray()) : QString();
-}
-
 bool nulo(const db::ResultSet& resultado, std::size_t linha, std::size_t coluna)
 {
     return !resultado.value(linha, coluna).has_value();
@@ -78,7 +72,7 @@ public:
                     "SELECT perguntado_em FROM peraluz_leituras WHERE id = 1 AND nuvem = '%1' AND cnpj = '%2'")
                     .arg(local_.escape(nuvem_), local_.escape(cnpj_)));
             if (dia.rowCount() == 1 && !nulo(dia, 0, 0))
-                return texto(dia, 0, 0);
+                return dia.text(0, 0);
         } catch (const db::Error&) {
             if (!local_.connected())
                 throw;
@@ -106,18 +100,9 @@ public:
     }
 
 private:
-    // Looked for first: a user may write the table without the right to
-    // create it, once someone else has.
     void preparar()
     {
-        try {
-            local_.query(QStringLiteral("SELECT 1 FROM peraluz_leituras LIMIT 0"));
-            return;
-        } catch (const db::Error&) {
-            if (!local_.connected())
-                throw;
-        }
-        local_.execute(QString::fromLatin1(criarMemoria));
+        jobs::criarSeFaltarem(local_, {QStringLiteral("peraluz_leituras")}, {QString::fromLatin1(criarMemoria)});
     }
 
     db::Connection& local_;
@@ -141,10 +126,10 @@ Lidas lidasNaNuvem(db::Connection& nuvem, const QString& cnpj, const QString& de
     for (std::size_t r = 0; r < resultado.rowCount(); ++r) {
         if (nulo(resultado, r, 1))
             continue; // no local row is without its day
-        const QString data = texto(resultado, r, 1);
-        lidas.leituras.push_back({identidadeDaLinha(texto(resultado, r, 0), data, texto(resultado, r, 2),
-                                                    texto(resultado, r, 3), texto(resultado, r, 4)),
-                                  texto(resultado, r, 5), semZerosDaFracao(texto(resultado, r, 6))});
+        const QString data = resultado.text(r, 1);
+        lidas.leituras.push_back({identidadeDaLinha(resultado.text(r, 0), data, resultado.text(r, 2),
+                                                    resultado.text(r, 3), resultado.text(r, 4)),
+                                  resultado.text(r, 5), semZerosDaFracao(resultado.text(r, 6))});
         lidas.datasDeEnvio.insert(data);
     }
     return lidas;
@@ -239,7 +224,7 @@ public:
         else if (memoria.disponivel())
             desde = QStringLiteral("0001-01-01"); // never asked: every read row
         else
-            desde = texto(hoje, 0, 1); // nothing remembered: what the window shows
+            desde = hoje.text(0, 1); // nothing remembered: what the window shows
         andamento_.eventos();
 
         const Lidas lidas = lidasNaNuvem(nuvem_, cnpj_, desde);
@@ -252,7 +237,7 @@ public:
             resultado.falha = QStringLiteral("a escola recusou %1 data(s) de leitura: %2").arg(recusadas_).arg(recusa_);
             return;
         }
-        memoria.gravar(texto(hoje, 0, 0));
+        memoria.gravar(hoje.text(0, 0));
     }
 
 private:
@@ -283,12 +268,11 @@ private:
                     const auto valor = linhas.value(r, c);
                     linha.chave.push_back(valor ? db::Cell(valor->toByteArray()) : db::Cell());
                 }
-                linha.identidade = identidadeDaLinha(texto(linhas, r, n), texto(linhas, r, n + 1),
-                                                     texto(linhas, r, n + 2), texto(linhas, r, n + 3),
-                                                     texto(linhas, r, n + 4));
+                linha.identidade = identidadeDaLinha(linhas.text(r, n), linhas.text(r, n + 1), linhas.text(r, n + 2),
+                                                     linhas.text(r, n + 3), linhas.text(r, n + 4));
                 linha.lida = !nulo(linhas, r, n + 5);
-                linha.data = texto(linhas, r, n + 5);
-                linha.hora = semZerosDaFracao(texto(linhas, r, n + 6));
+                linha.data = linhas.text(r, n + 5);
+                linha.hora = semZerosDaFracao(linhas.text(r, n + 6));
                 locais.push_back(std::move(linha));
             }
             andamento_.eventos();
@@ -378,7 +362,7 @@ ResultadoDasLeituras trazerLeituras(db::Connection& local, db::Connection& nuvem
     try {
         const db::ResultSet escola = local.query(QStringLiteral("SELECT cnpj FROM cadempresa LIMIT 1"));
         if (escola.rowCount() == 1)
-            cnpj = text::SoNumeros(texto(escola, 0, 0));
+            cnpj = text::SoNumeros(escola.text(0, 0));
     } catch (const db::Error& erro) {
         ResultadoDasLeituras resultado;
         resultado.falha = erro.message();

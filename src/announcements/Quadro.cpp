@@ -32,11 +32,6 @@ const char* const leituras =
     " ORDER BY c.Enviado <=> 'S' AND c.DtLido IS NOT NULL, c.DtLido, c.HrLido, cl.cliente IS NULL, cl.cliente,"
     " c.CodCli, c.IMEI";
 
-QString textoDe(const db::ResultSet& linhas, std::size_t linha, std::size_t coluna)
-{
-    return QString::fromUtf8(linhas.value(linha, coluna).value_or(QByteArrayView()).toByteArray());
-}
-
 int numeroDe(const db::ResultSet& linhas, std::size_t linha, std::size_t coluna)
 {
     return linhas.value(linha, coluna).value_or(QByteArrayView()).toByteArray().toInt();
@@ -92,9 +87,9 @@ std::vector<LinhaDoQuadro> quadroDeLeituras(db::Connection& local, int dias)
     linhas.reserve(resultado.rowCount());
     for (std::size_t r = 0; r < resultado.rowCount(); ++r) {
         LinhaDoQuadro linha;
-        linha.texto = textoDe(resultado, r, 0);
-        linha.data = QDate::fromString(textoDe(resultado, r, 1), Qt::ISODate);
-        linha.hora = QTime::fromString(textoDe(resultado, r, 2), Qt::ISODate);
+        linha.texto = resultado.text(r, 0);
+        linha.data = QDate::fromString(resultado.text(r, 1), Qt::ISODate);
+        linha.hora = QTime::fromString(resultado.text(r, 2), Qt::ISODate);
         if (const auto chave = resultado.value(r, 3))
             linha.chave = chave->toByteArray();
         linha.alunos = numeroDe(resultado, r, 4);
@@ -114,14 +109,14 @@ std::vector<LeituraDoAluno> leiturasDoComunicado(db::Connection& local, const Li
     alunos.reserve(resultado.rowCount());
     for (std::size_t r = 0; r < resultado.rowCount(); ++r) {
         LeituraDoAluno aluno;
-        aluno.codcli = textoDe(resultado, r, 0);
-        aluno.aluno = textoDe(resultado, r, 1);
-        aluno.imei = textoDe(resultado, r, 5);
-        aluno.responsavel = responsavelDoAparelho(aluno.imei, textoDe(resultado, r, 2), textoDe(resultado, r, 3),
-                                                  textoDe(resultado, r, 4));
+        aluno.codcli = resultado.text(r, 0);
+        aluno.aluno = resultado.text(r, 1);
+        aluno.imei = resultado.text(r, 5);
+        aluno.responsavel = responsavelDoAparelho(aluno.imei, resultado.text(r, 2), resultado.text(r, 3),
+                                                  resultado.text(r, 4));
         aluno.enviado = numeroDe(resultado, r, 6) == 1;
-        aluno.lidoEm = QDate::fromString(textoDe(resultado, r, 7), Qt::ISODate);
-        aluno.hora = QTime::fromString(textoDe(resultado, r, 8), Qt::ISODate);
+        aluno.lidoEm = QDate::fromString(resultado.text(r, 7), Qt::ISODate);
+        aluno.hora = QTime::fromString(resultado.text(r, 8), Qt::ISODate);
         alunos.push_back(std::move(aluno));
     }
     return alunos;

@@ -1,10 +1,9 @@
 #include "cycle/HistoricoNoConsole.h"
 
+#include "cycle/BancoDaEscola.h"
 #include "cycle/Opcoes.h"
 
 #include "app/Console.h"
-#include "app/Dialogs.h"
-#include "app/Environment.h"
 #include "db/Connection.h"
 #include "db/Error.h"
 #include "jobs/Historico.h"
@@ -61,24 +60,9 @@ QString ultimaExecucao(db::Connection& local)
 
 int listarExecucoes(int linhas)
 {
-    app::ConsoleDialogs dialogs;
-    std::optional<app::Environment> environment = app::Environment::ofThisProgram(dialogs);
-    if (!environment)
-        return BadSettings;
     db::Connection local(QStringLiteral("ConexaoLocal"));
-    db::Connection nuvem(QStringLiteral("ConexaoRemota"));
-    try {
-        app::localTarget(*environment);
-    } catch (const std::exception& erro) {
-        dialogs.error(QString(), QString::fromUtf8(erro.what()));
-        return StartupFailed;
-    }
-    app::configureConnections(local, nuvem, *environment);
-    QString falha;
-    if (!app::connectLocal(local, *environment, &falha)) {
-        app::printLines(stderr, app::localConnectionFailed(falha));
-        return LocalUnreachable;
-    }
+    if (const int codigo = conectarBancoDaEscola(local); codigo != Done)
+        return codigo;
     std::vector<jobs::ExecucaoRegistrada> execucoes;
     try {
         execucoes = jobs::ultimasExecucoes(local, linhas);

@@ -106,6 +106,11 @@ ResultSet::ResultSet(st_mysql_res* metadata, std::vector<Cell> values)
     fetchedRows_ = columns_.empty() ? 0 : values_.size() / columns_.size();
 }
 
+QString ResultSet::text(std::size_t row, std::size_t column) const
+{
+    return QString::fromUtf8(value(row, column).value_or(QByteArrayView()));
+}
+
 std::optional<QByteArrayView> ResultSet::value(std::size_t row, std::size_t column) const
 {
     if (row >= fetchedRows_ || column >= columns_.size()) {

@@ -4,6 +4,7 @@
 #include "db/Error.h"
 
 #include <QByteArrayView>
+#include <QString>
 
 #include <cstddef>
 #include <memory>
@@ -31,6 +32,8 @@ public:
     // the result does not have raises an Error: the server's reply is not
     // what the caller asked for.
     std::optional<QByteArrayView> value(std::size_t row, std::size_t column) const;
+    // The same as text (UTF-8, as the connection talks), empty for a NULL.
+    QString text(std::size_t row, std::size_t column) const;
 
 private:
     struct FreeResult {

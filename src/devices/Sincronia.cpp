@@ -90,16 +90,8 @@ QString Sincronia::identidade(const QString& chave)
 bool Sincronia::prepararMemoria()
 {
     try {
-        local_.query(QStringLiteral("SELECT 1 FROM %1, %2 LIMIT 0")
-                         .arg(jobs::tabelaDaNuvemDeAparelhos, jobs::tabelaDosAparelhosVistos));
-        return true;
-    } catch (const db::Error&) {
-        if (!local_.connected())
-            throw;
-    }
-    try {
-        local_.execute(QString::fromLatin1(criarNuvem));
-        local_.execute(QString::fromLatin1(criarVistos));
+        jobs::criarSeFaltarem(local_, {jobs::tabelaDaNuvemDeAparelhos, jobs::tabelaDosAparelhosVistos},
+                              {QString::fromLatin1(criarNuvem), QString::fromLatin1(criarVistos)});
         return true;
     } catch (const db::Error&) {
         if (!local_.connected())

@@ -2,6 +2,7 @@
 
 #include "db/Connection.h"
 #include "db/Error.h"
+#include "jobs/TabelasDoPrograma.h"
 
 #include <QCryptographicHash>
 #include <QtEndian>
@@ -38,11 +39,6 @@ std::uint64_t numero(const db::ResultSet& resultado, std::size_t linha, std::siz
     return resultado.value(linha, coluna).value_or(QByteArrayView()).toByteArray().toULongLong();
 }
 
-QString texto(const db::ResultSet& resultado, std::size_t linha, std::size_t coluna)
-{
-    return QString::fromUtf8(resultado.value(linha, coluna).value_or(QByteArrayView()));
-}
-
 } // namespace
 
 void Impressao::somar(const QStringList& valores)
@@ -75,17 +71,8 @@ RegistroDaPublicacao::RegistroDaPublicacao(db::Connection& local, QString nuvem,
 
 void RegistroDaPublicacao::criar()
 {
-    // Looked for first: a user may write the tables without the right to
-    // create them, once someone else has.
-    try {
-        local_.query(QStringLiteral("SELECT 1 FROM peraluz_notas_nuvem, peraluz_notas_alunos LIMIT 0"));
-        return;
-    } catch (const db::Error&) {
-        if (!local_.connected())
-            throw;
-    }
-    local_.execute(QString::fromLatin1(criarPublicacao));
-    local_.execute(QString::fromLatin1(criarAlunos));
+    jobs::criarSeFaltarem(local_, {tabelaDaPublicacao, tabelaDosAlunosPublicados},
+                          {QString::fromLatin1(criarPublicacao), QString::fromLatin1(criarAlunos)});
 }
 
 std::optional<Publicada> RegistroDaPublicacao::ler()
@@ -97,7 +84,7 @@ std::optional<Publicada> RegistroDaPublicacao::ler()
         const db::ResultSet escola = local_.query(QStringLiteral("SELECT nuvem, cnpj, linhas, soma,"
                                                                  " verificada_em > UTC_TIMESTAMP() - INTERVAL 1 DAY"
                                                                  " FROM peraluz_notas_nuvem WHERE id = 1"));
-        if (escola.rowCount() != 1 || texto(escola, 0, 0) != nuvem_ || texto(escola, 0, 1) != cnpj_)
+        if (escola.rowCount() != 1 || escola.text(0, 0) != nuvem_ || escola.text(0, 1) != cnpj_)
             return std::nullopt;
         Publicada publicada;
         publicada.nuvem = {numero(escola, 0, 2), numero(escola, 0, 3)};
@@ -107,8 +94,8 @@ std::optional<Publicada> RegistroDaPublicacao::ler()
         for (std::size_t linha = 0; linha < alunos.rowCount(); ++linha) {
             Publicada::Aluno aluno{numero(alunos, linha, 1), std::nullopt};
             if (alunos.value(linha, 2))
-                aluno.impressao = texto(alunos, linha, 2);
-            publicada.alunos.insert(texto(alunos, linha, 0), aluno);
+                aluno.impressao = alunos.text(linha, 2);
+            publicada.alunos.insert(alunos.text(linha, 0), aluno);
         }
         return publicada;
     } catch (const db::Error&) {
@@ -148,7 +135,7 @@ void RegistroDaPublicacao::gravar(const ConferenciaDaNuvem& nuvem, bool verifica
                     .arg(tabelaDaPublicacao));
             if (anterior.rowCount() != 1)
                 return;
-            verificadaEm = QLatin1Char('\'') + local_.escape(texto(anterior, 0, 0)) + QLatin1Char('\'');
+            verificadaEm = QLatin1Char('\'') + local_.escape(anterior.text(0, 0)) + QLatin1Char('\'');
         } catch (const db::Error&) {
             disponivel_ = false;
             return;

@@ -99,4 +99,17 @@ void prepararTabelas(db::Connection& local)
     local.execute(QStringLiteral("DO RELEASE_LOCK('%1')").arg(trava));
 }
 
+void criarSeFaltarem(db::Connection& local, const QStringList& tabelas, const QStringList& criacoes)
+{
+    try {
+        local.query(QStringLiteral("SELECT 1 FROM %1 LIMIT 0").arg(tabelas.join(QStringLiteral(", "))));
+        return;
+    } catch (const db::Error&) {
+        if (!local.connected())
+            throw;
+    }
+    for (const QString& criacao : criacoes)
+        local.execute(criacao);
+}
+
 } // namespace jobs

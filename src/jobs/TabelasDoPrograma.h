@@ -9,6 +9,7 @@
 // so every step can run twice without harm.
 
 #include <QString>
+#include <QStringList>
 
 namespace db {
 class Connection;
@@ -22,6 +23,13 @@ int versaoDasTabelas();
 // Takes every step the school's database has not taken yet. Raises db::Error
 // when the server refuses one (a user without CREATE on the database).
 void prepararTabelas(db::Connection& local);
+
+// Tables the runs go on without (a shortcut, a memory), made where missing
+// rather than by a step, so that an upgrade never stops a school that grants
+// rights table by table. They are looked for first: a user may write them
+// without the right to create them, once someone else has. Raises db::Error
+// when they are neither there nor can be made, and when the session is lost.
+void criarSeFaltarem(db::Connection& local, const QStringList& tabelas, const QStringList& criacoes);
 
 // The tables' names, for statements elsewhere.
 inline const QString tabelaDaTrava = QStringLiteral("peraluz_trava");

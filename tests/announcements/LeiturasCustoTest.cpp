@@ -2,6 +2,7 @@
 // run, not the announcements ever sent. Through the relay, which the
 // Windows build has not.
 
+#include "ComunicadosDeUmAno.h"
 #include "TestDatabases.h"
 #include "TestPrinting.h"
 
@@ -27,22 +28,7 @@ TEST(LeiturasCusto, WhatTravelsFollowsTheNewReadsNotTheAnnouncementsSent)
     std::vector<support::TcpProxy::Traffic> custos;
     for (const int enviados : {100, 100000}) {
         support::TestDatabases dbs;
-        dbs.local(QStringLiteral("alter table cadcomunicado add dtParaEnvio date;"
-                                 "alter table cadcomunicado add envioImediato char(1) default 'N'"));
-        // Sent over a year, one per student and day, half of them read long
-        // ago, on both sides.
-        const QString linhas =
-            QStringLiteral(
-                "select concat('Comunicado número ', seq div 500), current_date - interval (seq mod 365) day, '10:00:00',"
-                " 'S', seq, concat('IMEI-', seq), '%1', if(seq mod 2 = 0, current_date - interval 400 day, null),"
-                " if(seq mod 2 = 0, '08:00:00', null) from seq_1_to_%2")
-                .arg(cnpj)
-                .arg(enviados);
-        const QString colunas = QStringLiteral(
-            "(Comunicado, dtComunicado, HrComunicado, Ativo, CodCli, IMEI, cnpj, DtLido, HrLido)");
-        dbs.local(QStringLiteral("insert into cadcomunicado %1 %2; update cadcomunicado set Enviado = 'S'")
-                      .arg(colunas, linhas));
-        dbs.cloud(QStringLiteral("insert into cadcomunicado %1 %2").arg(colunas, linhas));
+        support::comunicadosDeUmAno(dbs, cnpj, enviados);
 
         db::Connection local;
         local.settings() = dbs.localSettings();

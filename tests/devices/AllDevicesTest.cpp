@@ -71,8 +71,9 @@ TEST_P(AgainstTheReference, LeavesTheSlotsThatTheDeviceByDeviceWayLeaves)
     open();
     applyAll();
     EXPECT_EQ(dialogs.shown.last(), QStringLiteral("inform|Atenção|Processo realizado com sucesso"));
-    if (c.updates >= 0)
+    if (c.updates >= 0) {
         EXPECT_EQ(updates(), c.updates);
+    }
 
     db::Connection local(QStringLiteral("referenceLocal"));
     db::Connection cloud(QStringLiteral("referenceCloud"));

@@ -265,8 +265,9 @@ TEST_F(WindowsTest, AFileIsInUtf8OrElseInTheAnsiCodePage)
         static_cast<std::size_t>(MultiByteToWideChar(CP_ACP, 0, ansi.constData(), static_cast<int>(ansi.size()),
                                                      expected.data(), static_cast<int>(expected.size()))));
     EXPECT_EQ(open().ConexaoLocal.settings().database, QString::fromStdWString(expected));
-    if (GetACP() == 1252)
+    if (GetACP() == 1252) {
         EXPECT_EQ(window->ConexaoLocal.settings().database, QStringLiteral("escola_são_josé"));
+    }
 
     window.reset();
     writeExeFile(QStringLiteral("banco.txt"), QStringLiteral("escola_são_josé\r\n").toUtf8());

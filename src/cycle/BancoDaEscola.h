@@ -1,0 +1,18 @@
+#pragma once
+
+// The school's database for the commands that only read it.
+
+namespace db {
+class Connection;
+}
+
+namespace cycle {
+
+// Connects `local` to the school's database as peraluz.ini, sys.txt and
+// banco.txt name it. Done when connected; otherwise it says what went wrong
+// and returns the code the command ends with: 5 when peraluz.ini cannot be
+// read, 3 when sys.txt or banco.txt cannot, 4 when the server cannot be
+// reached.
+int conectarBancoDaEscola(db::Connection& local);
+
+} // namespace cycle
