@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 namespace {
@@ -70,6 +71,83 @@ TEST(LeiturasCusto, WhatTravelsFollowsTheNewReadsNotTheAnnouncementsSent)
     // the width of the numbers in them.
     EXPECT_LE(custos[1].down, custos[0].down + 200);
     EXPECT_LE(custos[1].up, custos[0].up + 200);
+}
+
+} // namespace
+
+namespace {
+
+// A line cut at any point of the read-back, the school's or the cloud's:
+// no local row gets a date it should not have, and the next run, with the
+// line back, brings every read.
+TEST(LeiturasCortadas, ALineCutAnywhereWritesNothingWrongAndTheNextRunBringsEverything)
+{
+    // Whether every date the school has is its row's date in the cloud, and
+    // how many rows have one.
+    const auto conferir = [](support::TestDatabases& dbs) {
+        const QStringList erradas = dbs.localRows(
+            QStringLiteral("select count(*) from cadcomunicado l join %1.cadcomunicado c on c.CodCli = l.CodCli"
+                           " and c.cnpj = l.cnpj where l.DtLido is not null"
+                           " and not (l.DtLido <=> c.DtLido and l.HrLido <=> c.HrLido)")
+                .arg(dbs.cloudName()));
+        EXPECT_EQ(erradas, QStringList{QStringLiteral("0")});
+        return dbs.localRows(QStringLiteral("select count(*) from cadcomunicado where DtLido is not null")).value(0);
+    };
+    // The whole run's bytes up each line (the school's, the cloud's), from
+    // its first case, which cuts nothing.
+    std::optional<std::size_t> ateOFim[2];
+    for (const bool nuvemCortada : {false, true}) {
+        for (const int decimo : {-1, 0, 1, 3, 5, 7, 9}) {
+            SCOPED_TRACE(testing::Message() << (nuvemCortada ? "cloud" : "school") << " cut at " << decimo << "/10");
+            support::TestDatabases dbs;
+            support::comunicadosDeUmAno(dbs, cnpj, 300);
+            // Twenty more read over the last days, in the cloud only: the school's
+            // first run brings them, and a run cut short must not leave it
+            // remembered as done.
+            dbs.cloud(
+                QStringLiteral("update cadcomunicado set DtLido = current_date - interval 10 day, HrLido = '12:00:00'"
+                               " where DtLido is null order by CodCli + 0 limit 20"));
+            support::TcpProxy linhaLocal{dbs.localSettings().server.toStdString(),
+                                         static_cast<unsigned short>(dbs.localSettings().port)};
+            support::TcpProxy linhaNuvem{dbs.cloudSettings().server.toStdString(),
+                                         static_cast<unsigned short>(dbs.cloudSettings().port)};
+            db::Connection local;
+            local.settings() = dbs.localSettings();
+            local.settings().server = QStringLiteral("127.0.0.1");
+            local.settings().port = linhaLocal.port();
+            db::Connection nuvem;
+            nuvem.settings() = dbs.cloudSettings();
+            nuvem.settings().server = QStringLiteral("127.0.0.1");
+            nuvem.settings().port = linhaNuvem.port();
+            local.connect();
+            jobs::prepararTabelas(local);
+            nuvem.connect();
+            support::TcpProxy& cortada = nuvemCortada ? linhaNuvem : linhaLocal;
+            const std::size_t antes = cortada.traffic().up;
+            jobs::SemAndamento andamento;
+            if (decimo >= 0) {
+                ASSERT_TRUE(ateOFim[nuvemCortada].has_value());
+                cortada.cutAfter(*ateOFim[nuvemCortada] * static_cast<std::size_t>(decimo) / 10);
+            }
+            const announcements::ResultadoDasLeituras cortado = announcements::trazerLeituras(local, nuvem, cnpj,
+                                                                                              andamento,
+                                                                                              jobs::semConcorrencia());
+            if (decimo < 0) {
+                EXPECT_EQ(cortado.falha, QString());
+                ateOFim[nuvemCortada] = cortada.traffic().up - antes;
+            } else {
+                EXPECT_NE(cortado.falha, QString());
+            }
+            conferir(dbs);
+
+            cortada.cutAfter(std::nullopt);
+            const announcements::ResultadoDasLeituras seguinte = announcements::trazerLeituras(local, nuvem, cnpj,
+                                                                                               andamento,
+                                                                                               jobs::semConcorrencia());
+            EXPECT_EQ(seguinte.falha, QString());
+            EXPECT_EQ(conferir(dbs), QStringLiteral("170"));
+        }
+    }
 }
 
 } // namespace
