@@ -73,7 +73,7 @@ protected:
     // cadcomunicado any more, for at most a bound.
     void untilNoCloudInsertRuns()
     {
-        support::untilSessions(QStringLiteral("INFO like 'insert into %cadcomunicado%'"), false,
+        dbs.untilSessions(QStringLiteral("INFO like 'insert into %cadcomunicado%'"), false,
                                std::chrono::seconds(30));
     }
 
@@ -165,7 +165,7 @@ TEST_P(RecordedSession, IsEndedOnlyWhenItStillRunsTheInsertOnTheSameServer)
             falha = error;
         }
     });
-    support::untilSessions(QStringLiteral("ID = %1 and STATE = 'User sleep'").arg(sessao.id));
+    dbs.untilSessions(QStringLiteral("ID = %1 and STATE = 'User sleep'").arg(sessao.id));
 
     const db::Row identidade{
         QByteArrayLiteral("Prova amanhã"), std::nullopt, std::nullopt, QByteArrayLiteral("1"), QByteArrayLiteral("1"),

@@ -362,7 +362,7 @@ TEST_F(GradesAllOrNothing, ATransactionTheServerEndedHalfWayEndsTheRunWhateverIt
     rival.execute(QStringLiteral("select id from tranca where id = 2 for update"));
     std::atomic<bool> waited = false;
     std::thread deadlock([&] {
-        waited = support::untilSessions(QStringLiteral("INFO like 'select id into @segunda %'"));
+        waited = dbs.untilSessions(QStringLiteral("INFO like 'select id into @segunda %'"));
         if (waited)
             rival.execute(QStringLiteral("select id from tranca where id = 1 for update"));
         rival.rollback();

@@ -82,7 +82,7 @@ protected:
     // the test's own: a killed program's last statement goes on without it.
     void waitUntilQuiet(const QString& database)
     {
-        support::untilSessions(
+        dbs.untilSessions(
             QStringLiteral("db = '%1' and command = 'Query' and id <> connection_id()").arg(database), false, bound);
     }
 };
@@ -166,7 +166,7 @@ TEST_P(RunsMeetAfterAKill, TheNextRunOfAnotherUserSendsNothingTwice)
     auto killed = scheduledRun();
     killed->start({QStringLiteral("--ciclo")});
     // The trigger's sleep shows in the server's list of sessions.
-    if (!support::untilSessions(
+    if (!dbs.untilSessions(
             QStringLiteral("db = '%1' and state = 'User sleep'").arg(c.local ? dbs.localName() : dbs.cloudName()), true,
             bound)) {
         killed->kill();
@@ -281,7 +281,7 @@ TEST_F(RunsMeet, TwoProgramsPreparingTheSchoolsTablesTogetherBothGetThere)
             }
         });
     }
-    const bool bothWait = support::untilSessions(
+    const bool bothWait = dbs.untilSessions(
         QStringLiteral("(select count(*) from information_schema.processlist where db = '%1'"
                        " and (info like 'insert into peraluz_versao%' or info like 'select get_lock%')) = 2")
             .arg(dbs.localName()),

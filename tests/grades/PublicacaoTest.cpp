@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <QDate>
+#include <QRegularExpression>
 
 #include <atomic>
 #include <ostream>
@@ -128,7 +129,7 @@ TEST_F(PublicacaoTest, KeysAnotherRunReplacedMeanwhileEndItAndLeaveTheGradesOnce
     // before, waits for it.
     std::atomic<bool> esperou = false;
     std::thread confirmacao([&] {
-        esperou = support::untilSessions(QStringLiteral("INFO like 'delete from notas where % in (%'"));
+        esperou = dbs.untilSessions(QStringLiteral("INFO like 'delete from notas where % in (%'"));
         outra.commit();
     });
     grades::Publicacao publicacao(local, nuvem, andamento, jobs::semConcorrencia());
@@ -213,7 +214,7 @@ TEST_P(PublicacaoIntrusa, IsNotCommittedAndTheSchoolKeepsWhatItHad)
     // and the lock is let go.
     std::atomic<bool> esperou = false;
     std::thread intrusa([&] {
-        esperou = support::untilSessions(QStringLiteral("INFO like 'select id into @espera %'"));
+        esperou = dbs.untilSessions(QStringLiteral("INFO like 'select id into @espera %'"));
         db::Connection outra;
         outra.settings() = dbs.cloudSettings();
         outra.execute(QStringLiteral("insert into notas (cnpj, cliente) values ('01234567000195', 'INTRUSA')"));
@@ -229,12 +230,24 @@ TEST_P(PublicacaoIntrusa, IsNotCommittedAndTheSchoolKeepsWhatItHad)
     intrusa.join();
 
     ASSERT_TRUE(esperou) << "the publication never waited; " << falha.toStdString();
+    EXPECT_EQ(outras(), QStringList{QStringLiteral("OUTRA ESCOLA")});
+    EXPECT_FALSE(nuvem.inTransaction());
+    // Either the publication saw the other session's row before committing
+    // and left the school's rows as they were, the intruder's included; or
+    // the cloud gave up on it (a deadlock with that session) and it went
+    // again from the start, seeing that row as one of the school's to
+    // replace: then the school's rows are exactly ours. Nothing in between.
+    const qsizetype tentativas = andamento.linhas.filter(QRegularExpression(QStringLiteral("^inicio "))).size();
+    if (falha.isEmpty()) {
+        EXPECT_GT(tentativas, 1) << "committed on its first try, over the other session's row";
+        EXPECT_EQ(daEscola(), (QStringList{QStringLiteral("ANA|Fisica"), QStringLiteral("ANA|Matematica"),
+                                           QStringLiteral("BRUNO|Fisica")}));
+        return;
+    }
     EXPECT_TRUE(falha.startsWith(QStringLiteral("As notas da escola na nuvem não conferem com as enviadas")))
         << falha.toStdString();
     EXPECT_TRUE(falha.endsWith(QStringLiteral(" Nenhuma nota foi alterada na nuvem."))) << falha.toStdString();
-    EXPECT_EQ(daEscola(), c.depois);
-    EXPECT_EQ(outras(), QStringList{QStringLiteral("OUTRA ESCOLA")});
-    EXPECT_FALSE(nuvem.inTransaction());
+    EXPECT_EQ(daEscola(), c.depois) << "after " << tentativas << " attempt(s)";
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 namespace support {
 
@@ -93,22 +94,6 @@ QString uniqueName(const char* role)
 
 } // namespace
 
-bool untilSessions(const QString& condition, bool present, std::chrono::milliseconds bound)
-{
-    db::Connection observer;
-    observer.settings() = testServer();
-    const QString count = QStringLiteral("select count(*) from information_schema.PROCESSLIST where ") + condition;
-    const auto deadline = std::chrono::steady_clock::now() + bound;
-    for (;;) {
-        const bool found = observer.query(count).value(0, 0)->toByteArray() != "0";
-        if (found == present)
-            return true;
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-}
-
 db::ConnectionSettings testServer()
 {
     return server("PERALUZ_TEST_DB_");
@@ -174,6 +159,31 @@ TestDatabases::~TestDatabases()
     } catch (const std::exception&) {
         // A test that stopped the server leaves its databases to the
         // server's removal at the end of the run.
+    }
+}
+
+bool TestDatabases::untilSessions(const QString& condition, bool present, std::chrono::milliseconds bound) const
+{
+    std::vector<std::unique_ptr<db::Connection>> observers;
+    for (const db::ConnectionSettings* server : {&localServer_, &cloudServer_}) {
+        if (!observers.empty() && server->server == localServer_.server && server->port == localServer_.port)
+            continue;
+        observers.push_back(std::make_unique<db::Connection>(QStringLiteral("observador")));
+        observers.back()->settings() = *server;
+    }
+    const QString count =
+        QStringLiteral("select count(*) from information_schema.PROCESSLIST where DB in ('%1', '%2') and (%3)")
+            .arg(local_, cloud_, condition);
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    for (;;) {
+        bool found = false;
+        for (const auto& observer : observers)
+            found = found || observer->query(count).value(0, 0)->toByteArray() != "0";
+        if (found == present)
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 }
 

@@ -20,13 +20,6 @@ db::ConnectionSettings testServer();
 // the usual settings, for a test that compares the two.
 db::ConnectionSettings referenceServer();
 
-// Looks at the test server's sessions a few times a second until one of them
-// matches `condition` (a WHERE over information_schema.PROCESSLIST), or,
-// with `present` false, until none does; for at most `bound`. Whether it
-// came to that: a test waiting for a statement to run, or to end.
-bool untilSessions(const QString& condition, bool present = true,
-                   std::chrono::milliseconds bound = std::chrono::seconds(20));
-
 // A fresh local and cloud database on the test server, created from the
 // schema files and dropped again at the end of the test. The cloud's
 // character set is utf8mb4, or the one PERALUZ_TEST_CLOUD_CHARSET names (a
@@ -60,6 +53,16 @@ public:
     QStringList cloudRows(const QString& select);
 
     db::Connection& admin() { return *admin_; }
+
+    // Looks at the sessions of these two databases a few times a second
+    // until one of them matches `condition` (a WHERE over
+    // information_schema.PROCESSLIST), or, with `present` false, until none
+    // does; for at most `bound`. Whether it came to that: a test waiting for
+    // a statement to run, or to end. Only sessions whose database is one of
+    // these count: other tests run the same statements on the same server at
+    // the same time.
+    bool untilSessions(const QString& condition, bool present = true,
+                       std::chrono::milliseconds bound = std::chrono::seconds(60)) const;
 
     // Settings for the cloud database as a user of its own that holds only
     // `privileges` there (a GRANT's list: "SELECT, DELETE"), as a school's
