@@ -48,6 +48,11 @@ void quickToGiveUp(db::ConnectionSettings& settings, unsigned seconds)
     settings.writeTimeout = seconds;
 }
 
+void patient(db::ConnectionSettings& settings)
+{
+    quickToGiveUp(settings, 60);
+}
+
 void loadSchool(TestDatabases& dbs, int students, int subjects)
 {
     dbs.local(

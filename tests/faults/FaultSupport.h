@@ -39,6 +39,9 @@ void stop(support::TcpProxy& line, std::size_t bytes = 0);
 void restart(support::TcpProxy& line);
 
 void quickToGiveUp(db::ConnectionSettings& settings, unsigned seconds);
+// Timeouts that no answer of a loaded machine comes near, for the part of a
+// test that must succeed once the fault is over.
+void patient(db::ConnectionSettings& settings);
 
 extern const QString schoolCnpj;
 
