@@ -82,8 +82,8 @@ protected:
     // the test's own: a killed program's last statement goes on without it.
     void waitUntilQuiet(const QString& database)
     {
-        dbs.untilSessions(
-            QStringLiteral("db = '%1' and command = 'Query' and id <> connection_id()").arg(database), false, bound);
+        dbs.untilSessions(QStringLiteral("db = '%1' and command = 'Query' and id <> connection_id()").arg(database),
+                          false, bound);
     }
 };
 
@@ -301,26 +301,31 @@ TEST_F(RunsMeet, TwoProgramsPreparingTheSchoolsTablesTogetherBothGetThere)
 // stops before its next write and leaves what it had not committed.
 TEST_F(RunsMeet, AJobThatLosesTheSchoolStopsBeforeItWrites)
 {
-    dbs.cloudStatement(QStringLiteral(
-        "create trigger lento before insert on notas for each row"
-        " begin if new.codcli = '15' and new.disciplina = 'DISCIPLINA 1' then set @pausa = sleep(1); end if; end"));
+    // The publication's statement waits in the cloud for a row the test
+    // holds while the administrator ends the lock's session.
+    HeldRow held(dbs, false);
+    dbs.cloudStatement(QStringLiteral("create trigger lento before insert on notas for each row begin"
+                                      " if new.codcli = '15' and new.disciplina = 'DISCIPLINA 1' then %1; end if; end")
+                           .arg(HeldRow::waitForIt));
     open();
-    std::thread administrator([this] {
+    bool killed = false;
+    std::thread administrator([this, &held, &killed] {
         db::Connection watcher;
         watcher.settings() = dbs.localSettings();
-        const auto deadline = Clock::now() + bound;
-        while (Clock::now() < deadline) {
-            const QStringList holder = dbs.localRows(QStringLiteral("select sessao from peraluz_trava"));
-            if (!holder.isEmpty()) {
-                std::this_thread::sleep_for(300ms);
-                watcher.execute(QStringLiteral("kill ") + holder.first());
-                return;
-            }
-            std::this_thread::sleep_for(20ms);
+        watcher.connect();
+        const QStringList holder = held.waitedFor(bound)
+                                     ? dbs.localRows(QStringLiteral("select sessao from peraluz_trava"))
+                                     : QStringList();
+        if (!holder.isEmpty()) {
+            watcher.execute(QStringLiteral("kill ") + holder.first());
+            // The server lets go of the lock as the session ends.
+            killed = dbs.untilSessions(QStringLiteral("ID = ") + holder.first(), false, bound);
         }
+        held.release();
     });
     publish();
     administrator.join();
+    ASSERT_TRUE(killed) << dialogs.shown.join(QLatin1Char('\n')).toStdString();
     ASSERT_EQ(dialogs.shown.size(), 2) << dialogs.shown.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(anError(dialogs.shown, 1));
     EXPECT_TRUE(dialogs.shown[1].contains(QStringLiteral("A trava da escola se perdeu")))
