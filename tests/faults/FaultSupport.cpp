@@ -73,6 +73,15 @@ bool HeldRow::waitedFor(std::chrono::milliseconds within) const
     return dbs_.untilSessions(QStringLiteral("INFO = '%1'").arg(waitForIt), true, within);
 }
 
+QString HeldRow::waiter()
+{
+    return dbs_
+        .localRows(
+            QStringLiteral("select id from information_schema.PROCESSLIST where DB in ('%1', '%2') and INFO = '%3'")
+                .arg(dbs_.localName(), dbs_.cloudName(), waitForIt))
+        .value(0);
+}
+
 void HeldRow::release()
 {
     if (holder_.inTransaction())

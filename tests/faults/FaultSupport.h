@@ -88,6 +88,8 @@ public:
     // Whether a statement of the test's databases waits for the row, within
     // `within`.
     bool waitedFor(std::chrono::milliseconds within = std::chrono::seconds(60)) const;
+    // The session whose statement waits for the row now, if one does.
+    QString waiter();
     void release();
 
 private:

@@ -146,16 +146,16 @@ TEST_P(FaultStopRequest, EndsTheJobCleanlyAndTheNextRunCarriesOn)
     ASSERT_TRUE(peraluz.valid());
     ASSERT_TRUE(peraluz.configure(dbs.localSettings(), dbs.cloudSettings(), {5, 30, 30}));
 
-    bool signalled = false;
+    QString waiter;
     const HeadlessProcess::Result stopped = peraluz.runAndSignal(
         {QStringLiteral("--ciclo")}, std::chrono::minutes(2),
-        [&] { return held->waitedFor(std::chrono::milliseconds(0)); }, c.requests,
         [&] {
-            signalled = true;
-            held->release();
-        });
+            waiter = held->waiter();
+            return !waiter.isEmpty();
+        },
+        c.requests, [&] { held->release(); });
     ASSERT_TRUE(stopped.finished);
-    ASSERT_TRUE(signalled) << "the run never waited for the test's row";
+    ASSERT_FALSE(waiter.isEmpty()) << "the run never waited for the test's row";
     const std::string told = stopped.out.toStdString() + stopped.err.toStdString();
     if (c.requests.size() == 1) {
         EXPECT_EQ(stopped.exitStatus, QProcess::NormalExit) << told;
@@ -170,8 +170,10 @@ TEST_P(FaultStopRequest, EndsTheJobCleanlyAndTheNextRunCarriesOn)
         }
         EXPECT_FALSE(stopped.out.contains(QStringLiteral("publicada"))) << told;
     } else {
-        // The second request ends it at once.
+        // The second request ends it at once. The statements it had put on
+        // the line go on without it, and its session ends after them.
         EXPECT_EQ(stopped.exitStatus, QProcess::CrashExit) << told;
+        EXPECT_TRUE(dbs.untilSessions(QStringLiteral("ID = ") + waiter, false)) << "its session never ended";
     }
     expectNothingHalfWritten(c.requests.size() == 1);
     switch (c.job()) {
