@@ -47,41 +47,41 @@ protected:
 
 TEST_F(ExactlyOnce, AReplyLostAfterTheCloudStoredAStatementDoesNotSendItAgain)
 {
-    // The second statement takes a second on the server; meanwhile the line
-    // holds everything, and once the rows are stored it drops, reply and all.
+    // The second statement waits in the cloud for a row the test holds;
+    // meanwhile the line holds everything, the row is let go, and once the
+    // rows are stored the line drops, reply and all.
+    HeldRow held(dbs, false);
     dbs.cloudStatement(QStringLiteral("create trigger lento after insert on cadcomunicado for each row"
-                                      " begin if new.CodCli = '700' then set @pausa = sleep(1); end if; end"));
+                                      " begin if new.CodCli = '700' then %1; end if; end")
+                           .arg(HeldRow::waitForIt));
     open();
     window->ConexaoRemota.connect();
 
     // What the line saw, for the test to confirm that the fault came where
     // it was meant to, rather than at a deadline.
     struct Seen {
-        bool secondStatementSleeping = false;
+        bool secondStatementWaiting = false;
         bool rowsStoredWhileHeld = false;
         std::size_t downWhenHeld = 0;
         std::size_t downWhenCut = 0;
     } seen;
-    std::thread line([this, &seen] {
+    std::thread line([this, &seen, &held] {
+        seen.secondStatementWaiting = held.waitedFor(bound);
+        cloudLine.pause(true);
+        seen.downWhenHeld = cloudLine.traffic().down;
+        held.release();
         db::Connection watcher;
         watcher.settings() = dbs.cloudSettings();
-        const auto number = [&](const QString& select) {
-            return watcher.query(select).value(0, 0)->toByteArray().toLongLong();
+        const auto stored = [&] {
+            return watcher.query(QStringLiteral("select count(*) from cadcomunicado"))
+                .value(0, 0)
+                ->toByteArray()
+                .toLongLong();
         };
         const auto deadline = Clock::now() + bound;
-        const auto sleeping = [&] {
-            return number(
-                       QStringLiteral("select count(*) from information_schema.PROCESSLIST where STATE = 'User sleep'"))
-                 > 0;
-        };
-        while (Clock::now() < deadline && !sleeping())
+        while (Clock::now() < deadline && stored() < 1000)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        cloudLine.pause(true);
-        seen.secondStatementSleeping = sleeping();
-        seen.downWhenHeld = cloudLine.traffic().down;
-        while (Clock::now() < deadline && number(QStringLiteral("select count(*) from cadcomunicado")) < 1000)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        seen.rowsStoredWhileHeld = number(QStringLiteral("select count(*) from cadcomunicado")) == 1000;
+        seen.rowsStoredWhileHeld = stored() == 1000;
         seen.downWhenCut = cloudLine.traffic().down;
         // The cloud stays away for the rest of the run.
         cloudLine.refuseNew(true);
@@ -95,9 +95,9 @@ TEST_F(ExactlyOnce, AReplyLostAfterTheCloudStoredAStatementDoesNotSendItAgain)
     cloudLine.refuseNew(false);
 
     // The fault came as meant: the line held the second statement's reply
-    // while the cloud slept in it, the cloud stored both statements' rows
-    // meanwhile, and nothing of the reply came down before the cut.
-    ASSERT_TRUE(seen.secondStatementSleeping) << "the cloud never slept in the second statement";
+    // from while the cloud waited in it, the cloud stored both statements'
+    // rows meanwhile, and nothing of the reply came down before the cut.
+    ASSERT_TRUE(seen.secondStatementWaiting) << "the cloud never waited in the second statement";
     ASSERT_TRUE(seen.rowsStoredWhileHeld) << "the cloud did not store the second statement while the line held it";
     EXPECT_EQ(seen.downWhenCut, seen.downWhenHeld);
 

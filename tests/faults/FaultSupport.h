@@ -10,6 +10,7 @@
 
 #include "TestPrinting.h"
 #include "WindowFixture.h"
+#include "db/Connection.h"
 #include "relay/TcpProxy.h"
 
 #include <gtest/gtest.h>
@@ -39,6 +40,9 @@ void stop(support::TcpProxy& line, std::size_t bytes = 0);
 void restart(support::TcpProxy& line);
 
 void quickToGiveUp(db::ConnectionSettings& settings, unsigned seconds);
+// Timeouts that no answer of a loaded machine comes near, for the part of a
+// test that must succeed once the fault is over.
+void patient(db::ConnectionSettings& settings);
 
 extern const QString schoolCnpj;
 
@@ -68,6 +72,30 @@ testing::AssertionResult sameRows(const QStringList& actual, const QStringList& 
 
 // Whether the box at position `at` of those shown is an error.
 testing::AssertionResult anError(const QStringList& shown, qsizetype at);
+
+// A row that the test holds locked, in a table `tranca` of the school's or
+// the cloud's database: a trigger whose body runs `waitForIt` keeps the
+// statement that fired it waiting there until the test lets go, however
+// slowly the machine goes.
+class HeldRow {
+public:
+    static const QString waitForIt;
+
+    HeldRow(support::TestDatabases& dbs, bool local);
+    HeldRow(const HeldRow&) = delete;
+    HeldRow& operator=(const HeldRow&) = delete;
+
+    // Whether a statement of the test's databases waits for the row, within
+    // `within`.
+    bool waitedFor(std::chrono::milliseconds within = std::chrono::seconds(60)) const;
+    // The session whose statement waits for the row now, if one does.
+    QString waiter();
+    void release();
+
+private:
+    support::TestDatabases& dbs_;
+    db::Connection holder_;
+};
 
 // The long jobs that let the window handle events while they run.
 enum class Job { Grades, Announcements, Devices };

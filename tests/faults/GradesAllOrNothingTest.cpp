@@ -18,6 +18,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -32,6 +33,9 @@ using support::HeadlessProcess;
 
 const QString success = QStringLiteral("inform|Atenção|Processo concluído com sucesso");
 const QString nothingChanged = QStringLiteral(" Nenhuma nota foi alterada na nuvem.");
+// A whole run without a window, however loaded the machine: how soon a
+// failure reaches the operator is what the bound is for.
+constexpr std::chrono::milliseconds wholeRun = std::chrono::seconds(120);
 
 class GradesAllOrNothing : public FaultTest {
 protected:
@@ -399,10 +403,11 @@ TEST_F(GradesAllOrNothing, AnotherSchoolPublishingMeanwhileDoesNotWaitForUs)
     std::optional<HeadlessProcess::Result> theirRun;
     QString oursMeanwhile;
     int theirsMeanwhile = -1;
-    // Our school's statements are in, not yet committed, when theirs starts.
+    // Our school's statements are in, not yet committed, when theirs starts,
+    // and stay so until it has ended: what they find in the cloud meanwhile,
+    // not how soon they end, says that they did not wait for us.
     when(2000, [&] {
-        theirRun = peraluz.run({QStringLiteral("--ciclo")},
-                               std::chrono::duration_cast<std::chrono::milliseconds>(bound));
+        theirRun = peraluz.run({QStringLiteral("--ciclo")}, wholeRun);
         oursMeanwhile = seenBy(reader);
         theirsMeanwhile = count(dbs.cloudRows(QStringLiteral("select count(*) from notas where %1").arg(theirs)));
     });
@@ -447,8 +452,7 @@ TEST_P(GradesAllOrNothingHeadless, ReportsWhatTheCloudHolds)
     HeadlessProcess peraluz{QStringLiteral(PERALUZ_EXECUTABLE)};
     ASSERT_TRUE(peraluz.valid());
     ASSERT_TRUE(peraluz.configure(dbs.localSettings(), dbs.cloudSettings(), {5, 5, 5}));
-    const HeadlessProcess::Result result = peraluz.run({QStringLiteral("--ciclo")},
-                                                       std::chrono::duration_cast<std::chrono::milliseconds>(bound));
+    const HeadlessProcess::Result result = peraluz.run({QStringLiteral("--ciclo")}, wholeRun);
     ASSERT_TRUE(result.finished);
     EXPECT_EQ(result.exitCode, c.exitCode) << result.out.toStdString() << result.err.toStdString();
     if (c.exitCode == 1) {

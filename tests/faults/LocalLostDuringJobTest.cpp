@@ -134,21 +134,26 @@ TEST_F(FaultLocalLostWhileTheCloudIsAsked, TheExtractionRunsAgain)
 {
     open();
     window->ConexaoRemota.connect();
+    // The extraction waits on the school's server for a table the test
+    // holds, so that its session is dropped while the statement is there.
+    db::Connection holder;
+    holder.settings() = dbs.localSettings();
+    holder.execute(QStringLiteral("lock tables cadparametos write"));
     cloudLine.pause(true);
-    const std::size_t before = localLine.traffic().up;
+    bool extracting = false;
     std::thread school([&] {
-        // Once the extraction has gone up, the school's server drops the
-        // session that asked for it while the cloud says nothing (its other
+        // Once the extraction runs, the school's server drops the session
+        // that asked for it while the cloud says nothing (its other
         // sessions, the school's lock among them, stay).
-        while (localLine.traffic().up == before)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        extracting = dbs.untilSessions(QStringLiteral("INFO like 'select  cadempresa.fantasia%'"));
         localLine.cutOne(0); // the window's, the oldest
+        holder.execute(QStringLiteral("unlock tables"));
         cloudLine.pause(false);
     });
     run(Job::Grades);
     school.join();
 
+    EXPECT_TRUE(extracting) << "the extraction never ran";
     EXPECT_EQ(dialogs.shown.filter(QStringLiteral("error|")), QStringList());
     EXPECT_EQ(schoolGrades(), 3000);
     // The window's session, the lock's, and the one that read the answer.

@@ -21,6 +21,7 @@
 #include <array>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <thread>
 #include <vector>
@@ -44,12 +45,15 @@ protected:
     }
 
     // A run without a window, of another user: a data folder of its own.
+    // None of these tests is about a line that stalls: its timeouts are
+    // long enough for a loaded machine, and for a statement that waits for
+    // the test.
     std::unique_ptr<HeadlessProcess> scheduledRun()
     {
         auto run = std::make_unique<HeadlessProcess>(
             HeadlessProcess::programUnderTest(QStringLiteral(PERALUZ_EXECUTABLE)));
         EXPECT_TRUE(run->valid());
-        EXPECT_TRUE(run->configure(dbs.localSettings(), settings.cloud, {5, 5, 5}));
+        EXPECT_TRUE(run->configure(dbs.localSettings(), settings.cloud, {60, 60, 60}));
         return run;
     }
 
@@ -82,8 +86,8 @@ protected:
     // the test's own: a killed program's last statement goes on without it.
     void waitUntilQuiet(const QString& database)
     {
-        dbs.untilSessions(
-            QStringLiteral("db = '%1' and command = 'Query' and id <> connection_id()").arg(database), false, bound);
+        dbs.untilSessions(QStringLiteral("db = '%1' and command = 'Query' and id <> connection_id()").arg(database),
+                          false, bound);
     }
 };
 
@@ -92,7 +96,9 @@ protected:
 // and replaces the grades the first published.
 struct TogetherCase {
     const char* name;
-    std::chrono::milliseconds gap; // between the two starts
+    // The second starts while the first's upload waits for a row the test
+    // holds, and the row is let go once the second asks for the school.
+    bool whileTheFirstUploads;
 };
 
 void PrintTo(const TogetherCase& c, std::ostream* out)
@@ -104,14 +110,32 @@ class RunsMeetTogether : public RunsMeet, public testing::WithParamInterface<Tog
 
 TEST_P(RunsMeetTogether, LeaveEachAnnouncementAndEachGradeOnce)
 {
+    const TogetherCase& c = GetParam();
     cloudLine.setDelay(20ms); // long enough for the runs to overlap
+    std::optional<HeldRow> held;
+    if (c.whileTheFirstUploads) {
+        held.emplace(dbs, false);
+        dbs.cloudStatement(QStringLiteral("create trigger segura before insert on cadcomunicado for each row"
+                                          " begin if new.CodCli = '700' then %1; end if; end")
+                               .arg(HeldRow::waitForIt));
+    }
+    // The second waits for as long as the first may take on a loaded
+    // machine.
+    const QStringList arguments{QStringLiteral("--ciclo"), QStringLiteral("--espera"), QStringLiteral("300")};
     auto first = scheduledRun();
     auto second = scheduledRun();
-    first->start({QStringLiteral("--ciclo")});
-    std::this_thread::sleep_for(GetParam().gap);
-    second->start({QStringLiteral("--ciclo")});
-    const HeadlessProcess::Result one = first->finish(120s);
-    const HeadlessProcess::Result two = second->finish(120s);
+    first->start(arguments);
+    if (held) {
+        EXPECT_TRUE(held->waitedFor()) << "the first run never uploaded";
+        second->start(arguments);
+        EXPECT_TRUE(dbs.untilSessions(QStringLiteral("INFO like 'SELECT GET_LOCK(%'")))
+            << "the second run never asked for the school";
+        held->release();
+    } else {
+        second->start(arguments);
+    }
+    const HeadlessProcess::Result one = first->finish(300s);
+    const HeadlessProcess::Result two = second->finish(300s);
     ASSERT_TRUE(one.finished && two.finished);
     EXPECT_EQ(one.exitCode, 0) << one.out.toStdString() << one.err.toStdString();
     EXPECT_EQ(two.exitCode, 0) << two.out.toStdString() << two.err.toStdString();
@@ -123,8 +147,8 @@ TEST_P(RunsMeetTogether, LeaveEachAnnouncementAndEachGradeOnce)
 }
 
 INSTANTIATE_TEST_SUITE_P(Starts, RunsMeetTogether,
-                         testing::Values(TogetherCase{"startedTogether", 0ms},
-                                         TogetherCase{"theSecondWhileTheFirstRuns", 700ms}),
+                         testing::Values(TogetherCase{"startedTogether", false},
+                                         TogetherCase{"theSecondWhileTheFirstRuns", true}),
                          support::CaseName());
 
 // A run killed at each step of the upload, then a run of another user with
@@ -216,8 +240,9 @@ TEST_F(RunsMeet, ARunWithoutAWindowGoesOnOnceTheHolderLetsGo)
 {
     auto held = anotherRunHolds();
     auto waiting = scheduledRun();
-    waiting->start({QStringLiteral("--ciclo"), QStringLiteral("--espera"), QStringLiteral("30")});
-    std::this_thread::sleep_for(2s);
+    waiting->start({QStringLiteral("--ciclo"), QStringLiteral("--espera"), QStringLiteral("300")});
+    EXPECT_TRUE(dbs.untilSessions(QStringLiteral("INFO like 'SELECT GET_LOCK(%'")))
+        << "the run never asked for the school";
     EXPECT_EQ(count(dbs.cloudRows(QStringLiteral("select count(*) from cadcomunicado"))), 0);
     held.reset();
     const HeadlessProcess::Result result = waiting->finish(120s);
@@ -301,26 +326,31 @@ TEST_F(RunsMeet, TwoProgramsPreparingTheSchoolsTablesTogetherBothGetThere)
 // stops before its next write and leaves what it had not committed.
 TEST_F(RunsMeet, AJobThatLosesTheSchoolStopsBeforeItWrites)
 {
-    dbs.cloudStatement(QStringLiteral(
-        "create trigger lento before insert on notas for each row"
-        " begin if new.codcli = '15' and new.disciplina = 'DISCIPLINA 1' then set @pausa = sleep(1); end if; end"));
+    // The publication's statement waits in the cloud for a row the test
+    // holds while the administrator ends the lock's session.
+    HeldRow held(dbs, false);
+    dbs.cloudStatement(QStringLiteral("create trigger lento before insert on notas for each row begin"
+                                      " if new.codcli = '15' and new.disciplina = 'DISCIPLINA 1' then %1; end if; end")
+                           .arg(HeldRow::waitForIt));
     open();
-    std::thread administrator([this] {
+    bool killed = false;
+    std::thread administrator([this, &held, &killed] {
         db::Connection watcher;
         watcher.settings() = dbs.localSettings();
-        const auto deadline = Clock::now() + bound;
-        while (Clock::now() < deadline) {
-            const QStringList holder = dbs.localRows(QStringLiteral("select sessao from peraluz_trava"));
-            if (!holder.isEmpty()) {
-                std::this_thread::sleep_for(300ms);
-                watcher.execute(QStringLiteral("kill ") + holder.first());
-                return;
-            }
-            std::this_thread::sleep_for(20ms);
+        watcher.connect();
+        const QStringList holder = held.waitedFor(bound)
+                                     ? dbs.localRows(QStringLiteral("select sessao from peraluz_trava"))
+                                     : QStringList();
+        if (!holder.isEmpty()) {
+            watcher.execute(QStringLiteral("kill ") + holder.first());
+            // The server lets go of the lock as the session ends.
+            killed = dbs.untilSessions(QStringLiteral("ID = ") + holder.first(), false, bound);
         }
+        held.release();
     });
     publish();
     administrator.join();
+    ASSERT_TRUE(killed) << dialogs.shown.join(QLatin1Char('\n')).toStdString();
     ASSERT_EQ(dialogs.shown.size(), 2) << dialogs.shown.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(anError(dialogs.shown, 1));
     EXPECT_TRUE(dialogs.shown[1].contains(QStringLiteral("A trava da escola se perdeu")))

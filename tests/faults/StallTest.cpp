@@ -77,7 +77,10 @@ TEST_P(FaultCloudStalls, FailsWithinTheTimeoutsAndWorksOnceItAnswersAgain)
     EXPECT_EQ(sent(), 0);
     EXPECT_EQ(schoolGrades(), 2);
 
+    // From here on the call must work, however slowly a loaded machine
+    // answers: the session it opens in place of the stalled one waits long.
     cloudLine.pause(false);
+    patient(window->ConexaoRemota.settings());
     call(c.call);
     switch (c.call) {
     case CloudCall::Search:
@@ -142,6 +145,7 @@ TEST_F(FaultCycle, AStalledCloudIsAnErrorAndTheRunStaysDueUntilItAnswers)
     EXPECT_EQ(progress(), QStringLiteral("0 IMEIs, 0 comunicados, 2 notas"));
 
     cloudLine.pause(false);
+    patient(window->ConexaoRemota.settings());
     window->Timer1Timer();
     EXPECT_EQ(dialogs.shown.size(), 1);
     EXPECT_EQ(pauses, (std::vector<int>{6000, 6000, 6000}));

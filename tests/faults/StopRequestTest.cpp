@@ -11,7 +11,9 @@
 #include <QDirIterator>
 #include <QStringList>
 
+#include <chrono>
 #include <csignal>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -59,55 +61,40 @@ protected:
         registerDevices(dbs, students);
     }
 
-    // The rows of that moment's statements go slowly enough to be caught
-    // half-way.
-    void slowDown(Moment moment)
+    // One row of that moment's statements waits for a row the test holds:
+    // the run is asked to stop while it waits there, and let go after, so
+    // that it is caught half-way however slowly the machine goes.
+    void holdAt(Moment moment)
     {
         switch (moment) {
         case Moment::Devices:
-            dbs.localStatement(
-                QStringLiteral("create trigger devagar before update on cadcliente for each row do sleep(0.01)"));
+            // Half-way through the devices: the run looks for a request
+            // every hundred.
+            hold(true, "before update on cadcliente", "new.codcli = 150");
             break;
         case Moment::Announcements:
-            dbs.cloudStatement(
-                QStringLiteral("create trigger devagar before insert on cadcomunicado for each row do sleep(0.002)"));
+            // In the second statement of six.
+            hold(false, "before insert on cadcomunicado", "new.CodCli = '700'");
             break;
         case Moment::GradeDeletes:
-            dbs.cloudStatement(
-                QStringLiteral("create trigger devagar before delete on notas for each row do sleep(1)"));
+            hold(false, "before delete on notas", "true");
             break;
         case Moment::GradeInserts:
-            dbs.cloudStatement(
-                QStringLiteral("create trigger devagar before insert on notas for each row do sleep(0.001)"));
+            // In the first statement of six.
+            hold(false, "before insert on notas", "new.codcli = '15' and new.disciplina = 'DISCIPLINA 1'");
             break;
         }
     }
 
-    // Whether the run is at that moment: some of the job's rows written, or
-    // its statement running in the cloud.
-    bool reached(Moment moment)
+    void hold(bool local, const char* when, const char* condition)
     {
-        const auto running = [this](const char* statement) {
-            // This test's cloud only: other tests insert grades on the same
-            // server meanwhile.
-            return count(dbs.cloudRows(QStringLiteral("select count(*) from information_schema.processlist"
-                                                      " where db = '%1' and info like '%2%'")
-                                           .arg(dbs.cloudName(), QLatin1String(statement))))
-                 > 0;
-        };
-        switch (moment) {
-        case Moment::Devices:
-            return count(dbs.localRows(QStringLiteral("select count(*) from cadcliente where IMEIMae is not null")))
-                >= 100;
-        case Moment::Announcements:
-            return count(dbs.cloudRows(QStringLiteral("select count(*) from cadcomunicado"))) >= 500;
-        case Moment::GradeDeletes:
-            // A trigger's statement shows in place of the one that fired it.
-            return running("do sleep(1)");
-        case Moment::GradeInserts:
-            return running("insert into notas");
-        }
-        return false;
+        held.emplace(dbs, local);
+        const QString trigger = QStringLiteral("create trigger segura %1 for each row begin if %2 then %3; end if; end")
+                                    .arg(QLatin1String(when), QLatin1String(condition), HeldRow::waitForIt);
+        if (local)
+            dbs.localStatement(trigger);
+        else
+            dbs.cloudStatement(trigger);
     }
 
     int devicesApplied()
@@ -148,19 +135,27 @@ protected:
     }
 
     HeadlessProcess peraluz{HeadlessProcess::programUnderTest(QStringLiteral(PERALUZ_EXECUTABLE))};
+    std::optional<HeldRow> held;
 };
 
 TEST_P(FaultStopRequest, EndsTheJobCleanlyAndTheNextRunCarriesOn)
 {
     const StopDuring& c = GetParam();
     const QStringList earlierGrades = cloudGrades(dbs);
-    slowDown(c.moment);
+    holdAt(c.moment);
     ASSERT_TRUE(peraluz.valid());
     ASSERT_TRUE(peraluz.configure(dbs.localSettings(), dbs.cloudSettings(), {5, 30, 30}));
 
+    QString waiter;
     const HeadlessProcess::Result stopped = peraluz.runAndSignal(
-        {QStringLiteral("--ciclo")}, std::chrono::minutes(2), [&] { return reached(c.moment); }, c.requests);
+        {QStringLiteral("--ciclo")}, std::chrono::minutes(2),
+        [&] {
+            waiter = held->waiter();
+            return !waiter.isEmpty();
+        },
+        c.requests, [&] { held->release(); });
     ASSERT_TRUE(stopped.finished);
+    ASSERT_FALSE(waiter.isEmpty()) << "the run never waited for the test's row";
     const std::string told = stopped.out.toStdString() + stopped.err.toStdString();
     if (c.requests.size() == 1) {
         EXPECT_EQ(stopped.exitStatus, QProcess::NormalExit) << told;
@@ -175,8 +170,10 @@ TEST_P(FaultStopRequest, EndsTheJobCleanlyAndTheNextRunCarriesOn)
         }
         EXPECT_FALSE(stopped.out.contains(QStringLiteral("publicada"))) << told;
     } else {
-        // The second request ends it at once.
+        // The second request ends it at once. The statements it had put on
+        // the line go on without it, and its session ends after them.
         EXPECT_EQ(stopped.exitStatus, QProcess::CrashExit) << told;
+        EXPECT_TRUE(dbs.untilSessions(QStringLiteral("ID = ") + waiter, false)) << "its session never ended";
     }
     expectNothingHalfWritten(c.requests.size() == 1);
     switch (c.job()) {
@@ -201,8 +198,8 @@ TEST_P(FaultStopRequest, EndsTheJobCleanlyAndTheNextRunCarriesOn)
     }
 
     // The next run, at full speed, does the rest, each row once.
-    dbs.localStatement(QStringLiteral("drop trigger if exists devagar"));
-    dbs.cloudStatement(QStringLiteral("drop trigger if exists devagar"));
+    dbs.localStatement(QStringLiteral("drop trigger if exists segura"));
+    dbs.cloudStatement(QStringLiteral("drop trigger if exists segura"));
     const HeadlessProcess::Result next = peraluz.run({QStringLiteral("--ciclo")}, std::chrono::minutes(2));
     ASSERT_TRUE(next.finished);
     EXPECT_EQ(next.exitCode, 0) << next.out.toStdString() << next.err.toStdString();

@@ -141,7 +141,8 @@ void HeadlessProcess::kill()
 #ifndef Q_OS_WIN
 HeadlessProcess::Result HeadlessProcess::runAndSignal(const QStringList& arguments, std::chrono::milliseconds timeout,
                                                       const std::function<bool()>& ready,
-                                                      const std::vector<int>& requests) const
+                                                      const std::vector<int>& requests,
+                                                      const std::function<void()>& afterwards) const
 {
     QProcess peraluz;
     start(peraluz, arguments);
@@ -155,6 +156,8 @@ HeadlessProcess::Result HeadlessProcess::runAndSignal(const QStringList& argumen
             for (const int number : requests)
                 ::kill(static_cast<pid_t>(peraluz.processId()), number);
             signalled = true;
+            if (afterwards)
+                afterwards();
         }
         finished = peraluz.waitForFinished(20);
     }

@@ -69,9 +69,11 @@ public:
     // Runs it the same way, and the first time `ready` holds (it is asked
     // every few milliseconds while the program runs) sends it the signals in
     // `requests`, one right after the other, as systemd or a person at the
-    // prompt would.
+    // prompt would; then runs `afterwards`, if given (a test lets go of what
+    // held the program where the signals were to find it).
     Result runAndSignal(const QStringList& arguments, std::chrono::milliseconds timeout,
-                        const std::function<bool()>& ready, const std::vector<int>& requests) const;
+                        const std::function<bool()>& ready, const std::vector<int>& requests,
+                        const std::function<void()>& afterwards = {}) const;
 #endif
 
 private:
