@@ -69,12 +69,20 @@ protected:
                 .arg(seconds));
     }
 
+    // The short read timeout is for the run whose reply is lost; the run
+    // after it, which must bring every row, waits as long as a loaded
+    // server takes over any statement.
+    void lineAnswersAgain()
+    {
+        nuvem.disconnect();
+        nuvem.settings().readTimeout = 60;
+    }
+
     // Waits until no session of the server is inserting into the cloud's
     // cadcomunicado any more, for at most a bound.
     void untilNoCloudInsertRuns()
     {
-        dbs.untilSessions(QStringLiteral("INFO like 'insert into %cadcomunicado%'"), false,
-                               std::chrono::seconds(30));
+        dbs.untilSessions(QStringLiteral("INFO like 'insert into %cadcomunicado%'"), false, std::chrono::seconds(30));
     }
 
     support::TestDatabases dbs;
@@ -121,6 +129,7 @@ TEST_F(EnvioTest, AStatementStillRunningAfterItsReplyWasLostIsNotRacedByTheQuest
     } catch (const db::Error&) {
         // The run may end with the lost line; a later run picks up the record.
     }
+    lineAnswersAgain();
     announcements::Envio(local, nuvem, registro, andamento, jobs::semConcorrencia()).executar();
     untilNoCloudInsertRuns();
 
@@ -244,6 +253,7 @@ TEST_P(CloudColumn, HoldingTheRowsOfALostReplyKeepsThemFromGoingTwice)
     } catch (const db::Error&) {
         // The run may end with the lost line; a later run picks up the record.
     }
+    lineAnswersAgain();
     announcements::Envio(local, nuvem, registro, andamento, jobs::semConcorrencia()).executar();
     untilNoCloudInsertRuns();
 
