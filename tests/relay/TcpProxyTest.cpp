@@ -485,12 +485,10 @@ TEST(TcpProxy, StopsPromptlyWhilePaused)
 
 TEST(TcpProxy, UnreachableTargetClosesTheClient)
 {
-    unsigned short unused = 0;
-    {
-        const net::Socket probe = net::listenOnLoopback();
-        unused = net::localPort(probe);
-    }
-    TcpProxy proxy("127.0.0.1", unused);
+    // Held, not listening, for the whole test: no other test's listener can
+    // come to answer on it.
+    const net::Socket unused = net::reserveOnLoopback();
+    TcpProxy proxy("127.0.0.1", net::localPort(unused));
     Client client(proxy.port());
     EXPECT_EQ(client.receive(1, 5s), "");
     EXPECT_TRUE(client.closed());
