@@ -26,9 +26,11 @@
 #include <QJsonObject>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -69,12 +71,20 @@ protected:
                 .arg(seconds));
     }
 
+    // The short read timeout is for the run whose reply is lost; the run
+    // after it, which must bring every row, waits as long as a loaded
+    // server takes over any statement.
+    void lineAnswersAgain()
+    {
+        nuvem.disconnect();
+        nuvem.settings().readTimeout = 60;
+    }
+
     // Waits until no session of the server is inserting into the cloud's
     // cadcomunicado any more, for at most a bound.
     void untilNoCloudInsertRuns()
     {
-        dbs.untilSessions(QStringLiteral("INFO like 'insert into %cadcomunicado%'"), false,
-                               std::chrono::seconds(30));
+        dbs.untilSessions(QStringLiteral("INFO like 'insert into %cadcomunicado%'"), false, std::chrono::seconds(30));
     }
 
     support::TestDatabases dbs;
@@ -121,6 +131,7 @@ TEST_F(EnvioTest, AStatementStillRunningAfterItsReplyWasLostIsNotRacedByTheQuest
     } catch (const db::Error&) {
         // The run may end with the lost line; a later run picks up the record.
     }
+    lineAnswersAgain();
     announcements::Envio(local, nuvem, registro, andamento, jobs::semConcorrencia()).executar();
     untilNoCloudInsertRuns();
 
@@ -148,6 +159,20 @@ void PrintTo(const RecordedSessionCase& c, std::ostream* out)
     *out << c.name;
 }
 
+// Calls `primeiraEspera` at the first call of eventos(), which a run makes
+// once it has looked at the session of the record and waits for it.
+class AndamentoQueEspera : public support::AndamentoGravado {
+public:
+    void eventos() override
+    {
+        if (primeiraEspera)
+            std::exchange(primeiraEspera, nullptr)();
+        AndamentoGravado::eventos();
+    }
+
+    std::function<void()> primeiraEspera;
+};
+
 class RecordedSession : public EnvioTest, public testing::WithParamInterface<RecordedSessionCase> {};
 
 TEST_P(RecordedSession, IsEndedOnlyWhenItStillRunsTheInsertOnTheSameServer)
@@ -156,16 +181,6 @@ TEST_P(RecordedSession, IsEndedOnlyWhenItStillRunsTheInsertOnTheSameServer)
     db::Connection outra;
     outra.settings() = dbs.cloudSettings();
     const db::SessionIdentity sessao = outra.schema().session();
-    const QString statement = QString::fromLatin1(GetParam().statement).arg(db::quoted(dbs.cloudName()));
-    std::optional<db::Error> falha;
-    std::thread running([&] {
-        try {
-            outra.execute(statement);
-        } catch (const db::Error& error) {
-            falha = error;
-        }
-    });
-    dbs.untilSessions(QStringLiteral("ID = %1 and STATE = 'User sleep'").arg(sessao.id));
 
     const db::Row identidade{
         QByteArrayLiteral("Prova amanhã"), std::nullopt, std::nullopt, QByteArrayLiteral("1"), QByteArrayLiteral("1"),
@@ -188,9 +203,51 @@ TEST_P(RecordedSession, IsEndedOnlyWhenItStillRunsTheInsertOnTheSameServer)
             QJsonDocument(QJsonObject{{QStringLiteral("versao"), 1}, {QStringLiteral("lote"), QJsonArray{linha}}})
                 .toJson(QJsonDocument::Compact));
     }
-    announcements::Envio(local, nuvem, registro, andamento, jobs::semConcorrencia()).executar();
+
+    // The session's statement waits for a row the test holds, so that it
+    // still runs whenever the run looks at it, however slow the machine.
+    dbs.cloud(QStringLiteral("create table trava (n int primary key) engine = InnoDB; insert into trava values (1)"));
+    db::Connection trava;
+    trava.settings() = dbs.cloudSettings();
+    trava.begin(db::Connection::Isolation::RepeatableRead);
+    trava.query(QStringLiteral("select n from trava where n = 1 for update"));
+    bool solta = false;
+    const auto soltar = [&] {
+        if (!std::exchange(solta, true))
+            trava.rollback();
+    };
+    outra.execute(QStringLiteral("SET SESSION innodb_lock_wait_timeout = 600"));
+    // Once it shows, it runs until the test lets go of the row.
+    const QString rodando = QStringLiteral("ID = %1 and INFO is not null").arg(sessao.id);
+    const QString statement = QString::fromLatin1(GetParam().statement).arg(db::quoted(dbs.cloudName()));
+    std::optional<db::Error> falha;
+    std::thread running([&] {
+        try {
+            outra.execute(statement);
+        } catch (const db::Error& error) {
+            falha = error;
+        }
+    });
+    const bool comecou = dbs.untilSessions(rodando);
+
+    // A statement the run must leave alone is let go once the run has
+    // looked at it: the run waits for one of this server to end.
+    AndamentoQueEspera espera;
+    if (!GetParam().ended)
+        espera.primeiraEspera = soltar;
+    try {
+        announcements::Envio(local, nuvem, registro, espera, jobs::semConcorrencia()).executar();
+    } catch (const db::Error& error) {
+        ADD_FAILURE() << error.message().toStdString();
+    }
+    if (!GetParam().ended && !solta) {
+        // Not waited for: still running as the run ends.
+        EXPECT_TRUE(dbs.untilSessions(rodando, true, std::chrono::milliseconds(0)));
+    }
+    soltar();
     running.join();
 
+    ASSERT_TRUE(comecou) << "the session's statement never started";
     EXPECT_EQ(falha.has_value(), GetParam().ended) << (falha ? falha->message().toStdString() : std::string());
     EXPECT_EQ(dbs.cloudRows(QStringLiteral("select IMEI from cadcomunicado where IMEI = '351111'")),
               QStringList{QStringLiteral("351111")});
@@ -202,13 +259,13 @@ INSTANTIATE_TEST_SUITE_P(
     Sessions, RecordedSession,
     testing::Values(
         RecordedSessionCase{"theInsertOnTheSameServer",
-                            "INSERT INTO %1.`cadcomunicado` (`Comunicado`, `IMEI`) SELECT 'outro', sleep(3)", true,
-                            true},
-        RecordedSessionCase{"anotherStatementOfTheSameUser", "INSERT INTO %1.`notas` (`fantasia`) VALUES (sleep(3))",
-                            true, false},
+                            "INSERT INTO %1.`cadcomunicado` (`Comunicado`, `IMEI`) SELECT 'outro', `n` FROM %1.`trava`",
+                            true, true},
+        RecordedSessionCase{"anotherStatementOfTheSameUser",
+                            "INSERT INTO %1.`notas` (`fantasia`) SELECT `n` FROM %1.`trava`", true, false},
         RecordedSessionCase{"theInsertOnAnotherServer",
-                            "INSERT INTO %1.`cadcomunicado` (`Comunicado`, `IMEI`) SELECT 'outro', sleep(3)", false,
-                            false}),
+                            "INSERT INTO %1.`cadcomunicado` (`Comunicado`, `IMEI`) SELECT 'outro', `n` FROM %1.`trava`",
+                            false, false}),
     support::CaseName());
 
 // The cloud's column may keep a value otherwise than the text it was sent:
@@ -244,6 +301,7 @@ TEST_P(CloudColumn, HoldingTheRowsOfALostReplyKeepsThemFromGoingTwice)
     } catch (const db::Error&) {
         // The run may end with the lost line; a later run picks up the record.
     }
+    lineAnswersAgain();
     announcements::Envio(local, nuvem, registro, andamento, jobs::semConcorrencia()).executar();
     untilNoCloudInsertRuns();
 

@@ -34,8 +34,11 @@ TEST(Schools, FiftyPublishingAtOnceThroughEveryNodeLeaveEachGradeOnceOnEveryNode
         execucoes.push_back(std::make_unique<support::HeadlessProcess>(
             support::HeadlessProcess::programUnderTest(QStringLiteral(PERALUZ_EXECUTABLE))));
         ASSERT_TRUE(execucoes.back()->valid());
+        // Fifty handshakes at once beside three nodes can wait long for the
+        // processor on a loaded machine; that every grade lands once needs
+        // them all to run, not to connect within the same few seconds.
         ASSERT_TRUE(execucoes.back()->configure(locais.back()->localSettings(), nuvem.on(escola % cluster::nodes),
-                                                {5, 120, 120}));
+                                                {60, 120, 120}));
     }
     for (auto& execucao : execucoes)
         execucao->start({QStringLiteral("--ciclo")});

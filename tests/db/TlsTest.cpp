@@ -11,23 +11,23 @@
 
 #include <QDir>
 #include <QFile>
-#include <QHostAddress>
 #include <QProcess>
-#include <QTcpServer>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
-#include <QThread>
 
-#include <memory>
+#include <chrono>
 #include <stdexcept>
 
 #include <unistd.h>
 
 namespace {
 
-void run(const QString& program, const QStringList& arguments, const QString& folder)
+void run(const QString& program, const QStringList& arguments, const QString& folder,
+         const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
 {
     QProcess process;
     process.setWorkingDirectory(folder);
+    process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(program, arguments);
     if (!process.waitForFinished(120'000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
@@ -35,6 +35,28 @@ void run(const QString& program, const QStringList& arguments, const QString& fo
                                   + QString::fromLocal8Bit(process.readAll()))
                                      .toStdString());
     }
+}
+
+// A port outside the range the kernel hands out to outgoing connections, as
+// scripts/lib/private-mariadb.sh picks its server's: one the kernel gave and
+// took back could go to any connection before the server binds it.
+unsigned portOutsideEphemeralRange()
+{
+    unsigned low = 20000;
+    unsigned high = 60000;
+    QFile range(QStringLiteral("/proc/sys/net/ipv4/ip_local_port_range"));
+    if (range.open(QIODevice::ReadOnly)) {
+        const QList<QByteArray> bounds = range.readAll().simplified().split(' ');
+        const unsigned first = bounds.value(0).toUInt();
+        const unsigned last = bounds.value(1).toUInt();
+        if (first >= low + 2001) {
+            high = first - 1;
+        } else if (last != 0 && last + 2000 < 65000) {
+            low = last + 1;
+            high = 65000;
+        }
+    }
+    return QRandomGenerator::global()->bounded(low, high + 1);
 }
 
 // A throw-away server that offers TLS with a certificate for 127.0.0.1,
@@ -92,38 +114,43 @@ public:
                 + both,
             dir);
 
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost);
-        port_ = probe.serverPort();
-        probe.close();
+        // The server's port is drawn outside the range the kernel hands out
+        // to outgoing connections; another test's server may still draw the
+        // same one and bind it first, and then this one starts again on
+        // another.
         server_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        server_.start(QStringLiteral("mariadbd"),
-                      QStringList{QStringLiteral("--no-defaults"), QStringLiteral("--datadir=") + path("data"),
-                                  QStringLiteral("--socket=") + path("mysqld.sock"),
-                                  QStringLiteral("--pid-file=") + path("mysqld.pid"),
-                                  QStringLiteral("--log-error=") + path("error.log"),
-                                  QStringLiteral("--bind-address=127.0.0.1"), QStringLiteral("--port=%1").arg(port_),
-                                  QStringLiteral("--skip-name-resolve"), QStringLiteral("--skip-log-bin"),
-                                  QStringLiteral("--innodb-buffer-pool-size=32M"),
-                                  QStringLiteral("--ssl-ca=") + path("ca.pem"),
-                                  QStringLiteral("--ssl-cert=") + path("cert.pem"),
-                                  QStringLiteral("--ssl-key=") + path("cert.key")}
-                          + both);
-        for (int attempt = 0; attempt < 300; ++attempt) {
-            try {
-                admin().connect();
-                return;
-            } catch (const db::Error&) {
-                QThread::msleep(100);
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            port_ = portOutsideEphemeralRange();
+            QFile::rename(path("error.log"), path("error.log.%1").arg(attempt));
+            server_.start(QStringLiteral("mariadbd"),
+                          QStringList{QStringLiteral("--no-defaults"), QStringLiteral("--datadir=") + path("data"),
+                                      QStringLiteral("--socket=") + path("mysqld.sock"),
+                                      QStringLiteral("--pid-file=") + path("mysqld.pid"),
+                                      QStringLiteral("--log-error=") + path("error.log"),
+                                      QStringLiteral("--bind-address=127.0.0.1"),
+                                      QStringLiteral("--port=%1").arg(port_), QStringLiteral("--skip-name-resolve"),
+                                      QStringLiteral("--skip-log-bin"), QStringLiteral("--innodb-buffer-pool-size=32M"),
+                                      QStringLiteral("--ssl-ca=") + path("ca.pem"),
+                                      QStringLiteral("--ssl-cert=") + path("cert.pem"),
+                                      QStringLiteral("--ssl-key=") + path("cert.key")}
+                              + both);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (server_.state() != QProcess::NotRunning && std::chrono::steady_clock::now() < deadline) {
+                try {
+                    sql(QStringLiteral("SELECT 1"));
+                    return;
+                } catch (const std::runtime_error&) {
+                    // Also how the process's end gets noticed, with no event loop.
+                    server_.waitForFinished(100);
+                }
             }
+            if (server_.state() != QProcess::NotRunning || !log().contains("Address already in use"))
+                break;
         }
-        QFile log(path("error.log"));
-        log.open(QIODevice::ReadOnly);
-        throw std::runtime_error("the TLS test server did not start:\n" + log.readAll().toStdString());
+        throw std::runtime_error("the TLS test server did not start:\n" + log().toStdString());
     }
     ~TlsServer()
     {
-        admin_.reset();
         server_.terminate();
         if (!server_.waitForFinished(30'000))
             server_.kill();
@@ -153,14 +180,6 @@ public:
         settings.writeTimeout = 10;
         return settings;
     }
-    db::Connection& admin()
-    {
-        if (!admin_) {
-            admin_ = std::make_unique<db::Connection>();
-            admin_->settings() = settings();
-        }
-        return *admin_;
-    }
     // Presents the certificate issued for another name from now on.
     void presentOtherName()
     {
@@ -168,14 +187,33 @@ public:
         QFile::remove(path("cert.key"));
         QFile::copy(path("outro-nome.pem"), path("cert.pem"));
         QFile::copy(path("outro-nome.key"), path("cert.key"));
-        admin().execute(QStringLiteral("FLUSH SSL"));
+        sql(QStringLiteral("FLUSH SSL"));
     }
 
 private:
+    // Runs statements as root over the server's own socket, which no other
+    // server can answer on.
+    void sql(const QString& statements) const
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* variable : {"MYSQL_PWD", "MYSQL_HOST", "MYSQL_TCP_PORT", "MYSQL_UNIX_PORT"})
+            environment.remove(QLatin1String(variable));
+        run(QStringLiteral("mariadb"),
+            {QStringLiteral("--no-defaults"), QStringLiteral("--socket=") + path("mysqld.sock"),
+             QStringLiteral("--user=root"), QStringLiteral("--connect-timeout=5"),
+             QStringLiteral("--execute=") + statements},
+            folder_.path(), environment);
+    }
+    QByteArray log() const
+    {
+        QFile file(path("error.log"));
+        file.open(QIODevice::ReadOnly);
+        return file.readAll();
+    }
+
     QTemporaryDir folder_;
     QProcess server_;
     unsigned port_ = 0;
-    std::unique_ptr<db::Connection> admin_;
 };
 
 class TlsTest : public testing::Test {

@@ -203,25 +203,32 @@ TEST(TcpProxy, DelayAddsToEachRoundTrip)
 
 TEST(TcpProxy, DelayedChunksDoNotWaitForEachOther)
 {
+    constexpr auto delay = 100ms;
     EchoServer echo;
     TcpProxy proxy("127.0.0.1", echo.port());
-    proxy.setDelay(50ms);
+    proxy.setDelay(delay);
     Client client(proxy.port());
 
+    // A few milliseconds apart, so that the relay reads each on its own.
     constexpr int chunks = 20;
     std::string sent;
-    const Clock::time_point start = Clock::now();
+    Clock::time_point lastChunk;
     for (int i = 0; i < chunks; ++i) {
+        if (i > 0)
+            std::this_thread::sleep_for(5ms);
         const std::string chunk = "<chunk " + std::to_string(i) + ">";
+        lastChunk = Clock::now();
         client.send(chunk);
         sent += chunk;
-        std::this_thread::sleep_for(5ms);
     }
     EXPECT_EQ(client.receive(sent.size(), 10s), sent);
-    const long long elapsed = millisecondsSince(start);
-    EXPECT_GE(elapsed, 100);
-    // One chunk after another would take 20 one-way delays on each leg.
-    EXPECT_LT(elapsed, chunks * 50) << "the chunks waited for each other";
+    // Counted from the last chunk, however long the sending took on a busy
+    // machine: its echo comes a delay up and a delay down after it. One
+    // chunk after another would take 20 delays on the way up alone from the
+    // first chunk on, most of them still ahead as the last one goes.
+    const long long afterLast = millisecondsSince(lastChunk);
+    EXPECT_GE(afterLast, 2 * delay.count());
+    EXPECT_LT(afterLast, chunks / 2 * delay.count()) << "the chunks waited for each other";
 }
 
 // A capped line carries no more than its rate in each direction: a
@@ -478,12 +485,10 @@ TEST(TcpProxy, StopsPromptlyWhilePaused)
 
 TEST(TcpProxy, UnreachableTargetClosesTheClient)
 {
-    unsigned short unused = 0;
-    {
-        const net::Socket probe = net::listenOnLoopback();
-        unused = net::localPort(probe);
-    }
-    TcpProxy proxy("127.0.0.1", unused);
+    // Held, not listening, for the whole test: no other test's listener can
+    // come to answer on it.
+    const net::Socket unused = net::reserveOnLoopback();
+    TcpProxy proxy("127.0.0.1", net::localPort(unused));
     Client client(proxy.port());
     EXPECT_EQ(client.receive(1, 5s), "");
     EXPECT_TRUE(client.closed());

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QRandomGenerator>
 
 #include <atomic>
 #include <stdexcept>
@@ -83,12 +84,17 @@ QStringList splitStatements(const QString& statements)
     return result;
 }
 
+// The process's id and a count keep apart the names of the tests that run
+// at the same time; the random part keeps them apart from what a test that
+// died left behind under an id the system has since given to another
+// process. Short enough for a user name of MySQL's (32 characters).
 QString uniqueName(const char* role)
 {
     static std::atomic<int> counter{0};
-    return QStringLiteral("pz_%1_%2_%3")
+    return QStringLiteral("pz_%1_%2_%3_%4")
         .arg(QCoreApplication::applicationPid())
         .arg(++counter)
+        .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'))
         .arg(QLatin1String(role));
 }
 
@@ -171,9 +177,9 @@ bool TestDatabases::untilSessions(const QString& condition, bool present, std::c
         observers.push_back(std::make_unique<db::Connection>(QStringLiteral("observador")));
         observers.back()->settings() = *server;
     }
-    const QString count =
-        QStringLiteral("select count(*) from information_schema.PROCESSLIST where DB in ('%1', '%2') and (%3)")
-            .arg(local_, cloud_, condition);
+    const QString count = QStringLiteral(
+                              "select count(*) from information_schema.PROCESSLIST where DB in ('%1', '%2') and (%3)")
+                              .arg(local_, cloud_, condition);
     const auto deadline = std::chrono::steady_clock::now() + bound;
     for (;;) {
         bool found = false;

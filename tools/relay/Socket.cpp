@@ -154,6 +154,15 @@ Socket listenOnLoopback()
     return listener;
 }
 
+Socket reserveOnLoopback()
+{
+    Socket socket = newSocket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    const Endpoint endpoint = loopback(0);
+    if (::bind(socket.handle(), reinterpret_cast<const sockaddr*>(&endpoint.address), endpoint.length) != 0)
+        fail("bind");
+    return socket;
+}
+
 unsigned short localPort(const Socket& socket)
 {
     sockaddr_storage address{};

@@ -51,6 +51,10 @@ std::vector<Endpoint> resolve(const std::string& host, unsigned short port);
 // A non-blocking listener on 127.0.0.1 at a port the system picks.
 Socket listenOnLoopback();
 unsigned short localPort(const Socket& socket);
+// A socket bound to a port of 127.0.0.1 that the system picks, not listening:
+// while it is open nobody else can take the port, and connections to it are
+// refused.
+Socket reserveOnLoopback();
 
 // The next waiting connection, non-blocking, or an empty socket if none waits.
 Socket acceptPending(const Socket& listener);
