@@ -111,6 +111,14 @@ protected:
             cmd, QStringLiteral("\"%1\" /d /c \"\"%2\" %3 >\"%4\" 2>&1\"").arg(cmd, consoleProgram(), arguments, log),
             config);
         output = withoutTimes(log);
+        // cmd's own "not recognised" (9009), seen once on a loaded machine:
+        // whether the program was there at that moment, for whoever meets it
+        // again.
+        if (code == 9009) {
+            output += QStringLiteral("\n[cmd 9009: %1 %2]")
+                          .arg(consoleProgram(), QFileInfo::exists(consoleProgram()) ? QStringLiteral("is there")
+                                                                                     : QStringLiteral("is missing"));
+        }
         return code;
     }
 
