@@ -3,6 +3,7 @@
 // window anywhere.
 
 #include "AndamentoGravado.h"
+#include "HeldRow.h"
 #include "TestDatabases.h"
 #include "TestPrinting.h"
 
@@ -206,16 +207,7 @@ TEST_P(RecordedSession, IsEndedOnlyWhenItStillRunsTheInsertOnTheSameServer)
 
     // The session's statement waits for a row the test holds, so that it
     // still runs whenever the run looks at it, however slow the machine.
-    dbs.cloud(QStringLiteral("create table trava (n int primary key) engine = InnoDB; insert into trava values (1)"));
-    db::Connection trava;
-    trava.settings() = dbs.cloudSettings();
-    trava.begin(db::Connection::Isolation::RepeatableRead);
-    trava.query(QStringLiteral("select n from trava where n = 1 for update"));
-    bool solta = false;
-    const auto soltar = [&] {
-        if (!std::exchange(solta, true))
-            trava.rollback();
-    };
+    support::HeldRow trava(dbs, false);
     outra.execute(QStringLiteral("SET SESSION innodb_lock_wait_timeout = 600"));
     // Once it shows, it runs until the test lets go of the row.
     const QString rodando = QStringLiteral("ID = %1 and INFO is not null").arg(sessao.id);
@@ -234,17 +226,17 @@ TEST_P(RecordedSession, IsEndedOnlyWhenItStillRunsTheInsertOnTheSameServer)
     // looked at it: the run waits for one of this server to end.
     AndamentoQueEspera espera;
     if (!GetParam().ended)
-        espera.primeiraEspera = soltar;
+        espera.primeiraEspera = [&] { trava.release(); };
     try {
         announcements::Envio(local, nuvem, registro, espera, jobs::semConcorrencia()).executar();
     } catch (const db::Error& error) {
         ADD_FAILURE() << error.message().toStdString();
     }
-    if (!GetParam().ended && !solta) {
+    if (!GetParam().ended && trava.held()) {
         // Not waited for: still running as the run ends.
         EXPECT_TRUE(dbs.untilSessions(rodando, true, std::chrono::milliseconds(0)));
     }
-    soltar();
+    trava.release();
     running.join();
 
     ASSERT_TRUE(comecou) << "the session's statement never started";
@@ -258,14 +250,15 @@ TEST_P(RecordedSession, IsEndedOnlyWhenItStillRunsTheInsertOnTheSameServer)
 INSTANTIATE_TEST_SUITE_P(
     Sessions, RecordedSession,
     testing::Values(
-        RecordedSessionCase{"theInsertOnTheSameServer",
-                            "INSERT INTO %1.`cadcomunicado` (`Comunicado`, `IMEI`) SELECT 'outro', `n` FROM %1.`trava`",
-                            true, true},
+        RecordedSessionCase{
+            "theInsertOnTheSameServer",
+            "INSERT INTO %1.`cadcomunicado` (`Comunicado`, `IMEI`) SELECT 'outro', `id` FROM %1.`tranca`", true, true},
         RecordedSessionCase{"anotherStatementOfTheSameUser",
-                            "INSERT INTO %1.`notas` (`fantasia`) SELECT `n` FROM %1.`trava`", true, false},
-        RecordedSessionCase{"theInsertOnAnotherServer",
-                            "INSERT INTO %1.`cadcomunicado` (`Comunicado`, `IMEI`) SELECT 'outro', `n` FROM %1.`trava`",
-                            false, false}),
+                            "INSERT INTO %1.`notas` (`fantasia`) SELECT `id` FROM %1.`tranca`", true, false},
+        RecordedSessionCase{
+            "theInsertOnAnotherServer",
+            "INSERT INTO %1.`cadcomunicado` (`Comunicado`, `IMEI`) SELECT 'outro', `id` FROM %1.`tranca`", false,
+            false}),
     support::CaseName());
 
 // The cloud's column may keep a value otherwise than the text it was sent:

@@ -8,9 +8,9 @@
 // own, which resets the open sessions and turns newcomers away as a stopped
 // server would, and lets them through again as a restarted one would.
 
+#include "HeldRow.h"
 #include "TestPrinting.h"
 #include "WindowFixture.h"
-#include "db/Connection.h"
 #include "relay/TcpProxy.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +24,8 @@
 #include <string>
 
 namespace faults {
+
+using support::HeldRow;
 
 using Clock = std::chrono::steady_clock;
 
@@ -72,30 +74,6 @@ testing::AssertionResult sameRows(const QStringList& actual, const QStringList& 
 
 // Whether the box at position `at` of those shown is an error.
 testing::AssertionResult anError(const QStringList& shown, qsizetype at);
-
-// A row that the test holds locked, in a table `tranca` of the school's or
-// the cloud's database: a trigger whose body runs `waitForIt` keeps the
-// statement that fired it waiting there until the test lets go, however
-// slowly the machine goes.
-class HeldRow {
-public:
-    static const QString waitForIt;
-
-    HeldRow(support::TestDatabases& dbs, bool local);
-    HeldRow(const HeldRow&) = delete;
-    HeldRow& operator=(const HeldRow&) = delete;
-
-    // Whether a statement of the test's databases waits for the row, within
-    // `within`.
-    bool waitedFor(std::chrono::milliseconds within = std::chrono::seconds(60)) const;
-    // The session whose statement waits for the row now, if one does.
-    QString waiter();
-    void release();
-
-private:
-    support::TestDatabases& dbs_;
-    db::Connection holder_;
-};
 
 // The long jobs that let the window handle events while they run.
 enum class Job { Grades, Announcements, Devices };

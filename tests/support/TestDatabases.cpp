@@ -168,8 +168,31 @@ TestDatabases::~TestDatabases()
     }
 }
 
+QString TestDatabases::ownSessions(const QString& condition) const
+{
+    return QStringLiteral("select ID from information_schema.PROCESSLIST where DB in ('%1', '%2')"
+                          " and ID <> CONNECTION_ID() and (%3)")
+        .arg(local_, cloud_, condition);
+}
+
+QStringList TestDatabases::sessions(const QString& condition)
+{
+    QStringList ids;
+    for (db::Connection* admin : {admin_.get(), otherAdmin_.get()}) {
+        if (!admin)
+            continue;
+        admin->ensureConnected();
+        const db::ResultSet found = admin->query(ownSessions(condition));
+        for (std::size_t row = 0; row < found.rowCount(); ++row)
+            ids << QString::fromUtf8(found.value(row, 0).value_or(QByteArrayView()).toByteArray());
+    }
+    return ids;
+}
+
 bool TestDatabases::untilSessions(const QString& condition, bool present, std::chrono::milliseconds bound) const
 {
+    // Sessions of their own: the test's admin sessions belong to the thread
+    // that made the databases, and this one may wait in another.
     std::vector<std::unique_ptr<db::Connection>> observers;
     for (const db::ConnectionSettings* server : {&localServer_, &cloudServer_}) {
         if (!observers.empty() && server->server == localServer_.server && server->port == localServer_.port)
@@ -177,9 +200,7 @@ bool TestDatabases::untilSessions(const QString& condition, bool present, std::c
         observers.push_back(std::make_unique<db::Connection>(QStringLiteral("observador")));
         observers.back()->settings() = *server;
     }
-    const QString count = QStringLiteral(
-                              "select count(*) from information_schema.PROCESSLIST where DB in ('%1', '%2') and (%3)")
-                              .arg(local_, cloud_, condition);
+    const QString count = QStringLiteral("select count(*) from (%1) as sessoes").arg(ownSessions(condition));
     const auto deadline = std::chrono::steady_clock::now() + bound;
     for (;;) {
         bool found = false;

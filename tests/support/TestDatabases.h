@@ -63,6 +63,9 @@ public:
     // the same time.
     bool untilSessions(const QString& condition, bool present = true,
                        std::chrono::milliseconds bound = std::chrono::seconds(60)) const;
+    // The ids of the sessions of these two databases that match `condition`
+    // now.
+    QStringList sessions(const QString& condition);
 
     // Settings for the cloud database as a user of its own that holds only
     // `privileges` there (a GRANT's list: "SELECT, DELETE"), as a school's
@@ -81,6 +84,9 @@ private:
     // Each grant, "SELECT, DELETE ON cadaparelho", on that table of database.
     static void grantOnTables(db::Connection& admin, const QString& database, const QString& user,
                               const QStringList& grants);
+    // The sessions of these two databases, the asking one left out, that
+    // match `condition`: a SELECT of their ids.
+    QString ownSessions(const QString& condition) const;
     void run(const QString& database, const QString& statements);
     QStringList rows(const QString& database, const QString& select);
     db::Connection& adminOf(const QString& database);

@@ -142,18 +142,6 @@ std::vector<Endpoint> resolve(const std::string& host, unsigned short port)
     return endpoints;
 }
 
-Socket listenOnLoopback()
-{
-    Socket listener = newSocket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    const Endpoint endpoint = loopback(0);
-    if (::bind(listener.handle(), reinterpret_cast<const sockaddr*>(&endpoint.address), endpoint.length) != 0)
-        fail("bind");
-    if (::listen(listener.handle(), SOMAXCONN) != 0)
-        fail("listen");
-    setNonBlocking(listener.handle(), true);
-    return listener;
-}
-
 Socket reserveOnLoopback()
 {
     Socket socket = newSocket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
@@ -161,6 +149,15 @@ Socket reserveOnLoopback()
     if (::bind(socket.handle(), reinterpret_cast<const sockaddr*>(&endpoint.address), endpoint.length) != 0)
         fail("bind");
     return socket;
+}
+
+Socket listenOnLoopback()
+{
+    Socket listener = reserveOnLoopback();
+    if (::listen(listener.handle(), SOMAXCONN) != 0)
+        fail("listen");
+    setNonBlocking(listener.handle(), true);
+    return listener;
 }
 
 unsigned short localPort(const Socket& socket)
