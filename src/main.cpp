@@ -1,7 +1,7 @@
 // Peraluz: the program's entry.
 
-#include "app/Console.h"
-#include "app/Translations.h"
+#include "program/Console.h"
+#include "program/Translations.h"
 #include "app/WindowProgram.h"
 #include "cycle/Headless.h"
 
@@ -24,16 +24,16 @@ int main(int argc, char* argv[])
     if (headless) {
         // Started from a prompt, the run shows there what it does (the
         // console build has the prompt's console already).
-        app::useParentConsole();
+        program::useParentConsole();
         // A scheduler's log gets Peraluz's own lines, not the toolkit's
         // remarks about the missing desktop.
         qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
             if (type == QtCriticalMsg || type == QtFatalMsg)
-                app::printLines(stderr, message);
+                program::printLines(stderr, message);
         });
     }
     QApplication application(argc, argv);
-    app::usePortuguese(application);
+    program::usePortuguese(application);
     if (headless)
         return cycle::runHeadless(QCoreApplication::arguments());
     return app::runWindow(application);

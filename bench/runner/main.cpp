@@ -23,8 +23,8 @@
 
 #include "Reference.h"
 
-#include "app/Dialogs.h"
-#include "app/Settings.h"
+#include "program/Dialogs.h"
+#include "program/Settings.h"
 #include "app/UCadAparelho.h"
 
 #include <QApplication>
@@ -75,7 +75,7 @@ int main(int argc, char* argv[])
     std::map<QString, QString> options;
     const QStringList arguments = QCoreApplication::arguments();
     if (arguments.value(1) == QLatin1String("--default-compress")) {
-        std::printf("%s\n", app::Settings::defaults().cloud.compress ? "sim" : "nao");
+        std::printf("%s\n", program::Settings::defaults().cloud.compress ? "sim" : "nao");
         return 0;
     }
     for (qsizetype i = 1; i + 1 < arguments.size(); i += 2)
@@ -91,7 +91,7 @@ int main(int argc, char* argv[])
     db::ConnectionSettings cloudSettings = server(options[QStringLiteral("--cloud")], cloudPort);
     const bool compress = options.count(QStringLiteral("--compress"))
                             ? options[QStringLiteral("--compress")] == QLatin1String("sim")
-                            : app::Settings::defaults().cloud.compress;
+                            : program::Settings::defaults().cloud.compress;
     const QString year = QString::number(QDate::currentDate().year());
 
     std::size_t rows = 0;
@@ -115,7 +115,7 @@ int main(int argc, char* argv[])
             else
                 reference::enviarNotas(local, cloud, year, limit, &rows);
         } else {
-            app::ConsoleDialogs dialogs;
+            program::ConsoleDialogs dialogs;
             TfrmCadAparelho::Environment environment;
             environment.settings.local = localSettings;
             environment.settings.localPasswords = {localSettings.password};

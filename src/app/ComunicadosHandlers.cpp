@@ -5,7 +5,7 @@
 #include "announcements/Envio.h"
 #include "announcements/Leituras.h"
 #include "app/AndamentoDaJanela.h"
-#include "app/Dialogs.h"
+#include "program/Dialogs.h"
 #include "app/Gauge.h"
 #include "app/UCadAparelho.h"
 #include "db/Conversion.h"

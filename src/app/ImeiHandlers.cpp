@@ -2,7 +2,7 @@
 // device.
 
 #include "app/AndamentoDaJanela.h"
-#include "app/Dialogs.h"
+#include "program/Dialogs.h"
 #include "app/UCadAparelho.h"
 #include "devices/Aplicacao.h"
 

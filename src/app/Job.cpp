@@ -1,6 +1,6 @@
 // One long job at a time, in this window and in the school.
 
-#include "app/Dialogs.h"
+#include "program/Dialogs.h"
 #include "app/UCadAparelho.h"
 #include "db/Error.h"
 

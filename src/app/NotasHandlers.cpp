@@ -1,7 +1,7 @@
 // The "ENVIAR NOTAS" tab.
 
 #include "app/AndamentoDaJanela.h"
-#include "app/Dialogs.h"
+#include "program/Dialogs.h"
 #include "app/UCadAparelho.h"
 #include "grades/Publicacao.h"
 

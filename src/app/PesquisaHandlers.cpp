@@ -1,6 +1,6 @@
 // The device list of the "CADASTROS" tab: search and delete.
 
-#include "app/Dialogs.h"
+#include "program/Dialogs.h"
 #include "app/UCadAparelho.h"
 #include "devices/Aparelhos.h"
 

@@ -1,6 +1,6 @@
 // What happens when the window is created and when it closes.
 
-#include "app/Dialogs.h"
+#include "program/Dialogs.h"
 #include "app/UCadAparelho.h"
 #include "db/Error.h"
 #include "text/RegionalFormats.h"
@@ -40,8 +40,8 @@ void TfrmCadAparelho::FormCreate()
         Label14->clear();
 
         QString failure;
-        if (!app::connectLocal(ConexaoLocal, environment_, &failure)) {
-            environment_.dialogs->warn(app::localConnectionFailed(failure));
+        if (!program::connectLocal(ConexaoLocal, environment_, &failure)) {
+            environment_.dialogs->warn(program::localConnectionFailed(failure));
             terminated_ = true;
             return;
         }
@@ -49,8 +49,8 @@ void TfrmCadAparelho::FormCreate()
         SpinEdit1->setValue(QDate::currentDate().toString(QStringLiteral("yyyy")).toInt());
         Memo1->clear();
 
-        app::addAnnouncementColumns(qryEu);
-        app::prepareProgramTables(ConexaoLocal, *environment_.dialogs);
+        program::addAnnouncementColumns(qryEu);
+        program::prepareProgramTables(ConexaoLocal, *environment_.dialogs);
         jobs::prepararHistorico(ConexaoLocal);
         lerUltimaExecucao();
 

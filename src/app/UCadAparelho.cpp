@@ -1,6 +1,6 @@
 #include "app/UCadAparelho.h"
 
-#include "app/Dialogs.h"
+#include "program/Dialogs.h"
 #include "app/QueryTableModel.h"
 
 #include <QAbstractItemView>
@@ -36,7 +36,7 @@ TfrmCadAparelho::TfrmCadAparelho(Environment environment, QWidget* parent)
     , environment_(std::move(environment))
 {
     Q_ASSERT(environment_.dialogs);
-    questions_ = std::make_unique<app::WatchedDialogs>(*environment_.dialogs);
+    questions_ = std::make_unique<program::WatchedDialogs>(*environment_.dialogs);
     environment_.dialogs = questions_.get();
     setWindowTitle(QStringLiteral("PERALUZ"));
     // Tahoma where the school's machines have it; elsewhere a face of about
@@ -58,7 +58,7 @@ TfrmCadAparelho::TfrmCadAparelho(Environment environment, QWidget* parent)
     if (!environment_.pause)
         environment_.pause = [](int milliseconds) { QThread::msleep(static_cast<unsigned long>(milliseconds)); };
 
-    app::configureConnections(ConexaoLocal, ConexaoRemota, environment_);
+    program::configureConnections(ConexaoLocal, ConexaoRemota, environment_);
     qryAlunos.afterOpen = [this](db::Query&) { qryAlunosAfterOpen(); };
     connect(Button1, &QPushButton::clicked, this, [this] {
         guarded([this] {
@@ -128,7 +128,7 @@ QString TfrmCadAparelho::applicationTitle() const
 
 QString TfrmCadAparelho::applicationTitle(const QString& exePath)
 {
-    return app::applicationTitle(exePath);
+    return program::applicationTitle(exePath);
 }
 
 QString TfrmCadAparelho::errorText(const QString& message)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/Environment.h"
-#include "app/Settings.h"
+#include "program/Environment.h"
+#include "program/Settings.h"
 #include "db/Connection.h"
 #include "db/Query.h"
 #include "jobs/Falhas.h"
@@ -35,9 +35,11 @@ class QTimer;
 
 class TGauge;
 
-namespace app {
-class Dialogs;
+namespace program {
 class WatchedDialogs;
+} // namespace program
+
+namespace app {
 class QueryTableModel;
 class ModeloDoQuadro;
 class ModeloDasLeituras;
@@ -60,7 +62,7 @@ signals:
 class TfrmCadAparelho : public QWidget {
     Q_OBJECT
 public:
-    using Environment = app::Environment;
+    using Environment = program::Environment;
 
     explicit TfrmCadAparelho(Environment environment, QWidget* parent = nullptr);
     ~TfrmCadAparelho() override;
@@ -295,7 +297,7 @@ private:
 
     Environment environment_;
     // What environment_.dialogs shows through, since the window took it over.
-    std::unique_ptr<app::WatchedDialogs> questions_;
+    std::unique_ptr<program::WatchedDialogs> questions_;
     bool terminated_ = false;
     bool closed_ = false;
     bool jobRunning_ = false;

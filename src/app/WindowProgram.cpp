@@ -1,7 +1,8 @@
 #include "app/WindowProgram.h"
 
-#include "app/Dialogs.h"
-#include "app/Environment.h"
+#include "app/QtDialogs.h"
+#include "program/Dialogs.h"
+#include "program/Environment.h"
 #include "app/Fonts.h"
 #include "app/UCadAparelho.h"
 

@@ -2,9 +2,9 @@
 
 #include "cycle/Opcoes.h"
 
-#include "app/Console.h"
-#include "app/Dialogs.h"
-#include "app/Environment.h"
+#include "program/Console.h"
+#include "program/Dialogs.h"
+#include "program/Environment.h"
 #include "db/Connection.h"
 
 #include <optional>
@@ -13,21 +13,21 @@ namespace cycle {
 
 int conectarBancoDaEscola(db::Connection& local)
 {
-    app::ConsoleDialogs dialogs;
-    std::optional<app::Environment> environment = app::Environment::ofThisProgram(dialogs);
+    program::ConsoleDialogs dialogs;
+    std::optional<program::Environment> environment = program::Environment::ofThisProgram(dialogs);
     if (!environment)
         return BadSettings;
     try {
-        app::localTarget(*environment);
+        program::localTarget(*environment);
     } catch (const std::exception& erro) {
         dialogs.error(QString(), QString::fromUtf8(erro.what()));
         return StartupFailed;
     }
     db::Connection nuvem(QStringLiteral("ConexaoRemota"));
-    app::configureConnections(local, nuvem, *environment);
+    program::configureConnections(local, nuvem, *environment);
     QString falha;
-    if (!app::connectLocal(local, *environment, &falha)) {
-        app::printLines(stderr, app::localConnectionFailed(falha));
+    if (!program::connectLocal(local, *environment, &falha)) {
+        program::printLines(stderr, program::localConnectionFailed(falha));
         return LocalUnreachable;
     }
     return Done;

@@ -8,10 +8,10 @@
 
 #include "announcements/Envio.h"
 #include "announcements/Leituras.h"
-#include "app/Console.h"
-#include "app/Dialogs.h"
-#include "app/Environment.h"
-#include "app/Settings.h"
+#include "program/Console.h"
+#include "program/Dialogs.h"
+#include "program/Environment.h"
+#include "program/Settings.h"
 #include "db/Connection.h"
 #include "db/Error.h"
 #include "db/Query.h"
@@ -38,12 +38,12 @@ namespace {
 
 void say(const QString& text)
 {
-    app::printLines(stdout, text);
+    program::printLines(stdout, text);
 }
 
-void complain(const QString& text, app::Priority priority = app::Priority::Error)
+void complain(const QString& text, program::Priority priority = program::Priority::Error)
 {
-    app::printLines(stderr, text, priority);
+    program::printLines(stderr, text, priority);
 }
 
 // A job stopped because the run was asked to stop: to the jobs, a silent
@@ -76,7 +76,7 @@ bool notasTransacionais(db::Connection& nuvem)
 // A failure as the window's error box would tell it, on standard error.
 // A failure to connect also says where it tried to go.
 // Returns the message's first line, for the run's record.
-QString report(app::Dialogs& dialogs, const QString& title, const std::exception_ptr& raised)
+QString report(program::Dialogs& dialogs, const QString& title, const std::exception_ptr& raised)
 {
     const std::optional<jobs::Report> told = jobs::reportOf(raised);
     if (!told)
@@ -103,7 +103,7 @@ void avisarSemHistorico(const QString& motivo, const QString& usuario)
                  "Atenção: esta execução não fica no histórico (peraluz --historico): %1\n"
                  "O usuário %2 do banco local precisa de CREATE, SELECT, INSERT, UPDATE e DELETE na tabela %3.")
                  .arg(motivo, usuario, jobs::tabelaDasExecucoes),
-             app::Priority::Warning);
+             program::Priority::Warning);
 }
 
 // One run of the three jobs.
@@ -111,43 +111,43 @@ int executarCiclo(const Opcoes& opcoes)
 {
     // From here on SIGTERM and the like stop the run between two statements.
     anotarPedidosDeParada();
-    app::ConsoleDialogs dialogs;
-    std::optional<app::Environment> environment = app::Environment::ofThisProgram(dialogs);
+    program::ConsoleDialogs dialogs;
+    std::optional<program::Environment> environment = program::Environment::ofThisProgram(dialogs);
     if (!environment)
         return BadSettings;
     const QString& source = environment->settings.source;
-    const QString aberta = app::plainTextCloud(environment->settings);
+    const QString aberta = program::plainTextCloud(environment->settings);
     // Which school's database, and which file named it: sys.txt and
     // banco.txt, where found, override peraluz.ini.
-    app::LocalTarget escola;
+    program::LocalTarget escola;
     try {
-        escola = app::localTarget(*environment);
+        escola = program::localTarget(*environment);
     } catch (const std::exception& error) {
         dialogs.error(QString(), QString::fromUtf8(error.what()));
         return StartupFailed;
     }
     say(QStringLiteral("Configuração: ")
         + (source.isEmpty() ? QStringLiteral("valores padrão (não há %1)")
-                                  .arg(app::Settings::besideExecutable(QFileInfo(environment->exePath).absolutePath()))
+                                  .arg(program::Settings::besideExecutable(QFileInfo(environment->exePath).absolutePath()))
                             : source)
         + QStringLiteral("; banco local: %1 (%2) em %3 (%4)")
               .arg(escola.database, escola.databaseFrom, escola.server, escola.serverFrom)
         + (aberta.isEmpty() ? QString() : QStringLiteral("; atenção: ") + aberta));
-    const QString title = app::applicationTitle(environment->exePath);
+    const QString title = program::applicationTitle(environment->exePath);
 
     // The window's start-up, without a window: the local database, the
     // columns the announcements need, and the school.
     db::Connection local(QStringLiteral("ConexaoLocal"));
     db::Connection nuvem(QStringLiteral("ConexaoRemota"));
-    app::configureConnections(local, nuvem, *environment);
+    program::configureConnections(local, nuvem, *environment);
     QString failure;
-    if (!app::connectLocal(local, *environment, &failure)) {
-        dialogs.warn(app::localConnectionFailed(failure));
+    if (!program::connectLocal(local, *environment, &failure)) {
+        dialogs.warn(program::localConnectionFailed(failure));
         return LocalUnreachable;
     }
     db::Query qryEu(QStringLiteral("qryEu"), local);
-    app::addAnnouncementColumns(qryEu);
-    if (!app::prepareProgramTables(local, dialogs))
+    program::addAnnouncementColumns(qryEu);
+    if (!program::prepareProgramTables(local, dialogs))
         return StartupFailed;
     const QString semHistorico = jobs::prepararHistorico(local);
     try {
@@ -175,12 +175,12 @@ int executarCiclo(const Opcoes& opcoes)
                                                                   + quem.descricao());
                                                       });
     } catch (const jobs::VezOcupada& ocupada) {
-        complain(QString::fromUtf8(ocupada.what()), app::Priority::Warning);
+        complain(QString::fromUtf8(ocupada.what()), program::Priority::Warning);
         return SchoolBusy;
     } catch (const Interrompida&) {
         complain(QStringLiteral("Interrompido (%1) enquanto aguardava a vez da escola: nada foi feito.")
                      .arg(quemPediuParada()),
-                 app::Priority::Warning);
+                 program::Priority::Warning);
         return Interrupted;
     } catch (...) {
         report(dialogs, title, std::current_exception());
@@ -242,7 +242,7 @@ int executarCiclo(const Opcoes& opcoes)
             complain(QStringLiteral("Atenção: as datas de leitura dos comunicados não vieram todas da nuvem (%1); "
                                     "a próxima execução as procura de novo.")
                          .arg(leituras.falha),
-                     app::Priority::Warning);
+                     program::Priority::Warning);
         }
         andamento.eventos();
 
@@ -303,7 +303,7 @@ int executarCiclo(const Opcoes& opcoes)
             restante = QStringLiteral("ao publicar as notas: as já enviadas ficam na nuvem no lugar das anteriores; "
                                       "a próxima execução publica todas");
         }
-        complain(QStringLiteral("Interrompido (%1) %2.").arg(quemPediuParada(), restante), app::Priority::Warning);
+        complain(QStringLiteral("Interrompido (%1) %2.").arg(quemPediuParada(), restante), program::Priority::Warning);
         execucao.interrompida(QStringLiteral("%1 %2").arg(quemPediuParada(), restante));
         return Interrupted;
     } catch (...) {
@@ -332,15 +332,15 @@ int runHeadless(const QStringList& arguments)
     const Opcoes& opcoes = lida.opcoes;
     switch (opcoes.modo) {
     case Opcoes::Modo::Ajuda:
-        app::printText(stdout, ajuda());
+        program::printText(stdout, ajuda());
         return Done;
     case Opcoes::Modo::Versao:
-        app::printText(stdout, QStringLiteral("Peraluz " PERALUZ_VERSION "\n"));
+        program::printText(stdout, QStringLiteral("Peraluz " PERALUZ_VERSION "\n"));
         return Done;
     case Opcoes::Modo::Testar: {
         const int codigo = testarConexoes();
         if (opcoes.pausa) {
-            app::printText(stdout, QStringLiteral("\nTecle Enter para fechar."));
+            program::printText(stdout, QStringLiteral("\nTecle Enter para fechar."));
             std::getchar();
         }
         return codigo;

@@ -3,7 +3,7 @@
 #include "cycle/BancoDaEscola.h"
 #include "cycle/Opcoes.h"
 
-#include "app/Console.h"
+#include "program/Console.h"
 #include "db/Connection.h"
 #include "db/Error.h"
 #include "jobs/Historico.h"
@@ -68,7 +68,7 @@ int listarExecucoes(int linhas)
         execucoes = jobs::ultimasExecucoes(local, linhas);
     } catch (const db::Error& erro) {
         if (erro.code() != semTabela) {
-            app::printLines(stderr,
+            program::printLines(stderr,
                             QStringLiteral("O histórico de execuções (tabela %1 do banco %2) não pôde ser lido: %3")
                                 .arg(jobs::tabelaDasExecucoes, local.settings().database, erro.message()));
             return JobFailed;
@@ -80,7 +80,7 @@ int listarExecucoes(int linhas)
         texto += QStringLiteral("  ") + semExecucoes() + QLatin1Char('\n');
     for (const jobs::ExecucaoRegistrada& execucao : execucoes)
         texto += descrever(execucao);
-    app::printText(stdout, app::visible(texto));
+    program::printText(stdout, program::visible(texto));
     return Done;
 }
 

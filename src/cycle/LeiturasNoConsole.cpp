@@ -4,7 +4,7 @@
 #include "cycle/Opcoes.h"
 
 #include "announcements/Quadro.h"
-#include "app/Console.h"
+#include "program/Console.h"
 #include "db/Connection.h"
 #include "db/Error.h"
 
@@ -19,7 +19,7 @@ int listarLeituras(int dias)
     try {
         linhas = announcements::quadroDeLeituras(local, dias);
     } catch (const db::Error& erro) {
-        app::printLines(stderr, QStringLiteral("Os comunicados (tabela cadcomunicado do banco %1) não puderam ser"
+        program::printLines(stderr, QStringLiteral("Os comunicados (tabela cadcomunicado do banco %1) não puderam ser"
                                                " lidos: %2")
                                     .arg(local.settings().database, erro.message()));
         return JobFailed;
@@ -31,7 +31,7 @@ int listarLeituras(int dias)
         texto += QStringLiteral("  nenhum comunicado nesses dias\n");
     else
         texto += announcements::tabelaDoQuadro(linhas);
-    app::printText(stdout, app::visible(texto));
+    program::printText(stdout, program::visible(texto));
     return Done;
 }
 

@@ -1,6 +1,6 @@
 #include "cycle/Opcoes.h"
 
-#include "app/Console.h"
+#include "program/Console.h"
 
 #include <QCommandLineParser>
 
@@ -104,8 +104,8 @@ QString ajuda()
 
 int argumentosInvalidos(const QString& problema)
 {
-    app::printLines(stderr, problema);
-    app::printText(stderr, QLatin1Char('\n') + ajuda());
+    program::printLines(stderr, problema);
+    program::printText(stderr, QLatin1Char('\n') + ajuda());
     return BadArguments;
 }
 

@@ -2,10 +2,10 @@
 
 #include "cycle/HistoricoNoConsole.h"
 
-#include "app/Console.h"
-#include "app/Dialogs.h"
-#include "app/Environment.h"
-#include "app/Settings.h"
+#include "program/Console.h"
+#include "program/Dialogs.h"
+#include "program/Environment.h"
+#include "program/Settings.h"
 #include "db/Connection.h"
 #include "db/Error.h"
 #include "jobs/Historico.h"
@@ -114,7 +114,7 @@ const Direito direitosNaNuvem[] = {
 
 void diga(const QString& texto)
 {
-    app::printLines(stdout, texto);
+    program::printLines(stdout, texto);
 }
 
 class Teste {
@@ -125,14 +125,14 @@ public:
     void problema(const QString& oQue, const QString& porque)
     {
         ++problemas;
-        app::printLines(stdout, QStringLiteral("  ") + oQue + QStringLiteral(": PROBLEMA: ") + porque,
-                        app::Priority::Error);
+        program::printLines(stdout, QStringLiteral("  ") + oQue + QStringLiteral(": PROBLEMA: ") + porque,
+                        program::Priority::Error);
     }
 
     void atencao(const QString& oQue, const QString& porque)
     {
-        app::printLines(stdout, QStringLiteral("  ") + oQue + QStringLiteral(": atenção: ") + porque,
-                        app::Priority::Warning);
+        program::printLines(stdout, QStringLiteral("  ") + oQue + QStringLiteral(": atenção: ") + porque,
+                        program::Priority::Warning);
     }
 
     // Each statement in turn: whether the server takes it. What a run can
@@ -310,14 +310,14 @@ QString dicaDeTls()
 
 int testarConexoes()
 {
-    app::ConsoleDialogs dialogs;
-    std::optional<app::Environment> environment = app::Environment::ofThisProgram(dialogs);
+    program::ConsoleDialogs dialogs;
+    std::optional<program::Environment> environment = program::Environment::ofThisProgram(dialogs);
     if (!environment)
         return 5;
-    const app::Settings& settings = environment->settings;
-    app::LocalTarget escola;
+    const program::Settings& settings = environment->settings;
+    program::LocalTarget escola;
     try {
-        escola = app::localTarget(*environment);
+        escola = program::localTarget(*environment);
     } catch (const std::exception& erro) {
         dialogs.error(QString(), QString::fromUtf8(erro.what()));
         return 5;
@@ -329,15 +329,15 @@ int testarConexoes()
     Teste teste;
     db::Connection local(QStringLiteral("ConexaoLocal"));
     db::Connection nuvem(QStringLiteral("ConexaoRemota"));
-    app::configureConnections(local, nuvem, *environment);
+    program::configureConnections(local, nuvem, *environment);
 
     diga(QStringLiteral("Banco local: servidor %1 (%2), porta %3 (%4), banco %5 (%6), usuário %7 (%4)")
              .arg(escola.server, escola.serverFrom)
              .arg(settings.local.port)
              .arg(escola.settingsFrom, escola.database, escola.databaseFrom, settings.local.user));
     QString falha;
-    if (!app::connectLocal(local, *environment, &falha)) {
-        app::printLines(stderr, app::localConnectionFailed(falha));
+    if (!program::connectLocal(local, *environment, &falha)) {
+        program::printLines(stderr, program::localConnectionFailed(falha));
         return 4;
     }
     teste.local(local);
@@ -359,10 +359,10 @@ int testarConexoes()
         diga(QStringLiteral("Tudo certo: uma execução tem o que precisa nos dois bancos."));
         return 0;
     }
-    app::printLines(
+    program::printLines(
         stdout,
         QStringLiteral("%1 problema(s): uma execução falharia onde está escrito PROBLEMA.").arg(teste.problemas),
-        app::Priority::Error);
+        program::Priority::Error);
     return 1;
 }
 

@@ -3,7 +3,7 @@
 #include "ScriptedDialogs.h"
 #include "TestPrinting.h"
 
-#include "app/Settings.h"
+#include "program/Settings.h"
 #include "app/UCadAparelho.h"
 
 #include <gtest/gtest.h>
@@ -30,13 +30,13 @@ TEST(Settings, WithoutAFileTheBuiltInValuesHold)
     QTemporaryDir folder;
     QTemporaryDir fallback;
     qunsetenv("PERALUZ_CONFIG");
-    const app::Settings settings = app::Settings::load(folder.path(), fallback.path());
+    const program::Settings settings = program::Settings::load(folder.path(), fallback.path());
     EXPECT_EQ(settings.source, QString());
     EXPECT_EQ(settings.local.server, QStringLiteral("localhost"));
     EXPECT_EQ(settings.local.port, 3306u);
     EXPECT_EQ(settings.local.user, QStringLiteral("root"));
     EXPECT_EQ(settings.localPasswords, (QStringList{QStringLiteral("4061748"), QStringLiteral("4061748qx")}));
-    EXPECT_EQ(app::missingCloudSetting(settings), QStringLiteral("cloud/server"));
+    EXPECT_EQ(program::missingCloudSetting(settings), QStringLiteral("cloud/server"));
     EXPECT_GT(settings.local.readTimeout, 0u);
     // The local server sits beside the program: nothing to gain there.
     EXPECT_FALSE(settings.local.compress);
@@ -52,7 +52,7 @@ TEST(Settings, TheFileBesideTheExecutableOrTheOneTheEnvironmentNames)
           "tls=sim\ntlsCa=/etc/peraluz/ca.pem\ncompress=não\n"
           "[timeouts]\nconnect=5\nread=30\nwrite=40\n");
     qunsetenv("PERALUZ_CONFIG");
-    app::Settings settings = app::Settings::load(folder.path());
+    program::Settings settings = program::Settings::load(folder.path());
     EXPECT_EQ(settings.local.port, 3307u);
     EXPECT_EQ(settings.local.database, QStringLiteral("colegio"));
     EXPECT_EQ(settings.local.user, QStringLiteral("root")); // not in the file
@@ -63,7 +63,7 @@ TEST(Settings, TheFileBesideTheExecutableOrTheOneTheEnvironmentNames)
     EXPECT_EQ(settings.cloud.connectTimeout, 5u);
     EXPECT_EQ(settings.local.readTimeout, 30u);
     EXPECT_EQ(settings.cloud.writeTimeout, 40u);
-    EXPECT_EQ(app::missingCloudSetting(settings), QString());
+    EXPECT_EQ(program::missingCloudSetting(settings), QString());
     EXPECT_TRUE(settings.cloud.tls);
     EXPECT_TRUE(settings.cloud.tlsVerify);
     EXPECT_EQ(settings.cloud.tlsCaFile, QStringLiteral("/etc/peraluz/ca.pem"));
@@ -73,11 +73,11 @@ TEST(Settings, TheFileBesideTheExecutableOrTheOneTheEnvironmentNames)
     const QString elsewhere = QDir(folder.path()).filePath(QStringLiteral("outro.ini"));
     write(elsewhere, "[cloud]\nserver=outra.example\nuser=escola\n");
     qputenv("PERALUZ_CONFIG", elsewhere.toUtf8());
-    settings = app::Settings::load(folder.path());
+    settings = program::Settings::load(folder.path());
     qunsetenv("PERALUZ_CONFIG");
     EXPECT_EQ(settings.source, elsewhere);
     EXPECT_EQ(settings.local.port, 3306u);
-    EXPECT_EQ(app::missingCloudSetting(settings), QStringLiteral("cloud/database"));
+    EXPECT_EQ(program::missingCloudSetting(settings), QStringLiteral("cloud/database"));
 }
 
 // Which peraluz.ini is read: the one PERALUZ_CONFIG names, else the one
@@ -118,7 +118,7 @@ TEST_P(WhereTheFileIs, IsLookedForInTurn)
         qputenv("PERALUZ_CONFIG", ini("named").toUtf8());
     else
         qunsetenv("PERALUZ_CONFIG");
-    const app::Settings settings = app::Settings::load(folders.filePath(QStringLiteral("beside")),
+    const program::Settings settings = program::Settings::load(folders.filePath(QStringLiteral("beside")),
                                                        folders.filePath(QStringLiteral("fallback")));
     qunsetenv("PERALUZ_CONFIG");
 
@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(Places, WhereTheFileIs,
 struct LiteralCase {
     const char* name;
     QByteArray content;
-    QString (*value)(const app::Settings&);
+    QString (*value)(const program::Settings&);
     QString expected;
 };
 
@@ -148,27 +148,27 @@ void PrintTo(const LiteralCase& c, std::ostream* out)
     *out << c.name;
 }
 
-QString cloudPassword(const app::Settings& settings)
+QString cloudPassword(const program::Settings& settings)
 {
     return settings.cloud.password;
 }
 
-QString firstLocalPassword(const app::Settings& settings)
+QString firstLocalPassword(const program::Settings& settings)
 {
     return settings.localPasswords.value(0);
 }
 
-QString configFolder(const app::Settings& settings)
+QString configFolder(const program::Settings& settings)
 {
     return settings.configFolder;
 }
 
-QString tlsCa(const app::Settings& settings)
+QString tlsCa(const program::Settings& settings)
 {
     return settings.cloud.tlsCaFile;
 }
 
-QString cloudServer(const app::Settings& settings)
+QString cloudServer(const program::Settings& settings)
 {
     return settings.cloud.server;
 }
@@ -184,7 +184,7 @@ QString refusal(const std::function<void()>& load)
 {
     try {
         load();
-    } catch (const app::SettingsError& error) {
+    } catch (const program::SettingsError& error) {
         return error.message();
     }
     return {};
@@ -196,7 +196,7 @@ TEST_P(LiteralValues, AreReadAsWritten)
 {
     const OwnIni ini;
     write(ini.path, GetParam().content);
-    EXPECT_EQ(refusal([&] { EXPECT_EQ(GetParam().value(app::Settings::loadFile(ini.path)), GetParam().expected); }),
+    EXPECT_EQ(refusal([&] { EXPECT_EQ(GetParam().value(program::Settings::loadFile(ini.path)), GetParam().expected); }),
               QString());
 }
 
@@ -243,14 +243,14 @@ TEST(Settings, YesAndNoInEveryWordTheFileMayUse)
     const QString& path = ini.path;
     for (const char* yes : {"true", "TRUE", "sim", "Sim", "yes", "on", "1"}) {
         write(path, QByteArray("[cloud]\ntls=") + yes + "\ntlsVerify=" + yes + "\ncompress=" + yes + "\n");
-        const app::Settings settings = app::Settings::loadFile(path);
+        const program::Settings settings = program::Settings::loadFile(path);
         EXPECT_TRUE(settings.cloud.tls) << yes;
         EXPECT_TRUE(settings.cloud.tlsVerify) << yes;
         EXPECT_TRUE(settings.cloud.compress) << yes;
     }
     for (const char* no : {"false", "False", "não", "NÃO", "nao", "no", "off", "0"}) {
         write(path, QByteArray("[cloud]\ntls=") + no + "\ntlsVerify=" + no + "\ncompress=" + no + "\n");
-        const app::Settings settings = app::Settings::loadFile(path);
+        const program::Settings settings = program::Settings::loadFile(path);
         EXPECT_FALSE(settings.cloud.tls) << no;
         EXPECT_FALSE(settings.cloud.tlsVerify) << no;
         EXPECT_FALSE(settings.cloud.compress) << no;
@@ -277,8 +277,8 @@ TEST_P(Encryption, IsOnWhereTheLineLeavesThisMachine)
 {
     const OwnIni ini;
     write(ini.path, GetParam().content);
-    app::Settings settings;
-    ASSERT_EQ(refusal([&] { settings = app::Settings::loadFile(ini.path); }), QString());
+    program::Settings settings;
+    ASSERT_EQ(refusal([&] { settings = program::Settings::loadFile(ini.path); }), QString());
     EXPECT_EQ(settings.cloud.tls, GetParam().cloudTls);
     EXPECT_EQ(settings.local.tls, GetParam().localTls);
 }
@@ -311,7 +311,7 @@ TEST(Settings, AFingerprintIsKeptAsItsDigits)
           "[cloud]\nserver=a,b\ntlsVerify=não\ntlsFingerprint=00:11:22:33:44:55:66:77:88:99:aa:bb:cc:dd:ee:ff:"
           "00:11:22:33 , "
               + QByteArray(40, 'f') + "\n");
-    const app::Settings settings = app::Settings::loadFile(ini.path);
+    const program::Settings settings = program::Settings::loadFile(ini.path);
     EXPECT_EQ(settings.cloud.tlsFingerprint,
               QStringLiteral("00112233445566778899AABBCCDDEEFF00112233,") + QString(40, QLatin1Char('F')));
     EXPECT_FALSE(settings.cloud.tlsVerify);
@@ -337,7 +337,7 @@ TEST_P(BadFiles, AreRefusedByLineKeyAndValue)
 {
     const OwnIni ini;
     write(ini.path, GetParam().content);
-    EXPECT_EQ(refusal([&] { app::Settings::loadFile(ini.path); }),
+    EXPECT_EQ(refusal([&] { program::Settings::loadFile(ini.path); }),
               QStringLiteral("Configuração inválida em %1:\n").arg(ini.path) + GetParam().problems);
 }
 
@@ -457,7 +457,7 @@ TEST(Settings, AFileTheEnvironmentNamesMustBeThereAndReadable)
     };
     for (const auto& [path, message] : cases) {
         qputenv("PERALUZ_CONFIG", path.toUtf8());
-        EXPECT_EQ(refusal([&] { app::Settings::load(folder.path()); }), message);
+        EXPECT_EQ(refusal([&] { program::Settings::load(folder.path()); }), message);
         qunsetenv("PERALUZ_CONFIG");
     }
 
@@ -466,7 +466,7 @@ TEST(Settings, AFileTheEnvironmentNamesMustBeThereAndReadable)
     // values.
     const OwnIni beside;
     ASSERT_TRUE(QDir(beside.folder.path()).mkdir(QStringLiteral("peraluz.ini")));
-    EXPECT_EQ(refusal([&] { app::Settings::load(beside.folder.path()); }),
+    EXPECT_EQ(refusal([&] { program::Settings::load(beside.folder.path()); }),
               QStringLiteral("Não foi possível ler o arquivo de configuração %1: é uma pasta.").arg(beside.path));
 }
 
@@ -524,9 +524,9 @@ TEST_P(InstalledExample, NamesEveryKeyCommentedWithItsDefault)
             uncommented << line;
         }
     }
-    EXPECT_EQ(found, app::settingKeys());
+    EXPECT_EQ(found, program::settingKeys());
 
-    app::Settings expected = app::Settings::defaults();
+    program::Settings expected = program::Settings::defaults();
     // The example's platform, whichever this test runs on.
     expected.configFolder = QString::fromUtf8(GetParam().configFolder);
     QTemporaryDir folder;
@@ -535,14 +535,14 @@ TEST_P(InstalledExample, NamesEveryKeyCommentedWithItsDefault)
     write(asShipped, text.toUtf8());
     write(allSet, uncommented.join(QLatin1Char('\n')).toUtf8());
     for (const QString& path : {asShipped, allSet}) {
-        app::Settings read;
-        EXPECT_EQ(refusal([&] { read = app::Settings::loadFile(path); }), QString()) << path.toStdString();
+        program::Settings read;
+        EXPECT_EQ(refusal([&] { read = program::Settings::loadFile(path); }), QString()) << path.toStdString();
         read.source.clear();
         if (path == asShipped)
             read.configFolder = expected.configFolder;
         // The cloud's tls line names the default of a cloud on another
         // machine; written out, it holds for a cloud on this one too.
-        app::Settings wanted = expected;
+        program::Settings wanted = expected;
         if (path == allSet)
             wanted.cloud.tls = true;
         EXPECT_TRUE(read == wanted) << path.toStdString();

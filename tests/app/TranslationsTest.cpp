@@ -1,7 +1,8 @@
 // The boxes the school sees speak Portuguese, Qt's own buttons included.
 
-#include "app/Translations.h"
-#include "app/Dialogs.h"
+#include "program/Translations.h"
+#include "app/QtDialogs.h"
+#include "program/Dialogs.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +42,7 @@ QStringList buttonsOf(const std::function<void()>& showBox)
 
 TEST(Portuguese, QuestionsAnswerSimOrNaoAndTheRestAreOkOrCancelar)
 {
-    ASSERT_TRUE(app::usePortuguese(*qApp)) << "Qt's pt_BR translations were not found";
+    ASSERT_TRUE(program::usePortuguese(*qApp)) << "Qt's pt_BR translations were not found";
     app::QtDialogs dialogs;
     dialogs.setApplicationTitle(QStringLiteral("Peraluz"));
     EXPECT_EQ(buttonsOf([&] { dialogs.ask(QStringLiteral("Enviar mensagem agora?")); }),
@@ -86,7 +87,7 @@ TEST(Boxes, ShowAServersTextAsPlainText)
 
 TEST(Portuguese, TheCalendarNamesMonthsAndDaysInPortuguese)
 {
-    ASSERT_TRUE(app::usePortuguese(*qApp));
+    ASSERT_TRUE(program::usePortuguese(*qApp));
     QDateEdit picker(QDate(2019, 3, 29));
     picker.setCalendarPopup(true);
     ASSERT_NE(picker.calendarWidget(), nullptr);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Dialogs.h"
+#include "program/Dialogs.h"
 
 #include <QString>
 #include <QStringList>
@@ -13,7 +13,7 @@ namespace support {
 // Message boxes answered by the test. Every box shown is recorded as
 // "kind|title|text"; questions take their answers from a queue, and a
 // question nobody scripted fails the test.
-class ScriptedDialogs : public app::Dialogs {
+class ScriptedDialogs : public program::Dialogs {
 public:
     bool ask(const QString& text) override;
     bool confirm(const QString& text) override;

@@ -20,7 +20,7 @@ void write(const QString& path, const QByteArray& content)
 
 WindowFixture::WindowFixture()
 {
-    settings = app::Settings::defaults();
+    settings = program::Settings::defaults();
     settings.local = dbs.localSettings();
     settings.localPasswords = {settings.local.password};
     settings.local.password.clear();

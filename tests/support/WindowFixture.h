@@ -3,7 +3,7 @@
 #include "ScriptedDialogs.h"
 #include "TestDatabases.h"
 
-#include "app/Settings.h"
+#include "program/Settings.h"
 #include "app/UCadAparelho.h"
 
 #include <QTemporaryDir>
@@ -35,7 +35,7 @@ public:
 
     TestDatabases dbs;
     ScriptedDialogs dialogs;
-    app::Settings settings;
+    program::Settings settings;
     bool trayAvailable = true;
     // How often the window asked the program to end.
     int terminations = 0;

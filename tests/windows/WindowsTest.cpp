@@ -6,9 +6,9 @@
 #include "TestPrinting.h"
 #include "WindowFixture.h"
 
-#include "app/ConfigFiles.h"
-#include "app/Environment.h"
-#include "app/Settings.h"
+#include "program/ConfigFiles.h"
+#include "program/Environment.h"
+#include "program/Settings.h"
 #include "db/Connection.h"
 #include "db/Error.h"
 
@@ -82,8 +82,8 @@ private:
 
 TEST_F(WindowsTest, WithoutFilesBesideTheExecutableTheyComeFromCBkp)
 {
-    EXPECT_EQ(app::Settings::defaults().configFolder, QStringLiteral("C:\\bkp"));
-    settings.configFolder = app::Settings::defaults().configFolder;
+    EXPECT_EQ(program::Settings::defaults().configFolder, QStringLiteral("C:\\bkp"));
+    settings.configFolder = program::Settings::defaults().configFolder;
     settings.local.server = QStringLiteral("localhost");
     settings.local.database = QStringLiteral("guardado");
     BkpFiles bkp;
@@ -108,9 +108,9 @@ TEST_F(WindowsTest, WithoutFilesBesideTheExecutableTheyComeFromCBkp)
 class ConfigPlacesTest : public testing::Test {
 protected:
     void SetUp() override { qunsetenv("PERALUZ_CONFIG"); }
-    app::ConfigPlaces places(bool privileged) const
+    program::ConfigPlaces places(bool privileged) const
     {
-        app::ConfigPlaces places;
+        program::ConfigPlaces places;
         places.exeFolder = exe.path();
         places.programData = programData.path();
         places.fallbackFolder = QStringLiteral("C:\\bkp");
@@ -123,12 +123,12 @@ protected:
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(content);
     }
-    static QString cloudServer(const app::ConfigPlaces& places) { return app::Settings::load(places).cloud.server; }
+    static QString cloudServer(const program::ConfigPlaces& places) { return program::Settings::load(places).cloud.server; }
     static QString refusal(const std::function<void()>& read)
     {
         try {
             read();
-        } catch (const app::SettingsError& error) {
+        } catch (const program::SettingsError& error) {
             return error.message();
         }
         return {};
@@ -191,15 +191,15 @@ TEST_F(ConfigPlacesTest, APrivilegedRunNeverReadsCBkp)
         || !bkp.write(QStringLiteral("peraluz.ini"), "[cloud]\nserver=do-bkp\n"))
         GTEST_SKIP() << "C:\\bkp already holds sys.txt or peraluz.ini of this machine";
 
-    EXPECT_EQ(app::configLine(QStringLiteral("sys.txt"), places(false), QStringLiteral("C:\\bkp")),
+    EXPECT_EQ(program::configLine(QStringLiteral("sys.txt"), places(false), QStringLiteral("C:\\bkp")),
               QStringLiteral("servidor-do-bkp"));
     EXPECT_EQ(cloudServer(places(false)), QStringLiteral("do-bkp"));
 
-    EXPECT_EQ(app::configLine(QStringLiteral("sys.txt"), places(true), QStringLiteral("C:\\bkp")), std::nullopt);
+    EXPECT_EQ(program::configLine(QStringLiteral("sys.txt"), places(true), QStringLiteral("C:\\bkp")), std::nullopt);
     EXPECT_EQ(cloudServer(places(true)), QString());
     // The installer's copy in ProgramData serves it.
     write(QDir(programData.path()).filePath(QStringLiteral("sys.txt")), "servidor-da-programdata\r\n");
-    EXPECT_EQ(app::configLine(QStringLiteral("sys.txt"), places(true), QStringLiteral("C:\\bkp")),
+    EXPECT_EQ(program::configLine(QStringLiteral("sys.txt"), places(true), QStringLiteral("C:\\bkp")),
               QStringLiteral("servidor-da-programdata"));
 }
 
@@ -207,11 +207,11 @@ TEST_F(ConfigPlacesTest, APrivilegedRunRefusesAFileOthersCanChange)
 {
     const QString ini = QDir(exe.path()).filePath(QStringLiteral("peraluz.ini"));
     write(ini, "[cloud]\nserver=nuvem.example\n");
-    EXPECT_EQ(refusal([&] { app::Settings::load(places(true)); }), QString());
+    EXPECT_EQ(refusal([&] { program::Settings::load(places(true)); }), QString());
 
     if (!letEveryoneWrite(ini))
         GTEST_SKIP() << "this system keeps no access list for " << ini.toStdString();
-    const QString refused = refusal([&] { app::Settings::load(places(true)); });
+    const QString refused = refusal([&] { program::Settings::load(places(true)); });
     EXPECT_TRUE(refused.startsWith(QStringLiteral("O arquivo %1 não foi lido: ").arg(QDir::toNativeSeparators(ini))))
         << refused.toStdString();
     EXPECT_TRUE(refused.contains(QStringLiteral("pode alterar o arquivo"))) << refused.toStdString();
@@ -221,9 +221,9 @@ TEST_F(ConfigPlacesTest, APrivilegedRunRefusesAFileOthersCanChange)
     // A folder where others may put a file of their own.
     const QString sys = QDir(programData.path()).filePath(QStringLiteral("sys.txt"));
     write(sys, "servidor\r\n");
-    EXPECT_EQ(app::configLine(QStringLiteral("sys.txt"), places(true), QString()), QStringLiteral("servidor"));
+    EXPECT_EQ(program::configLine(QStringLiteral("sys.txt"), places(true), QString()), QStringLiteral("servidor"));
     ASSERT_TRUE(letEveryoneWrite(programData.path()));
-    const QString folder = refusal([&] { app::configLine(QStringLiteral("sys.txt"), places(true), QString()); });
+    const QString folder = refusal([&] { program::configLine(QStringLiteral("sys.txt"), places(true), QString()); });
     EXPECT_TRUE(folder.contains(QStringLiteral("pode alterar a pasta do arquivo"))) << folder.toStdString();
 }
 
@@ -486,7 +486,7 @@ TEST(AuthenticationPlugins, AnEd25519AccountLogsIn)
     connection.settings().user = QStringLiteral("pz_ed25519");
     connection.settings().password = QStringLiteral("segredo");
     connection.settings().database.clear();
-    connection.settings().pluginFolder = app::clientPluginFolder();
+    connection.settings().pluginFolder = program::clientPluginFolder();
     QString refused;
     try {
         connection.connect();

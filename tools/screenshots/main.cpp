@@ -7,11 +7,11 @@
 //
 //   peraluz-screenshots OUTPUT_FOLDER
 
-#include "app/Dialogs.h"
+#include "program/Dialogs.h"
 #include "app/Fonts.h"
 #include "app/ModelosDoQuadro.h"
-#include "app/Settings.h"
-#include "app/Translations.h"
+#include "program/Settings.h"
+#include "program/Translations.h"
 #include "app/UCadAparelho.h"
 
 #include <QApplication>
@@ -43,7 +43,7 @@ int main(int argc, char* argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    app::usePortuguese(application);
+    program::usePortuguese(application);
     app::provideTahoma();
     if (argc != 2) {
         QTextStream(stderr) << "uso: peraluz-screenshots PASTA\n";
@@ -51,10 +51,10 @@ int main(int argc, char* argv[])
     }
     const QDir output(QString::fromLocal8Bit(argv[1]));
 
-    app::ConsoleDialogs dialogs;
+    program::ConsoleDialogs dialogs;
     TfrmCadAparelho::Environment environment;
     try {
-        environment.settings = app::Settings::load(QCoreApplication::applicationDirPath());
+        environment.settings = program::Settings::load(QCoreApplication::applicationDirPath());
     } catch (const std::exception& error) {
         QTextStream(stderr) << error.what() << '\n';
         return 1;

@@ -2,7 +2,7 @@
 
 class QCoreApplication;
 
-namespace app {
+namespace program {
 
 // Makes the program Brazilian Portuguese throughout: the default locale (the
 // date picker's calendar, month and day names) and Qt's own texts (the
@@ -12,4 +12,4 @@ namespace app {
 // false when none was found; the program then shows Qt's texts in English.
 bool usePortuguese(QCoreApplication& application);
 
-} // namespace app
+} // namespace program

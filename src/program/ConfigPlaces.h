@@ -22,7 +22,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace app {
+namespace program {
 
 struct ConfigPlaces {
     // The running executable's folder.
@@ -55,4 +55,4 @@ struct ConfigPlaces {
 // can, and always empty outside Windows.
 QString untrustedBecause(const QString& path);
 
-} // namespace app
+} // namespace program

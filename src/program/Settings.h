@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ConfigPlaces.h"
+#include "program/ConfigPlaces.h"
 #include "db/ConnectionSettings.h"
 
 #include <QString>
@@ -8,7 +8,7 @@
 
 #include <stdexcept>
 
-namespace app {
+namespace program {
 
 // Settings that cannot be right: the program must not start on them. The
 // message names the file and, for each problem, the line, the key and the
@@ -70,4 +70,4 @@ QString plainTextCloud(const Settings& settings);
 // cloud can be reached.
 QString missingCloudSetting(const Settings& settings);
 
-} // namespace app
+} // namespace program

@@ -1,4 +1,4 @@
-#include "app/ConfigFiles.h"
+#include "program/ConfigFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -7,7 +7,7 @@
 
 #include <stdexcept>
 
-namespace app {
+namespace program {
 
 std::optional<QString> firstLine(const QString& path)
 {
@@ -70,4 +70,4 @@ std::optional<QString> configLine(const QString& fileName, const ConfigPlaces& p
     return std::nullopt;
 }
 
-} // namespace app
+} // namespace program

@@ -1,4 +1,4 @@
-#include "app/Console.h"
+#include "program/Console.h"
 
 #include <QDateTime>
 #include <QStringList>
@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 #endif
 
-namespace app {
+namespace program {
 
 namespace {
 
@@ -151,4 +151,4 @@ void useParentConsole()
 #endif
 }
 
-} // namespace app
+} // namespace program

@@ -1,4 +1,4 @@
-#include "app/TlsSettings.h"
+#include "program/TlsSettings.h"
 
 #include "db/ServerList.h"
 
@@ -7,7 +7,7 @@
 #include <cctype>
 #include <utility>
 
-namespace app {
+namespace program {
 
 namespace {
 
@@ -104,4 +104,4 @@ void settleEncryption(const QString& section, db::ConnectionSettings& connection
     }
 }
 
-} // namespace app
+} // namespace program

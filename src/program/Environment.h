@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Settings.h"
+#include "program/Settings.h"
 
 #include <QString>
 
@@ -12,7 +12,7 @@ class Connection;
 class Query;
 } // namespace db
 
-namespace app {
+namespace program {
 
 class Dialogs;
 
@@ -92,4 +92,4 @@ void addAnnouncementColumns(db::Query& query);
 // the jobs that need them fail until they are there. False then.
 bool prepareProgramTables(db::Connection& local, Dialogs& dialogs);
 
-} // namespace app
+} // namespace program

@@ -1,8 +1,4 @@
-#include "app/Dialogs.h"
-
-#include "app/Console.h"
-
-#include <QMessageBox>
+#include "app/QtDialogs.h"
 
 namespace app {
 
@@ -11,30 +7,6 @@ namespace {
 const QString attention = QStringLiteral("Atenção");
 
 } // namespace
-
-template <typename Question>
-bool WatchedDialogs::waitFor(Question question)
-{
-    ++questionsOpen_;
-    try {
-        const bool yes = question();
-        --questionsOpen_;
-        return yes;
-    } catch (...) {
-        --questionsOpen_;
-        throw;
-    }
-}
-
-bool WatchedDialogs::ask(const QString& text)
-{
-    return waitFor([&] { return shown_.ask(text); });
-}
-
-bool WatchedDialogs::confirm(const QString& text)
-{
-    return waitFor([&] { return shown_.confirm(text); });
-}
 
 // Every box shows its text as plain text: much of it comes from a server
 // (its error messages, values of the school's rows), and the toolkit would
@@ -74,33 +46,6 @@ void QtDialogs::warn(const QString& text)
 void QtDialogs::error(const QString& title, const QString& text)
 {
     show(QMessageBox::Critical, title, text, QMessageBox::Ok, QMessageBox::Ok);
-}
-
-bool ConsoleDialogs::ask(const QString& text)
-{
-    warn(text);
-    return false;
-}
-
-bool ConsoleDialogs::confirm(const QString& text)
-{
-    return ask(text);
-}
-
-void ConsoleDialogs::inform(const QString& text)
-{
-    printLines(stdout, text);
-}
-
-void ConsoleDialogs::warn(const QString& text)
-{
-    printLines(stderr, QStringLiteral("Atenção: ") + text, Priority::Warning);
-}
-
-void ConsoleDialogs::error(const QString&, const QString& text)
-{
-    ++errors;
-    printLines(stderr, QStringLiteral("Erro: ") + text);
 }
 
 } // namespace app

@@ -1,7 +1,7 @@
-#include "app/Settings.h"
+#include "program/Settings.h"
 
-#include "app/IniFile.h"
-#include "app/TlsSettings.h"
+#include "program/IniFile.h"
+#include "program/TlsSettings.h"
 #include "db/Error.h"
 #include "db/ServerList.h"
 
@@ -14,7 +14,7 @@
 #include <utility>
 #include <variant>
 
-namespace app {
+namespace program {
 
 namespace {
 
@@ -379,4 +379,4 @@ QString missingCloudSetting(const Settings& settings)
     return {};
 }
 
-} // namespace app
+} // namespace program

@@ -11,7 +11,7 @@
 #include <functional>
 #include <optional>
 
-namespace app {
+namespace program {
 
 // Whether every server of the list is this machine: a loopback address,
 // localhost, or the local socket (no host). False for an empty list.
@@ -31,4 +31,4 @@ std::optional<QString> sha1Fingerprints(const QString& text);
 void settleEncryption(const QString& section, db::ConnectionSettings& connection,
                       const std::function<int(const char*)>& lineOf, QStringList& problems);
 
-} // namespace app
+} // namespace program

@@ -1,4 +1,4 @@
-#include "app/Translations.h"
+#include "program/Translations.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -6,7 +6,7 @@
 #include <QLocale>
 #include <QTranslator>
 
-namespace app {
+namespace program {
 
 bool usePortuguese(QCoreApplication& application)
 {
@@ -26,4 +26,4 @@ bool usePortuguese(QCoreApplication& application)
     return false;
 }
 
-} // namespace app
+} // namespace program

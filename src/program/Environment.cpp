@@ -1,7 +1,7 @@
-#include "app/Environment.h"
+#include "program/Environment.h"
 
-#include "app/ConfigFiles.h"
-#include "app/Dialogs.h"
+#include "program/ConfigFiles.h"
+#include "program/Dialogs.h"
 #include "db/Connection.h"
 #include "db/Error.h"
 #include "db/Query.h"
@@ -12,7 +12,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-namespace app {
+namespace program {
 
 QString clientPluginFolder()
 {
@@ -147,9 +147,9 @@ void addAnnouncementColumns(db::Query& query)
     }
 }
 
-} // namespace app
+} // namespace program
 
-namespace app {
+namespace program {
 
 bool prepareProgramTables(db::Connection& local, Dialogs& dialogs)
 {
@@ -165,4 +165,4 @@ bool prepareProgramTables(db::Connection& local, Dialogs& dialogs)
     }
 }
 
-} // namespace app
+} // namespace program

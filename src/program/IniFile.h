@@ -4,7 +4,7 @@
 #include <QList>
 #include <QString>
 
-namespace app {
+namespace program {
 
 // One line of a settings file that says something.
 struct IniLine {
@@ -28,4 +28,4 @@ struct IniLine {
 // UTF-8, with or without a byte order mark, its lines ending in LF or CR LF.
 QList<IniLine> readIni(const QByteArray& content);
 
-} // namespace app
+} // namespace program

@@ -1,6 +1,6 @@
-#include "app/ConfigPlaces.h"
+#include "program/ConfigPlaces.h"
 
-#include "app/Settings.h"
+#include "program/Settings.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -13,7 +13,7 @@
 #include <memory>
 #endif
 
-namespace app {
+namespace program {
 
 namespace {
 
@@ -197,4 +197,4 @@ QString untrustedBecause(const QString& path)
 #endif
 }
 
-} // namespace app
+} // namespace program

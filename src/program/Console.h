@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-namespace app {
+namespace program {
 
 // How much a line matters, as syslog and the journal count it.
 enum class Priority { Error = 3, Warning = 4, Info = 6 };
@@ -38,4 +38,4 @@ void printText(std::FILE* stream, const QString& text);
 // stay where they are. Does nothing elsewhere.
 void useParentConsole();
 
-} // namespace app
+} // namespace program

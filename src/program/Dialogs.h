@@ -1,11 +1,8 @@
 #pragma once
 
-#include <QMessageBox>
 #include <QString>
 
-class QWidget;
-
-namespace app {
+namespace program {
 
 // Every message box Peraluz shows goes through here, so that tests can
 // answer them.
@@ -49,30 +46,6 @@ private:
     int questionsOpen_ = 0;
 };
 
-// The real boxes, modal over the window.
-class QtDialogs : public Dialogs {
-public:
-    explicit QtDialogs(QWidget* parent = nullptr)
-        : parent_(parent)
-    {
-    }
-    void setParent(QWidget* parent) { parent_ = parent; }
-    void setApplicationTitle(const QString& title) { applicationTitle_ = title; }
-
-    bool ask(const QString& text) override;
-    bool confirm(const QString& text) override;
-    void inform(const QString& text) override;
-    void warn(const QString& text) override;
-    void error(const QString& title, const QString& text) override;
-
-private:
-    QMessageBox::StandardButton show(QMessageBox::Icon icon, const QString& title, const QString& text,
-                                     QMessageBox::StandardButtons buttons, QMessageBox::StandardButton byDefault);
-
-    QWidget* parent_;
-    QString applicationTitle_;
-};
-
 // Where nobody can answer (a scheduler's run, a tool): questions get No,
 // information goes to standard output, warnings and errors to standard
 // error, and errors are counted.
@@ -87,4 +60,4 @@ public:
     int errors = 0;
 };
 
-} // namespace app
+} // namespace program

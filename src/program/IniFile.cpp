@@ -1,8 +1,8 @@
-#include "app/IniFile.h"
+#include "program/IniFile.h"
 
 #include <QStringDecoder>
 
-namespace app {
+namespace program {
 
 namespace {
 
@@ -52,4 +52,4 @@ QList<IniLine> readIni(const QByteArray& content)
     return lines;
 }
 
-} // namespace app
+} // namespace program

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "app/ConfigPlaces.h"
+#include "program/ConfigPlaces.h"
 
 #include <QString>
 
 #include <optional>
 
-namespace app {
+namespace program {
 
 // The first line of a one-line configuration file, whole: up to the line
 // break, nothing trimmed. Empty for an empty file; nullopt when there is no
@@ -28,4 +28,4 @@ std::optional<FoundLine> findConfigLine(const QString& fileName, const ConfigPla
 // privileged run refuses, with SettingsError, a file others can change.
 std::optional<QString> configLine(const QString& fileName, const ConfigPlaces& places, const QString& configFolder);
 
-} // namespace app
+} // namespace program
