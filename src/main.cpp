@@ -1,9 +1,9 @@
 // Peraluz: the program's entry.
 
-#include "program/Console.h"
-#include "program/Translations.h"
 #include "app/WindowProgram.h"
 #include "cycle/Headless.h"
+#include "program/Console.h"
+#include "program/Translations.h"
 
 #include <QApplication>
 

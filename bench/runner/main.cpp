@@ -23,9 +23,9 @@
 
 #include "Reference.h"
 
+#include "app/UCadAparelho.h"
 #include "program/Dialogs.h"
 #include "program/Settings.h"
-#include "app/UCadAparelho.h"
 
 #include <QApplication>
 #include <QDate>

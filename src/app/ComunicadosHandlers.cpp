@@ -5,11 +5,11 @@
 #include "announcements/Envio.h"
 #include "announcements/Leituras.h"
 #include "app/AndamentoDaJanela.h"
-#include "program/Dialogs.h"
 #include "app/Gauge.h"
 #include "app/UCadAparelho.h"
 #include "db/Conversion.h"
 #include "db/Error.h"
+#include "program/Dialogs.h"
 #include "text/Normalizacao.h"
 
 #include <QComboBox>

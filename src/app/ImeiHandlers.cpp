@@ -2,9 +2,9 @@
 // device.
 
 #include "app/AndamentoDaJanela.h"
-#include "program/Dialogs.h"
 #include "app/UCadAparelho.h"
 #include "devices/Aplicacao.h"
+#include "program/Dialogs.h"
 
 #include <QLineEdit>
 #include <QSpinBox>

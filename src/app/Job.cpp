@@ -1,8 +1,8 @@
 // One long job at a time, in this window and in the school.
 
-#include "program/Dialogs.h"
 #include "app/UCadAparelho.h"
 #include "db/Error.h"
+#include "program/Dialogs.h"
 
 #include <QLabel>
 #include <QSystemTrayIcon>

@@ -1,9 +1,9 @@
 // The "ENVIAR NOTAS" tab.
 
 #include "app/AndamentoDaJanela.h"
-#include "program/Dialogs.h"
 #include "app/UCadAparelho.h"
 #include "grades/Publicacao.h"
+#include "program/Dialogs.h"
 
 #include <QCheckBox>
 #include <QSpinBox>

@@ -1,8 +1,8 @@
 // The device list of the "CADASTROS" tab: search and delete.
 
-#include "program/Dialogs.h"
 #include "app/UCadAparelho.h"
 #include "devices/Aparelhos.h"
+#include "program/Dialogs.h"
 
 #include <QLineEdit>
 

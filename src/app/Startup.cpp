@@ -1,8 +1,8 @@
 // What happens when the window is created and when it closes.
 
-#include "program/Dialogs.h"
 #include "app/UCadAparelho.h"
 #include "db/Error.h"
+#include "program/Dialogs.h"
 #include "text/RegionalFormats.h"
 
 #include <QDate>

@@ -1,7 +1,7 @@
 #include "app/UCadAparelho.h"
 
-#include "program/Dialogs.h"
 #include "app/QueryTableModel.h"
+#include "program/Dialogs.h"
 
 #include <QAbstractItemView>
 #include <QAction>

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "program/Environment.h"
-#include "program/Settings.h"
 #include "db/Connection.h"
 #include "db/Query.h"
 #include "jobs/Falhas.h"
 #include "jobs/Historico.h"
 #include "jobs/Trava.h"
+#include "program/Environment.h"
+#include "program/Settings.h"
 
 #include <QComboBox>
 #include <QTime>

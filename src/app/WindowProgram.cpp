@@ -1,10 +1,10 @@
 #include "app/WindowProgram.h"
 
+#include "app/Fonts.h"
 #include "app/QtDialogs.h"
+#include "app/UCadAparelho.h"
 #include "program/Dialogs.h"
 #include "program/Environment.h"
-#include "app/Fonts.h"
-#include "app/UCadAparelho.h"
 
 #include <QApplication>
 #include <QSystemTrayIcon>

@@ -2,10 +2,10 @@
 
 #include "cycle/Opcoes.h"
 
+#include "db/Connection.h"
 #include "program/Console.h"
 #include "program/Dialogs.h"
 #include "program/Environment.h"
-#include "db/Connection.h"
 
 #include <optional>
 

@@ -8,10 +8,6 @@
 
 #include "announcements/Envio.h"
 #include "announcements/Leituras.h"
-#include "program/Console.h"
-#include "program/Dialogs.h"
-#include "program/Environment.h"
-#include "program/Settings.h"
 #include "db/Connection.h"
 #include "db/Error.h"
 #include "db/Query.h"
@@ -21,6 +17,10 @@
 #include "jobs/Falhas.h"
 #include "jobs/Historico.h"
 #include "jobs/Trava.h"
+#include "program/Console.h"
+#include "program/Dialogs.h"
+#include "program/Environment.h"
+#include "program/Settings.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -127,9 +127,10 @@ int executarCiclo(const Opcoes& opcoes)
         return StartupFailed;
     }
     say(QStringLiteral("Configuração: ")
-        + (source.isEmpty() ? QStringLiteral("valores padrão (não há %1)")
-                                  .arg(program::Settings::besideExecutable(QFileInfo(environment->exePath).absolutePath()))
-                            : source)
+        + (source.isEmpty()
+               ? QStringLiteral("valores padrão (não há %1)")
+                     .arg(program::Settings::besideExecutable(QFileInfo(environment->exePath).absolutePath()))
+               : source)
         + QStringLiteral("; banco local: %1 (%2) em %3 (%4)")
               .arg(escola.database, escola.databaseFrom, escola.server, escola.serverFrom)
         + (aberta.isEmpty() ? QString() : QStringLiteral("; atenção: ") + aberta));

@@ -3,10 +3,10 @@
 #include "cycle/BancoDaEscola.h"
 #include "cycle/Opcoes.h"
 
-#include "program/Console.h"
 #include "db/Connection.h"
 #include "db/Error.h"
 #include "jobs/Historico.h"
+#include "program/Console.h"
 
 namespace cycle {
 
@@ -69,8 +69,8 @@ int listarExecucoes(int linhas)
     } catch (const db::Error& erro) {
         if (erro.code() != semTabela) {
             program::printLines(stderr,
-                            QStringLiteral("O histórico de execuções (tabela %1 do banco %2) não pôde ser lido: %3")
-                                .arg(jobs::tabelaDasExecucoes, local.settings().database, erro.message()));
+                                QStringLiteral("O histórico de execuções (tabela %1 do banco %2) não pôde ser lido: %3")
+                                    .arg(jobs::tabelaDasExecucoes, local.settings().database, erro.message()));
             return JobFailed;
         }
     }

@@ -4,9 +4,9 @@
 #include "cycle/Opcoes.h"
 
 #include "announcements/Quadro.h"
-#include "program/Console.h"
 #include "db/Connection.h"
 #include "db/Error.h"
+#include "program/Console.h"
 
 namespace cycle {
 
@@ -20,8 +20,8 @@ int listarLeituras(int dias)
         linhas = announcements::quadroDeLeituras(local, dias);
     } catch (const db::Error& erro) {
         program::printLines(stderr, QStringLiteral("Os comunicados (tabela cadcomunicado do banco %1) não puderam ser"
-                                               " lidos: %2")
-                                    .arg(local.settings().database, erro.message()));
+                                                   " lidos: %2")
+                                        .arg(local.settings().database, erro.message()));
         return JobFailed;
     }
     QString texto = QStringLiteral("Comunicados dos últimos %1 dia(s) no banco %2, o mais recente primeiro:\n")

@@ -2,13 +2,13 @@
 
 #include "cycle/HistoricoNoConsole.h"
 
+#include "db/Connection.h"
+#include "db/Error.h"
+#include "jobs/Historico.h"
 #include "program/Console.h"
 #include "program/Dialogs.h"
 #include "program/Environment.h"
 #include "program/Settings.h"
-#include "db/Connection.h"
-#include "db/Error.h"
-#include "jobs/Historico.h"
 
 #include <QFileInfo>
 
@@ -126,13 +126,13 @@ public:
     {
         ++problemas;
         program::printLines(stdout, QStringLiteral("  ") + oQue + QStringLiteral(": PROBLEMA: ") + porque,
-                        program::Priority::Error);
+                            program::Priority::Error);
     }
 
     void atencao(const QString& oQue, const QString& porque)
     {
         program::printLines(stdout, QStringLiteral("  ") + oQue + QStringLiteral(": atenção: ") + porque,
-                        program::Priority::Warning);
+                            program::Priority::Warning);
     }
 
     // Each statement in turn: whether the server takes it. What a run can

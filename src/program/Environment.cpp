@@ -1,12 +1,12 @@
 #include "program/Environment.h"
 
-#include "program/ConfigFiles.h"
-#include "program/Dialogs.h"
 #include "db/Connection.h"
 #include "db/Error.h"
 #include "db/Query.h"
 #include "grades/Notas.h"
 #include "jobs/TabelasDoPrograma.h"
+#include "program/ConfigFiles.h"
+#include "program/Dialogs.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,9 +1,9 @@
 #include "program/Settings.h"
 
-#include "program/IniFile.h"
-#include "program/TlsSettings.h"
 #include "db/Error.h"
 #include "db/ServerList.h"
+#include "program/IniFile.h"
+#include "program/TlsSettings.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "program/ConfigPlaces.h"
 #include "db/ConnectionSettings.h"
+#include "program/ConfigPlaces.h"
 
 #include <QString>
 #include <QStringList>

@@ -3,8 +3,8 @@
 #include "ScriptedDialogs.h"
 #include "TestPrinting.h"
 
-#include "program/Settings.h"
 #include "app/UCadAparelho.h"
+#include "program/Settings.h"
 
 #include <gtest/gtest.h>
 
@@ -119,7 +119,7 @@ TEST_P(WhereTheFileIs, IsLookedForInTurn)
     else
         qunsetenv("PERALUZ_CONFIG");
     const program::Settings settings = program::Settings::load(folders.filePath(QStringLiteral("beside")),
-                                                       folders.filePath(QStringLiteral("fallback")));
+                                                               folders.filePath(QStringLiteral("fallback")));
     qunsetenv("PERALUZ_CONFIG");
 
     EXPECT_EQ(settings.source, *c.expected ? ini(c.expected) : QString());

@@ -3,8 +3,8 @@
 #include "ScriptedDialogs.h"
 #include "TestDatabases.h"
 
-#include "program/Settings.h"
 #include "app/UCadAparelho.h"
+#include "program/Settings.h"
 
 #include <QTemporaryDir>
 

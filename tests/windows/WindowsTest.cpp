@@ -6,11 +6,11 @@
 #include "TestPrinting.h"
 #include "WindowFixture.h"
 
+#include "db/Connection.h"
+#include "db/Error.h"
 #include "program/ConfigFiles.h"
 #include "program/Environment.h"
 #include "program/Settings.h"
-#include "db/Connection.h"
-#include "db/Error.h"
 
 #include <gtest/gtest.h>
 
@@ -123,7 +123,10 @@ protected:
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(content);
     }
-    static QString cloudServer(const program::ConfigPlaces& places) { return program::Settings::load(places).cloud.server; }
+    static QString cloudServer(const program::ConfigPlaces& places)
+    {
+        return program::Settings::load(places).cloud.server;
+    }
     static QString refusal(const std::function<void()>& read)
     {
         try {

@@ -7,12 +7,12 @@
 //
 //   peraluz-screenshots OUTPUT_FOLDER
 
-#include "program/Dialogs.h"
 #include "app/Fonts.h"
 #include "app/ModelosDoQuadro.h"
+#include "app/UCadAparelho.h"
+#include "program/Dialogs.h"
 #include "program/Settings.h"
 #include "program/Translations.h"
-#include "app/UCadAparelho.h"
 
 #include <QApplication>
 #include <QDir>
