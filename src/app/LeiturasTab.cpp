@@ -22,17 +22,21 @@
 void TfrmCadAparelho::createLeiturasTab()
 {
     TabSheet4 = new QWidget;
+    TabSheet4->setObjectName(QStringLiteral("abaLeituras"));
     TabSheet4->resize(672, 400);
     PageControl1->addTab(TabSheet4, QStringLiteral("LEITURAS"));
 
     Label17 = app::rotuloDaJanela(TabSheet4,
                                   QStringLiteral("COMUNICADOS DOS ÚLTIMOS %1 DIAS").arg(announcements::diasDoQuadro), 0,
                                   2, app::Rotulo::Titulo);
+    Label17->setObjectName(QStringLiteral("tituloDasLeituras"));
     Label17->setFixedWidth(250);
     Label18 = app::rotuloDaJanela(TabSheet4, QString(), 250, 2, app::Rotulo::Aviso);
+    Label18->setObjectName(QStringLiteral("falhaDasLeituras"));
     Label18->setFixedWidth(672 - 250);
 
     DBGrid3 = app::gradeDaJanela(TabSheet4, 0, 16, 672, 186);
+    DBGrid3->setObjectName(QStringLiteral("gradeDosComunicados"));
     // The tab takes the focus into this grid as it opens: Ctrl+Tab must
     // still reach the tabs, and Tab the grid below.
     DBGrid3->setTabKeyNavigation(false);
@@ -45,7 +49,9 @@ void TfrmCadAparelho::createLeiturasTab()
 
     Label19 = app::rotuloDaJanela(TabSheet4, QStringLiteral("ALUNOS DO COMUNICADO ESCOLHIDO, QUEM NÃO LEU PRIMEIRO"), 0,
                                   206, app::Rotulo::Titulo);
+    Label19->setObjectName(QStringLiteral("tituloDosLeitores"));
     DBGrid4 = app::gradeDaJanela(TabSheet4, 0, 220, 672, 180);
+    DBGrid4->setObjectName(QStringLiteral("gradeDosLeitores"));
     DBGrid4->setTabKeyNavigation(false);
     DataSource5 = new app::ModeloDasLeituras(this);
     DBGrid4->setModel(DataSource5);

@@ -39,6 +39,7 @@ QIcon trayPicture()
 void TfrmCadAparelho::createTray()
 {
     TrayIcon1 = new QSystemTrayIcon(trayPicture(), this);
+    TrayIcon1->setObjectName(QStringLiteral("TrayIcon1"));
     TrayIcon1->setToolTip(applicationTitle());
     setWindowIcon(TrayIcon1->icon());
     // The notification area tells a double click of the left button only; one

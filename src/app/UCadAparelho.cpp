@@ -54,6 +54,7 @@ TfrmCadAparelho::TfrmCadAparelho(Environment environment, QWidget* parent)
     createTabs();
     createTray();
     Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(1000);
     if (!environment_.pause)
         environment_.pause = [](int milliseconds) { QThread::msleep(static_cast<unsigned long>(milliseconds)); };

@@ -189,6 +189,10 @@ public:
     // character comes after the full stop in character order.
     static QString errorText(const QString& message);
 
+    // The school's database and the cloud's.
+    db::Connection& conexaoLocal() { return ConexaoLocal; }
+    db::Connection& conexaoRemota() { return ConexaoRemota; }
+
     // Connections and queries.
     db::Connection ConexaoLocal{QStringLiteral("ConexaoLocal")};
     db::Connection ConexaoRemota{QStringLiteral("ConexaoRemota")};
