@@ -49,6 +49,14 @@ QLabel* label(QWidget* parent, const QString& text, int x, int y, Look look = Lo
     return created;
 }
 
+// A control with the name it is known by, the member's own.
+template <class Control>
+Control* named(Control* control, const char* name)
+{
+    control->setObjectName(QString::fromLatin1(name));
+    return control;
+}
+
 QWidget* panel(QWidget* parent, int x, int y, int width, int height)
 {
     auto* created = new QWidget(parent);
@@ -217,45 +225,33 @@ QTableView* app::gradeDaJanela(QWidget* parent, int x, int y, int width, int hei
 
 void TfrmCadAparelho::createHeader()
 {
-    Panel1 = panel(this, 0, 0, 680, 41);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Label2 = label(Panel1, QStringLiteral("PERÍODO LETIVO"), 9, 2, Look::Bold);
-    Label2->setObjectName(QStringLiteral("Label2"));
+    Panel1 = named(panel(this, 0, 0, 680, 41), "Panel1");
+    Label2 = named(label(Panel1, QStringLiteral("PERÍODO LETIVO"), 9, 2, Look::Bold), "Label2");
     Label2->setFixedWidth(150);
-    SpinEdit1 = new QSpinBox(Panel1);
-    SpinEdit1->setObjectName(QStringLiteral("SpinEdit1"));
+    SpinEdit1 = named(new QSpinBox(Panel1), "SpinEdit1");
     SpinEdit1->setGeometry(9, 16, 92, 22);
     SpinEdit1->setRange(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
-    CheckBox2 = checkBox(Panel1, QStringLiteral("USAR TEMPORIZADOR"), 163, 8, 161, 17);
-    CheckBox2->setObjectName(QStringLiteral("CheckBox2"));
-    Label15 = label(Panel1, QStringLiteral("01:00:00"), 163, 25, Look::Navy);
-    Label15->setObjectName(QStringLiteral("Label15"));
+    CheckBox2 = named(checkBox(Panel1, QStringLiteral("USAR TEMPORIZADOR"), 163, 8, 161, 17), "CheckBox2");
+    Label15 = named(label(Panel1, QStringLiteral("01:00:00"), 163, 25, Look::Navy), "Label15");
     Label15->setFixedWidth(160);
     // The school's last run, right of the countdown, up to the licence.
-    LabelUltimaExecucao = label(Panel1, QString(), 212, 25);
-    LabelUltimaExecucao->setObjectName(QStringLiteral("ultimaExecucao"));
+    LabelUltimaExecucao = named(label(Panel1, QString(), 212, 25), "ultimaExecucao");
     LabelUltimaExecucao->setFixedWidth(432 - 212 - 4);
-    Label7 = label(Panel1, QStringLiteral("LICENCIADO PARA:"), 432, 0, Look::Bold);
-    Label7->setObjectName(QStringLiteral("Label7"));
-    Label8 = label(Panel1, QString(), 432, 12, Look::Navy);
-    Label8->setObjectName(QStringLiteral("Label8"));
-    Label9 = label(Panel1, QString(), 432, 25, Look::Navy);
-    Label9->setObjectName(QStringLiteral("Label9"));
+    Label7 = named(label(Panel1, QStringLiteral("LICENCIADO PARA:"), 432, 0, Look::Bold), "Label7");
+    Label8 = named(label(Panel1, QString(), 432, 12, Look::Navy), "Label8");
+    Label9 = named(label(Panel1, QString(), 432, 25, Look::Navy), "Label9");
 }
 
 void TfrmCadAparelho::createStatusBar()
 {
-    Panel2 = panel(this, 0, 469, 680, 21);
-    Panel2->setObjectName(QStringLiteral("Panel2"));
-    Gauge1 = gauge(Panel2);
-    Gauge1->setObjectName(QStringLiteral("Gauge1"));
+    Panel2 = named(panel(this, 0, 469, 680, 21), "Panel2");
+    Gauge1 = named(gauge(Panel2), "Gauge1");
     Gauge1->setGeometry(0, 0, 680, 21);
 }
 
 void TfrmCadAparelho::createTabs()
 {
-    PageControl1 = new QTabWidget(this);
-    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    PageControl1 = named(new QTabWidget(this), "PageControl1");
     auto* pagesStyle = new TabPagesStyle;
     pagesStyle->setParent(PageControl1);
     PageControl1->setStyle(pagesStyle);
@@ -264,12 +260,9 @@ void TfrmCadAparelho::createTabs()
     QFont font = PageControl1->font();
     font.setStyleStrategy(QFont::PreferAntialias);
     PageControl1->setFont(font);
-    TabSheet1 = new QWidget;
-    TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
-    TabSheet2 = new QWidget;
-    TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
-    TabSheet3 = new QWidget;
-    TabSheet3->setObjectName(QStringLiteral("TabSheet3"));
+    TabSheet1 = named(new QWidget, "TabSheet1");
+    TabSheet2 = named(new QWidget, "TabSheet2");
+    TabSheet3 = named(new QWidget, "TabSheet3");
     for (QWidget* page : {TabSheet1, TabSheet2, TabSheet3})
         page->resize(672, 400);
     PageControl1->addTab(TabSheet1, QStringLiteral("CADASTROS"));
@@ -284,20 +277,16 @@ void TfrmCadAparelho::createTabs()
 
 void TfrmCadAparelho::createCadastrosTab()
 {
-    Panel3 = panel(TabSheet1, 0, 0, 672, 41);
-    Panel3->setObjectName(QStringLiteral("Panel3"));
-    Button1 = button(Panel3, QStringLiteral("PESQUISAR"), 1, 10, 75, 25);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Label1 = label(Panel3, QStringLiteral("DIGITE O NOME OU TELEFONE DO RESPONSÁVEL"), 82, 2, Look::Bold);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Edit1 = upperCaseEdit(Panel3, 82, 16, 257, 21);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    btnAplicarTelefones = button(Panel3, QStringLiteral("APLICAR TELEFONES NO CADASTRO DE TODOS OS ALUNOS"), 345, 16,
-                                 320, 21);
-    btnAplicarTelefones->setObjectName(QStringLiteral("btnAplicarTelefones"));
+    Panel3 = named(panel(TabSheet1, 0, 0, 672, 41), "Panel3");
+    Button1 = named(button(Panel3, QStringLiteral("PESQUISAR"), 1, 10, 75, 25), "Button1");
+    Label1 = named(label(Panel3, QStringLiteral("DIGITE O NOME OU TELEFONE DO RESPONSÁVEL"), 82, 2, Look::Bold),
+                   "Label1");
+    Edit1 = named(upperCaseEdit(Panel3, 82, 16, 257, 21), "Edit1");
+    btnAplicarTelefones = named(button(Panel3, QStringLiteral("APLICAR TELEFONES NO CADASTRO DE TODOS OS ALUNOS"), 345,
+                                       16, 320, 21),
+                                "btnAplicarTelefones");
 
-    DBGrid1 = grid(TabSheet1, 0, 41, 672, 359);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1 = named(grid(TabSheet1, 0, 41, 672, 359), "DBGrid1");
     DBGrid1->setItemDelegate(new ColumnLines(DBGrid1));
     DBGrid1->setShowGrid(false);
     DataSource1 = new app::QueryTableModel(qryLista,
@@ -311,8 +300,7 @@ void TfrmCadAparelho::createCadastrosTab()
     DBGrid1->setColumnWidth(1, 147);
     DBGrid1->setColumnWidth(3, 296);
 
-    spin = new QMenu(DBGrid1);
-    spin->setObjectName(QStringLiteral("spin"));
+    spin = named(new QMenu(DBGrid1), "spin");
     APLICARESSEIMEINOCADASTRODEALUNOS1 = spin->addAction(QStringLiteral("APLICAR ESSE IMEI NO CADASTRO DE ALUNOS"));
     APLICARESSEIMEINOCADASTRODEALUNOS1->setObjectName(QStringLiteral("APLICARESSEIMEINOCADASTRODEALUNOS1"));
     DBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -322,12 +310,9 @@ void TfrmCadAparelho::createCadastrosTab()
 
 void TfrmCadAparelho::createComunicadosTab()
 {
-    Panel4 = panel(TabSheet2, 0, 0, 672, 193);
-    Panel4->setObjectName(QStringLiteral("Panel4"));
-    Label3 = label(Panel4, QStringLiteral("TURMAS"), 5, 0, Look::Bold);
-    Label3->setObjectName(QStringLiteral("Label3"));
-    DBLookupComboBox1 = new TLookupComboBox(Panel4);
-    DBLookupComboBox1->setObjectName(QStringLiteral("DBLookupComboBox1"));
+    Panel4 = named(panel(TabSheet2, 0, 0, 672, 193), "Panel4");
+    Label3 = named(label(Panel4, QStringLiteral("TURMAS"), 5, 0, Look::Bold), "Label3");
+    DBLookupComboBox1 = named(new TLookupComboBox(Panel4), "DBLookupComboBox1");
     DBLookupComboBox1->setGeometry(5, 14, 276, 21);
     DataSource3 = new app::QueryTableModel(qryTurmas, this);
     DBLookupComboBox1->setModel(DataSource3);
@@ -339,61 +324,48 @@ void TfrmCadAparelho::createComunicadosTab()
             qryTurmas.setRecNo(static_cast<std::size_t>(index) + 1);
     });
 
-    Label4 = label(Panel4, QStringLiteral("DIGITE O NOME DO ALUNO"), 5, 39, Look::Bold);
-    Label4->setObjectName(QStringLiteral("Label4"));
-    Edit2 = upperCaseEdit(Panel4, 5, 54, 276, 21);
-    Edit2->setObjectName(QStringLiteral("Edit2"));
-    Label6 = label(Panel4, QString(), 5, 76, Look::Navy);
-    Label6->setObjectName(QStringLiteral("Label6"));
+    Label4 = named(label(Panel4, QStringLiteral("DIGITE O NOME DO ALUNO"), 5, 39, Look::Bold), "Label4");
+    Edit2 = named(upperCaseEdit(Panel4, 5, 54, 276, 21), "Edit2");
+    Label6 = named(label(Panel4, QString(), 5, 76, Look::Navy), "Label6");
     Label6->setFixedWidth(270);
-    Label11 = label(Panel4, QStringLiteral("OPÇÕES DE ENVIO"), 5, 98, Look::Bold);
-    Label11->setObjectName(QStringLiteral("Label11"));
+    Label11 = named(label(Panel4, QStringLiteral("OPÇÕES DE ENVIO"), 5, 98, Look::Bold), "Label11");
     Label11->setFixedWidth(170);
-    ComboBox1 = new QComboBox(Panel4);
-    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+    ComboBox1 = named(new QComboBox(Panel4), "ComboBox1");
     ComboBox1->setGeometry(5, 112, 172, 21);
     ComboBox1->setEditable(true);
     ComboBox1->setInsertPolicy(QComboBox::NoInsert);
     ComboBox1->addItems({QStringLiteral("ENVIO IMEDIATO"), QStringLiteral("DATA PROGRAMADA")});
     ComboBox1->setCurrentIndex(0);
-    Label10 = label(Panel4, QStringLiteral("DT.ENVIO"), 184, 98, Look::Bold);
-    Label10->setObjectName(QStringLiteral("Label10"));
+    Label10 = named(label(Panel4, QStringLiteral("DT.ENVIO"), 184, 98, Look::Bold), "Label10");
     Label10->setFixedWidth(97);
     // Today, so that a scheduled announcement is never stored for a day
     // already gone.
-    DateTimePicker1 = new QDateEdit(QDate::currentDate(), Panel4);
-    DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
+    DateTimePicker1 = named(new QDateEdit(QDate::currentDate(), Panel4), "DateTimePicker1");
     DateTimePicker1->setGeometry(184, 112, 97, 21);
     DateTimePicker1->setCalendarPopup(true);
     DateTimePicker1->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     DateTimePicker1->setEnabled(false);
-    btnEnviarMensagens = button(Panel4, QStringLiteral("ENVIAR MENSAGEM"), 5, 139, 276, 25);
-    btnEnviarMensagens->setObjectName(QStringLiteral("btnEnviarMensagens"));
-    Gauge2 = gauge(Panel4);
-    Gauge2->setObjectName(QStringLiteral("Gauge2"));
+    btnEnviarMensagens = named(button(Panel4, QStringLiteral("ENVIAR MENSAGEM"), 5, 139, 276, 25),
+                               "btnEnviarMensagens");
+    Gauge2 = named(gauge(Panel4), "Gauge2");
     Gauge2->setGeometry(5, 166, 276, 23);
 
-    Panel5 = panel(Panel4, 672 - 384, 0, 384, 193);
-    Panel5->setObjectName(QStringLiteral("Panel5"));
+    Panel5 = named(panel(Panel4, 672 - 384, 0, 384, 193), "Panel5");
     auto* column = new QVBoxLayout(Panel5);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    Label5 = new QLabel(QStringLiteral("MENSAGEM"), Panel5);
-    Label5->setObjectName(QStringLiteral("Label5"));
+    Label5 = named(new QLabel(QStringLiteral("MENSAGEM"), Panel5), "Label5");
     QFont bold = Label5->font();
     bold.setBold(true);
     Label5->setFont(bold);
-    Memo1 = memo(Panel5);
-    Memo1->setObjectName(QStringLiteral("Memo1"));
-    Button4 = new QPushButton(QStringLiteral("LIMPAR MENSAGEM"), Panel5);
-    Button4->setObjectName(QStringLiteral("Button4"));
+    Memo1 = named(memo(Panel5), "Memo1");
+    Button4 = named(new QPushButton(QStringLiteral("LIMPAR MENSAGEM"), Panel5), "Button4");
     Button4->setFixedHeight(25);
     column->addWidget(Label5);
     column->addWidget(Memo1, 1);
     column->addWidget(Button4);
 
-    DBGrid2 = grid(TabSheet2, 0, 193, 672, 207);
-    DBGrid2->setObjectName(QStringLiteral("DBGrid2"));
+    DBGrid2 = named(grid(TabSheet2, 0, 193, 672, 207), "DBGrid2");
     // The platform's default: the operator selects cells, not rows.
     DBGrid2->setSelectionBehavior(QAbstractItemView::SelectItems);
     DataSource2 = new app::QueryTableModel(qryAlunos, this);
@@ -405,22 +377,17 @@ void TfrmCadAparelho::createComunicadosTab()
 
 void TfrmCadAparelho::createNotasTab()
 {
-    btnEnviarNotas = button(TabSheet3, QStringLiteral("ENVIAR NOTAS PARA A NUVEM"), 0, 3, 217, 25);
-    btnEnviarNotas->setObjectName(QStringLiteral("btnEnviarNotas"));
-    CheckBox1 = checkBox(TabSheet3, QStringLiteral("Encerrar o sistema ao terminar"), 505, 0, 165, 17);
-    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
-    Label12 = label(TabSheet3, QString(), 0, 35);
-    Label12->setObjectName(QStringLiteral("Label12"));
-    Label13 = label(TabSheet3, QString(), 0, 54);
-    Label13->setObjectName(QStringLiteral("Label13"));
-    Label14 = label(TabSheet3, QString(), 0, 73);
-    Label14->setObjectName(QStringLiteral("Label14"));
-    Label16 = label(TabSheet3, QStringLiteral("ERROS"), 0, 99, Look::Bold);
-    Label16->setObjectName(QStringLiteral("Label16"));
+    btnEnviarNotas = named(button(TabSheet3, QStringLiteral("ENVIAR NOTAS PARA A NUVEM"), 0, 3, 217, 25),
+                           "btnEnviarNotas");
+    CheckBox1 = named(checkBox(TabSheet3, QStringLiteral("Encerrar o sistema ao terminar"), 505, 0, 165, 17),
+                      "CheckBox1");
+    Label12 = named(label(TabSheet3, QString(), 0, 35), "Label12");
+    Label13 = named(label(TabSheet3, QString(), 0, 54), "Label13");
+    Label14 = named(label(TabSheet3, QString(), 0, 73), "Label14");
+    Label16 = named(label(TabSheet3, QStringLiteral("ERROS"), 0, 99, Look::Bold), "Label16");
     Label16->setGeometry(0, 99, 672, 13);
     Label16->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    Memo2 = memo(TabSheet3);
-    Memo2->setObjectName(QStringLiteral("Memo2"));
+    Memo2 = named(memo(TabSheet3), "Memo2");
     Memo2->setGeometry(0, 112, 672, 288);
 }
 

@@ -40,6 +40,14 @@ QString Janela::texto(const char* rotulo) const
     return controle<QLabel>(rotulo).text();
 }
 
+QString Janela::textoDe(const char* objectName) const
+{
+    const QVariant text = controle<QObject>(objectName).property("text");
+    if (!text.isValid())
+        throw std::logic_error(std::string("\"") + objectName + "\" has no text");
+    return text.toString();
+}
+
 int Janela::anoLetivo() const
 {
     return controle<QSpinBox>("SpinEdit1").value();

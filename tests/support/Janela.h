@@ -61,6 +61,17 @@ public:
         return *found;
     }
 
+    // Whether the window has such a control by that name.
+    template <class T = QObject>
+    bool temControle(const char* objectName) const
+    {
+        return formulario_.findChild<T*>(QString::fromLatin1(objectName)) != nullptr;
+    }
+
+    // What a control shows as its text: a label's, a button's, a check
+    // box's, a menu entry's, a line edit's.
+    QString textoDe(const char* objectName) const;
+
     // The header.
     int anoLetivo() const;
     void escolherAnoLetivo(int ano);
