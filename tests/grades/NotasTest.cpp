@@ -97,9 +97,9 @@ TEST_F(NotasTest, ReplacesTheSchoolsRowsWithTheYearsGrades)
                 .arg(y)}));
     EXPECT_EQ(otherSchools(), (QStringList{QStringLiteral("OUTRA ESCOLA"), QStringLiteral("CHAVE ZERO")}));
     // The labels show the last row as read, the gauge every row.
-    EXPECT_EQ(janela().controle<QLabel>("Label12").text(), QStringLiteral("ALUNO.....: ÉRICA"));
-    EXPECT_EQ(janela().controle<QLabel>("Label13").text(), QStringLiteral("DISCIPLINA: Matemática"));
-    EXPECT_EQ(janela().controle<QLabel>("Label14").text(), QStringLiteral("TURMA.....: 5º ANO B"));
+    EXPECT_EQ(janela().textoDe("Label12"), QStringLiteral("ALUNO.....: ÉRICA"));
+    EXPECT_EQ(janela().textoDe("Label13"), QStringLiteral("DISCIPLINA: Matemática"));
+    EXPECT_EQ(janela().textoDe("Label14"), QStringLiteral("TURMA.....: 5º ANO B"));
     EXPECT_EQ(janela().andamento().maxValue(), 3);
     EXPECT_EQ(janela().andamento().progress(), 3);
     EXPECT_EQ(janela().erros(), QString());
@@ -164,7 +164,7 @@ TEST_F(NotasTest, NoChangesNothing)
     dialogs.answer(false);
     janela().enviarNotas();
     EXPECT_EQ(dialogs.shown.size(), 1);
-    EXPECT_EQ(janela().controle<QLabel>("Label12").text(), QString());
+    EXPECT_EQ(janela().textoDe("Label12"), QString());
     EXPECT_EQ(janela().andamento().progress(), 9);
     EXPECT_EQ(published().size(), 2);
 }
