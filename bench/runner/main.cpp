@@ -58,6 +58,8 @@
 #include <cstdio>
 #include <map>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
