@@ -195,8 +195,7 @@ void FaultTest::run(Job job)
 
 void FaultTest::search(const QString& text)
 {
-    janela().campoDaPesquisa().setText(text);
-    janela().pesquisarDeNovo();
+    janela().pesquisar(text);
 }
 
 QStringList FaultTest::listed()
