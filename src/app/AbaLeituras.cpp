@@ -35,9 +35,9 @@ AbaLeituras::AbaLeituras(Contexto& contexto, QWidget* parent)
     // The tab takes the focus into this grid as it opens: Ctrl+Tab must
     // still reach the tabs, and Tab the grid below.
     gradeDosComunicados->setTabKeyNavigation(false);
-    DataSource4 = new ModeloDoQuadro(this);
-    DataSource4->setObjectName(QStringLiteral("DataSource4"));
-    gradeDosComunicados->setModel(DataSource4);
+    modeloDoQuadro = new ModeloDoQuadro(this);
+    modeloDoQuadro->setObjectName(QStringLiteral("modeloDoQuadro"));
+    gradeDosComunicados->setModel(modeloDoQuadro);
     gradeDosComunicados->setItemDelegateForColumn(ModeloDoQuadro::Percentual,
                                                   new BarraDoPercentual(gradeDosComunicados));
     const int larguras[] = {232, 68, 40, 52, 74, 40, 64, 64};
@@ -50,16 +50,16 @@ AbaLeituras::AbaLeituras(Contexto& contexto, QWidget* parent)
     gradeDosLeitores = gradeDaJanela(this, 0, 220, 672, 180);
     gradeDosLeitores->setObjectName(QStringLiteral("gradeDosLeitores"));
     gradeDosLeitores->setTabKeyNavigation(false);
-    DataSource5 = new ModeloDasLeituras(this);
-    DataSource5->setObjectName(QStringLiteral("DataSource5"));
-    gradeDosLeitores->setModel(DataSource5);
+    modeloDasLeituras = new ModeloDasLeituras(this);
+    modeloDasLeituras->setObjectName(QStringLiteral("modeloDasLeituras"));
+    gradeDosLeitores->setModel(modeloDasLeituras);
     const int doAluno[] = {270, 90, 140, 76, 50};
     for (int coluna = 0; coluna < ModeloDasLeituras::Colunas; ++coluna)
         gradeDosLeitores->setColumnWidth(coluna, doAluno[coluna]);
 
     connect(gradeDosComunicados->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& atual) {
-                DataSource4->indicar(atual.row());
+                modeloDoQuadro->indicar(atual.row());
                 mostrarLeituras();
             });
 }
@@ -70,8 +70,8 @@ void AbaLeituras::atualizar(const QString& falhaDaUltimaExecucao)
         return;
     const int atual = gradeDosComunicados->currentIndex().row();
     std::optional<announcements::LinhaDoQuadro> escolhida;
-    if (atual >= 0 && atual < DataSource4->rowCount())
-        escolhida = DataSource4->linhas()[static_cast<std::size_t>(atual)];
+    if (atual >= 0 && atual < modeloDoQuadro->rowCount())
+        escolhida = modeloDoQuadro->linhas()[static_cast<std::size_t>(atual)];
     std::vector<announcements::LinhaDoQuadro> linhas;
     try {
         linhas = announcements::quadroDeLeituras(contexto_.conexaoLocal());
@@ -91,28 +91,28 @@ void AbaLeituras::atualizar(const QString& falhaDaUltimaExecucao)
                                   + falhaDaUltimaExecucao);
         falhaDasLeituras->setToolTip(falhaDaUltimaExecucao);
     }
-    DataSource4->mostrar(std::move(linhas));
+    modeloDoQuadro->mostrar(std::move(linhas));
     // The announcement chosen before, wherever it is now; else the newest.
-    const int linha = escolhida ? DataSource4->linhaDe(*escolhida) : -1;
-    if (DataSource4->rowCount() == 0)
+    const int linha = escolhida ? modeloDoQuadro->linhaDe(*escolhida) : -1;
+    if (modeloDoQuadro->rowCount() == 0)
         mostrarLeituras();
     else
-        gradeDosComunicados->setCurrentIndex(DataSource4->index(std::max(linha, 0), 0));
+        gradeDosComunicados->setCurrentIndex(modeloDoQuadro->index(std::max(linha, 0), 0));
 }
 
 void AbaLeituras::mostrarLeituras()
 {
     const int atual = gradeDosComunicados->currentIndex().row();
-    if (atual < 0 || atual >= DataSource4->rowCount()) {
-        DataSource5->mostrar({});
+    if (atual < 0 || atual >= modeloDoQuadro->rowCount()) {
+        modeloDasLeituras->mostrar({});
         return;
     }
     if (!contexto_.podeLer())
         return;
     try {
-        DataSource5->mostrar(
+        modeloDasLeituras->mostrar(
             announcements::leiturasDoComunicado(contexto_.conexaoLocal(),
-                                                DataSource4->linhas()[static_cast<std::size_t>(atual)]));
+                                                modeloDoQuadro->linhas()[static_cast<std::size_t>(atual)]));
     } catch (const db::Error& erro) {
         falhaDasLeituras->setText(QStringLiteral("não foi possível ler os alunos do comunicado: ") + erro.message());
         falhaDasLeituras->setToolTip(erro.message());

@@ -38,8 +38,8 @@ private:
     QTableView* gradeDosComunicados = nullptr; // the announcements, newest first
     QLabel* tituloDosLeitores = nullptr; // over the chosen announcement's students
     QTableView* gradeDosLeitores = nullptr; // its students, unread first
-    ModeloDoQuadro* DataSource4 = nullptr;
-    ModeloDasLeituras* DataSource5 = nullptr;
+    ModeloDoQuadro* modeloDoQuadro = nullptr; // the announcements, for gradeDosComunicados
+    ModeloDasLeituras* modeloDasLeituras = nullptr; // the chosen one's students, for gradeDosLeitores
 };
 
 } // namespace app
