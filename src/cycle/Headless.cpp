@@ -17,9 +17,11 @@
 #include "jobs/Falhas.h"
 #include "jobs/Historico.h"
 #include "jobs/Trava.h"
+#include "program/Ciclo.h"
 #include "program/Console.h"
 #include "program/Dialogs.h"
 #include "program/Environment.h"
+#include "program/Partida.h"
 #include "program/Settings.h"
 
 #include <QCoreApplication>
@@ -106,6 +108,161 @@ void avisarSemHistorico(const QString& motivo, const QString& usuario)
              program::Priority::Warning);
 }
 
+// What the run tells on the console around the hourly jobs, and what a stop
+// leaves undone.
+class AcompanhamentoNoConsole : public program::Acompanhamento {
+public:
+    jobs::Andamento& andamento(jobs::Etapa) override { return andamento_; }
+
+    void antes(jobs::Etapa etapa) override
+    {
+        andamento_.eventos();
+        switch (etapa) {
+        case jobs::Etapa::Imeis:
+            say(QStringLiteral("Gravando os IMEIs dos aparelhos nos alunos..."));
+            restante = QStringLiteral("ao gravar os IMEIs dos aparelhos: os já gravados ficam; os comunicados e as "
+                                      "notas ficam para a próxima execução");
+            break;
+        case jobs::Etapa::Comunicados:
+            say(QStringLiteral("Enviando os comunicados pendentes..."));
+            break;
+        case jobs::Etapa::Notas:
+            say(QStringLiteral("Publicando as notas..."));
+            publicando = true;
+            break;
+        }
+    }
+    void antesDasLeituras() override { andamento_.eventos(); }
+
+    void aparelhos(const devices::ResultadoDaSincronia& imeis) override
+    {
+        say(QStringLiteral("  %1 aparelho(s) verificado(s), %2 IMEI(s) gravado(s) em alunos")
+                .arg(imeis.verificados)
+                .arg(imeis.gravadas));
+    }
+    void comunicados(std::size_t enviados, std::size_t pendentes) override
+    {
+        say(QStringLiteral("  %1 comunicado(s) enviado(s)").arg(enviados));
+        restante = QStringLiteral("ao enviar os comunicados: %1 comunicado(s) ficam pendentes, e as notas, para a "
+                                  "próxima execução")
+                       .arg(pendentes - enviados);
+    }
+    void leituras(const announcements::ResultadoDasLeituras& leituras) override
+    {
+        say(QStringLiteral("  %1 leitura(s) nova(s)").arg(leituras.novas));
+        if (!leituras.falha.isEmpty()) {
+            complain(QStringLiteral("Atenção: as datas de leitura dos comunicados não vieram todas da nuvem (%1); "
+                                    "a próxima execução as procura de novo.")
+                         .arg(leituras.falha),
+                     program::Priority::Warning);
+        }
+    }
+    void notas(const grades::Publicacao& publicacao) override { resultado = publicacao.resultado(); }
+
+    // What a stop leaves undone, told when the run stops.
+    QString restante = QStringLiteral("antes das tarefas: nenhuma foi feita");
+    bool publicando = false;
+    grades::Publicacao::Resultado resultado;
+
+private:
+    AndamentoNoConsole andamento_;
+};
+
+// The grades' part of the run's end: what the publication did, in words, and
+// the run's exit code.
+int contarNotas(const grades::Publicacao::Resultado& resultado, const QString& periodo, jobs::Execucao& execucao)
+{
+    const std::size_t extraidas = resultado.extraidas;
+    const std::size_t recusadas = resultado.recusadas.size();
+    // Whose grade, which subject, and why: what the operator needs to mend
+    // it at the school, and no more of the student (the statements carry the
+    // guardians' devices, and logs travel).
+    const auto listaDasRecusadas = [&] {
+        QStringList linhas;
+        for (const auto& recusa : resultado.motivos)
+            linhas << QStringLiteral("%1, %2: %3").arg(recusa.aluno, recusa.disciplina, recusa.motivo);
+        complain(QStringLiteral("%1 nota(s) recusada(s) pela nuvem:\n").arg(recusadas)
+                 + linhas.join(QLatin1Char('\n')));
+    };
+    if (extraidas == 0) {
+        say(QStringLiteral("  nenhuma nota do período letivo %1 no banco local; as da nuvem ficaram como estavam")
+                .arg(periodo));
+    } else if (recusadas == extraidas) {
+        // The school's earlier grades were replaced by nothing.
+        say(QStringLiteral("  nenhuma nota foi publicada: a nuvem recusou todas as %1 nota(s) e ficou sem notas "
+                           "da escola")
+                .arg(recusadas));
+        listaDasRecusadas();
+        execucao.falhou(QStringLiteral("a nuvem recusou todas as %1 nota(s)").arg(recusadas));
+        return JobFailed;
+    } else if (resultado.atualizadas) {
+        say(QStringLiteral("  as notas já estavam atualizadas na nuvem (%1 nota(s)): nada foi enviado").arg(extraidas));
+    } else {
+        say(QStringLiteral("  %1 nota(s) publicada(s)").arg(extraidas - recusadas));
+        if (resultado.enviadas < extraidas) {
+            say(QStringLiteral("  só as alteradas foram à nuvem: %1 nota(s) de %2 aluno(s)")
+                    .arg(resultado.enviadas)
+                    .arg(resultado.alunos));
+        }
+        if (recusadas > 0) {
+            say(QStringLiteral("  %1 nota(s) recusada(s) pela nuvem").arg(recusadas));
+            listaDasRecusadas();
+            execucao.concluida();
+            return GradesRefused;
+        }
+    }
+    say(QStringLiteral("Concluído."));
+    execucao.concluida();
+    return Done;
+}
+
+// Where the run's settings came from, and which school's database it works on.
+void dizerConfiguracao(const program::Environment& environment, const program::LocalTarget& escola)
+{
+    const QString& source = environment.settings.source;
+    const QString aberta = program::plainTextCloud(environment.settings);
+    say(QStringLiteral("Configuração: ")
+        + (source.isEmpty()
+               ? QStringLiteral("valores padrão (não há %1)")
+                     .arg(program::Settings::besideExecutable(QFileInfo(environment.exePath).absolutePath()))
+               : source)
+        + QStringLiteral("; banco local: %1 (%2) em %3 (%4)")
+              .arg(escola.database, escola.databaseFrom, escola.server, escola.serverFrom)
+        + (aberta.isEmpty() ? QString() : QStringLiteral("; atenção: ") + aberta));
+}
+
+// One run of the school at a time: a run of the window, of another scheduler
+// or of another machine may be at it now. Null, with the exit code in
+// `codigo`, when this run does not get its turn.
+std::unique_ptr<jobs::TravaDaEscola> esperarAVez(db::Connection& local, const Opcoes& opcoes, program::Dialogs& dialogs,
+                                                 const QString& title, int& codigo)
+{
+    try {
+        bool avisou = false;
+        return std::make_unique<jobs::TravaDaEscola>(local.settings(), QStringLiteral("execução automática (--ciclo)"),
+                                                     std::chrono::seconds(opcoes.espera),
+                                                     [&avisou](const jobs::Detentor& quem) {
+                                                         if (paradaPedida())
+                                                             throw Interrompida{};
+                                                         if (!std::exchange(avisou, true))
+                                                             say(QStringLiteral("Aguardando a vez da escola: ")
+                                                                 + quem.descricao());
+                                                     });
+    } catch (const jobs::VezOcupada& ocupada) {
+        complain(QString::fromUtf8(ocupada.what()), program::Priority::Warning);
+        codigo = SchoolBusy;
+    } catch (const Interrompida&) {
+        complain(QStringLiteral("Interrompido (%1) enquanto aguardava a vez da escola: nada foi feito.")
+                     .arg(quemPediuParada()),
+                 program::Priority::Warning);
+        codigo = Interrupted;
+    } catch (...) {
+        report(dialogs, title, std::current_exception());
+        codigo = StartupFailed;
+    }
+    return nullptr;
+}
+
 // One run of the three jobs.
 int executarCiclo(const Opcoes& opcoes)
 {
@@ -115,78 +272,35 @@ int executarCiclo(const Opcoes& opcoes)
     std::optional<program::Environment> environment = program::Environment::ofThisProgram(dialogs);
     if (!environment)
         return BadSettings;
-    const QString& source = environment->settings.source;
-    const QString aberta = program::plainTextCloud(environment->settings);
     // Which school's database, and which file named it: sys.txt and
     // banco.txt, where found, override peraluz.ini.
-    program::LocalTarget escola;
     try {
-        escola = program::localTarget(*environment);
+        dizerConfiguracao(*environment, program::localTarget(*environment));
     } catch (const std::exception& error) {
         dialogs.error(QString(), QString::fromUtf8(error.what()));
         return StartupFailed;
     }
-    say(QStringLiteral("Configuração: ")
-        + (source.isEmpty()
-               ? QStringLiteral("valores padrão (não há %1)")
-                     .arg(program::Settings::besideExecutable(QFileInfo(environment->exePath).absolutePath()))
-               : source)
-        + QStringLiteral("; banco local: %1 (%2) em %3 (%4)")
-              .arg(escola.database, escola.databaseFrom, escola.server, escola.serverFrom)
-        + (aberta.isEmpty() ? QString() : QStringLiteral("; atenção: ") + aberta));
     const QString title = program::applicationTitle(environment->exePath);
 
-    // The window's start-up, without a window: the local database, the
-    // columns the announcements need, and the school.
+    // The window's start-up, without a window.
     db::Connection local(QStringLiteral("ConexaoLocal"));
     db::Connection nuvem(QStringLiteral("ConexaoRemota"));
     program::configureConnections(local, nuvem, *environment);
-    QString failure;
-    if (!program::connectLocal(local, *environment, &failure)) {
-        dialogs.warn(program::localConnectionFailed(failure));
+    program::Partida partida;
+    try {
+        partida = program::iniciar(local, *environment, dialogs, {.pararSemTabelas = true, .preparada = {}});
+    } catch (...) {
+        report(dialogs, title, std::current_exception());
+        return StartupFailed;
+    }
+    if (!partida.conectada)
         return LocalUnreachable;
-    }
-    db::Query qryEu(QStringLiteral("qryEu"), local);
-    program::addAnnouncementColumns(qryEu);
-    if (!program::prepareProgramTables(local, dialogs))
+    if (!partida.tabelasProntas)
         return StartupFailed;
-    const QString semHistorico = jobs::prepararHistorico(local);
-    try {
-        db::Query qryEmpresa(QStringLiteral("qryEmpresa"), local);
-        qryEmpresa.setSql({QStringLiteral("select * from cadempresa")});
-        qryEmpresa.open();
-        qryEmpresa.fieldByName(QStringLiteral("fantasia")).asString();
-        qryEmpresa.fieldByName(QStringLiteral("cnpj")).asString();
-    } catch (...) {
-        report(dialogs, title, std::current_exception());
-        return StartupFailed;
-    }
-    // One run of the school at a time: a run of the window, of another
-    // scheduler or of another machine may be at it now.
-    std::unique_ptr<jobs::TravaDaEscola> trava;
-    try {
-        bool avisou = false;
-        trava = std::make_unique<jobs::TravaDaEscola>(local.settings(), QStringLiteral("execução automática (--ciclo)"),
-                                                      std::chrono::seconds(opcoes.espera),
-                                                      [&avisou](const jobs::Detentor& quem) {
-                                                          if (paradaPedida())
-                                                              throw Interrompida{};
-                                                          if (!std::exchange(avisou, true))
-                                                              say(QStringLiteral("Aguardando a vez da escola: ")
-                                                                  + quem.descricao());
-                                                      });
-    } catch (const jobs::VezOcupada& ocupada) {
-        complain(QString::fromUtf8(ocupada.what()), program::Priority::Warning);
-        return SchoolBusy;
-    } catch (const Interrompida&) {
-        complain(QStringLiteral("Interrompido (%1) enquanto aguardava a vez da escola: nada foi feito.")
-                     .arg(quemPediuParada()),
-                 program::Priority::Warning);
-        return Interrupted;
-    } catch (...) {
-        report(dialogs, title, std::current_exception());
-        return StartupFailed;
-    }
+    int codigo = Done;
+    const std::unique_ptr<jobs::TravaDaEscola> trava = esperarAVez(local, opcoes, dialogs, title, codigo);
+    if (!trava)
+        return codigo;
 
     const QString periodo = opcoes.ano.isEmpty() ? QDate::currentDate().toString(QStringLiteral("yyyy"))
                                                  : QString::number(opcoes.ano.toInt());
@@ -194,113 +308,19 @@ int executarCiclo(const Opcoes& opcoes)
     say(QStringLiteral("Peraluz: execução automática do período letivo ") + periodo);
     // Declared after the lock: the run's row is ended on the lock's session.
     jobs::Execucao execucao(*trava, QStringLiteral("execução automática (--ciclo)"));
-    avisarSemHistorico(semHistorico.isEmpty() ? execucao.falha() : semHistorico, local.settings().user);
-    AndamentoNoConsole andamento;
-    // What a stop leaves undone, told when the run stops.
-    QString restante = QStringLiteral("antes das tarefas: nenhuma foi feita");
-    bool publicando = false;
+    avisarSemHistorico(partida.semHistorico.isEmpty() ? execucao.falha() : partida.semHistorico, local.settings().user);
+    AcompanhamentoNoConsole acompanhamento;
     try {
-        andamento.eventos();
-        say(QStringLiteral("Gravando os IMEIs dos aparelhos nos alunos..."));
-        execucao.etapa(jobs::Etapa::Imeis);
-        restante = QStringLiteral("ao gravar os IMEIs dos aparelhos: os já gravados ficam; os comunicados e as notas "
-                                  "ficam para a próxima execução");
-        // The whole national list once a day; in between, this school's
-        // devices and the new ones.
-        const devices::ResultadoDaSincronia imeis =
-            devices::Sincronia(local, nuvem, periodo, andamento, *trava).executar();
-        say(QStringLiteral("  %1 aparelho(s) verificado(s), %2 IMEI(s) gravado(s) em alunos")
-                .arg(imeis.verificados)
-                .arg(imeis.gravadas));
-        execucao.aparelhos(imeis.verificados, imeis.gravadas);
-        andamento.eventos();
-
-        say(QStringLiteral("Enviando os comunicados pendentes..."));
-        execucao.etapa(jobs::Etapa::Comunicados);
-        announcements::Envio envio(local, nuvem, announcements::registroEmVoo(environment->dataFolder), andamento,
-                                   *trava);
-        // What reached the cloud, whether or not the upload got to the end.
-        const auto enviados = [&] {
-            say(QStringLiteral("  %1 comunicado(s) enviado(s)").arg(envio.enviados()));
-            execucao.comunicados(envio.enviados());
-        };
-        try {
-            envio.executar();
-        } catch (...) {
-            enviados();
-            restante = QStringLiteral("ao enviar os comunicados: %1 comunicado(s) ficam pendentes, e as notas, para a "
-                                      "próxima execução")
-                           .arg(envio.pendentes() - envio.enviados());
-            throw;
-        }
-        enviados();
-        andamento.eventos();
-        // Whoever read them in the app since the last run.
-        const announcements::ResultadoDasLeituras leituras = announcements::trazerLeituras(local, nuvem, andamento,
-                                                                                           *trava);
-        say(QStringLiteral("  %1 leitura(s) nova(s)").arg(leituras.novas));
-        if (!leituras.falha.isEmpty()) {
-            complain(QStringLiteral("Atenção: as datas de leitura dos comunicados não vieram todas da nuvem (%1); "
-                                    "a próxima execução as procura de novo.")
-                         .arg(leituras.falha),
-                     program::Priority::Warning);
-        }
-        andamento.eventos();
-
-        say(QStringLiteral("Publicando as notas..."));
-        execucao.etapa(jobs::Etapa::Notas);
-        publicando = true;
-        grades::Publicacao publicacao(local, nuvem, andamento, *trava);
-        publicacao.executar(periodo);
-        const std::size_t extraidas = publicacao.resultado().extraidas;
-        const std::size_t recusadas = publicacao.resultado().recusadas.size();
-        execucao.notas(extraidas - recusadas, recusadas);
-        // Whose grade, which subject, and why: what the operator needs to
-        // mend it at the school, and no more of the student (the statements
-        // carry the guardians' devices, and logs travel).
-        const auto listaDasRecusadas = [&] {
-            QStringList linhas;
-            for (const auto& recusa : publicacao.resultado().motivos)
-                linhas << QStringLiteral("%1, %2: %3").arg(recusa.aluno, recusa.disciplina, recusa.motivo);
-            complain(QStringLiteral("%1 nota(s) recusada(s) pela nuvem:\n").arg(recusadas)
-                     + linhas.join(QLatin1Char('\n')));
-        };
-        if (extraidas == 0) {
-            say(QStringLiteral("  nenhuma nota do período letivo %1 no banco local; as da nuvem ficaram como estavam")
-                    .arg(periodo));
-        } else if (recusadas == extraidas) {
-            // The school's earlier grades were replaced by nothing.
-            say(QStringLiteral("  nenhuma nota foi publicada: a nuvem recusou todas as %1 nota(s) e ficou sem notas "
-                               "da escola")
-                    .arg(recusadas));
-            listaDasRecusadas();
-            execucao.falhou(QStringLiteral("a nuvem recusou todas as %1 nota(s)").arg(recusadas));
-            return JobFailed;
-        } else if (publicacao.resultado().atualizadas) {
-            say(QStringLiteral("  as notas já estavam atualizadas na nuvem (%1 nota(s)): nada foi enviado")
-                    .arg(extraidas));
-        } else {
-            say(QStringLiteral("  %1 nota(s) publicada(s)").arg(extraidas - recusadas));
-            if (publicacao.resultado().enviadas < extraidas) {
-                say(QStringLiteral("  só as alteradas foram à nuvem: %1 nota(s) de %2 aluno(s)")
-                        .arg(publicacao.resultado().enviadas)
-                        .arg(publicacao.resultado().alunos));
-            }
-            if (recusadas > 0) {
-                say(QStringLiteral("  %1 nota(s) recusada(s) pela nuvem").arg(recusadas));
-                listaDasRecusadas();
-                execucao.concluida();
-                return GradesRefused;
-            }
-        }
-        say(QStringLiteral("Concluído."));
-        execucao.concluida();
-        return Done;
+        program::Ciclo(local, nuvem, periodo, announcements::registroEmVoo(environment->dataFolder), *trava, execucao,
+                       acompanhamento)
+            .executar();
+        return contarNotas(acompanhamento.resultado, periodo, execucao);
     } catch (const Interrompida&) {
-        if (publicando && notasTransacionais(nuvem)) {
+        QString& restante = acompanhamento.restante;
+        if (acompanhamento.publicando && notasTransacionais(nuvem)) {
             restante = QStringLiteral("ao publicar as notas: a publicação foi desfeita, e a nuvem tem as notas "
                                       "anteriores da escola");
-        } else if (publicando) {
+        } else if (acompanhamento.publicando) {
             restante = QStringLiteral("ao publicar as notas: as já enviadas ficam na nuvem no lugar das anteriores; "
                                       "a próxima execução publica todas");
         }

@@ -29,17 +29,15 @@
 #include <QTabWidget>
 #include <QTableView>
 
-#include <functional>
-
 namespace {
 
 using support::WindowFixture;
 
-// A control, its place within its parent and, where the layout fixes it,
-// its size (0 by 0: only the place counts, as for labels sized to their text).
+// A control by its name, its place within its parent and, where the layout
+// fixes it, its size (0 by 0: only the place counts, as for labels sized to
+// their text).
 struct Place {
     const char* name;
-    std::function<QWidget*(TfrmCadAparelho&)> control;
     QRect geometry;
 };
 
@@ -53,13 +51,15 @@ class Layout : public testing::TestWithParam<Place>, public WindowFixture {};
 TEST_P(Layout, EachControlHasItsPlaceAndSize)
 {
     TfrmCadAparelho& w = open();
+    support::Janela j = janela();
     w.show();
     // Each page lays itself out when it is first shown.
-    for (int page = w.PageControl1->count() - 1; page >= 0; --page) {
-        w.PageControl1->setCurrentIndex(page);
+    const QStringList pages = j.abas();
+    for (auto page = pages.size() - 1; page >= 0; --page) {
+        j.escolherAba(pages[page]);
         QCoreApplication::processEvents();
     }
-    const QWidget* control = GetParam().control(w);
+    const QWidget* control = &j.controle(GetParam().name);
     ASSERT_NE(control, nullptr);
     const QRect& expected = GetParam().geometry;
     EXPECT_EQ(control->pos(), expected.topLeft());
@@ -70,52 +70,27 @@ TEST_P(Layout, EachControlHasItsPlaceAndSize)
 
 INSTANTIATE_TEST_SUITE_P(
     Window, Layout,
-    testing::Values(
-        Place{"Panel1", [](auto& w) { return w.Panel1; }, QRect(0, 0, 680, 41)},
-        Place{"Label2", [](auto& w) { return static_cast<QWidget*>(w.Label2); }, QRect(9, 2, 0, 0)},
-        Place{"SpinEdit1", [](auto& w) { return static_cast<QWidget*>(w.SpinEdit1); }, QRect(9, 16, 92, 22)},
-        Place{"CheckBox2", [](auto& w) { return static_cast<QWidget*>(w.CheckBox2); }, QRect(163, 8, 161, 17)},
-        Place{"Label15", [](auto& w) { return static_cast<QWidget*>(w.Label15); }, QRect(163, 25, 0, 0)},
-        Place{"Label7", [](auto& w) { return static_cast<QWidget*>(w.Label7); }, QRect(432, 0, 0, 0)},
-        Place{"Label8", [](auto& w) { return static_cast<QWidget*>(w.Label8); }, QRect(432, 12, 0, 0)},
-        Place{"Label9", [](auto& w) { return static_cast<QWidget*>(w.Label9); }, QRect(432, 25, 0, 0)},
-        Place{"Panel2", [](auto& w) { return w.Panel2; }, QRect(0, 469, 680, 21)},
-        Place{"Gauge1", [](auto& w) { return static_cast<QWidget*>(w.Gauge1); }, QRect(0, 0, 680, 21)},
-        Place{"PageControl1", [](auto& w) { return static_cast<QWidget*>(w.PageControl1); }, QRect(0, 41, 680, 428)},
-        Place{"TabSheet1", [](auto& w) { return w.TabSheet1; }, QRect(0, 0, 672, 400)},
-        Place{"TabSheet2", [](auto& w) { return w.TabSheet2; }, QRect(0, 0, 672, 400)},
-        Place{"TabSheet3", [](auto& w) { return w.TabSheet3; }, QRect(0, 0, 672, 400)},
-        Place{"Panel3", [](auto& w) { return w.Panel3; }, QRect(0, 0, 672, 41)},
-        Place{"Button1", [](auto& w) { return static_cast<QWidget*>(w.Button1); }, QRect(1, 10, 75, 25)},
-        Place{"Label1", [](auto& w) { return static_cast<QWidget*>(w.Label1); }, QRect(82, 2, 0, 0)},
-        Place{"Edit1", [](auto& w) { return static_cast<QWidget*>(w.Edit1); }, QRect(82, 16, 257, 21)},
-        Place{"btnAplicarTelefones", [](auto& w) { return static_cast<QWidget*>(w.btnAplicarTelefones); },
-              QRect(345, 16, 320, 21)},
-        Place{"DBGrid1", [](auto& w) { return static_cast<QWidget*>(w.DBGrid1); }, QRect(0, 41, 672, 359)},
-        Place{"Panel4", [](auto& w) { return w.Panel4; }, QRect(0, 0, 672, 193)},
-        Place{"Label3", [](auto& w) { return static_cast<QWidget*>(w.Label3); }, QRect(5, 0, 0, 0)},
-        Place{"DBLookupComboBox1", [](auto& w) { return static_cast<QWidget*>(w.DBLookupComboBox1); },
-              QRect(5, 14, 276, 21)},
-        Place{"Label4", [](auto& w) { return static_cast<QWidget*>(w.Label4); }, QRect(5, 39, 0, 0)},
-        Place{"Edit2", [](auto& w) { return static_cast<QWidget*>(w.Edit2); }, QRect(5, 54, 276, 21)},
-        Place{"Label6", [](auto& w) { return static_cast<QWidget*>(w.Label6); }, QRect(5, 76, 0, 0)},
-        Place{"Label11", [](auto& w) { return static_cast<QWidget*>(w.Label11); }, QRect(5, 98, 0, 0)},
-        Place{"ComboBox1", [](auto& w) { return static_cast<QWidget*>(w.ComboBox1); }, QRect(5, 112, 172, 21)},
-        Place{"Label10", [](auto& w) { return static_cast<QWidget*>(w.Label10); }, QRect(184, 98, 0, 0)},
-        Place{"DateTimePicker1", [](auto& w) { return static_cast<QWidget*>(w.DateTimePicker1); },
-              QRect(184, 112, 97, 21)},
-        Place{"btnEnviarMensagens", [](auto& w) { return static_cast<QWidget*>(w.btnEnviarMensagens); },
-              QRect(5, 139, 276, 25)},
-        Place{"Gauge2", [](auto& w) { return static_cast<QWidget*>(w.Gauge2); }, QRect(5, 166, 276, 23)},
-        Place{"Panel5", [](auto& w) { return w.Panel5; }, QRect(288, 0, 384, 193)},
-        Place{"DBGrid2", [](auto& w) { return static_cast<QWidget*>(w.DBGrid2); }, QRect(0, 193, 672, 207)},
-        Place{"btnEnviarNotas", [](auto& w) { return static_cast<QWidget*>(w.btnEnviarNotas); }, QRect(0, 3, 217, 25)},
-        Place{"CheckBox1", [](auto& w) { return static_cast<QWidget*>(w.CheckBox1); }, QRect(505, 0, 165, 17)},
-        Place{"Label12", [](auto& w) { return static_cast<QWidget*>(w.Label12); }, QRect(0, 35, 0, 0)},
-        Place{"Label13", [](auto& w) { return static_cast<QWidget*>(w.Label13); }, QRect(0, 54, 0, 0)},
-        Place{"Label14", [](auto& w) { return static_cast<QWidget*>(w.Label14); }, QRect(0, 73, 0, 0)},
-        Place{"Label16", [](auto& w) { return static_cast<QWidget*>(w.Label16); }, QRect(0, 99, 672, 13)},
-        Place{"Memo2", [](auto& w) { return static_cast<QWidget*>(w.Memo2); }, QRect(0, 112, 672, 288)}),
+    testing::Values(Place{"Panel1", QRect(0, 0, 680, 41)}, Place{"Label2", QRect(9, 2, 0, 0)},
+                    Place{"SpinEdit1", QRect(9, 16, 92, 22)}, Place{"CheckBox2", QRect(163, 8, 161, 17)},
+                    Place{"Label15", QRect(163, 25, 0, 0)}, Place{"Label7", QRect(432, 0, 0, 0)},
+                    Place{"Label8", QRect(432, 12, 0, 0)}, Place{"Label9", QRect(432, 25, 0, 0)},
+                    Place{"Panel2", QRect(0, 469, 680, 21)}, Place{"Gauge1", QRect(0, 0, 680, 21)},
+                    Place{"PageControl1", QRect(0, 41, 680, 428)}, Place{"TabSheet1", QRect(0, 0, 672, 400)},
+                    Place{"TabSheet2", QRect(0, 0, 672, 400)}, Place{"TabSheet3", QRect(0, 0, 672, 400)},
+                    Place{"Panel3", QRect(0, 0, 672, 41)}, Place{"Button1", QRect(1, 10, 75, 25)},
+                    Place{"Label1", QRect(82, 2, 0, 0)}, Place{"Edit1", QRect(82, 16, 257, 21)},
+                    Place{"btnAplicarTelefones", QRect(345, 16, 320, 21)}, Place{"DBGrid1", QRect(0, 41, 672, 359)},
+                    Place{"Panel4", QRect(0, 0, 672, 193)}, Place{"Label3", QRect(5, 0, 0, 0)},
+                    Place{"DBLookupComboBox1", QRect(5, 14, 276, 21)}, Place{"Label4", QRect(5, 39, 0, 0)},
+                    Place{"Edit2", QRect(5, 54, 276, 21)}, Place{"Label6", QRect(5, 76, 0, 0)},
+                    Place{"Label11", QRect(5, 98, 0, 0)}, Place{"ComboBox1", QRect(5, 112, 172, 21)},
+                    Place{"Label10", QRect(184, 98, 0, 0)}, Place{"DateTimePicker1", QRect(184, 112, 97, 21)},
+                    Place{"btnEnviarMensagens", QRect(5, 139, 276, 25)}, Place{"Gauge2", QRect(5, 166, 276, 23)},
+                    Place{"Panel5", QRect(288, 0, 384, 193)}, Place{"DBGrid2", QRect(0, 193, 672, 207)},
+                    Place{"btnEnviarNotas", QRect(0, 3, 217, 25)}, Place{"CheckBox1", QRect(505, 0, 165, 17)},
+                    Place{"Label12", QRect(0, 35, 0, 0)}, Place{"Label13", QRect(0, 54, 0, 0)},
+                    Place{"Label14", QRect(0, 73, 0, 0)}, Place{"Label16", QRect(0, 99, 672, 13)},
+                    Place{"Memo2", QRect(0, 112, 672, 288)}),
     support::CaseName());
 
 // Panel5's column: the caption at the top, the button 25 high across the
@@ -124,14 +99,17 @@ TEST(LayoutOfTheMessage, TheButtonIsAcrossTheBottomAndTheMemoFillsTheMiddle)
 {
     WindowFixture fixture;
     TfrmCadAparelho& w = fixture.open();
+    support::Janela j = fixture.janela();
     w.show();
-    w.PageControl1->setCurrentWidget(w.TabSheet2);
+    j.escolherAba(QStringLiteral("COMUNICADOS"));
     QCoreApplication::processEvents();
-    EXPECT_EQ(w.Button4->geometry(), QRect(0, 193 - 25, 384, 25));
-    EXPECT_EQ(w.Label5->y(), 0);
-    EXPECT_EQ(w.Memo1->x(), 0);
-    EXPECT_EQ(w.Memo1->width(), 384);
-    EXPECT_EQ(w.Memo1->geometry().bottom() + 1, w.Button4->y());
+    const QWidget& button = j.controle("Button4");
+    const QWidget& memo = j.controle("Memo1");
+    EXPECT_EQ(button.geometry(), QRect(0, 193 - 25, 384, 25));
+    EXPECT_EQ(j.controle("Label5").y(), 0);
+    EXPECT_EQ(memo.x(), 0);
+    EXPECT_EQ(memo.width(), 384);
+    EXPECT_EQ(memo.geometry().bottom() + 1, button.y());
 }
 
 } // namespace
@@ -145,25 +123,28 @@ TEST_F(Grids, TheRowIndicatorMarksTheCurrentRowAndTheStudentGridSelectsCells)
     dbs.cloud(QStringLiteral("insert into cadaparelho (imei, tel, responsavel) values"
                              " ('351', '1', 'ANA'), ('352', '2', 'BIA'), ('353', '3', 'CAIO')"));
     TfrmCadAparelho& w = open();
+    support::Janela j = janela();
+    const app::QueryTableModel& modelo = j.modeloDosAparelhos();
+    QTableView& grade = j.gradeDosAparelhos();
     w.Button1Click();
-    const auto marked = [&w] {
+    const auto marked = [&modelo] {
         QList<int> rows;
-        for (int row = 0; row < w.DataSource1->rowCount(); ++row) {
-            if (!w.DataSource1->headerData(row, Qt::Vertical, Qt::DisplayRole).toString().isEmpty())
+        for (int row = 0; row < modelo.rowCount(); ++row) {
+            if (!modelo.headerData(row, Qt::Vertical, Qt::DisplayRole).toString().isEmpty())
                 rows << row;
         }
         return rows;
     };
     EXPECT_EQ(marked(), QList<int>{0});
-    w.DBGrid1->setCurrentIndex(w.DataSource1->index(2, 1));
-    EXPECT_EQ(w.qryLista.recNo(), 3u);
+    grade.setCurrentIndex(modelo.index(2, 1));
+    EXPECT_EQ(j.listaDeAparelhos().recNo(), 3u);
     EXPECT_EQ(marked(), QList<int>{2});
-    w.qryLista.setRecNo(2);
+    j.listaDeAparelhos().setRecNo(2);
     EXPECT_EQ(marked(), QList<int>{1});
-    EXPECT_EQ(w.DBGrid1->currentIndex().row(), 1);
+    EXPECT_EQ(grade.currentIndex().row(), 1);
 
-    EXPECT_EQ(w.DBGrid1->selectionBehavior(), QAbstractItemView::SelectRows);
-    EXPECT_EQ(w.DBGrid2->selectionBehavior(), QAbstractItemView::SelectItems);
+    EXPECT_EQ(grade.selectionBehavior(), QAbstractItemView::SelectRows);
+    EXPECT_EQ(j.gradeDosAlunos().selectionBehavior(), QAbstractItemView::SelectItems);
 }
 
 } // namespace
@@ -275,20 +256,22 @@ TEST_F(TextRoom, EveryTextFitsItsPlace)
     dbs.cloud(QStringLiteral("insert into cadaparelho (imei, tel, responsavel) values"
                              " ('351111111111111', '(11) 98888-7777', 'MARIA APARECIDA DOS SANTOS')"));
     TfrmCadAparelho& w = open();
+    support::Janela j = janela();
     w.show();
     w.Button1Click();
-    for (int page = w.PageControl1->count() - 1; page >= 0; --page) {
-        w.PageControl1->setCurrentIndex(page);
+    const QStringList pages = j.abas();
+    for (auto page = pages.size() - 1; page >= 0; --page) {
+        j.escolherAba(pages[page]);
         QCoreApplication::processEvents();
     }
     // The labels that handlers fill, with texts as long as they get.
-    w.Label6->setText(announcements::textoQuantidade(99999));
-    w.Label15->setText(QStringLiteral("00:59:59"));
+    j.controle<QLabel>("Label6").setText(announcements::textoQuantidade(99999));
+    j.acertarContagem(QStringLiteral("00:59:59"));
 
     for (const QWidget* control : w.findChildren<QWidget*>())
         measure(control);
     EXPECT_TRUE(misfits.isEmpty()) << misfits.join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(QFontInfo(w.CheckBox1->font()).family(), QStringLiteral("Tahoma"));
+    EXPECT_EQ(QFontInfo(j.controle("CheckBox1").font()).family(), QStringLiteral("Tahoma"));
 }
 
 } // namespace

@@ -56,22 +56,19 @@ TEST_F(StartupTest, OpensOnTheSchoolWithTheCurrentYearAndEveryClass)
     EXPECT_EQ(dialogs.shown, QStringList());
     EXPECT_FALSE(w.terminated());
     EXPECT_EQ(w.windowTitle(), QStringLiteral("PERALUZ | ATUALIZADO EM 26/06/2019 - 14:35:12"));
-    EXPECT_EQ(w.Label8->text(), QStringLiteral("COLÉGIO SÃO JOSÉ"));
-    EXPECT_EQ(w.Label9->text(), QStringLiteral("12.345.678/0001-95"));
-    EXPECT_EQ(w.SpinEdit1->value(), year);
-    EXPECT_EQ(w.PageControl1->currentWidget(), w.TabSheet1);
+    EXPECT_EQ(janela().escola(), QStringLiteral("COLÉGIO SÃO JOSÉ"));
+    EXPECT_EQ(janela().cnpj(), QStringLiteral("12.345.678/0001-95"));
+    EXPECT_EQ(janela().anoLetivo(), year);
+    EXPECT_EQ(janela().abaAtual(), QStringLiteral("CADASTROS"));
     EXPECT_EQ(announcementColumns(), (QStringList{QStringLiteral("dtParaEnvio"), QStringLiteral("envioImediato")}));
 
-    QStringList classes;
-    for (int i = 0; i < w.DBLookupComboBox1->count(); ++i)
-        classes << w.DBLookupComboBox1->itemText(i);
-    EXPECT_EQ(classes,
+    EXPECT_EQ(janela().turmas(),
               (QStringList{QStringLiteral(" << TODAS >> "), QStringLiteral("1º ANO A"), QStringLiteral("5º ANO B")}));
-    EXPECT_EQ(w.DBLookupComboBox1->currentText(), QStringLiteral(" << TODAS >> "));
-    EXPECT_EQ(w.qryAlunos.recordCount(), 2u);
-    EXPECT_EQ(w.Label6->text(), QStringLiteral("QUANTIDADE: 02"));
-    EXPECT_TRUE(w.ConexaoLocal.connected());
-    EXPECT_FALSE(w.ConexaoRemota.connected());
+    EXPECT_EQ(janela().turmaEscolhida(), QStringLiteral(" << TODAS >> "));
+    EXPECT_EQ(janela().alunos().recordCount(), 2u);
+    EXPECT_EQ(janela().quantidade(), QStringLiteral("QUANTIDADE: 02"));
+    EXPECT_TRUE(w.conexaoLocal().connected());
+    EXPECT_FALSE(w.conexaoRemota().connected());
 }
 
 TEST_F(StartupTest, TheSecondPasswordIsTriedSilently)
@@ -79,7 +76,7 @@ TEST_F(StartupTest, TheSecondPasswordIsTriedSilently)
     settings.localPasswords.prepend(QStringLiteral("4061748"));
     TfrmCadAparelho& w = open();
     EXPECT_EQ(dialogs.shown, QStringList());
-    EXPECT_TRUE(w.ConexaoLocal.connected());
+    EXPECT_TRUE(w.conexaoLocal().connected());
 }
 
 TEST_F(StartupTest, BothPasswordsRejectedGiveOneWarningAndNothingElse)
@@ -100,9 +97,9 @@ TEST_F(StartupTest, BothPasswordsRejectedGiveOneWarningAndNothingElse)
         EXPECT_TRUE(shown.contains(part)) << part.toStdString() << "\n" << shown.toStdString();
     EXPECT_FALSE(shown.contains(QStringLiteral("4061748")));
     EXPECT_TRUE(w.terminated());
-    EXPECT_FALSE(w.ConexaoLocal.connected());
-    EXPECT_EQ(w.SpinEdit1->value(), 0);
-    EXPECT_EQ(w.PageControl1->currentWidget(), w.TabSheet3);
+    EXPECT_FALSE(w.conexaoLocal().connected());
+    EXPECT_EQ(janela().anoLetivo(), 0);
+    EXPECT_EQ(janela().abaAtual(), QStringLiteral("ENVIAR NOTAS"));
     EXPECT_EQ(announcementColumns(), QStringList());
 }
 
@@ -117,10 +114,10 @@ TEST_F(StartupTest, ColumnsAlreadyPresentChangeNothingAndSayNothing)
 
 TEST_F(StartupTest, AnEmptySchoolTableLeavesTheHeaderEmpty)
 {
-    TfrmCadAparelho& w = open();
+    open();
     EXPECT_EQ(dialogs.shown, QStringList());
-    EXPECT_EQ(w.Label8->text(), QString());
-    EXPECT_EQ(w.Label9->text(), QString());
+    EXPECT_EQ(janela().escola(), QString());
+    EXPECT_EQ(janela().cnpj(), QString());
 }
 
 TEST_F(StartupTest, AFailingClassListIsReportedAndTheWindowStillOpens)
@@ -129,7 +126,7 @@ TEST_F(StartupTest, AFailingClassListIsReportedAndTheWindowStillOpens)
     TfrmCadAparelho& w = open();
     EXPECT_EQ(dialogs.shown, QStringList{QStringLiteral("warn|Atenção|Ocorreu algum problema com a tabela de turmas")});
     EXPECT_FALSE(w.terminated());
-    EXPECT_EQ(w.PageControl1->currentWidget(), w.TabSheet1);
+    EXPECT_EQ(janela().abaAtual(), QStringLiteral("CADASTROS"));
 }
 
 TEST_F(StartupTest, AnyOtherFailureIsShownAndStopsTheSequenceWhereItWas)
@@ -140,7 +137,7 @@ TEST_F(StartupTest, AnyOtherFailureIsShownAndStopsTheSequenceWhereItWas)
     EXPECT_TRUE(dialogs.shown[0].startsWith(QStringLiteral("error|peraluz|Table '"))) << dialogs.shown[0].toStdString();
     EXPECT_TRUE(dialogs.shown[0].endsWith(QStringLiteral("doesn't exist."))) << dialogs.shown[0].toStdString();
     EXPECT_FALSE(w.terminated());
-    EXPECT_EQ(w.PageControl1->currentWidget(), w.TabSheet3); // the steps after the header did not run
+    EXPECT_EQ(janela().abaAtual(), QStringLiteral("ENVIAR NOTAS")); // the steps after the header did not run
 }
 
 // Where the local database's name comes from: banco.txt in the executable's
@@ -170,7 +167,7 @@ TEST_P(ConfigurationFiles, NameTheLocalDatabase)
         writeFallbackFile(QStringLiteral("banco.txt"), content(GetParam().fallbackFolder));
     settings.local.database = QStringLiteral("guardado");
     TfrmCadAparelho& w = open();
-    EXPECT_EQ(w.ConexaoLocal.settings().database, QString::fromUtf8(content(GetParam().database)));
+    EXPECT_EQ(w.conexaoLocal().settings().database, QString::fromUtf8(content(GetParam().database)));
 }
 
 INSTANTIATE_TEST_SUITE_P(BancoTxt, ConfigurationFiles,
@@ -207,9 +204,9 @@ TEST_P(NotepadEncodings, GiveTheNameWithoutTheByteOrderMark)
     writeExeFile(QStringLiteral("banco.txt"), encoded(dbs.localName() + QStringLiteral("\r\n")));
     settings.local.server = QStringLiteral("localhost");
     TfrmCadAparelho& w = open();
-    EXPECT_EQ(w.ConexaoLocal.settings().server, QStringLiteral("127.0.0.1"));
-    EXPECT_EQ(w.ConexaoLocal.settings().database, dbs.localName());
-    EXPECT_TRUE(w.ConexaoLocal.connected());
+    EXPECT_EQ(w.conexaoLocal().settings().server, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(w.conexaoLocal().settings().database, dbs.localName());
+    EXPECT_TRUE(w.conexaoLocal().connected());
 }
 
 INSTANTIATE_TEST_SUITE_P(SysEBancoTxt, NotepadEncodings,
@@ -224,8 +221,8 @@ TEST_F(StartupTest, SysTxtNamesTheServerTheSameWay)
     writeFallbackFile(QStringLiteral("sys.txt"), "127.0.0.2\n");
     settings.local.server = QStringLiteral("localhost");
     TfrmCadAparelho& w = open();
-    EXPECT_EQ(w.ConexaoLocal.settings().server, QStringLiteral("127.0.0.1"));
-    EXPECT_TRUE(w.ConexaoLocal.connected());
+    EXPECT_EQ(w.conexaoLocal().settings().server, QStringLiteral("127.0.0.1"));
+    EXPECT_TRUE(w.conexaoLocal().connected());
 
     // When it cannot connect, it says that the server came from sys.txt, and
     // from which one.
@@ -244,12 +241,13 @@ TEST_F(StartupTest, SysTxtNamesTheServerTheSameWay)
 TEST_F(StartupTest, ClosingDisconnectsTheCloudThenTheLocalDatabase)
 {
     TfrmCadAparelho& w = open();
-    w.qryLista.setSql({QStringLiteral("SELECT * FROM cadaparelho")});
-    w.qryLista.open();
-    ASSERT_TRUE(w.ConexaoRemota.connected());
+    db::Query& lista = janela().listaDeAparelhos();
+    lista.setSql({QStringLiteral("SELECT * FROM cadaparelho")});
+    lista.open();
+    ASSERT_TRUE(w.conexaoRemota().connected());
     w.close();
-    EXPECT_FALSE(w.ConexaoRemota.connected());
-    EXPECT_FALSE(w.ConexaoLocal.connected());
+    EXPECT_FALSE(w.conexaoRemota().connected());
+    EXPECT_FALSE(w.conexaoLocal().connected());
     EXPECT_EQ(dialogs.shown, QStringList());
 }
 
@@ -257,7 +255,7 @@ TEST_F(StartupTest, ClosingWhenTheCloudWasNeverUsedSaysNothing)
 {
     TfrmCadAparelho& w = open();
     w.close();
-    EXPECT_FALSE(w.ConexaoLocal.connected());
+    EXPECT_FALSE(w.conexaoLocal().connected());
     EXPECT_EQ(dialogs.shown, QStringList());
 }
 
@@ -277,15 +275,16 @@ TEST_F(StartupTest, AJobRunningWhenTheWindowClosesEndsQuietly)
     });
     EXPECT_EQ(rowsDone, 3);
     EXPECT_EQ(dialogs.shown, QStringList());
-    EXPECT_FALSE(w.ConexaoLocal.connected());
+    EXPECT_FALSE(w.conexaoLocal().connected());
 }
 
 TEST_F(StartupTest, AMissingCloudSettingIsNamedWhenTheCloudIsFirstUsed)
 {
     settings.cloud.server.clear();
     TfrmCadAparelho& w = open();
-    w.qryLista.setSql({QStringLiteral("SELECT * FROM cadaparelho")});
-    w.guarded([&] { w.qryLista.open(); });
+    db::Query& lista = janela().listaDeAparelhos();
+    lista.setSql({QStringLiteral("SELECT * FROM cadaparelho")});
+    w.guarded([&] { lista.open(); });
     ASSERT_EQ(dialogs.shown.size(), 1);
     EXPECT_TRUE(dialogs.shown[0].startsWith(
         QStringLiteral("error|peraluz|A conexão com a nuvem não está configurada: falta \"cloud/server\" em ")))

@@ -41,8 +41,13 @@ protected:
     }
     std::vector<QWidget*> locked()
     {
-        return {window->SpinEdit1,          window->Button1,       window->Edit1, window->btnAplicarTelefones,
-                window->btnEnviarMensagens, window->btnEnviarNotas};
+        support::Janela j = janela();
+        return {&j.controle("SpinEdit1"),
+                &j.controle("Button1"),
+                &j.controle("Edit1"),
+                &j.controle("btnAplicarTelefones"),
+                &j.controle("btnEnviarMensagens"),
+                &j.controle("btnEnviarNotas")};
     }
     int enabledControls()
     {

@@ -52,25 +52,25 @@ INSTANTIATE_TEST_SUITE_P(Steps, Countdown,
 TEST_F(CicloTest, TickingTheBoxLocksTheControlsAndStartsTheCount)
 {
     open();
-    EXPECT_EQ(window->Label15->text(), QStringLiteral("01:00:00"));
-    EXPECT_FALSE(window->Timer1->isActive());
+    EXPECT_EQ(janela().contagem(), QStringLiteral("01:00:00"));
+    EXPECT_FALSE(janela().temporizadorAtivo());
     EXPECT_EQ(enabledControls(), 6);
 
-    window->CheckBox2->click();
-    EXPECT_TRUE(window->Timer1->isActive());
+    janela().ligarTemporizador(true);
+    EXPECT_TRUE(janela().temporizadorAtivo());
     EXPECT_EQ(enabledControls(), 0);
     window->Timer1Timer();
-    EXPECT_EQ(window->Label15->text(), QStringLiteral("00:59:59"));
+    EXPECT_EQ(janela().contagem(), QStringLiteral("00:59:59"));
 
     // Unticking half-way sets the hour back and frees the controls.
-    window->Label15->setText(QStringLiteral("00:30:00"));
-    window->CheckBox2->click();
-    EXPECT_EQ(window->Label15->text(), QStringLiteral("01:00:00"));
-    EXPECT_FALSE(window->Timer1->isActive());
+    janela().acertarContagem(QStringLiteral("00:30:00"));
+    janela().ligarTemporizador(false);
+    EXPECT_EQ(janela().contagem(), QStringLiteral("01:00:00"));
+    EXPECT_FALSE(janela().temporizadorAtivo());
     EXPECT_EQ(enabledControls(), 6);
 
-    window->CheckBox2->click();
-    window->CheckBox2->click();
+    janela().ligarTemporizador(true);
+    janela().ligarTemporizador(false);
     EXPECT_EQ(enabledControls(), 6);
 }
 
@@ -79,29 +79,28 @@ TEST_F(CicloTest, TickingTheBoxLocksTheControlsAndStartsTheCount)
 TEST_F(CicloTest, TheTimersTicksMoveTheCountdown)
 {
     open();
-    window->CheckBox2->click();
-    ASSERT_TRUE(support::eventually([this] { return window->Label15->text() != QStringLiteral("01:00:00"); },
+    janela().ligarTemporizador(true);
+    ASSERT_TRUE(support::eventually([this] { return janela().contagem() != QStringLiteral("01:00:00"); },
                                     std::chrono::milliseconds(5000)))
-        << "the countdown stayed at " << window->Label15->text().toStdString();
-    EXPECT_TRUE(window->Label15->text() == QStringLiteral("00:59:59")
-                || window->Label15->text() == QStringLiteral("00:59:58"))
-        << window->Label15->text().toStdString();
-    window->CheckBox2->click();
-    EXPECT_EQ(window->Label15->text(), QStringLiteral("01:00:00"));
+        << "the countdown stayed at " << janela().contagem().toStdString();
+    EXPECT_TRUE(janela().contagem() == QStringLiteral("00:59:59") || janela().contagem() == QStringLiteral("00:59:58"))
+        << janela().contagem().toStdString();
+    janela().ligarTemporizador(false);
+    EXPECT_EQ(janela().contagem(), QStringLiteral("01:00:00"));
 }
 
 TEST_F(CicloTest, TheRunComesOnTheTickAfterZeroWithItsJobsInOrder)
 {
     open();
     queueAnnouncement();
-    window->CheckBox1->setChecked(true); // ignored by the cycle
-    window->CheckBox2->click();
+    janela().encerrarAoTerminar(true); // ignored by the cycle
+    janela().ligarTemporizador(true);
     QStringList atEachPause;
     duringPause = [&] { atEachPause << progress(); };
 
     for (int tick = 1; tick <= 3600; ++tick)
         window->Timer1Timer();
-    EXPECT_EQ(window->Label15->text(), QStringLiteral("00:00:00"));
+    EXPECT_EQ(janela().contagem(), QStringLiteral("00:00:00"));
     EXPECT_TRUE(pauses.empty());
     EXPECT_EQ(progress(), QStringLiteral("0 notas, 0 comunicados, IMEIPai -"));
 
@@ -110,11 +109,11 @@ TEST_F(CicloTest, TheRunComesOnTheTickAfterZeroWithItsJobsInOrder)
     EXPECT_EQ(atEachPause, (QStringList{QStringLiteral("0 notas, 0 comunicados, IMEIPai 351111"),
                                         QStringLiteral("0 notas, 1 comunicados, IMEIPai 351111"),
                                         QStringLiteral("1 notas, 1 comunicados, IMEIPai 351111")}));
-    EXPECT_EQ(window->Label15->text(), QStringLiteral("01:00:00"));
+    EXPECT_EQ(janela().contagem(), QStringLiteral("01:00:00"));
     EXPECT_EQ(dialogs.shown, QStringList());
     EXPECT_EQ(terminations, 0);
     window->Timer1Timer();
-    EXPECT_EQ(window->Label15->text(), QStringLiteral("00:59:59"));
+    EXPECT_EQ(janela().contagem(), QStringLiteral("00:59:59"));
 }
 
 TEST_F(CicloTest, AFailingRunStaysDueAndTheNextTickTriesAgain)
@@ -122,20 +121,20 @@ TEST_F(CicloTest, AFailingRunStaysDueAndTheNextTickTriesAgain)
     const unsigned cloudPort = settings.cloud.port;
     settings.cloud.port = 1;
     open();
-    window->CheckBox2->click();
-    window->Label15->setText(QStringLiteral("00:00:00"));
+    janela().ligarTemporizador(true);
+    janela().acertarContagem(QStringLiteral("00:00:00"));
     window->Timer1Timer();
     ASSERT_EQ(dialogs.shown.size(), 1);
     EXPECT_TRUE(dialogs.shown[0].startsWith(QStringLiteral("error|peraluz|Can't connect")))
         << dialogs.shown[0].toStdString();
     EXPECT_TRUE(pauses.empty());
-    EXPECT_EQ(window->Label15->text(), QStringLiteral("00:00:00"));
+    EXPECT_EQ(janela().contagem(), QStringLiteral("00:00:00"));
 
-    window->ConexaoRemota.settings().port = cloudPort;
+    window->conexaoRemota().settings().port = cloudPort;
     window->Timer1Timer();
     EXPECT_EQ(dialogs.shown.size(), 1);
     EXPECT_EQ(pauses.size(), 3u);
-    EXPECT_EQ(window->Label15->text(), QStringLiteral("01:00:00"));
+    EXPECT_EQ(janela().contagem(), QStringLiteral("01:00:00"));
     EXPECT_EQ(progress(), QStringLiteral("1 notas, 0 comunicados, IMEIPai 351111"));
 }
 
@@ -143,7 +142,7 @@ TEST_F(CicloTest, NoRunStartsInsideARunOrWhileItsErrorIsShown)
 {
     settings.cloud.port = 1;
     open();
-    window->Label15->setText(QStringLiteral("00:00:00"));
+    janela().acertarContagem(QStringLiteral("00:00:00"));
     // Ticks that come while the error is on screen.
     dialogs.whileShown = [this] {
         dialogs.whileShown = nullptr;
@@ -157,12 +156,12 @@ TEST_F(CicloTest, NoRunStartsInsideARunOrWhileItsErrorIsShown)
 TEST_F(CicloTest, TicksAndButtonsDuringARunStartNothing)
 {
     open();
-    window->Label15->setText(QStringLiteral("00:00:00"));
+    janela().acertarContagem(QStringLiteral("00:00:00"));
     int nestedTicks = 0;
     QTimer::singleShot(0, window.get(), [&] {
         window->Timer1Timer();
         ++nestedTicks;
-        window->btnEnviarNotas->click();
+        janela().enviarNotas();
     });
     window->Timer1Timer();
     EXPECT_EQ(nestedTicks, 1);
@@ -175,7 +174,7 @@ TEST_F(CicloTest, TicksAndButtonsDuringARunStartNothing)
 TEST_F(CicloTest, ADueRunWaitsForAJobStartedByHand)
 {
     open();
-    window->Label15->setText(QStringLiteral("00:00:00"));
+    janela().acertarContagem(QStringLiteral("00:00:00"));
     // The tick comes while the job lets events run, and the job is still on.
     int ticksDuringTheJob = 0;
     QTimer::singleShot(0, window.get(), [&] {
@@ -184,10 +183,10 @@ TEST_F(CicloTest, ADueRunWaitsForAJobStartedByHand)
         window->Timer1Timer();
     });
     dialogs.answer(true);
-    window->btnAplicarTelefones->click();
+    janela().aplicarTelefones();
     ASSERT_EQ(ticksDuringTheJob, 1) << "the tick did not come during the job";
     EXPECT_TRUE(pauses.empty());
-    EXPECT_EQ(window->Label15->text(), QStringLiteral("00:00:00"));
+    EXPECT_EQ(janela().contagem(), QStringLiteral("00:00:00"));
     window->Timer1Timer();
     EXPECT_EQ(pauses.size(), 3u);
 }
@@ -197,9 +196,9 @@ TEST_F(CicloTest, ADueRunWaitsForAJobStartedByHand)
 TEST_F(CicloTest, ADueRunWaitsWhileAQuestionIsOpen)
 {
     open();
-    window->Memo1->setPlainText(QStringLiteral("Reunião de pais"));
-    window->CheckBox2->click();
-    window->Label15->setText(QStringLiteral("00:00:00"));
+    janela().escreverMensagem(QStringLiteral("Reunião de pais"));
+    janela().ligarTemporizador(true);
+    janela().acertarContagem(QStringLiteral("00:00:00"));
     int ticksWhileAsked = 0;
     dialogs.whileShown = [this, &ticksWhileAsked] {
         dialogs.whileShown = nullptr;
@@ -207,15 +206,15 @@ TEST_F(CicloTest, ADueRunWaitsWhileAQuestionIsOpen)
         window->Timer1Timer();
     };
     dialogs.answer(true);
-    window->Button4->click();
+    janela().limparMensagem();
     ASSERT_EQ(ticksWhileAsked, 1) << "the tick did not come while the question was open";
     EXPECT_TRUE(pauses.empty());
-    EXPECT_EQ(window->Label15->text(), QStringLiteral("00:00:00"));
-    EXPECT_EQ(window->Memo1->toPlainText(), QString());
+    EXPECT_EQ(janela().contagem(), QStringLiteral("00:00:00"));
+    EXPECT_EQ(janela().mensagem(), QString());
 
     window->Timer1Timer();
     EXPECT_EQ(pauses.size(), 3u);
-    EXPECT_EQ(window->Label15->text(), QStringLiteral("01:00:00"));
+    EXPECT_EQ(janela().contagem(), QStringLiteral("01:00:00"));
 }
 
 } // namespace

@@ -69,7 +69,8 @@ void WindowFixture::writeFallbackFile(const QString& name, const QByteArray& con
 
 long long WindowFixture::localQuestions()
 {
-    return window->ConexaoLocal.query(QStringLiteral("show session status like 'Questions'"))
+    return window->conexaoLocal()
+        .query(QStringLiteral("show session status like 'Questions'"))
         .value(0, 1)
         ->toByteArray()
         .toLongLong();

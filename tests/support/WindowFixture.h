@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Janela.h"
 #include "ScriptedDialogs.h"
 #include "TestDatabases.h"
 
@@ -23,6 +24,8 @@ public:
 
     // Creates the window, which runs its start-up.
     TfrmCadAparelho& open();
+    // The window opened, as the operator works it.
+    Janela janela() { return Janela(*window); }
 
     QString exePath() const;
     // Writes a configuration file into the executable's folder or the

@@ -92,15 +92,15 @@ TEST_F(WindowsTest, WithoutFilesBesideTheExecutableTheyComeFromCBkp)
         GTEST_SKIP() << "C:\\bkp already holds sys.txt or banco.txt of this machine";
 
     TfrmCadAparelho& w = open();
-    EXPECT_EQ(w.ConexaoLocal.settings().server, QStringLiteral("127.0.0.1"));
-    EXPECT_EQ(w.ConexaoLocal.settings().database, dbs.localName());
-    EXPECT_TRUE(w.ConexaoLocal.connected());
+    EXPECT_EQ(w.conexaoLocal().settings().server, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(w.conexaoLocal().settings().database, dbs.localName());
+    EXPECT_TRUE(w.conexaoLocal().connected());
     EXPECT_EQ(dialogs.shown, QStringList());
 
     // One beside the executable still comes first.
     w.close();
     writeExeFile(QStringLiteral("banco.txt"), "outro\r\n");
-    EXPECT_EQ(open().ConexaoLocal.settings().database, QStringLiteral("outro"));
+    EXPECT_EQ(open().conexaoLocal().settings().database, QStringLiteral("outro"));
 }
 
 // Where a run finds the school's files, and which of them a run as SYSTEM or
@@ -267,14 +267,14 @@ TEST_F(WindowsTest, AFileIsInUtf8OrElseInTheAnsiCodePage)
     expected.resize(
         static_cast<std::size_t>(MultiByteToWideChar(CP_ACP, 0, ansi.constData(), static_cast<int>(ansi.size()),
                                                      expected.data(), static_cast<int>(expected.size()))));
-    EXPECT_EQ(open().ConexaoLocal.settings().database, QString::fromStdWString(expected));
+    EXPECT_EQ(open().conexaoLocal().settings().database, QString::fromStdWString(expected));
     if (GetACP() == 1252) {
-        EXPECT_EQ(window->ConexaoLocal.settings().database, QStringLiteral("escola_são_josé"));
+        EXPECT_EQ(window->conexaoLocal().settings().database, QStringLiteral("escola_são_josé"));
     }
 
     window.reset();
     writeExeFile(QStringLiteral("banco.txt"), QStringLiteral("escola_são_josé\r\n").toUtf8());
-    EXPECT_EQ(open().ConexaoLocal.settings().database, QStringLiteral("escola_são_josé"));
+    EXPECT_EQ(open().conexaoLocal().settings().database, QStringLiteral("escola_são_josé"));
 }
 
 // The title shows the executable's time as Explorer shows it: the file's

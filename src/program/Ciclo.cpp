@@ -1,0 +1,88 @@
+#include "program/Ciclo.h"
+
+#include "announcements/Envio.h"
+#include "announcements/Leituras.h"
+#include "devices/Sincronia.h"
+#include "grades/Publicacao.h"
+
+#include <utility>
+
+namespace program {
+
+Ciclo::Ciclo(db::Connection& local, db::Connection& nuvem, QString periodo, QString registroEmVoo, jobs::Vez& vez,
+             jobs::Execucao& execucao, Acompanhamento& acompanhamento)
+    : local_(local)
+    , nuvem_(nuvem)
+    , periodo_(std::move(periodo))
+    , registroEmVoo_(std::move(registroEmVoo))
+    , vez_(vez)
+    , execucao_(execucao)
+    , acompanhamento_(acompanhamento)
+{
+}
+
+void Ciclo::executar()
+{
+    aparelhos();
+    acompanhamento_.depois(jobs::Etapa::Imeis);
+    comunicados();
+    acompanhamento_.depois(jobs::Etapa::Comunicados);
+    notas();
+    acompanhamento_.depois(jobs::Etapa::Notas);
+}
+
+void Ciclo::comecar(jobs::Etapa etapa)
+{
+    etapa_ = etapa;
+    acompanhamento_.antes(etapa);
+    execucao_.etapa(etapa);
+}
+
+void Ciclo::aparelhos()
+{
+    comecar(jobs::Etapa::Imeis);
+    const devices::ResultadoDaSincronia imeis =
+        devices::Sincronia(local_, nuvem_, periodo_, acompanhamento_.andamento(jobs::Etapa::Imeis), vez_).executar();
+    execucao_.aparelhos(imeis.verificados, imeis.gravadas);
+    acompanhamento_.aparelhos(imeis);
+}
+
+void Ciclo::comunicados()
+{
+    comecar(jobs::Etapa::Comunicados);
+    jobs::Andamento& andamento = acompanhamento_.andamento(jobs::Etapa::Comunicados);
+    announcements::Envio envio(local_, nuvem_, registroEmVoo_, andamento, vez_);
+    // What reached the cloud, whether or not the upload got to the end.
+    const auto enviados = [&] {
+        execucao_.comunicados(envio.enviados());
+        acompanhamento_.comunicados(envio.enviados(), envio.pendentes());
+    };
+    try {
+        envio.executar();
+    } catch (...) {
+        enviados();
+        throw;
+    }
+    enviados();
+    // Whoever read them in the app since the last run. What keeps the dates
+    // from coming is no failure of the upload: they come with a later run.
+    acompanhamento_.antesDasLeituras();
+    acompanhamento_.leituras(announcements::trazerLeituras(local_, nuvem_, andamento, vez_));
+}
+
+void Ciclo::notas()
+{
+    comecar(jobs::Etapa::Notas);
+    grades::Publicacao publicacao(local_, nuvem_, acompanhamento_.andamento(jobs::Etapa::Notas), vez_);
+    try {
+        publicacao.executar(periodo_);
+    } catch (...) {
+        acompanhamento_.notas(publicacao);
+        throw;
+    }
+    const std::size_t recusadas = publicacao.resultado().recusadas.size();
+    execucao_.notas(publicacao.resultado().extraidas - recusadas, recusadas);
+    acompanhamento_.notas(publicacao);
+}
+
+} // namespace program
