@@ -20,21 +20,36 @@
 // started and connected it creates the first file, then waits for the
 // second to exist.
 // The server's address and administrator come from PERALUZ_TEST_DB_*.
+//
+// The program's way runs each job as the window's routine does (the one
+// behind its button, or the hourly run's), on the program's own two
+// connections and without a window: each job takes the school's lock and
+// writes its run's record, and the window's lists are read as it reads them.
 
 #include "Reference.h"
 
-#include "app/UCadAparelho.h"
+#include "announcements/Envio.h"
+#include "announcements/Leituras.h"
+#include "announcements/Quadro.h"
+#include "db/Connection.h"
+#include "db/Error.h"
+#include "db/Query.h"
+#include "devices/Aparelhos.h"
+#include "devices/Aplicacao.h"
+#include "grades/Publicacao.h"
+#include "jobs/Andamento.h"
+#include "jobs/Historico.h"
+#include "jobs/Trava.h"
 #include "program/Dialogs.h"
+#include "program/Environment.h"
 #include "program/Settings.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QPlainTextEdit>
-#include <QSpinBox>
 #include <QTextStream>
 
 #include <sys/resource.h>
@@ -66,12 +81,127 @@ long peakKib()
     return usage.ru_maxrss;
 }
 
+// A job's progress where nobody watches: the refused statements are kept as
+// the "ERROS" list shows them (each statement, a blank line, two blanks),
+// and events are handled between statements as the window handles them.
+class AndamentoDaMedida : public jobs::Andamento {
+public:
+    void inicio(int) override {}
+    void posicao(int) override {}
+    void rotulos(const QStringList&) override {}
+    void recusada(const QStringList& comando) override
+    {
+        erros << comando.join(QLatin1Char('\n')) + QLatin1Char('\n') << QStringLiteral(" ") << QStringLiteral(" ");
+    }
+    void eventos() override { QCoreApplication::processEvents(); }
+
+    QStringList erros;
+};
+
+// One of the window's jobs: the school's lock, taken without waiting, and
+// the run's record, ended as done when the job is (a job that raises leaves
+// it to be ended as failed).
+class Tarefa {
+public:
+    Tarefa(db::Connection& local, const QString& nome)
+        : trava_(local.settings(), nome, std::chrono::seconds(0))
+        , execucao_(trava_, nome)
+    {
+    }
+    jobs::TravaDaEscola& vez() { return trava_; }
+    jobs::Execucao& execucao() { return execucao_; }
+
+private:
+    jobs::TravaDaEscola trava_;
+    jobs::Execucao execucao_;
+};
+
+// The program's jobs on the school's database and the cloud, as the
+// window's routines run them.
+class Jobs {
+public:
+    Jobs(db::Connection& local, db::Connection& cloud, QString year)
+        : local_(local)
+        , cloud_(cloud)
+        , year_(std::move(year))
+    {
+    }
+
+    // Every device of the cloud's list into the students (the device list
+    // searched for nothing, then walked). Returns the devices listed.
+    std::size_t aplicarTelefones()
+    {
+        db::Query lista(QStringLiteral("qryLista"), cloud_);
+        lista.setSql(devices::sqlPesquisa(cloud_.escape(QString())));
+        lista.open();
+        lista.first();
+        Tarefa tarefa(local_, QStringLiteral("gravação dos IMEIs nos alunos"));
+        tarefa.execucao().etapa(jobs::Etapa::Imeis);
+        devices::Aplicacao aplicacao(local_, year_, andamento, tarefa.vez());
+        const std::size_t verificados = aplicacao.aplicarLista(lista);
+        tarefa.execucao().aparelhos(verificados, aplicacao.gravadas());
+        tarefa.execucao().concluida();
+        andamento.eventos();
+        return lista.recordCount();
+    }
+
+    // The pending announcements up, the read dates down, then the
+    // "LEITURAS" tab's lists read again. Returns the rows found pending.
+    std::size_t enviarMensagens()
+    {
+        Tarefa tarefa(local_, QStringLiteral("envio de comunicados"));
+        tarefa.execucao().etapa(jobs::Etapa::Comunicados);
+        announcements::Envio envio(local_, cloud_, announcements::registroEmVoo(QString()), andamento, tarefa.vez());
+        try {
+            envio.executar();
+        } catch (...) {
+            tarefa.execucao().comunicados(envio.enviados());
+            throw;
+        }
+        tarefa.execucao().comunicados(envio.enviados());
+        announcements::trazerLeituras(local_, cloud_, andamento, tarefa.vez());
+        try {
+            const std::vector<announcements::LinhaDoQuadro> quadro = announcements::quadroDeLeituras(local_);
+            if (!quadro.empty())
+                announcements::leiturasDoComunicado(local_, quadro.front());
+        } catch (const db::Error&) {
+            // The window keeps what its lists showed.
+        }
+        tarefa.execucao().concluida();
+        return envio.pendentes();
+    }
+
+    // The school year's grades. Returns the rows extracted.
+    std::size_t enviarNotas()
+    {
+        Tarefa tarefa(local_, QStringLiteral("publicação das notas"));
+        tarefa.execucao().etapa(jobs::Etapa::Notas);
+        grades::Publicacao publicacao(local_, cloud_, andamento, tarefa.vez());
+        publicacao.executar(year_);
+        const std::size_t extraidas = publicacao.resultado().extraidas;
+        const std::size_t recusadas = publicacao.resultado().recusadas.size();
+        tarefa.execucao().notas(extraidas - recusadas, recusadas);
+        tarefa.execucao().concluida();
+        recusadas_ = static_cast<int>(recusadas);
+        return extraidas;
+    }
+
+    int recusadas() const { return recusadas_; }
+
+    AndamentoDaMedida andamento;
+
+private:
+    db::Connection& local_;
+    db::Connection& cloud_;
+    QString year_;
+    int recusadas_ = 0;
+};
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
+    QCoreApplication application(argc, argv);
     std::map<QString, QString> options;
     const QStringList arguments = QCoreApplication::arguments();
     if (arguments.value(1) == QLatin1String("--default-compress")) {
@@ -116,7 +246,7 @@ int main(int argc, char* argv[])
                 reference::enviarNotas(local, cloud, year, limit, &rows);
         } else {
             program::ConsoleDialogs dialogs;
-            TfrmCadAparelho::Environment environment;
+            program::Environment environment;
             environment.settings.local = localSettings;
             environment.settings.localPasswords = {localSettings.password};
             environment.settings.cloud = cloudSettings;
@@ -124,12 +254,22 @@ int main(int argc, char* argv[])
             environment.settings.configFolder.clear();
             environment.dialogs = &dialogs;
             environment.exePath = QCoreApplication::applicationFilePath();
-            environment.trayAvailable = false;
-            environment.pause = [](int) {};
-            TfrmCadAparelho window(environment);
-            if (window.terminated())
+            // The window's start-up: the school's database, the columns the
+            // announcements need, the program's own tables and the runs'
+            // history.
+            db::Connection local(QStringLiteral("ConexaoLocal"));
+            db::Connection cloud(QStringLiteral("ConexaoRemota"));
+            program::configureConnections(local, cloud, environment);
+            QString failure;
+            if (!program::connectLocal(local, environment, &failure)) {
+                dialogs.warn(program::localConnectionFailed(failure));
                 return 1;
-            window.ConexaoRemota.connect();
+            }
+            db::Query qryEu(QStringLiteral("qryEu"), local);
+            program::addAnnouncementColumns(qryEu);
+            program::prepareProgramTables(local, dialogs);
+            jobs::prepararHistorico(local);
+            cloud.connect();
             if (options.count(QStringLiteral("--ready"))) {
                 QFile ready(options[QStringLiteral("--ready")]);
                 if (!ready.open(QIODevice::WriteOnly))
@@ -139,27 +279,25 @@ int main(int argc, char* argv[])
                 while (!QFileInfo::exists(go))
                     std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
+            Jobs jobs(local, cloud, year);
             started = QDateTime::currentMSecsSinceEpoch();
             clock.start();
             if (job == QLatin1String("ciclo") || job == QLatin1String("publicar")) {
                 if (job == QLatin1String("ciclo"))
-                    window.AplicarTelefones();
-                window.EnviarMensagens();
-                window.EnviarNotas();
-                rows = window.notasExtraidas();
+                    jobs.aplicarTelefones();
+                jobs.enviarMensagens();
+                rows = jobs.enviarNotas();
             } else if (job == QLatin1String("imei")) {
-                window.AplicarTelefones();
-                rows = window.qryLista.recordCount();
+                rows = jobs.aplicarTelefones();
             } else if (job == QLatin1String("comunicados")) {
-                window.EnviarMensagens();
-                rows = window.comunicadosPendentes();
+                rows = jobs.enviarMensagens();
             } else {
-                window.EnviarNotas();
-                rows = window.notasExtraidas();
+                rows = jobs.enviarNotas();
             }
-            refused = window.notasRecusadas();
+            refused = jobs.recusadas();
             if (refused > 0)
-                std::fprintf(stderr, "%d nota(s) recusada(s):\n%s\n", refused, qPrintable(window.Memo2->toPlainText()));
+                std::fprintf(stderr, "%d nota(s) recusada(s):\n%s\n", refused,
+                             qPrintable(jobs.andamento.erros.join(QLatin1Char('\n'))));
         }
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s\n", error.what());

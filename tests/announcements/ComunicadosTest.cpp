@@ -54,9 +54,9 @@ protected:
     }
     void send(const QString& text)
     {
-        window->Memo1->setPlainText(text);
+        janela().escreverMensagem(text);
         dialogs.answer(true);
-        window->btnEnviarMensagens->click();
+        janela().enviarMensagem();
     }
     // A pending row put straight into the local queue.
     void pending(const QString& values)
@@ -96,8 +96,8 @@ TEST_F(ComunicadosTest, OneRowPerFilledSlotInOrderThenEveryImmediateRowGoesUp)
                                          QStringLiteral("1|353333|S|NULL"), QStringLiteral("3|351111|S|NULL")}));
     EXPECT_EQ(dbs.cloudRows(QStringLiteral("select distinct Comunicado, cnpj, Ativo from cadcomunicado")),
               QStringList{QStringLiteral("Reunião de pais 😀\r\nAmanhã|12345678000195|S")});
-    EXPECT_EQ(window->Gauge2->maxValue(), 4);
-    EXPECT_EQ(window->Gauge2->progress(), 4);
+    EXPECT_EQ(janela().andamentoDosComunicados().maxValue(), 4);
+    EXPECT_EQ(janela().andamentoDosComunicados().progress(), 4);
 }
 
 TEST_F(ComunicadosTest, AMemoOfBlanksOrOneLineBreakIsAMessage)
@@ -146,11 +146,11 @@ INSTANTIATE_TEST_SUITE_P(Texts, MemoTexts,
 TEST_F(ComunicadosTest, ShiftEnterInTheMemoStartsANewLine)
 {
     open();
-    QTest::keyClicks(window->Memo1, QStringLiteral("Aviso"));
-    QTest::keyClick(window->Memo1, Qt::Key_Return, Qt::ShiftModifier);
-    QTest::keyClicks(window->Memo1, QStringLiteral("Amanha"));
+    QTest::keyClicks(&janela().campoDaMensagem(), QStringLiteral("Aviso"));
+    QTest::keyClick(&janela().campoDaMensagem(), Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClicks(&janela().campoDaMensagem(), QStringLiteral("Amanha"));
     dialogs.answer(true);
-    window->btnEnviarMensagens->click();
+    janela().enviarMensagem();
     EXPECT_EQ(dbs.localRows(QStringLiteral("select distinct hex(Comunicado) from cadcomunicado")),
               QStringList{QString::fromLatin1(QByteArrayLiteral("Aviso\r\nAmanha").toHex().toUpper())});
 }
@@ -159,8 +159,8 @@ TEST_F(ComunicadosTest, AnEmptyMemoIsRefusedAndNothingHappens)
 {
     open();
     pending(QStringLiteral("'antigo', '2019-06-25', '14:05:09', 'S', 1, '351111', '1', 'S', NULL, 'N', NULL, NULL"));
-    window->Memo1->clear();
-    window->btnEnviarMensagens->click();
+    janela().campoDaMensagem().clear();
+    janela().enviarMensagem();
     EXPECT_EQ(dialogs.shown, QStringList{QStringLiteral("warn|Atenção|Não há mensagem a ser enviada")});
     EXPECT_EQ(inTheCloud(), QStringList());
 }
@@ -168,44 +168,44 @@ TEST_F(ComunicadosTest, AnEmptyMemoIsRefusedAndNothingHappens)
 TEST_F(ComunicadosTest, NoStoresNothing)
 {
     open();
-    window->Memo1->setPlainText(QStringLiteral("Aviso"));
+    janela().escreverMensagem(QStringLiteral("Aviso"));
     dialogs.answer(false);
-    window->btnEnviarMensagens->click();
+    janela().enviarMensagem();
     EXPECT_EQ(queued(), QStringList());
 }
 
 TEST_F(ComunicadosTest, AScheduledRowWaitsForItsDay)
 {
     open();
-    window->ComboBox1->setCurrentIndex(1);
-    EXPECT_TRUE(window->DateTimePicker1->isEnabled());
-    EXPECT_EQ(window->DateTimePicker1->date(), QDate::currentDate());
-    window->DateTimePicker1->setDate(QDate::currentDate().addDays(3));
-    window->Edit2->setText(QStringLiteral("CAIO"));
+    janela().escolherOpcaoDeEnvio(QStringLiteral("DATA PROGRAMADA"));
+    EXPECT_TRUE(janela().dataDeEnvio().isEnabled());
+    EXPECT_EQ(janela().dataDeEnvio().date(), QDate::currentDate());
+    janela().dataDeEnvio().setDate(QDate::currentDate().addDays(3));
+    janela().filtrarAlunos(QStringLiteral("CAIO"));
     send(QStringLiteral("Passeio"));
     EXPECT_EQ(queued(), QStringList{QStringLiteral("3|351111|S|12345678000195|N|%1|N|1|1")
                                         .arg(QDate::currentDate().addDays(3).toString(Qt::ISODate))});
     EXPECT_EQ(inTheCloud(), QStringList());
 
-    window->DateTimePicker1->setDate(QDate::currentDate());
+    janela().dataDeEnvio().setDate(QDate::currentDate());
     send(QStringLiteral("Hoje"));
     EXPECT_EQ(inTheCloud(),
               QStringList{QStringLiteral("3|351111|N|%1").arg(QDate::currentDate().toString(Qt::ISODate))});
 
-    window->ComboBox1->setCurrentIndex(0);
-    EXPECT_FALSE(window->DateTimePicker1->isEnabled());
+    janela().escolherOpcaoDeEnvio(QStringLiteral("ENVIO IMEDIATO"));
+    EXPECT_FALSE(janela().dataDeEnvio().isEnabled());
 }
 
 TEST_F(ComunicadosTest, AnAnnouncementThatCouldNeverBeSentIsRefused)
 {
     open();
-    window->ComboBox1->setCurrentIndex(1);
-    window->DateTimePicker1->setDate(QDate(2019, 3, 29));
-    window->Memo1->setPlainText(QStringLiteral("Aviso"));
-    window->btnEnviarMensagens->click();
-    window->ComboBox1->setEditText(QStringLiteral("AMANHÃ CEDO"));
-    EXPECT_TRUE(window->DateTimePicker1->isEnabled()); // no item chosen: left as it was
-    window->btnEnviarMensagens->click();
+    janela().escolherOpcaoDeEnvio(QStringLiteral("DATA PROGRAMADA"));
+    janela().dataDeEnvio().setDate(QDate(2019, 3, 29));
+    janela().escreverMensagem(QStringLiteral("Aviso"));
+    janela().enviarMensagem();
+    janela().escolherOpcaoDeEnvio(QStringLiteral("AMANHÃ CEDO"));
+    EXPECT_TRUE(janela().dataDeEnvio().isEnabled()); // no item chosen: left as it was
+    janela().enviarMensagem();
     EXPECT_EQ(dialogs.shown,
               (QStringList{QStringLiteral("warn|Atenção|A data programada já passou: escolha hoje ou uma data futura."),
                            QStringLiteral(
@@ -220,7 +220,7 @@ TEST_F(ComunicadosTest, AStudentListedTwiceGetsEveryRowTwiceAndNoCnpjDigitsGiveZ
                              "update cadempresa set cnpj = 'ISENTO'")
                   .arg(year));
     open();
-    window->Edit2->setText(QStringLiteral("CAIO"));
+    janela().filtrarAlunos(QStringLiteral("CAIO"));
     send(QStringLiteral("Aviso"));
     EXPECT_EQ(queued(), (QStringList{QStringLiteral("3|351111|S|00000000000|S|NULL|S|1|1"),
                                      QStringLiteral("3|351111|S|00000000000|S|NULL|S|1|1")}));
@@ -230,7 +230,7 @@ TEST_F(ComunicadosTest, AnEmptyListStoresNothingButTheUploadStillRuns)
 {
     open();
     pending(QStringLiteral("'antigo', '2019-06-25', '14:05:09', 'S', 1, '351111', '1', 'S', NULL, 'N', NULL, NULL"));
-    window->Edit2->setText(QStringLiteral("NINGUEM"));
+    janela().filtrarAlunos(QStringLiteral("NINGUEM"));
     send(QStringLiteral("Aviso"));
     EXPECT_EQ(dbs.localRows(QStringLiteral("select count(*) from cadcomunicado")), QStringList{QStringLiteral("1")});
     EXPECT_EQ(inTheCloud(), QStringList{QStringLiteral("1|351111|S|NULL")});
@@ -240,9 +240,9 @@ TEST_F(ComunicadosTest, TheStudentsListedAtConfirmationAreTheOnesCovered)
 {
     open();
     // The operator types a name while the announcement is being queued.
-    QTimer::singleShot(0, window.get(), [this] { window->Edit2->setText(QStringLiteral("BRUNO")); });
+    QTimer::singleShot(0, window.get(), [this] { janela().filtrarAlunos(QStringLiteral("BRUNO")); });
     send(QStringLiteral("Aviso"));
-    EXPECT_EQ(window->qryAlunos.recordCount(), 1u);
+    EXPECT_EQ(janela().alunos().recordCount(), 1u);
     EXPECT_EQ(dbs.localRows(QStringLiteral("select distinct CodCli from cadcomunicado order by 1")),
               (QStringList{QStringLiteral("1"), QStringLiteral("3")}));
 }
@@ -250,13 +250,13 @@ TEST_F(ComunicadosTest, TheStudentsListedAtConfirmationAreTheOnesCovered)
 TEST_F(ComunicadosTest, ClearingTheMemoAsksFirst)
 {
     open();
-    window->Memo1->setPlainText(QStringLiteral("Aviso"));
+    janela().escreverMensagem(QStringLiteral("Aviso"));
     dialogs.answer(false);
-    window->Button4->click();
-    EXPECT_EQ(window->Memo1->toPlainText(), QStringLiteral("Aviso"));
+    janela().limparMensagem();
+    EXPECT_EQ(janela().mensagem(), QStringLiteral("Aviso"));
     dialogs.answer(true);
-    window->Button4->click();
-    EXPECT_EQ(window->Memo1->toPlainText(), QString());
+    janela().limparMensagem();
+    EXPECT_EQ(janela().mensagem(), QString());
     EXPECT_EQ(dialogs.shown, (QStringList{QStringLiteral("ask|Atenção|Limpar Mensagem?"),
                                           QStringLiteral("ask|Atenção|Limpar Mensagem?")}));
 }
@@ -332,8 +332,8 @@ TEST_F(ComunicadosTest, NoPendingRowLeavesTheCloudAlone)
     open();
     window->EnviarMensagens();
     EXPECT_EQ(dialogs.shown, QStringList());
-    EXPECT_FALSE(window->ConexaoRemota.connected());
-    EXPECT_EQ(window->Gauge2->maxValue(), 0);
+    EXPECT_FALSE(window->conexaoRemota().connected());
+    EXPECT_EQ(janela().andamentoDosComunicados().maxValue(), 0);
 }
 
 TEST_F(ComunicadosTest, ARejectedRowAndThoseAfterItStayPending)
@@ -419,10 +419,10 @@ TEST_F(ComunicadosTest, ARefusedQueueingIsNotStoredByTheNextOne)
 TEST_F(ComunicadosTest, NoQueueingStartsInsideAnotherJob)
 {
     open();
-    window->Memo1->setPlainText(QStringLiteral("Aviso"));
-    QTimer::singleShot(0, window.get(), [this] { window->btnEnviarMensagens->click(); });
+    janela().escreverMensagem(QStringLiteral("Aviso"));
+    QTimer::singleShot(0, window.get(), [this] { janela().enviarMensagem(); });
     dialogs.answer(true);
-    window->btnEnviarMensagens->click();
+    janela().enviarMensagem();
     EXPECT_EQ(dialogs.shown,
               (QStringList{QStringLiteral("ask|Atenção|Enviar mensagem agora?"),
                            QStringLiteral("warn|Atenção|Aguarde: outra tarefa ainda está em andamento.")}));

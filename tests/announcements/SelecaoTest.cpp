@@ -41,22 +41,24 @@ protected:
     QStringList listed()
     {
         QStringList names;
-        for (window->qryAlunos.first(); !window->qryAlunos.eof(); window->qryAlunos.next())
-            names << window->qryAlunos.fieldByName(QStringLiteral("cliente")).asString();
+        db::Query& alunos = janela().alunos();
+        for (alunos.first(); !alunos.eof(); alunos.next())
+            names << alunos.fieldByName(QStringLiteral("cliente")).asString();
         return names;
     }
     void pickClass(const QString& name)
     {
-        window->DBLookupComboBox1->showPopup();
-        window->DBLookupComboBox1->setCurrentIndex(window->DBLookupComboBox1->findText(name));
-        window->DBLookupComboBox1->hidePopup();
+        QComboBox& turmas = janela().caixaDasTurmas();
+        turmas.showPopup();
+        turmas.setCurrentIndex(turmas.findText(name));
+        turmas.hidePopup();
         QCoreApplication::processEvents();
     }
     // The window on screen with the "COMUNICADOS" tab showing.
     void showComunicados()
     {
         window->show();
-        window->PageControl1->setCurrentWidget(window->TabSheet2);
+        janela().escolherAba(QStringLiteral("COMUNICADOS"));
         settle();
     }
     // Lets what the window queued for later run: the tray's hiding after a
@@ -78,9 +80,9 @@ TEST_F(SelecaoTest, AllClassesAreOrderedByClassThenName)
     EXPECT_EQ(listed(),
               (QStringList{QStringLiteral("ANA D'ÁVILA"), QStringLiteral("MARIANA"), QStringLiteral("ZÉ 100%"),
                            QStringLiteral("BRUNO LIMA"), QStringLiteral("CARLA MARIA"), QStringLiteral("MARIANA")}));
-    EXPECT_EQ(window->Label6->text(), QStringLiteral("QUANTIDADE: 06"));
-    EXPECT_EQ(window->DataSource2->columnCount(), 20);
-    EXPECT_EQ(window->DataSource2->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(),
+    EXPECT_EQ(janela().quantidade(), QStringLiteral("QUANTIDADE: 06"));
+    EXPECT_EQ(janela().modeloDosAlunos().columnCount(), 20);
+    EXPECT_EQ(janela().modeloDosAlunos().headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(),
               QStringLiteral("numchamada"));
 }
 
@@ -89,18 +91,18 @@ TEST_F(SelecaoTest, OneClassIsOrderedByRollCall)
     pickClass(QStringLiteral("5º ANO B"));
     EXPECT_EQ(listed(),
               (QStringList{QStringLiteral("CARLA MARIA"), QStringLiteral("BRUNO LIMA"), QStringLiteral("MARIANA")}));
-    EXPECT_EQ(window->Label6->text(), QStringLiteral("QUANTIDADE: 03"));
+    EXPECT_EQ(janela().quantidade(), QStringLiteral("QUANTIDADE: 03"));
 
     pickClass(QStringLiteral("SEM MATRICULAS"));
     EXPECT_EQ(listed(), QStringList());
-    EXPECT_EQ(window->Label6->text(), QStringLiteral("QUANTIDADE: 00"));
+    EXPECT_EQ(janela().quantidade(), QStringLiteral("QUANTIDADE: 00"));
 }
 
 TEST_F(SelecaoTest, ClosingTheListWithoutPickingStillRebuildsIt)
 {
     dbs.local(QStringLiteral("update cadcliente set cliente = 'BEATRIZ' where codcli = 13"));
-    window->DBLookupComboBox1->showPopup();
-    window->DBLookupComboBox1->hidePopup();
+    janela().caixaDasTurmas().showPopup();
+    janela().caixaDasTurmas().hidePopup();
     QCoreApplication::processEvents();
     EXPECT_TRUE(listed().contains(QStringLiteral("BEATRIZ")));
 }
@@ -108,7 +110,7 @@ TEST_F(SelecaoTest, ClosingTheListWithoutPickingStillRebuildsIt)
 // Something done to the window, named.
 struct WindowCase {
     const char* name;
-    void (*act)(TfrmCadAparelho&);
+    void (*act)(support::Janela&);
 };
 
 void PrintTo(const WindowCase& c, std::ostream* out)
@@ -124,33 +126,35 @@ TEST_P(ClosingTheClassList, RebuildsTheStudentList)
 {
     showComunicados();
     dbs.local(QStringLiteral("update cadcliente set cliente = 'BEATRIZ' where codcli = 13"));
-    window->DBLookupComboBox1->showPopup();
-    ASSERT_TRUE(window->DBLookupComboBox1->view()->isVisible());
-    GetParam().act(*window);
+    janela().caixaDasTurmas().showPopup();
+    ASSERT_TRUE(janela().caixaDasTurmas().view()->isVisible());
+    support::Janela aberta = janela();
+    GetParam().act(aberta);
     settle();
-    EXPECT_FALSE(window->DBLookupComboBox1->view()->isVisible());
+    EXPECT_FALSE(janela().caixaDasTurmas().view()->isVisible());
     EXPECT_EQ(dialogs.shown, QStringList());
     EXPECT_TRUE(listed().contains(QStringLiteral("BEATRIZ")));
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, ClosingTheClassList,
-                         testing::Values(WindowCase{"pickingAnEntry",
-                                                    [](TfrmCadAparelho& w) {
-                                                        QTest::keyClick(w.DBLookupComboBox1->view(), Qt::Key_Down);
-                                                        QTest::keyClick(w.DBLookupComboBox1->view(), Qt::Key_Return);
-                                                    }},
-                                         WindowCase{"escape",
-                                                    [](TfrmCadAparelho& w) {
-                                                        QTest::keyClick(w.DBLookupComboBox1->view(), Qt::Key_Escape);
-                                                    }},
-                                         WindowCase{"clickingOutside",
-                                                    [](TfrmCadAparelho& w) {
-                                                        QWidget* popup = w.DBLookupComboBox1->view()->window();
-                                                        QTest::mouseClick(popup, Qt::LeftButton, {},
-                                                                          popup->mapFromGlobal(
-                                                                              w.Label4->mapToGlobal(QPoint(2, 2))));
-                                                    }}),
-                         support::CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Ways, ClosingTheClassList,
+    testing::Values(WindowCase{"pickingAnEntry",
+                               [](support::Janela& janela) {
+                                   QTest::keyClick(janela.caixaDasTurmas().view(), Qt::Key_Down);
+                                   QTest::keyClick(janela.caixaDasTurmas().view(), Qt::Key_Return);
+                               }},
+                    WindowCase{"escape",
+                               [](support::Janela& janela) {
+                                   QTest::keyClick(janela.caixaDasTurmas().view(), Qt::Key_Escape);
+                               }},
+                    WindowCase{"clickingOutside",
+                               [](support::Janela& janela) {
+                                   QWidget* popup = janela.caixaDasTurmas().view()->window();
+                                   QTest::mouseClick(popup, Qt::LeftButton, {},
+                                                     popup->mapFromGlobal(
+                                                         janela.controle<QLabel>("Label4").mapToGlobal(QPoint(2, 2))));
+                               }}),
+    support::CaseName());
 
 // The box is hidden with the window or its tab, and its list was never
 // opened: nothing was closed, so the student list is left alone.
@@ -163,7 +167,8 @@ TEST_P(HidingTheClassList, SendsNoStatement)
     const long long asking = localQuestions() - first;
 
     const long long before = localQuestions();
-    GetParam().act(*window);
+    support::Janela aberta = janela();
+    GetParam().act(aberta);
     settle();
     EXPECT_EQ(localQuestions() - before, asking);
     EXPECT_EQ(dialogs.shown, QStringList());
@@ -171,9 +176,11 @@ TEST_P(HidingTheClassList, SendsNoStatement)
 
 INSTANTIATE_TEST_SUITE_P(
     Ways, HidingTheClassList,
-    testing::Values(WindowCase{"anotherTab", [](TfrmCadAparelho& w) { w.PageControl1->setCurrentWidget(w.TabSheet1); }},
-                    WindowCase{"minimised", [](TfrmCadAparelho& w) { w.setWindowState(Qt::WindowMinimized); }},
-                    WindowCase{"hidden", [](TfrmCadAparelho& w) { w.hide(); }}),
+    testing::Values(
+        WindowCase{"anotherTab", [](support::Janela& janela) { janela.escolherAba(QStringLiteral("CADASTROS")); }},
+        WindowCase{"minimised",
+                   [](support::Janela& janela) { janela.formulario().setWindowState(Qt::WindowMinimized); }},
+        WindowCase{"hidden", [](support::Janela& janela) { janela.formulario().hide(); }}),
     support::CaseName());
 
 // Closing the window disconnects the local database; nothing may connect it
@@ -194,10 +201,10 @@ TEST_P(ClosingTheWindow, LeavesTheLocalDatabaseDisconnected)
 {
     showComunicados();
     if (GetParam().listOpen)
-        window->DBLookupComboBox1->showPopup();
+        janela().caixaDasTurmas().showPopup();
     window->close();
     settle();
-    EXPECT_FALSE(window->ConexaoLocal.connected());
+    EXPECT_FALSE(window->conexaoLocal().connected());
     EXPECT_EQ(dialogs.shown, QStringList());
 }
 
@@ -207,10 +214,10 @@ INSTANTIATE_TEST_SUITE_P(Lists, ClosingTheWindow,
 
 TEST_F(SelecaoTest, TheNameNarrowsTheListAsItIsTyped)
 {
-    QTest::keyClicks(window->Edit2, QStringLiteral("mari"));
+    QTest::keyClicks(&janela().campoDoAluno(), QStringLiteral("mari"));
     EXPECT_EQ(listed(),
               (QStringList{QStringLiteral("MARIANA"), QStringLiteral("CARLA MARIA"), QStringLiteral("MARIANA")}));
-    EXPECT_EQ(window->Label6->text(), QStringLiteral("QUANTIDADE: 03"));
+    EXPECT_EQ(janela().quantidade(), QStringLiteral("QUANTIDADE: 03"));
 }
 
 struct NameCase {
@@ -228,7 +235,7 @@ class TypedNames : public SelecaoTest, public testing::WithParamInterface<NameCa
 
 TEST_P(TypedNames, AreMatchedAsALikePattern)
 {
-    window->Edit2->setText(QString::fromUtf8(GetParam().typed));
+    janela().filtrarAlunos(QString::fromUtf8(GetParam().typed));
     EXPECT_EQ(dialogs.shown, QStringList());
     EXPECT_EQ(listed().join(QLatin1Char('|')), QString::fromUtf8(GetParam().found));
 }
@@ -246,7 +253,7 @@ TEST_F(SelecaoTest, ANullNameIsNeverListed)
 {
     dbs.local(QStringLiteral("alter table cadcliente modify cliente varchar(100) null;"
                              "update cadcliente set cliente = NULL where codcli = 13"));
-    window->Edit2->setText(QString());
+    janela().filtrarAlunos(QString());
     window->Edit2Change();
     EXPECT_EQ(listed(), (QStringList{QStringLiteral("ANA D'ÁVILA"), QStringLiteral("ZÉ 100%"),
                                      QStringLiteral("BRUNO LIMA"), QStringLiteral("CARLA MARIA")}));
@@ -254,7 +261,7 @@ TEST_F(SelecaoTest, ANullNameIsNeverListed)
 
 TEST_F(SelecaoTest, TheYearIsReadFromTheHeaderWhenTheListIsBuilt)
 {
-    window->SpinEdit1->setValue(year - 1);
+    janela().escolherAnoLetivo(year - 1);
     window->Edit2Change();
     EXPECT_EQ(listed(), QStringList{QStringLiteral("ANTIGO")});
 }
@@ -262,12 +269,12 @@ TEST_F(SelecaoTest, TheYearIsReadFromTheHeaderWhenTheListIsBuilt)
 TEST_F(SelecaoTest, AFailureLeavesTheGridEmptyAndTheCountAsItWas)
 {
     dbs.local(QStringLiteral("drop table cadturmas"));
-    window->Edit2->setText(QStringLiteral("A"));
+    janela().filtrarAlunos(QStringLiteral("A"));
     ASSERT_EQ(dialogs.shown.size(), 1);
     EXPECT_TRUE(dialogs.shown[0].startsWith(QStringLiteral("error|peraluz|Table "))) << dialogs.shown[0].toStdString();
-    EXPECT_FALSE(window->qryAlunos.active());
-    EXPECT_EQ(window->DataSource2->rowCount(), 0);
-    EXPECT_EQ(window->Label6->text(), QStringLiteral("QUANTIDADE: 06"));
+    EXPECT_FALSE(janela().alunos().active());
+    EXPECT_EQ(janela().modeloDosAlunos().rowCount(), 0);
+    EXPECT_EQ(janela().quantidade(), QStringLiteral("QUANTIDADE: 06"));
 }
 
 } // namespace

@@ -180,8 +180,8 @@ TEST_P(NothingToApply, ReadsNothingFromTheLocalDatabaseAndSucceeds)
               (QStringList{QStringLiteral("ask|Atenção|Aplicar esse IMEI no cadastro de todos os alunos?"),
                            QStringLiteral("inform|Atenção|Processo realizado com sucesso")}));
     EXPECT_EQ(guardianSlots(), QStringList{QStringLiteral("1|NULL|NULL|NULL")});
-    EXPECT_EQ(window->Gauge1->maxValue(), static_cast<int>(GetParam().aparelhos.size()));
-    EXPECT_TRUE(window->qryLista.eof());
+    EXPECT_EQ(janela().andamento().maxValue(), static_cast<int>(GetParam().aparelhos.size()));
+    EXPECT_TRUE(janela().listaDeAparelhos().eof());
 }
 
 INSTANTIATE_TEST_SUITE_P(Lists, NothingToApply,

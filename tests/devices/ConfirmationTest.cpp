@@ -60,17 +60,18 @@ protected:
         open();
         window->show();
         search(QString());
-        window->DBGrid1->setFocus();
-        window->DBGrid1->selectRow(1);
-        ASSERT_EQ(window->qryLista.fieldByName(QStringLiteral("codaparelho")).asString(), QStringLiteral("2"));
+        janela().gradeDosAparelhos().setFocus();
+        janela().gradeDosAparelhos().selectRow(1);
+        ASSERT_EQ(janela().listaDeAparelhos().fieldByName(QStringLiteral("codaparelho")).asString(),
+                  QStringLiteral("2"));
     }
     void act()
     {
         dialogs.answer(true);
         if (GetParam().acao == Acao::Excluir)
-            QTest::keyClick(window->DBGrid1, Qt::Key_Delete, Qt::ControlModifier);
+            janela().apagarAparelho();
         else
-            window->APLICARESSEIMEINOCADASTRODEALUNOS1->trigger();
+            janela().aplicarImeiDoAparelho();
     }
     QString devicesLeft()
     {
@@ -93,11 +94,11 @@ TEST_P(ABoxOpen, TheDeviceActedOnIsTheOneChosen)
         ran = true;
         switch (c.enquanto) {
         case Enquanto::TickDue:
-            window->CheckBox2->click();
-            window->Label15->setText(QStringLiteral("00:00:00"));
+            janela().ligarTemporizador(true);
+            janela().acertarContagem(QStringLiteral("00:00:00"));
             window->Timer1Timer();
             // The run waits for the answer.
-            EXPECT_EQ(window->Label15->text(), QStringLiteral("00:00:00"));
+            EXPECT_EQ(janela().contagem(), QStringLiteral("00:00:00"));
             EXPECT_TRUE(pauses.empty());
             break;
         case Enquanto::ListReadAgain:
@@ -120,7 +121,7 @@ TEST_P(ABoxOpen, TheDeviceActedOnIsTheOneChosen)
         EXPECT_TRUE(pauses.empty());
         window->Timer1Timer();
         EXPECT_EQ(pauses.size(), 3u);
-        EXPECT_EQ(window->Label15->text(), QStringLiteral("01:00:00"));
+        EXPECT_EQ(janela().contagem(), QStringLiteral("01:00:00"));
     }
 }
 

@@ -70,19 +70,15 @@ protected:
     QStringList listed()
     {
         QStringList names;
-        for (int row = 0; row < window->DataSource1->rowCount(); ++row)
-            names << window->DataSource1->index(row, 0).data().toString();
+        for (int row = 0; row < janela().modeloDosAparelhos().rowCount(); ++row)
+            names << janela().modeloDosAparelhos().index(row, 0).data().toString();
         return names;
     }
-    void search(const QString& text)
-    {
-        window->Edit1->setText(text);
-        window->Button1->click();
-    }
+    void search(const QString& text) { janela().pesquisar(text); }
     void applyAll()
     {
         dialogs.answer(true);
-        window->btnAplicarTelefones->click();
+        janela().aplicarTelefones();
     }
     // Counts the updates that reach cadcliente.
     void countUpdates()

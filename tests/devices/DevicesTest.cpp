@@ -31,11 +31,11 @@ TEST_F(DevicesTest, AnEmptySearchListsEveryDeviceWithANameOrAPhoneNullNamesFirst
     device(3, QStringLiteral("353"), QString(), QStringLiteral("ANA"));
     device(4, QStringLiteral("354"), QString(), QString());
     open();
-    EXPECT_EQ(window->qryLista.active(), false);
+    EXPECT_EQ(janela().listaDeAparelhos().active(), false);
     search(QString());
     EXPECT_EQ(dialogs.shown, QStringList());
     EXPECT_EQ(listed(), (QStringList{QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("1")}));
-    EXPECT_EQ(window->qryLista.recNo(), 1u);
+    EXPECT_EQ(janela().listaDeAparelhos().recNo(), 1u);
 }
 
 struct SearchCase {
@@ -76,11 +76,11 @@ TEST_F(DevicesTest, SearchingAgainMovesBackToTheFirstRow)
     device(2, QStringLiteral("352"), QStringLiteral("2"), QStringLiteral("BIA"));
     open();
     search(QString());
-    window->DBGrid1->selectRow(1);
-    ASSERT_EQ(window->qryLista.recNo(), 2u);
+    janela().gradeDosAparelhos().selectRow(1);
+    ASSERT_EQ(janela().listaDeAparelhos().recNo(), 2u);
     search(QString());
-    EXPECT_EQ(window->qryLista.recNo(), 1u);
-    EXPECT_EQ(window->DBGrid1->currentIndex().row(), 0);
+    EXPECT_EQ(janela().listaDeAparelhos().recNo(), 1u);
+    EXPECT_EQ(janela().gradeDosAparelhos().currentIndex().row(), 0);
 }
 
 TEST_F(DevicesTest, AnUnreachableCloudIsAnErrorAndTheListStaysEmpty)
@@ -91,8 +91,8 @@ TEST_F(DevicesTest, AnUnreachableCloudIsAnErrorAndTheListStaysEmpty)
     ASSERT_EQ(dialogs.shown.size(), 1);
     EXPECT_TRUE(dialogs.shown[0].startsWith(QStringLiteral("error|peraluz|Can't connect")))
         << dialogs.shown[0].toStdString();
-    EXPECT_FALSE(window->qryLista.active());
-    EXPECT_EQ(window->DataSource1->rowCount(), 0);
+    EXPECT_FALSE(janela().listaDeAparelhos().active());
+    EXPECT_EQ(janela().modeloDosAparelhos().rowCount(), 0);
 }
 
 TEST_F(DevicesTest, CtrlDeleteRemovesTheCurrentDeviceAfterConfirmation)
@@ -103,21 +103,21 @@ TEST_F(DevicesTest, CtrlDeleteRemovesTheCurrentDeviceAfterConfirmation)
     open();
     window->show();
     search(QString());
-    window->DBGrid1->setFocus();
-    window->DBGrid1->selectRow(1);
+    janela().gradeDosAparelhos().setFocus();
+    janela().gradeDosAparelhos().selectRow(1);
 
     dialogs.answer(false);
-    QTest::keyClick(window->DBGrid1, Qt::Key_Delete, Qt::ControlModifier);
+    janela().apagarAparelho();
     EXPECT_EQ(dbs.cloudRows(QStringLiteral("select count(*) from cadaparelho")), QStringList{QStringLiteral("3")});
 
     dialogs.answer(true);
-    QTest::keyClick(window->DBGrid1, Qt::Key_Delete, Qt::ControlModifier);
+    janela().apagarAparelho();
     EXPECT_EQ(dialogs.shown, (QStringList{QStringLiteral("confirm|Atenção|Delete record?"),
                                           QStringLiteral("confirm|Atenção|Delete record?")}));
     EXPECT_EQ(dbs.cloudRows(QStringLiteral("select codaparelho from cadaparelho order by 1")),
               (QStringList{QStringLiteral("1"), QStringLiteral("3")}));
     EXPECT_EQ(listed(), (QStringList{QStringLiteral("1"), QStringLiteral("3")}));
-    EXPECT_EQ(window->qryLista.fieldByName(QStringLiteral("codaparelho")).asString(), QStringLiteral("3"));
+    EXPECT_EQ(janela().listaDeAparelhos().fieldByName(QStringLiteral("codaparelho")).asString(), QStringLiteral("3"));
 }
 
 // One student, one device, through either action: which slot gets the IMEI.
@@ -157,7 +157,7 @@ TEST_P(Matching, WritesTheSlotOfTheGuardianWhosePhoneEndsWithTheKey)
     if (action == Action::OneDevice) {
         search(QString());
         dialogs.answer(true);
-        window->APLICARESSEIMEINOCADASTRODEALUNOS1->trigger();
+        janela().aplicarImeiDoAparelho();
     } else {
         applyAll();
     }
@@ -202,7 +202,7 @@ TEST_F(DevicesTest, TheSingleDeviceActionGivesTheImeiToTheFirstMatchingStudentOn
     open();
     search(QString());
     dialogs.answer(true);
-    window->APLICARESSEIMEINOCADASTRODEALUNOS1->trigger();
+    janela().aplicarImeiDoAparelho();
     EXPECT_EQ(dialogs.shown.last(), QStringLiteral("inform|Atenção|Processo realizado com sucesso"));
     EXPECT_EQ(guardianSlots(), (QStringList{QStringLiteral("1|351|NULL|NULL"), QStringLiteral("2|NULL|NULL|NULL")}));
 }
@@ -215,31 +215,31 @@ TEST_F(DevicesTest, TheAllDevicesActionWalksTheWholeListWithTheGauge)
     device(2, QStringLiteral("352"), QStringLiteral("2222-2222"), QStringLiteral("BIA"));
     device(3, QStringLiteral("353"), QStringLiteral("3333-3333"), QStringLiteral("CAIO"));
     open();
-    window->Edit1->setText(QStringLiteral("ANA"));
-    window->Edit2->setText(QStringLiteral("ALUNO 2"));
+    janela().campoDaPesquisa().setText(QStringLiteral("ANA"));
+    janela().filtrarAlunos(QStringLiteral("ALUNO 2"));
     applyAll();
     EXPECT_EQ(dialogs.shown,
               (QStringList{QStringLiteral("ask|Atenção|Aplicar esse IMEI no cadastro de todos os alunos?"),
                            QStringLiteral("inform|Atenção|Processo realizado com sucesso")}));
     EXPECT_EQ(guardianSlots(), (QStringList{QStringLiteral("1|351|NULL|NULL"), QStringLiteral("2|NULL|352|NULL")}));
-    EXPECT_EQ(window->Edit1->text(), QString());
-    EXPECT_EQ(window->qryLista.recordCount(), 3u);
-    EXPECT_TRUE(window->qryLista.eof());
-    EXPECT_EQ(window->Gauge1->maxValue(), 3);
-    EXPECT_EQ(window->Gauge1->progress(), 3);
+    EXPECT_EQ(janela().textoDaPesquisa(), QString());
+    EXPECT_EQ(janela().listaDeAparelhos().recordCount(), 3u);
+    EXPECT_TRUE(janela().listaDeAparelhos().eof());
+    EXPECT_EQ(janela().andamento().maxValue(), 3);
+    EXPECT_EQ(janela().andamento().progress(), 3);
     // The student list the operator chose is still the one shown and counted.
-    EXPECT_EQ(window->qryAlunos.recordCount(), 1u);
-    EXPECT_EQ(window->Label6->text(), QStringLiteral("QUANTIDADE: 01"));
+    EXPECT_EQ(janela().alunos().recordCount(), 1u);
+    EXPECT_EQ(janela().quantidade(), QStringLiteral("QUANTIDADE: 01"));
 }
 
 TEST_F(DevicesTest, NoMatchAndAnEmptyListStillEndWithSuccess)
 {
     open();
-    window->Gauge1->setProgress(5);
+    janela().andamento().setProgress(5);
     applyAll();
     EXPECT_EQ(dialogs.shown.last(), QStringLiteral("inform|Atenção|Processo realizado com sucesso"));
-    EXPECT_EQ(window->Gauge1->maxValue(), 0);
-    EXPECT_EQ(window->Gauge1->progress(), 5);
+    EXPECT_EQ(janela().andamento().maxValue(), 0);
+    EXPECT_EQ(janela().andamento().progress(), 5);
 }
 
 TEST_F(DevicesTest, NoIsNo)
@@ -249,9 +249,9 @@ TEST_F(DevicesTest, NoIsNo)
     open();
     search(QString());
     dialogs.answer(false);
-    window->APLICARESSEIMEINOCADASTRODEALUNOS1->trigger();
+    janela().aplicarImeiDoAparelho();
     dialogs.answer(false);
-    window->btnAplicarTelefones->click();
+    janela().aplicarTelefones();
     EXPECT_EQ(dialogs.shown.size(), 2);
     EXPECT_EQ(guardianSlots(), QStringList{QStringLiteral("1|NULL|NULL|NULL")});
 }
@@ -260,13 +260,13 @@ TEST_F(DevicesTest, TheSingleDeviceActionNeedsADevice)
 {
     open();
     dialogs.answer(true);
-    window->APLICARESSEIMEINOCADASTRODEALUNOS1->trigger();
+    janela().aplicarImeiDoAparelho();
     EXPECT_EQ(dialogs.shown, (QStringList{QStringLiteral("ask|Atenção|Aplicar esse IMEI no cadastro de aluno?"),
                                           QStringLiteral("error|peraluz|qryLista: Field 'imei' not found.")}));
 
     dialogs.shown.clear();
     search(QStringLiteral("NINGUEM"));
-    window->APLICARESSEIMEINOCADASTRODEALUNOS1->trigger();
+    janela().aplicarImeiDoAparelho();
     EXPECT_EQ(dialogs.shown, QStringList{QStringLiteral("warn|Atenção|Não há aparelho na lista.")});
 }
 
@@ -286,7 +286,7 @@ TEST_F(DevicesTest, AFailureEndsTheRunWithWhatWasWrittenKept)
     EXPECT_EQ(dialogs.shown.last(), QStringLiteral("error|peraluz|recusado."));
     EXPECT_EQ(guardianSlots(), (QStringList{QStringLiteral("1|351|NULL|NULL"), QStringLiteral("2|NULL|NULL|NULL"),
                                             QStringLiteral("3|NULL|NULL|NULL")}));
-    EXPECT_LT(window->Gauge1->progress(), window->Gauge1->maxValue());
+    EXPECT_LT(janela().andamento().progress(), janela().andamento().maxValue());
 }
 
 TEST_F(DevicesTest, WhileTheAllDevicesActionRunsOtherJobsAndSearchesAreRefused)
@@ -297,20 +297,20 @@ TEST_F(DevicesTest, WhileTheAllDevicesActionRunsOtherJobsAndSearchesAreRefused)
     open();
     // Pressed by an impatient operator while the action handles events.
     QTimer::singleShot(0, window.get(), [this] {
-        window->btnAplicarTelefones->click();
-        window->Button1->click();
-        window->APLICARESSEIMEINOCADASTRODEALUNOS1->trigger();
+        janela().aplicarTelefones();
+        janela().pesquisarDeNovo();
+        janela().aplicarImeiDoAparelho();
     });
     applyAll();
     const QString busy = QStringLiteral("warn|Atenção|Aguarde: outra tarefa ainda está em andamento.");
     EXPECT_EQ(dialogs.shown,
               (QStringList{QStringLiteral("ask|Atenção|Aplicar esse IMEI no cadastro de todos os alunos?"), busy, busy,
                            busy, QStringLiteral("inform|Atenção|Processo realizado com sucesso")}));
-    EXPECT_EQ(window->qryLista.recordCount(), 2u);
+    EXPECT_EQ(janela().listaDeAparelhos().recordCount(), 2u);
     EXPECT_EQ(guardianSlots(), QStringList{QStringLiteral("1|351|NULL|NULL")});
     // Afterwards everything works again.
     search(QStringLiteral("BIA"));
-    EXPECT_EQ(window->qryLista.recordCount(), 1u);
+    EXPECT_EQ(janela().listaDeAparelhos().recordCount(), 1u);
 }
 
 } // namespace

@@ -311,7 +311,7 @@ void Equivalence::publishBothWays()
     const QString errors = reference::enviarNotas(referenceLocal, referenceCloud, year());
     expectSame(gradeColumns, QStringLiteral("select count(*) from notas"));
     ASSERT_FALSE(errors.isEmpty());
-    expectSameRows(refusedStatements(window->Memo2->toPlainText() + QLatin1Char('\n')), refusedStatements(errors));
+    expectSameRows(refusedStatements(janela().erros() + QLatin1Char('\n')), refusedStatements(errors));
 }
 
 TEST_F(Equivalence, GradePublicationOnACloudWithoutTransactions)
@@ -363,13 +363,16 @@ TEST_F(Equivalence, EveryJobOverACompressedCloudConnection)
 {
     settings.cloud.compress = true;
     open();
-    EXPECT_EQ(window->ConexaoRemota.query(QStringLiteral("show session status like 'Compression'"))
+    EXPECT_EQ(window->conexaoRemota()
+                  .query(QStringLiteral("show session status like 'Compression'"))
                   .value(0, 1)
                   ->toByteArray(),
               QByteArray("ON"));
-    EXPECT_EQ(
-        window->ConexaoLocal.query(QStringLiteral("show session status like 'Compression'")).value(0, 1)->toByteArray(),
-        QByteArray("OFF"));
+    EXPECT_EQ(window->conexaoLocal()
+                  .query(QStringLiteral("show session status like 'Compression'"))
+                  .value(0, 1)
+                  ->toByteArray(),
+              QByteArray("OFF"));
     window->AplicarTelefones();
     window->EnviarMensagens();
     window->EnviarNotas();
@@ -377,7 +380,7 @@ TEST_F(Equivalence, EveryJobOverACompressedCloudConnection)
     reference::enviarMensagens(referenceLocal, referenceCloud);
     const QString errors = reference::enviarNotas(referenceLocal, referenceCloud, year());
     EXPECT_EQ(errors, QString());
-    EXPECT_EQ(window->Memo2->toPlainText(), QString());
+    EXPECT_EQ(janela().erros(), QString());
     const QString vagas = QStringLiteral(
         "select codcli, IMEIPai, IMEIMae, IMEIResponsavel from cadcliente order by codcli");
     expectSameRows(dbs.localRows(vagas), twin.localRows(vagas));

@@ -56,15 +56,15 @@ TEST_P(FaultClosedWindow, EndsTheJobQuietlyWithWhatItCommittedAndNothingHalfWrit
     queueAnnouncements(dbs, 2600);
     registerDevices(dbs, students);
     open();
-    TGauge* gauge = c.job == Job::Announcements ? window->Gauge2 : window->Gauge1;
+    TGauge* gauge = c.job == Job::Announcements ? &janela().andamentoDosComunicados() : &janela().andamento();
     closeWhen([gauge, &c] { return gauge->progress() >= c.progress; });
 
     run(c.job);
     EXPECT_FALSE(window->jobRunning());
     EXPECT_EQ(dialogs.shown.filter(QStringLiteral("error|")), QStringList());
     EXPECT_EQ(dialogs.shown.filter(QStringLiteral("inform|")), QStringList());
-    EXPECT_FALSE(window->ConexaoLocal.connected());
-    EXPECT_FALSE(window->ConexaoRemota.connected());
+    EXPECT_FALSE(window->conexaoLocal().connected());
+    EXPECT_FALSE(window->conexaoRemota().connected());
 
     switch (c.job) {
     case Job::Grades: {

@@ -42,17 +42,14 @@ TEST_P(FaultAnnouncementsCut, LosesNoneAndMarksNoneThatIsNotInTheCloud)
     loadSchool(dbs, 3, 1);
     queueAnnouncements(dbs, queued);
     open();
-    window->ConexaoRemota.connect();
+    window->conexaoRemota().connect();
     if (c.refuseNew)
         stop(cloudLine, c.bytes);
     else
         cloudLine.cutAfter(c.bytes);
 
     const auto started = Clock::now();
-    window->guarded([this] {
-        const TfrmCadAparelho::Job job(*window);
-        window->EnviarMensagens();
-    });
+    janela().enviarComunicadosPendentes();
     EXPECT_LT(Clock::now() - started, bound);
     ASSERT_EQ(dialogs.shown.size(), 1) << dialogs.shown.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(anError(dialogs.shown, 0));
@@ -69,10 +66,7 @@ TEST_P(FaultAnnouncementsCut, LosesNoneAndMarksNoneThatIsNotInTheCloud)
     EXPECT_EQ(dialogs.shown.size(), 1);
 
     restart(cloudLine);
-    window->guarded([this] {
-        const TfrmCadAparelho::Job job(*window);
-        window->EnviarMensagens();
-    });
+    janela().enviarComunicadosPendentes();
     EXPECT_EQ(dialogs.shown.size(), 1) << dialogs.shown.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(sent(), queued);
     EXPECT_EQ(neverInTheCloud(), 0);
@@ -122,8 +116,8 @@ TEST_P(FaultSearchCut, IsAnErrorWithAnEmptyListAndTheSearchWorksOnceTheCloudIsBa
     EXPECT_LT(Clock::now() - started, bound);
     ASSERT_EQ(dialogs.shown.size(), 1);
     EXPECT_TRUE(anError(dialogs.shown, 0));
-    EXPECT_FALSE(window->qryLista.active());
-    EXPECT_EQ(window->DataSource1->rowCount(), 0);
+    EXPECT_FALSE(janela().listaDeAparelhos().active());
+    EXPECT_EQ(janela().modeloDosAparelhos().rowCount(), 0);
 
     EXPECT_EQ(select(QStringLiteral("ALUNO")), 3);
     EXPECT_EQ(dialogs.shown.size(), 1);

@@ -26,13 +26,7 @@ protected:
         queueAnnouncements(dbs, queued);
     }
 
-    void upload()
-    {
-        window->guarded([this] {
-            const TfrmCadAparelho::Job job(*window);
-            window->EnviarMensagens();
-        });
-    }
+    void upload() { janela().enviarComunicadosPendentes(); }
 
     // Every queued row is in the cloud once, and marked as sent once it is.
     void expectEachRowOnceAndMarked()
@@ -55,7 +49,7 @@ TEST_F(ExactlyOnce, AReplyLostAfterTheCloudStoredAStatementDoesNotSendItAgain)
                                       " begin if new.CodCli = '700' then %1; end if; end")
                            .arg(HeldRow::waitForIt));
     open();
-    window->ConexaoRemota.connect();
+    window->conexaoRemota().connect();
 
     // What the line saw, for the test to confirm that the fault came where
     // it was meant to, rather than at a deadline.
@@ -150,7 +144,7 @@ TEST_F(ExactlyOnce, AnEqualRowSentBeforeIsNotTakenForOneInFlight)
                   " envioImediato) values ('Aviso repetido', curdate(), '14:05:09', 'S', '1', '%1', '35000001', 'S')")
                   .arg(schoolCnpj));
     open();
-    window->ConexaoRemota.connect();
+    window->conexaoRemota().connect();
     stop(cloudLine, 100'000); // in the second statement, and the cloud stays away
     upload();
     ASSERT_EQ(dialogs.shown.size(), 1);

@@ -166,7 +166,7 @@ QStringList FaultTest::gradesOfARunWithoutFaults(int students, int subjects, con
     loadSchool(reference.dbs, students, subjects);
     reference.open();
     reference.dialogs.answer(true);
-    reference.window->btnEnviarNotas->click();
+    reference.janela().enviarNotas();
     EXPECT_EQ(reference.dialogs.shown.last(), QStringLiteral("inform|Atenção|Processo concluído com sucesso"));
     return cloudGrades(reference.dbs, where);
 }
@@ -174,7 +174,7 @@ QStringList FaultTest::gradesOfARunWithoutFaults(int students, int subjects, con
 void FaultTest::publish()
 {
     dialogs.answer(true);
-    window->btnEnviarNotas->click();
+    janela().enviarNotas();
 }
 
 void FaultTest::run(Job job)
@@ -184,36 +184,33 @@ void FaultTest::run(Job job)
         publish();
         break;
     case Job::Announcements:
-        window->guarded([this] {
-            const TfrmCadAparelho::Job running(*window);
-            window->EnviarMensagens();
-        });
+        janela().enviarComunicadosPendentes();
         break;
     case Job::Devices:
         dialogs.answer(true);
-        window->btnAplicarTelefones->click();
+        janela().aplicarTelefones();
         break;
     }
 }
 
 void FaultTest::search(const QString& text)
 {
-    window->Edit1->setText(text);
-    window->Button1->click();
+    janela().campoDaPesquisa().setText(text);
+    janela().pesquisarDeNovo();
 }
 
 QStringList FaultTest::listed()
 {
     QStringList codes;
-    for (int row = 0; row < window->DataSource1->rowCount(); ++row)
-        codes << window->DataSource1->index(row, 0).data().toString();
+    for (int row = 0; row < janela().modeloDosAparelhos().rowCount(); ++row)
+        codes << janela().modeloDosAparelhos().index(row, 0).data().toString();
     return codes;
 }
 
 int FaultTest::select(const QString& name)
 {
-    window->Edit2->setText(name);
-    return window->qryAlunos.active() ? static_cast<int>(window->qryAlunos.recordCount()) : -1;
+    janela().filtrarAlunos(name);
+    return janela().alunos().active() ? static_cast<int>(janela().alunos().recordCount()) : -1;
 }
 
 int FaultTest::schoolGrades()

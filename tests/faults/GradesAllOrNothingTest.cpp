@@ -56,7 +56,7 @@ protected:
         if (everyRow)
             dbs.local(QStringLiteral("delete from peraluz_notas_nuvem"));
         dialogs.shown.clear();
-        window->Gauge1->setProgress(0);
+        janela().andamento().setProgress(0);
         return cloudGrades(dbs, school);
     }
 
@@ -82,7 +82,7 @@ protected:
         auto* watch = new QTimer(window.get());
         watch->setInterval(0);
         QObject::connect(watch, &QTimer::timeout, window.get(), [this, watch, progress, action] {
-            if (window->Gauge1->progress() < progress)
+            if (janela().andamento().progress() < progress)
                 return;
             watch->stop();
             action();
@@ -102,13 +102,13 @@ protected:
     // statement on its own, at its usual isolation level.
     void expectAPlainSession()
     {
-        if (!window->ConexaoRemota.connected())
+        if (!window->conexaoRemota().connected())
             return;
         db::Connection fresh;
         fresh.settings() = dbs.cloudSettings();
         const QString usual = QString::fromUtf8(
             fresh.query(QStringLiteral("select @@tx_isolation")).value(0, 0)->toByteArray());
-        const db::ResultSet session = window->ConexaoRemota.query(
+        const db::ResultSet session = window->conexaoRemota().query(
             QStringLiteral("select @@in_transaction, @@tx_isolation, @@autocommit"));
         EXPECT_EQ(session.value(0, 0)->toByteArray(), "0");
         EXPECT_EQ(QString::fromUtf8(session.value(0, 1)->toByteArray()), usual);
@@ -183,7 +183,7 @@ TEST_P(GradesAllOrNothingFailures, LeaveThePreviousGradesExactlyAndSaySo)
         previous = cloudGrades(dbs, school);
         ASSERT_EQ(previous.size(), 2);
         open();
-        window->ConexaoRemota.connect();
+        window->conexaoRemota().connect();
     } else {
         previous = previousPublication(c.everyRow);
         ASSERT_EQ(previous.size(), students * subjects);
@@ -221,7 +221,7 @@ TEST_P(GradesAllOrNothingFailures, LeaveThePreviousGradesExactlyAndSaySo)
     // The connection's own error comes first.
     EXPECT_FALSE(error.startsWith(QStringLiteral("error|peraluz|") + nothingChanged.trimmed())) << error.toStdString();
     // A lost line is not the cloud refusing rows.
-    EXPECT_EQ(window->Memo2->toPlainText(), QString());
+    EXPECT_EQ(janela().erros(), QString());
     EXPECT_FALSE(window->jobRunning());
     // The window still works while the cloud is away.
     EXPECT_EQ(select(QStringLiteral("ÁVILA 7")),
@@ -238,7 +238,7 @@ TEST_P(GradesAllOrNothingFailures, LeaveThePreviousGradesExactlyAndSaySo)
     publish();
     EXPECT_EQ(dialogs.shown.size(), 4) << dialogs.shown.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(dialogs.shown.last(), success);
-    EXPECT_EQ(window->Memo2->toPlainText(), QString());
+    EXPECT_EQ(janela().erros(), QString());
     if (c.first)
         EXPECT_TRUE(sameRows(sorted(cloudGrades(dbs)), sorted(withoutTheFault)));
     else
@@ -310,12 +310,12 @@ TEST_P(GradesAllOrNothingRefusals, ListTheRowOrUndoTheRun)
     ASSERT_EQ(dialogs.shown.size(), 2) << dialogs.shown.join(QLatin1Char('\n')).toStdString();
     if (c.failsTheRun) {
         EXPECT_EQ(dialogs.shown[1], QStringLiteral("error|peraluz|recusado.") + nothingChanged);
-        EXPECT_EQ(window->Memo2->toPlainText(), QString());
+        EXPECT_EQ(janela().erros(), QString());
         EXPECT_TRUE(sameRows(cloudGrades(dbs, school), previous));
     } else {
         EXPECT_EQ(dialogs.shown[1], success);
-        const QStringList listed = window->Memo2->toPlainText().split(QStringLiteral("\n\n \n \n"), Qt::SkipEmptyParts);
-        ASSERT_EQ(listed.size(), 1) << window->Memo2->toPlainText().toStdString();
+        const QStringList listed = janela().erros().split(QStringLiteral("\n\n \n \n"), Qt::SkipEmptyParts);
+        ASSERT_EQ(listed.size(), 1) << janela().erros().toStdString();
         EXPECT_TRUE(listed[0].contains(QStringLiteral(",  codcli='78'\n"))) << listed[0].toStdString();
         EXPECT_EQ(schoolGrades(), students * subjects - 1);
         EXPECT_EQ(count(dbs.cloudRows(
@@ -379,7 +379,7 @@ TEST_F(GradesAllOrNothing, ATransactionTheServerEndedHalfWayEndsTheRunWhateverIt
     EXPECT_TRUE(dialogs.shown[1].startsWith(QStringLiteral("error|peraluz|Deadlock found")))
         << dialogs.shown[1].toStdString();
     EXPECT_TRUE(dialogs.shown[1].endsWith(nothingChanged)) << dialogs.shown[1].toStdString();
-    EXPECT_EQ(window->Memo2->toPlainText(), QString());
+    EXPECT_EQ(janela().erros(), QString());
     EXPECT_TRUE(sameRows(cloudGrades(dbs, school), previous));
     EXPECT_EQ(dbs.cloudRows(QStringLiteral("select cliente from notas where not %1 order by id").arg(school)), others);
     expectAPlainSession();

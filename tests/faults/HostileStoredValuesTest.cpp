@@ -54,11 +54,11 @@ TEST_P(HostileInput, TheGradesCarryTheSchoolsValuesNormalised)
     openWindow();
 
     dialogs.answer(true);
-    window->btnEnviarNotas->click();
+    janela().enviarNotas();
 
     EXPECT_EQ(dialogs.shown, (QStringList{QStringLiteral("ask|Atenção|Deseja gerar agora as notas?"),
                                           QStringLiteral("inform|Atenção|Processo concluído com sucesso")}));
-    EXPECT_EQ(window->Memo2->toPlainText(), QString());
+    EXPECT_EQ(janela().erros(), QString());
     const QString normalised = text::RetiraAcentuacao(value());
     EXPECT_FALSE(normalised.contains(QLatin1Char('\'')));
     EXPECT_EQ(normalised.count(QLatin1Char('\\')), value().count(QLatin1Char('\\')));
@@ -119,11 +119,11 @@ TEST_P(HostileInput, TheGradesCarryTheSchoolsValuesNormalised)
                            .arg(triggered.last()));
     dialogs.shown.clear();
     dialogs.answer(true);
-    window->btnEnviarNotas->click();
+    janela().enviarNotas();
     EXPECT_EQ(dialogs.shown, (QStringList{QStringLiteral("ask|Atenção|Deseja gerar agora as notas?"),
                                           QStringLiteral("inform|Atenção|Processo concluído com sucesso")}));
     EXPECT_EQ(window->notasRecusadas(), 1);
-    EXPECT_TRUE(window->Memo2->toPlainText().contains(QStringLiteral(",  codcli='7'\n")));
+    EXPECT_TRUE(janela().erros().contains(QStringLiteral(",  codcli='7'\n")));
     rows = cloudRows(published);
     ASSERT_EQ(rows.size(), 1u);
     expectHostileRow(rows[0]);
@@ -170,7 +170,7 @@ TEST_P(HostileInput, TheSchoolsCnpjKeysTheGradesByItsDigitsOnly)
     openWindow();
 
     dialogs.answer(true);
-    window->btnEnviarNotas->click();
+    janela().enviarNotas();
 
     QString digits;
     for (const QChar c : value()) {
@@ -222,7 +222,7 @@ TEST_P(HostileInput, TheImeiAssignmentWritesTheDevicesImeiUnchanged)
     openWindow();
 
     dialogs.answer(true);
-    window->btnAplicarTelefones->click();
+    janela().aplicarTelefones();
 
     EXPECT_EQ(dialogs.shown,
               (QStringList{QStringLiteral("ask|Atenção|Aplicar esse IMEI no cadastro de todos os alunos?"),

@@ -108,12 +108,12 @@ void HostileInput::openWindow()
         const db::ResultSet id = connection.query(QStringLiteral("select connection_id()"));
         sessions << QString::fromUtf8(id.value(0, 0)->toByteArray());
     };
-    window->ConexaoLocal.afterConnect = hook;
-    window->ConexaoRemota.afterConnect = hook;
-    window->ConexaoLocal.connect();
+    window->conexaoLocal().afterConnect = hook;
+    window->conexaoRemota().afterConnect = hook;
+    window->conexaoLocal().connect();
     // Reconnecting closed the class and student lists: open them again
     // as the start-up left them.
-    window->qryTurmas.open();
+    janela().consultaDasTurmas().open();
     window->Edit2Change();
     ASSERT_EQ(dialogs.shown, QStringList());
     before = tables();
@@ -185,7 +185,7 @@ std::vector<Dissected> HostileInput::expectStatementsUnchanged(const QStringList
     // The last statement of each open session, so that a log switched
     // off meanwhile shows up as a missing statement.
     QStringList open;
-    for (db::Connection* connection : {&window->ConexaoLocal, &window->ConexaoRemota}) {
+    for (db::Connection* connection : {&window->conexaoLocal(), &window->conexaoRemota()}) {
         if (!connection->connected())
             continue;
         const db::ResultSet session = connection->query(QStringLiteral("select connection_id(), @@session.sql_mode"));

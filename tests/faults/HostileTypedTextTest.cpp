@@ -40,14 +40,14 @@ TEST_P(HostileInput, TheDeviceSearchListsTheDevicesThePatternMatches)
                   .arg(sqlText(QStringLiteral("(91) ") + value())));
     openWindow();
 
-    window->Edit1->setText(value());
+    janela().campoDaPesquisa().setText(value());
     // The box writes in capitals and holds at most 32,767 characters.
-    const QString typed = window->Edit1->text();
+    const QString typed = janela().textoDaPesquisa();
     EXPECT_EQ(typed, value().toUpper().left(32767));
-    window->Button1->click();
+    janela().pesquisarDeNovo();
 
     EXPECT_EQ(dialogs.shown, QStringList());
-    EXPECT_EQ(codes(window->qryLista, "codaparelho"), found());
+    EXPECT_EQ(codes(janela().listaDeAparelhos(), "codaparelho"), found());
     expectStatementsUnchanged({}, {QLatin1Char('%') + typed + QLatin1Char('%')});
     expectOnlyChanged({});
 }
@@ -68,15 +68,15 @@ TEST_P(HostileInput, TheStudentNameListsTheStudentsThePatternMatches)
     }
     openWindow();
 
-    window->Edit2->setText(value());
-    const QString typed = window->Edit2->text();
+    janela().filtrarAlunos(value());
+    const QString typed = janela().campoDoAluno().text();
     EXPECT_EQ(typed, value().toUpper().left(32767));
 
     EXPECT_EQ(dialogs.shown, QStringList());
     QStringList students = found().split(QLatin1Char('|'), Qt::SkipEmptyParts);
     students.removeAll(QStringLiteral("7"));
-    EXPECT_EQ(codes(window->qryAlunos, "codcli"), students.join(QLatin1Char('|')));
-    EXPECT_EQ(window->Label6->text(), QStringLiteral("QUANTIDADE: %1").arg(students.size(), 2, 10, QLatin1Char('0')));
+    EXPECT_EQ(codes(janela().alunos(), "codcli"), students.join(QLatin1Char('|')));
+    EXPECT_EQ(janela().quantidade(), QStringLiteral("QUANTIDADE: %1").arg(students.size(), 2, 10, QLatin1Char('0')));
     expectStatementsUnchanged({}, {QLatin1Char('%') + typed + QLatin1Char('%')});
     expectOnlyChanged({});
 }
@@ -99,9 +99,9 @@ TEST_P(HostileInput, TheAnnouncementIsQueuedAndUploadedByteForByte)
         "insert into cadcomunicado (Comunicado, CodCli, cnpj, IMEI, Enviado) values ('OUTRA ESCOLA', '9', '98765432000110', '359999', 'N')"));
     openWindow();
 
-    window->Memo1->setPlainText(value());
+    janela().escreverMensagem(value());
     dialogs.answer(true);
-    window->btnEnviarMensagens->click();
+    janela().enviarMensagem();
 
     EXPECT_EQ(dialogs.shown, QStringList{QStringLiteral("ask|Atenção|Enviar mensagem agora?")});
     const std::vector<db::Row> queued = localRows(QStringLiteral(

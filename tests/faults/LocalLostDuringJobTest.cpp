@@ -57,13 +57,14 @@ protected:
         watch->setInterval(0);
         QObject::connect(watch, &QTimer::timeout, window.get(), [this, watch, when] {
             const bool due = when == When::AtOnce
-                          || (when == When::AfterAThirdOfTheGrades && window->Gauge1->progress() >= 1000)
-                          || (when == When::AfterTheFirstBatchOfAnnouncements && window->Gauge2->progress() >= 500);
+                          || (when == When::AfterAThirdOfTheGrades && janela().andamento().progress() >= 1000)
+                          || (when == When::AfterTheFirstBatchOfAnnouncements
+                              && janela().andamentoDosComunicados().progress() >= 500);
             if (!due)
                 return;
             watch->stop();
             localLine.cutAfter(0);
-            window->Edit2->setText(QStringLiteral("ÁVILA 1"));
+            janela().filtrarAlunos(QStringLiteral("ÁVILA 1"));
             localLine.cutAfter(std::nullopt);
         });
         watch->start();
@@ -74,7 +75,7 @@ TEST_P(FaultLocalLostDuringJob, EndsWithTheConnectionsErrorInsteadOfReportingSuc
 {
     const LostCase& c = GetParam();
     open();
-    window->ConexaoRemota.connect();
+    window->conexaoRemota().connect();
     loseTheSession(c.when);
     run(c.job);
 
@@ -133,7 +134,7 @@ protected:
 TEST_F(FaultLocalLostWhileTheCloudIsAsked, TheExtractionRunsAgain)
 {
     open();
-    window->ConexaoRemota.connect();
+    window->conexaoRemota().connect();
     // The extraction waits on the school's server for a table the test
     // holds, so that its session is dropped while the statement is there.
     db::Connection holder;

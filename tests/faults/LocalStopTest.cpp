@@ -43,9 +43,9 @@ protected:
             return dialogs.shown.last() == QStringLiteral("inform|Atenção|Processo concluído com sucesso");
         case LocalAction::Queueing: {
             const qsizetype before = dialogs.shown.size();
-            window->Memo1->setPlainText(QStringLiteral("Aviso para ") + name);
+            janela().escreverMensagem(QStringLiteral("Aviso para ") + name);
             dialogs.answer(true);
-            window->btnEnviarMensagens->click();
+            janela().enviarMensagem();
             return dialogs.shown.size() == before + 1;
         }
         }
@@ -78,8 +78,8 @@ TEST_P(FaultLocalStop, FailsWhileItIsDownAndWorksOnceItIsBackWithoutANewWindow)
     EXPECT_EQ(dialogs.shown.mid(boxes).filter(QStringLiteral("error|")), QStringList());
     switch (action) {
     case LocalAction::Selection:
-        ASSERT_TRUE(window->qryAlunos.active());
-        EXPECT_EQ(window->qryAlunos.fieldByName(QStringLiteral("codcli")).asString(), QStringLiteral("3"));
+        ASSERT_TRUE(janela().alunos().active());
+        EXPECT_EQ(janela().alunos().fieldByName(QStringLiteral("codcli")).asString(), QStringLiteral("3"));
         break;
     case LocalAction::Grades:
         EXPECT_EQ(schoolGrades(), 6);

@@ -255,11 +255,11 @@ TEST_F(RunsMeet, TheWindowsHourlyRunSkipsItsHourWithoutABox)
 {
     const auto held = anotherRunHolds();
     open();
-    window->CheckBox2->click();
-    window->Label15->setText(QStringLiteral("00:00:00"));
+    janela().ligarTemporizador(true);
+    janela().acertarContagem(QStringLiteral("00:00:00"));
     window->Timer1Timer();
     EXPECT_EQ(dialogs.shown, QStringList());
-    EXPECT_EQ(window->Label15->text(), QStringLiteral("01:00:00"));
+    EXPECT_EQ(janela().contagem(), QStringLiteral("01:00:00"));
     expectNothingDone();
 }
 
@@ -268,13 +268,13 @@ TEST_F(RunsMeet, AButtonSaysWhoHoldsTheSchoolAndDoesNothing)
     const auto held = anotherRunHolds();
     open();
     dialogs.answer(true);
-    window->btnEnviarNotas->click();
+    janela().enviarNotas();
     ASSERT_EQ(dialogs.shown.size(), 2) << dialogs.shown.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(dialogs.shown[1].startsWith(
         QStringLiteral("warn|Atenção|Outra tarefa do Peraluz está em andamento nesta escola: envio automático em ")))
         << dialogs.shown[1].toStdString();
     dialogs.answer(true);
-    window->btnAplicarTelefones->click();
+    janela().aplicarTelefones();
     EXPECT_TRUE(dialogs.shown.last().startsWith(QStringLiteral("warn|Atenção|Outra tarefa do Peraluz")))
         << dialogs.shown.last().toStdString();
     expectNothingDone();

@@ -80,7 +80,7 @@ TEST_P(FaultCloudStalls, FailsWithinTheTimeoutsAndWorksOnceItAnswersAgain)
     // From here on the call must work, however slowly a loaded machine
     // answers: the session it opens in place of the stalled one waits long.
     cloudLine.pause(false);
-    patient(window->ConexaoRemota.settings());
+    patient(window->conexaoRemota().settings());
     call(c.call);
     switch (c.call) {
     case CloudCall::Search:
@@ -131,8 +131,8 @@ protected:
 TEST_F(FaultCycle, AStalledCloudIsAnErrorAndTheRunStaysDueUntilItAnswers)
 {
     open();
-    window->CheckBox2->click();
-    window->Label15->setText(QStringLiteral("00:00:00"));
+    janela().ligarTemporizador(true);
+    janela().acertarContagem(QStringLiteral("00:00:00"));
     cloudLine.pause(true);
 
     const auto started = Clock::now();
@@ -140,16 +140,16 @@ TEST_F(FaultCycle, AStalledCloudIsAnErrorAndTheRunStaysDueUntilItAnswers)
     EXPECT_LT(Clock::now() - started, bound);
     ASSERT_EQ(dialogs.shown.size(), 1);
     EXPECT_TRUE(anError(dialogs.shown, 0));
-    EXPECT_EQ(window->Label15->text(), QStringLiteral("00:00:00"));
+    EXPECT_EQ(janela().contagem(), QStringLiteral("00:00:00"));
     EXPECT_TRUE(pauses.empty());
     EXPECT_EQ(progress(), QStringLiteral("0 IMEIs, 0 comunicados, 2 notas"));
 
     cloudLine.pause(false);
-    patient(window->ConexaoRemota.settings());
+    patient(window->conexaoRemota().settings());
     window->Timer1Timer();
     EXPECT_EQ(dialogs.shown.size(), 1);
     EXPECT_EQ(pauses, (std::vector<int>{6000, 6000, 6000}));
-    EXPECT_EQ(window->Label15->text(), QStringLiteral("01:00:00"));
+    EXPECT_EQ(janela().contagem(), QStringLiteral("01:00:00"));
     EXPECT_EQ(progress(), QStringLiteral("3 IMEIs, 1 comunicados, 6 notas"));
 }
 

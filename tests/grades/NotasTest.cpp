@@ -70,7 +70,7 @@ protected:
     void publish()
     {
         dialogs.answer(true);
-        window->btnEnviarNotas->click();
+        janela().enviarNotas();
     }
 
     int year = 0;
@@ -97,12 +97,12 @@ TEST_F(NotasTest, ReplacesTheSchoolsRowsWithTheYearsGrades)
                 .arg(y)}));
     EXPECT_EQ(otherSchools(), (QStringList{QStringLiteral("OUTRA ESCOLA"), QStringLiteral("CHAVE ZERO")}));
     // The labels show the last row as read, the gauge every row.
-    EXPECT_EQ(window->Label12->text(), QStringLiteral("ALUNO.....: ÉRICA"));
-    EXPECT_EQ(window->Label13->text(), QStringLiteral("DISCIPLINA: Matemática"));
-    EXPECT_EQ(window->Label14->text(), QStringLiteral("TURMA.....: 5º ANO B"));
-    EXPECT_EQ(window->Gauge1->maxValue(), 3);
-    EXPECT_EQ(window->Gauge1->progress(), 3);
-    EXPECT_EQ(window->Memo2->toPlainText(), QString());
+    EXPECT_EQ(janela().textoDe("Label12"), QStringLiteral("ALUNO.....: ÉRICA"));
+    EXPECT_EQ(janela().textoDe("Label13"), QStringLiteral("DISCIPLINA: Matemática"));
+    EXPECT_EQ(janela().textoDe("Label14"), QStringLiteral("TURMA.....: 5º ANO B"));
+    EXPECT_EQ(janela().andamento().maxValue(), 3);
+    EXPECT_EQ(janela().andamento().progress(), 3);
+    EXPECT_EQ(janela().erros(), QString());
     EXPECT_EQ(terminations, 0);
 }
 
@@ -112,7 +112,7 @@ TEST_F(NotasTest, ARejectedRowIsListedAndTheRestStillGo)
         "create trigger recusa before insert on notas for each row"
         " begin if new.disciplina = 'Matematica' and new.codcli = '1' then signal sqlstate '45000' set message_text = 'recusado'; end if; end"));
     open();
-    window->Memo2->setPlainText(QStringLiteral("anterior"));
+    janela().campoDosErros().setPlainText(QStringLiteral("anterior"));
     publish();
     EXPECT_EQ(dialogs.shown.last(), QStringLiteral("inform|Atenção|Processo concluído com sucesso"));
     EXPECT_EQ(published().size(), 2);
@@ -150,29 +150,29 @@ TEST_F(NotasTest, ARejectedRowIsListedAndTheRestStillGo)
                                          QStringLiteral(" "),
                                          QStringLiteral(" ")}
                                  .join(QLatin1Char('\n'));
-    EXPECT_EQ(window->Memo2->toPlainText(), expected);
+    EXPECT_EQ(janela().erros(), expected);
 
     // The list is never cleared: a second run adds its own.
     publish();
-    EXPECT_EQ(window->Memo2->toPlainText(), expected + expected.mid(QStringLiteral("anterior").size()));
+    EXPECT_EQ(janela().erros(), expected + expected.mid(QStringLiteral("anterior").size()));
 }
 
 TEST_F(NotasTest, NoChangesNothing)
 {
     open();
-    window->Gauge1->setProgress(9);
+    janela().andamento().setProgress(9);
     dialogs.answer(false);
-    window->btnEnviarNotas->click();
+    janela().enviarNotas();
     EXPECT_EQ(dialogs.shown.size(), 1);
-    EXPECT_EQ(window->Label12->text(), QString());
-    EXPECT_EQ(window->Gauge1->progress(), 9);
+    EXPECT_EQ(janela().textoDe("Label12"), QString());
+    EXPECT_EQ(janela().andamento().progress(), 9);
     EXPECT_EQ(published().size(), 2);
 }
 
 TEST_F(NotasTest, WithTheBoxTickedTheProgramEndsAfterAConfirmedUploadOnly)
 {
     open();
-    window->CheckBox1->setChecked(true);
+    janela().encerrarAoTerminar(true);
     publish();
     EXPECT_EQ(terminations, 1);
     EXPECT_EQ(dialogs.shown.last(), QStringLiteral("inform|Atenção|Processo concluído com sucesso"));
@@ -229,7 +229,7 @@ TEST_F(NotasTest, ASchoolWithoutCnpjDigitsIsWarnedAndNothingIsTouched)
         dbs.local(QStringLiteral("update cadempresa set cnpj = '%1'").arg(QLatin1String(cnpj)));
         dialogs.shown.clear();
         open();
-        window->CheckBox1->setChecked(true);
+        janela().encerrarAoTerminar(true);
         publish();
         EXPECT_EQ(
             dialogs.shown,
@@ -250,7 +250,7 @@ TEST_F(NotasTest, ValuesWithQuotesAndBackslashesCannotChangeTheStatement)
         QStringLiteral("update cadcliente set IMEIPai = '35''1\\\\', cliente = 'ANA \\\\ SILVA' where codcli = 1"));
     open();
     publish();
-    EXPECT_EQ(window->Memo2->toPlainText(), QString());
+    EXPECT_EQ(janela().erros(), QString());
     EXPECT_EQ(dbs.cloudRows(QStringLiteral("select distinct imeiPai, cliente from notas where codcli = '1'")),
               QStringList{QStringLiteral("35'1\\|ANA \\ SILVA")});
     EXPECT_EQ(otherSchools(), (QStringList{QStringLiteral("OUTRA ESCOLA"), QStringLiteral("CHAVE ZERO")}));
@@ -280,7 +280,7 @@ TEST_P(CloudGoneBeforehand, FailsOnlyWhereTheCloudIsNeeded)
     if (*GetParam().local)
         dbs.local(QString::fromUtf8(GetParam().local));
     open();
-    const qint64 id = window->ConexaoRemota.query(QStringLiteral("select connection_id()")).value(0, 0)->toLongLong();
+    const qint64 id = window->conexaoRemota().query(QStringLiteral("select connection_id()")).value(0, 0)->toLongLong();
     dbs.admin().execute(QStringLiteral("KILL %1").arg(id));
     publish();
     ASSERT_EQ(dialogs.shown.size(), 2);
@@ -319,7 +319,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(NotasTest, NoUploadStartsInsideAnother)
 {
     open();
-    QTimer::singleShot(0, window.get(), [this] { window->btnEnviarNotas->click(); });
+    QTimer::singleShot(0, window.get(), [this] { janela().enviarNotas(); });
     publish();
     EXPECT_EQ(dialogs.shown, (QStringList{QStringLiteral("ask|Atenção|Deseja gerar agora as notas?"),
                                           QStringLiteral("warn|Atenção|Aguarde: outra tarefa ainda está em andamento."),

@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -311,6 +312,56 @@ QSystemTrayIcon& Janela::bandeja() const
 void Janela::tocarNaBandeja(QSystemTrayIcon::ActivationReason como)
 {
     emit bandeja().activated(como);
+}
+
+// Comunicados, aparelhos, notas e falhas
+
+QPlainTextEdit& Janela::campoDaMensagem() const
+{
+    return controle<QPlainTextEdit>("Memo1");
+}
+
+QDateEdit& Janela::dataDeEnvio() const
+{
+    return controle<QDateEdit>("DateTimePicker1");
+}
+
+QComboBox& Janela::caixaDasTurmas() const
+{
+    return controle<QComboBox>("DBLookupComboBox1");
+}
+
+QLineEdit& Janela::campoDoAluno() const
+{
+    return controle<QLineEdit>("Edit2");
+}
+
+void Janela::pesquisarDeNovo()
+{
+    controle<QPushButton>("Button1").click();
+}
+
+QLineEdit& Janela::campoDaPesquisa() const
+{
+    return controle<QLineEdit>("Edit1");
+}
+
+db::Query& Janela::consultaDasTurmas() const
+{
+    auto* model = dynamic_cast<app::QueryTableModel*>(caixaDasTurmas().model());
+    if (!model)
+        throw std::logic_error("the box \"DBLookupComboBox1\" shows another kind of model");
+    return model->query();
+}
+
+void Janela::enviarComunicadosPendentes()
+{
+    formulario_.guarded([this] { formulario_.EnviarMensagens(); });
+}
+
+QPlainTextEdit& Janela::campoDosErros() const
+{
+    return controle<QPlainTextEdit>("Memo2");
 }
 
 } // namespace support

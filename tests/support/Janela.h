@@ -26,6 +26,13 @@ namespace db {
 class Query;
 } // namespace db
 
+// What the tests of the announcements, the devices, the grades and the
+// faults reach.
+class QComboBox;
+class QDateEdit;
+class QLineEdit;
+class QPlainTextEdit;
+
 namespace support {
 
 // The window as the operator works it and sees it. Tests reach the window
@@ -157,6 +164,28 @@ private:
     QString texto(const char* rotulo) const;
 
     TfrmCadAparelho& formulario_;
+
+public:
+    // Comunicados, aparelhos, notas e falhas
+    // "MENSAGEM", for typing into it key by key.
+    QPlainTextEdit& campoDaMensagem() const;
+    // "DT.ENVIO", the day a scheduled announcement goes.
+    QDateEdit& dataDeEnvio() const;
+    // "TURMAS", for opening and closing its list as the operator does.
+    QComboBox& caixaDasTurmas() const;
+    // "DIGITE O NOME DO ALUNO", for typing into it key by key.
+    QLineEdit& campoDoAluno() const;
+    // "PESQUISAR" pressed with whatever the search holds, and the search
+    // itself, for typing without pressing.
+    void pesquisarDeNovo();
+    QLineEdit& campoDaPesquisa() const;
+    // The classes "TURMAS" offers, as read from the school's database.
+    db::Query& consultaDasTurmas() const;
+    // The upload of the pending announcements on its own, as the hourly run
+    // does it between its other jobs; what it raises is shown in a box.
+    void enviarComunicadosPendentes();
+    // "ERROS", for writing into it as if a publication had left something.
+    QPlainTextEdit& campoDosErros() const;
 };
 
 } // namespace support

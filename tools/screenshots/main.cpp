@@ -5,25 +5,46 @@
 // question box. On a real X server when the caller gives
 // one (scripts/demo starts Xvfb for it), else on Qt's offscreen platform.
 //
+// The publication runs before the window opens, on connections of its own,
+// as a run without a window does; the window then shows what it left: the
+// header its run, the "ENVIAR NOTAS" tab its last grade and its gauge. The
+// window is reached through its controls' names, as an operator reaches it
+// through what the screens show.
+//
 //   peraluz-screenshots OUTPUT_FOLDER
 
 #include "app/Fonts.h"
-#include "app/ModelosDoQuadro.h"
+#include "app/Gauge.h"
 #include "app/UCadAparelho.h"
+#include "db/Connection.h"
+#include "db/Query.h"
+#include "grades/Publicacao.h"
+#include "jobs/Andamento.h"
+#include "jobs/Historico.h"
+#include "jobs/Trava.h"
 #include "program/Dialogs.h"
+#include "program/Environment.h"
 #include "program/Settings.h"
 #include "program/Translations.h"
 
+#include <QAbstractItemModel>
 #include <QApplication>
+#include <QDate>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextStream>
 
+#include <chrono>
 #include <exception>
+#include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -34,6 +55,90 @@ bool save(QWidget& widget, const QDir& output, const QString& name)
         return true;
     QTextStream(stderr) << "não foi possível gravar " << file << '\n';
     return false;
+}
+
+// A control of the window, by its objectName.
+template <class T>
+T& controle(QWidget& janela, const char* nome)
+{
+    T* achado = janela.findChild<T*>(QString::fromLatin1(nome));
+    if (!achado)
+        throw std::logic_error(std::string("a janela não tem o controle ") + nome);
+    return *achado;
+}
+
+// What the publication showed as it ran, for the window to show afterwards
+// where its own publication shows it.
+class AndamentoGuardado : public jobs::Andamento {
+public:
+    void inicio(int total) override
+    {
+        iniciada_ = true;
+        total_ = total;
+    }
+    void posicao(int posicao) override { posicao_ = posicao; }
+    void rotulos(const QStringList& linhas) override { rotulos_ = linhas; }
+    void recusada(const QStringList& comando) override
+    {
+        recusadas_ << comando.join(QLatin1Char('\n')) + QLatin1Char('\n') << QStringLiteral(" ") << QStringLiteral(" ");
+    }
+    void eventos() override { QCoreApplication::processEvents(); }
+
+    // Into the status bar's gauge and the "ENVIAR NOTAS" tab.
+    void mostrarNa(QWidget& janela) const
+    {
+        if (iniciada_) {
+            auto& gauge = controle<TGauge>(janela, "Gauge1");
+            gauge.setMinValue(0);
+            gauge.setMaxValue(total_);
+            gauge.setProgress(posicao_);
+        }
+        const char* const nomes[] = {"Label12", "Label13", "Label14"};
+        for (int i = 0; i < 3; ++i)
+            controle<QLabel>(janela, nomes[i]).setText(rotulos_.value(i));
+        for (const QString& linha : recusadas_)
+            controle<QPlainTextEdit>(janela, "Memo2").appendPlainText(linha);
+    }
+
+private:
+    bool iniciada_ = false;
+    int total_ = 0;
+    int posicao_ = 0;
+    QStringList rotulos_;
+    QStringList recusadas_;
+};
+
+// The school year's grades into the cloud, as the window's button publishes
+// them: the window's start-up steps first, then the school's lock and the
+// run's record around the publication. A failure is told on standard error,
+// and the pictures are taken all the same.
+void publicarNotas(const program::Environment& environment, program::Dialogs& dialogs, AndamentoGuardado& andamento)
+{
+    try {
+        db::Connection local(QStringLiteral("ConexaoLocal"));
+        db::Connection nuvem(QStringLiteral("ConexaoRemota"));
+        program::configureConnections(local, nuvem, environment);
+        QString failure;
+        if (!program::connectLocal(local, environment, &failure)) {
+            QTextStream(stderr) << program::localConnectionFailed(failure) << '\n';
+            return;
+        }
+        db::Query qryEu(QStringLiteral("qryEu"), local);
+        program::addAnnouncementColumns(qryEu);
+        program::prepareProgramTables(local, dialogs);
+        jobs::prepararHistorico(local);
+        const QString tarefa = QStringLiteral("publicação das notas");
+        jobs::TravaDaEscola trava(local.settings(), tarefa, std::chrono::seconds(0));
+        jobs::Execucao execucao(trava, tarefa);
+        execucao.etapa(jobs::Etapa::Notas);
+        grades::Publicacao publicacao(local, nuvem, andamento, trava);
+        publicacao.executar(QDate::currentDate().toString(QStringLiteral("yyyy")));
+        const std::size_t recusadas = publicacao.resultado().recusadas.size();
+        execucao.notas(publicacao.resultado().extraidas - recusadas, recusadas);
+        execucao.concluida();
+    } catch (const std::exception& error) {
+        QTextStream(stderr) << error.what() << '\n';
+    }
 }
 
 } // namespace
@@ -52,7 +157,7 @@ int main(int argc, char* argv[])
     const QDir output(QString::fromLocal8Bit(argv[1]));
 
     program::ConsoleDialogs dialogs;
-    TfrmCadAparelho::Environment environment;
+    program::Environment environment;
     try {
         environment.settings = program::Settings::load(QCoreApplication::applicationDirPath());
     } catch (const std::exception& error) {
@@ -62,32 +167,43 @@ int main(int argc, char* argv[])
     environment.dialogs = &dialogs;
     environment.exePath = QCoreApplication::applicationDirPath() + QStringLiteral("/peraluz");
     environment.pause = [](int) {};
+
+    // What the operator would have done: a publication, a search and a
+    // student selection, so that every tab shows what it is for.
+    AndamentoGuardado publicacao;
+    publicarNotas(environment, dialogs, publicacao);
+
     TfrmCadAparelho window(environment);
     if (window.terminated())
         return 1;
     window.show();
+    try {
+        publicacao.mostrarNa(window);
+        controle<QLineEdit>(window, "Edit1").setText(QStringLiteral("MA"));
+        controle<QPushButton>(window, "Button1").click();
+        controle<QLineEdit>(window, "Edit2").setText(QStringLiteral("MA"));
 
-    // What the operator would have done: a search, a student selection and
-    // a publication, so that every tab shows what it is for.
-    window.Edit1->setText(QStringLiteral("MA"));
-    window.guarded([&] { window.Button1Click(); });
-    window.Edit2->setText(QStringLiteral("MA"));
-    window.guarded([&] { window.EnviarNotas(); });
+        const QStringList names{QStringLiteral("cadastros"), QStringLiteral("comunicados"),
+                                QStringLiteral("enviar-notas"), QStringLiteral("leituras")};
+        auto& abas = controle<QTabWidget>(window, "PageControl1");
+        QWidget& leituras = controle<QWidget>(window, "abaLeituras");
+        QTableView& quadro = controle<QTableView>(window, "gradeDosComunicados");
+        for (int tab = 0; tab < abas.count(); ++tab) {
+            abas.setCurrentIndex(tab);
+            // The second newest announcement: some of its guardians read it.
+            if (abas.currentWidget() == &leituras && quadro.model()->rowCount() > 1)
+                quadro.setCurrentIndex(quadro.model()->index(1, 0));
+            QCoreApplication::processEvents();
+            if (!save(window, output, names.value(tab)))
+                return 1;
+        }
 
-    const QStringList names{QStringLiteral("cadastros"), QStringLiteral("comunicados"), QStringLiteral("enviar-notas"),
-                            QStringLiteral("leituras")};
-    for (int tab = 0; tab < window.PageControl1->count(); ++tab) {
-        window.PageControl1->setCurrentIndex(tab);
-        // The second newest announcement: some of its guardians read it.
-        if (window.PageControl1->currentWidget() == window.TabSheet4 && window.DataSource4->rowCount() > 1)
-            window.DBGrid3->setCurrentIndex(window.DataSource4->index(1, 0));
-        QCoreApplication::processEvents();
-        if (!save(window, output, names.value(tab)))
-            return 1;
+        // A question as the boxes ask it: Portuguese buttons, the window's title.
+        abas.setCurrentIndex(1);
+    } catch (const std::logic_error& error) {
+        QTextStream(stderr) << error.what() << '\n';
+        return 1;
     }
-
-    // A question as the boxes ask it: Portuguese buttons, the window's title.
-    window.PageControl1->setCurrentIndex(1);
     QMessageBox question(QMessageBox::Question, QStringLiteral("Atenção"), QStringLiteral("Enviar mensagem agora?"),
                          QMessageBox::Yes | QMessageBox::No, &window);
     question.show();
