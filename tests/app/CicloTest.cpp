@@ -1,6 +1,6 @@
 // The unattended cycle in the window (the run without a window: HeadlessRunTest).
 
-#include "CicloFixture.h"
+#include "CicloDaJanela.h"
 #include "Eventually.h"
 #include "TestPrinting.h"
 

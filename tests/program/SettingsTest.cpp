@@ -3,7 +3,7 @@
 #include "ScriptedDialogs.h"
 #include "TestPrinting.h"
 
-#include "app/UCadAparelho.h"
+#include "program/Environment.h"
 #include "program/Settings.h"
 
 #include <gtest/gtest.h>
@@ -477,10 +477,10 @@ TEST(Settings, TheWindowShowsWhyTheyCannotBeUsedAndDoesNotOpen)
     write(path, "[cloud]\nport=33o6\n");
     qputenv("PERALUZ_CONFIG", path.toUtf8());
     support::ScriptedDialogs dialogs;
-    const auto environment = TfrmCadAparelho::Environment::ofThisProgram(dialogs);
+    const auto environment = program::Environment::ofThisProgram(dialogs);
     qunsetenv("PERALUZ_CONFIG");
     EXPECT_FALSE(environment.has_value());
-    EXPECT_EQ(dialogs.shown, QStringList{QStringLiteral("error|test_app|Configuração inválida em %1:\n"
+    EXPECT_EQ(dialogs.shown, QStringList{QStringLiteral("error|test_program|Configuração inválida em %1:\n"
                                                         "linha 2, [cloud] port=33o6: não é um número de 1 a 65535")
                                              .arg(path)});
 }
