@@ -1,51 +1,46 @@
 #include "app/AndamentoDaJanela.h"
 
-#include "app/Gauge.h"
-#include "app/UCadAparelho.h"
-
-#include <QLabel>
-#include <QPlainTextEdit>
+#include <utility>
 
 namespace app {
 
-AndamentoDaJanela::AndamentoDaJanela(TfrmCadAparelho& janela, TGauge* gauge, QList<QLabel*> rotulos,
-                                     QPlainTextEdit* recusadas)
-    : janela_(janela)
-    , gauge_(gauge)
-    , rotulos_(std::move(rotulos))
-    , recusadas_(recusadas)
+void MostradorDeAndamento::rotulos(const QStringList&) {}
+
+void MostradorDeAndamento::recusada(const QStringList&) {}
+
+AndamentoDaJanela::AndamentoDaJanela(std::function<void()> eventos, MostradorDeAndamento& medidor,
+                                     MostradorDeAndamento* detalhes)
+    : eventos_(std::move(eventos))
+    , medidor_(medidor)
+    , detalhes_(detalhes)
 {
 }
 
 void AndamentoDaJanela::inicio(int total)
 {
-    gauge_->setMinValue(0);
-    gauge_->setMaxValue(total);
+    medidor_.inicio(total);
 }
 
 void AndamentoDaJanela::posicao(int posicao)
 {
-    gauge_->setProgress(posicao);
+    medidor_.posicao(posicao);
 }
 
 void AndamentoDaJanela::rotulos(const QStringList& linhas)
 {
-    for (qsizetype i = 0; i < rotulos_.size(); ++i)
-        rotulos_[i]->setText(linhas.value(i));
+    if (detalhes_)
+        detalhes_->rotulos(linhas);
 }
 
 void AndamentoDaJanela::recusada(const QStringList& comando)
 {
-    if (!recusadas_)
-        return;
-    recusadas_->appendPlainText(comando.join(QLatin1Char('\n')) + QLatin1Char('\n'));
-    recusadas_->appendPlainText(QStringLiteral(" "));
-    recusadas_->appendPlainText(QStringLiteral(" "));
+    if (detalhes_)
+        detalhes_->recusada(comando);
 }
 
 void AndamentoDaJanela::eventos()
 {
-    janela_.ProcessMessages();
+    eventos_();
 }
 
 } // namespace app

@@ -2,22 +2,32 @@
 
 #include "jobs/Andamento.h"
 
-#include <QList>
+#include <QStringList>
 
-class QLabel;
-class QPlainTextEdit;
-class TGauge;
-class TfrmCadAparelho;
+#include <functional>
 
 namespace app {
 
-// A job's progress on the window: a gauge, the labels of what is being sent
-// and the list of refused statements, where the job's tab has them; the
-// window handles its events in between.
+// Where a part of the window shows a job's progress: a gauge's range and
+// position, and, where the part has them, the lines of what is being sent
+// and the statements the cloud refused.
+class MostradorDeAndamento {
+public:
+    virtual void inicio(int total) = 0;
+    virtual void posicao(int posicao) = 0;
+    virtual void rotulos(const QStringList& linhas);
+    virtual void recusada(const QStringList& comando);
+
+protected:
+    ~MostradorDeAndamento() = default;
+};
+
+// A job's progress on the window: the gauge of one part, the details in
+// another (or none), the window handling its events in between.
 class AndamentoDaJanela : public jobs::Andamento {
 public:
-    AndamentoDaJanela(TfrmCadAparelho& janela, TGauge* gauge, QList<QLabel*> rotulos = {},
-                      QPlainTextEdit* recusadas = nullptr);
+    AndamentoDaJanela(std::function<void()> eventos, MostradorDeAndamento& medidor,
+                      MostradorDeAndamento* detalhes = nullptr);
 
     void inicio(int total) override;
     void posicao(int posicao) override;
@@ -26,10 +36,9 @@ public:
     void eventos() override;
 
 private:
-    TfrmCadAparelho& janela_;
-    TGauge* gauge_;
-    QList<QLabel*> rotulos_;
-    QPlainTextEdit* recusadas_;
+    std::function<void()> eventos_;
+    MostradorDeAndamento& medidor_;
+    MostradorDeAndamento* detalhes_;
 };
 
 } // namespace app

@@ -1,14 +1,11 @@
 // The unattended cycle: an hour counted down on the header, then the three
 // publishing jobs, then another hour.
 
+#include "app/AbaCadastros.h"
+#include "app/AbaComunicados.h"
+#include "app/AbaNotas.h"
+#include "app/Cabecalho.h"
 #include "app/UCadAparelho.h"
-
-#include <QCheckBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QSpinBox>
-#include <QTimer>
 
 namespace {
 
@@ -26,21 +23,19 @@ QString TfrmCadAparelho::GerarTimer(const QTime& time)
 
 void TfrmCadAparelho::CheckBox2Click()
 {
-    Label15->setText(umaHora);
-    const bool livre = !CheckBox2->isChecked();
-    for (QWidget* control : std::initializer_list<QWidget*>{SpinEdit1, Button1, Edit1, btnAplicarTelefones,
-                                                            btnEnviarMensagens, btnEnviarNotas})
-        control->setEnabled(livre);
-    if (CheckBox2->isChecked())
-        Timer1->start();
-    else
-        Timer1->stop();
+    cabecalho_->setContagem(umaHora);
+    const bool livre = !cabecalho_->temporizadorLigado();
+    cabecalho_->setLivre(livre);
+    cadastros_->setLivre(livre);
+    comunicados_->setLivre(livre);
+    notas_->setLivre(livre);
+    cabecalho_->ligarTemporizador(cabecalho_->temporizadorLigado());
 }
 
 void TfrmCadAparelho::Timer1Timer()
 {
-    if (Label15->text() != zero) {
-        Label15->setText(GerarTimer(QTime::fromString(Label15->text(), QStringLiteral("hh:mm:ss"))));
+    if (cabecalho_->contagem() != zero) {
+        cabecalho_->setContagem(GerarTimer(QTime::fromString(cabecalho_->contagem(), QStringLiteral("hh:mm:ss"))));
         return;
     }
     // A run is due. Ticks that come while one runs, while a job started by
@@ -51,13 +46,13 @@ void TfrmCadAparelho::Timer1Timer()
         return;
     const Job job(*this);
     try {
-        const Vez vez(*this, QStringLiteral("execução de hora em hora da janela"));
+        const VezDaJanela vez(*this, QStringLiteral("execução de hora em hora da janela"));
         runCycle();
-        Label15->setText(umaHora);
+        cabecalho_->setContagem(umaHora);
     } catch (const jobs::VezOcupada&) {
         // Another run of the school does this hour's work: this one waits
         // for the next hour, without a box on an unattended screen.
-        Label15->setText(umaHora);
+        cabecalho_->setContagem(umaHora);
     } catch (...) {
         report(std::current_exception(), true);
     }

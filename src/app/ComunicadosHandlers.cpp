@@ -1,82 +1,41 @@
-// The "COMUNICADOS" tab: writing an announcement for the guardians of the
-// listed students, and uploading every pending one.
+// The "COMUNICADOS" tab's jobs: an announcement queued for the guardians of
+// the listed students, and every pending one uploaded.
 
 #include "announcements/Comunicados.h"
 #include "announcements/Envio.h"
 #include "announcements/Leituras.h"
+#include "app/AbaComunicados.h"
+#include "app/AbaLeituras.h"
 #include "app/AndamentoDaJanela.h"
-#include "app/Gauge.h"
 #include "app/UCadAparelho.h"
 #include "db/Conversion.h"
 #include "db/Error.h"
 #include "program/Dialogs.h"
 #include "text/Normalizacao.h"
 
-#include <QComboBox>
-#include <QDateEdit>
-#include <QPlainTextEdit>
-#include <QTextBlock>
-#include <QTextDocument>
+#include <QDateTime>
 
-#include <algorithm>
-#include <array>
 #include <vector>
 
-namespace {
-
-announcements::ModoDeEnvio envioEscolhido(const QComboBox* combo)
+void TfrmCadAparelho::Edit2Change()
 {
-    switch (combo->findText(combo->currentText(), Qt::MatchExactly)) {
-    case 0:
-        return announcements::ModoDeEnvio::Imediato;
-    case 1:
-        return announcements::ModoDeEnvio::Programado;
-    default:
-        return announcements::ModoDeEnvio::Nenhum;
-    }
+    comunicados_->selecionarAlunos();
 }
 
-// The memo's lines as typed, joined by line feeds. toPlainText() would turn
-// no-break spaces into blanks and line separators into line breaks.
-QString linhasDoMemo(const QPlainTextEdit* memo)
+void TfrmCadAparelho::DBLookupComboBox1CloseUp()
 {
-    QStringList linhas;
-    for (QTextBlock bloco = memo->document()->begin(); bloco.isValid(); bloco = bloco.next())
-        linhas << bloco.text();
-    return linhas.join(QLatin1Char('\n'));
-}
-
-} // namespace
-
-void TfrmCadAparelho::ComboBox1Change()
-{
-    switch (envioEscolhido(ComboBox1)) {
-    case announcements::ModoDeEnvio::Imediato:
-        DateTimePicker1->setEnabled(false);
-        break;
-    case announcements::ModoDeEnvio::Programado:
-        DateTimePicker1->setEnabled(true);
-        break;
-    case announcements::ModoDeEnvio::Nenhum:
-        break;
-    }
-}
-
-void TfrmCadAparelho::Button4Click()
-{
-    if (environment_.dialogs->ask(QStringLiteral("Limpar Mensagem?")))
-        Memo1->clear();
+    Edit2Change();
 }
 
 void TfrmCadAparelho::btnEnviarMensagensClick()
 {
     const Job job(*this);
-    if (Memo1->document()->isEmpty()) {
+    if (comunicados_->mensagemVazia()) {
         environment_.dialogs->warn(QStringLiteral("Não há mensagem a ser enviada"));
         throw SilentAbort{};
     }
-    const announcements::ModoDeEnvio envio = envioEscolhido(ComboBox1);
-    const QDate dataProgramada = DateTimePicker1->date();
+    const announcements::ModoDeEnvio envio = comunicados_->envio();
+    const QDate dataProgramada = comunicados_->dataProgramada();
     const QString recusa = announcements::recusaDoEnvio(envio, dataProgramada, QDate::currentDate());
     if (!recusa.isEmpty())
         throw OperatorWarning(recusa);
@@ -84,34 +43,25 @@ void TfrmCadAparelho::btnEnviarMensagensClick()
         return;
     // Before anything is queued: while another run holds the school, the
     // operator is told and nothing is stored.
-    const Vez vez(*this, QStringLiteral("envio de comunicados"));
+    const VezDaJanela vez(*this, QStringLiteral("envio de comunicados"));
 
     qryEmpresa.open();
-    const QString cnpj = text::SoNumeros(qryEmpresa.fieldByName(QStringLiteral("cnpj")).asString());
-    const QString comunicado = announcements::textoComunicado(linhasDoMemo(Memo1));
-
+    const QString comunicado = announcements::textoComunicado(comunicados_->mensagem());
     // The students listed when the operator confirmed: whatever the window
     // does with the student list meanwhile, they are the ones who get it.
-    struct Aluno {
-        QString codcli;
-        std::array<QString, 3> imeis;
-    };
-    static const std::array<QString, 3> colunasDosSlots{QStringLiteral("IMEIPai"), QStringLiteral("IMEIMae"),
-                                                        QStringLiteral("IMEIResponsavel")};
-    // A student list whose last opening failed is no list: this raises.
-    const db::Field codcli = qryAlunos.fieldByName(QStringLiteral("codcli"));
-    std::vector<Aluno> alunos;
-    for (qryAlunos.first(); !qryAlunos.eof(); qryAlunos.next()) {
-        Aluno aluno{codcli.asString(), {}};
-        for (std::size_t i = 0; i < colunasDosSlots.size(); ++i)
-            aluno.imeis[i] = qryAlunos.fieldByName(colunasDosSlots[i]).asString();
-        alunos.push_back(aluno);
-    }
+    const std::vector<app::AlunoConfirmado> alunos = comunicados_->alunosListados();
+    enfileirarComunicados(alunos, comunicado, envio, dataProgramada);
+    EnviarMensagens();
+}
 
-    Gauge2->setMinValue(0);
-    Gauge2->setMaxValue(static_cast<int>(alunos.size()));
+void TfrmCadAparelho::enfileirarComunicados(const std::vector<app::AlunoConfirmado>& alunos, const QString& comunicado,
+                                            announcements::ModoDeEnvio envio, const QDate& dataProgramada)
+{
+    const QString cnpj = text::SoNumeros(qryEmpresa.fieldByName(QStringLiteral("cnpj")).asString());
+    db::Query& tblComunicado = comunicados_->fila();
+    comunicados_->inicio(static_cast<int>(alunos.size()));
     for (std::size_t numero = 0; numero < alunos.size(); ++numero) {
-        const Aluno& aluno = alunos[numero];
+        const app::AlunoConfirmado& aluno = alunos[numero];
         for (const QString& imei : aluno.imeis) {
             if (!announcements::slotPreenchido(imei))
                 continue;
@@ -134,10 +84,9 @@ void TfrmCadAparelho::btnEnviarMensagensClick()
             tblComunicado.post();
             tblComunicado.close();
         }
-        Gauge2->setProgress(static_cast<int>(numero + 1));
+        comunicados_->posicao(static_cast<int>(numero + 1));
         ProcessMessages();
     }
-    EnviarMensagens();
 }
 
 QString TfrmCadAparelho::registroEmVoo() const
@@ -148,9 +97,9 @@ QString TfrmCadAparelho::registroEmVoo() const
 void TfrmCadAparelho::EnviarMensagens()
 {
     comunicadosPendentes_ = 0;
-    Vez vez(*this, QStringLiteral("envio de comunicados"));
+    VezDaJanela vez(*this, QStringLiteral("envio de comunicados"));
     execucao()->etapa(jobs::Etapa::Comunicados);
-    app::AndamentoDaJanela andamento(*this, Gauge2);
+    app::AndamentoDaJanela andamento([this] { ProcessMessages(); }, *comunicados_);
     announcements::Envio envio(ConexaoLocal, ConexaoRemota, registroEmVoo(), andamento, vez.daEscola());
     try {
         envio.executar();
@@ -167,4 +116,9 @@ void TfrmCadAparelho::EnviarMensagens()
                                                                                        andamento, vez.daEscola());
     falhaDasLeituras_ = leituras.falha;
     AtualizarLeituras();
+}
+
+void TfrmCadAparelho::AtualizarLeituras()
+{
+    leituras_->atualizar(falhaDasLeituras_);
 }

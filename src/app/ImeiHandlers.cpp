@@ -1,22 +1,42 @@
-// The IMEI actions of the "CADASTROS" tab, and the job that applies every
+// The device actions of the "CADASTROS" tab, and the job that applies every
 // device.
 
+#include "app/AbaCadastros.h"
 #include "app/AndamentoDaJanela.h"
+#include "app/BarraDeStatus.h"
 #include "app/UCadAparelho.h"
 #include "devices/Aplicacao.h"
 #include "program/Dialogs.h"
 
-#include <QLineEdit>
-#include <QSpinBox>
+void TfrmCadAparelho::Button1Click()
+{
+    cadastros_->pesquisar();
+}
+
+void TfrmCadAparelho::DBGrid1CtrlDelete()
+{
+    // Held while the question is open, so that the hourly run cannot read
+    // the list again under it.
+    const Job job(*this);
+    db::Query& qryLista = cadastros_->lista();
+    if (!qryLista.active() || qryLista.recordCount() == 0)
+        return;
+    const std::optional<QString> escolhido = cadastros_->aparelhoEscolhido();
+    if (!environment_.dialogs->confirm(QStringLiteral("Delete record?")))
+        return;
+    cadastros_->voltarAoAparelho(escolhido);
+    qryLista.remove();
+}
 
 void TfrmCadAparelho::aplicarAparelhoAtual(bool processEvents)
 {
+    db::Query& qryLista = cadastros_->lista();
     const devices::Aparelho aparelho{qryLista.fieldByName(QStringLiteral("imei")).asString(),
                                      qryLista.fieldByName(QStringLiteral("tel")).asString()};
-    Vez vez(*this, QStringLiteral("gravação de um IMEI nos alunos"));
+    VezDaJanela vez(*this, QStringLiteral("gravação de um IMEI nos alunos"));
     execucao()->etapa(jobs::Etapa::Imeis);
-    app::AndamentoDaJanela andamento(*this, Gauge1);
-    devices::Aplicacao aplicacao(ConexaoLocal, SpinEdit1->text(), andamento, vez.daEscola());
+    app::AndamentoDaJanela andamento([this] { ProcessMessages(); }, *barraDeStatus_);
+    devices::Aplicacao aplicacao(ConexaoLocal, periodoLetivo(), andamento, vez.daEscola());
     aplicacao.aplicarUm(aparelho, processEvents);
     execucao()->aparelhos(1, aplicacao.gravadas());
 }
@@ -26,14 +46,15 @@ void TfrmCadAparelho::APLICARESSEIMEINOCADASTRODEALUNOS1Click()
     // Held while the question is open, so that the hourly run cannot read
     // the list again under it.
     const Job job(*this);
+    db::Query& qryLista = cadastros_->lista();
     if (qryLista.active() && qryLista.recordCount() == 0) {
         environment_.dialogs->warn(QStringLiteral("Não há aparelho na lista."));
         return;
     }
-    const std::optional<QString> escolhido = aparelhoEscolhido();
+    const std::optional<QString> escolhido = cadastros_->aparelhoEscolhido();
     if (!environment_.dialogs->ask(QStringLiteral("Aplicar esse IMEI no cadastro de aluno?")))
         return;
-    voltarAoAparelho(escolhido);
+    cadastros_->voltarAoAparelho(escolhido);
     aplicarAparelhoAtual(false);
     environment_.dialogs->inform(QStringLiteral("Processo realizado com sucesso"));
 }
@@ -49,13 +70,14 @@ void TfrmCadAparelho::btnAplicarTelefonesClick()
 
 void TfrmCadAparelho::AplicarTelefones()
 {
-    Edit1->clear();
+    db::Query& qryLista = cadastros_->lista();
+    cadastros_->limparPesquisa();
     Button1Click();
     qryLista.first();
-    Vez vez(*this, QStringLiteral("gravação dos IMEIs nos alunos"));
+    VezDaJanela vez(*this, QStringLiteral("gravação dos IMEIs nos alunos"));
     execucao()->etapa(jobs::Etapa::Imeis);
-    app::AndamentoDaJanela andamento(*this, Gauge1);
-    devices::Aplicacao aplicacao(ConexaoLocal, SpinEdit1->text(), andamento, vez.daEscola());
+    app::AndamentoDaJanela andamento([this] { ProcessMessages(); }, *barraDeStatus_);
+    devices::Aplicacao aplicacao(ConexaoLocal, periodoLetivo(), andamento, vez.daEscola());
     const std::size_t verificados = aplicacao.aplicarLista(qryLista);
     execucao()->aparelhos(verificados, aplicacao.gravadas());
     // The list ends past its last device, as after walking it.

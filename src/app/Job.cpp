@@ -1,11 +1,10 @@
 // One long job at a time, in this window and in the school.
 
+#include "app/Bandeja.h"
+#include "app/Cabecalho.h"
 #include "app/UCadAparelho.h"
 #include "db/Error.h"
 #include "program/Dialogs.h"
-
-#include <QLabel>
-#include <QSystemTrayIcon>
 
 namespace {
 
@@ -33,7 +32,7 @@ void TfrmCadAparelho::refuseWhileBusy()
     }
 }
 
-TfrmCadAparelho::Vez::Vez(TfrmCadAparelho& window, const QString& tarefa)
+TfrmCadAparelho::VezDaJanela::VezDaJanela(TfrmCadAparelho& window, const QString& tarefa)
     : window_(window)
 {
     // A failed run whose error never reached report() (none does so today)
@@ -61,7 +60,7 @@ TfrmCadAparelho::Vez::Vez(TfrmCadAparelho& window, const QString& tarefa)
     window_.execucao_ = std::make_unique<jobs::Execucao>(*window_.trava_, tarefa);
 }
 
-TfrmCadAparelho::Vez::~Vez()
+TfrmCadAparelho::VezDaJanela::~VezDaJanela()
 {
     if (!tomou_)
         return;
@@ -91,12 +90,9 @@ void TfrmCadAparelho::mostrarUltimaExecucao(const jobs::ExecucaoRegistrada& exec
 {
     // The header has room for the short form; the tooltips say it all.
     const QString inteira = QStringLiteral("Última execução: ") + execucao.descricao();
-    LabelUltimaExecucao->setText(
-        LabelUltimaExecucao->fontMetrics().elidedText(QStringLiteral("Última: ") + execucao.resumo(), Qt::ElideRight,
-                                                      LabelUltimaExecucao->width()));
-    LabelUltimaExecucao->setToolTip(inteira);
-    if (TrayIcon1)
-        TrayIcon1->setToolTip(applicationTitle() + QLatin1Char('\n') + inteira);
+    cabecalho_->mostrarUltimaExecucao(QStringLiteral("Última: ") + execucao.resumo(), inteira);
+    if (bandeja_)
+        bandeja_->setDica(applicationTitle() + QLatin1Char('\n') + inteira);
 }
 
 void TfrmCadAparelho::lerUltimaExecucao()

@@ -1,12 +1,11 @@
-// The "ENVIAR NOTAS" tab.
+// The "ENVIAR NOTAS" tab's job: the school year's grades to the cloud.
 
+#include "app/AbaNotas.h"
 #include "app/AndamentoDaJanela.h"
+#include "app/BarraDeStatus.h"
 #include "app/UCadAparelho.h"
 #include "grades/Publicacao.h"
 #include "program/Dialogs.h"
-
-#include <QCheckBox>
-#include <QSpinBox>
 
 void TfrmCadAparelho::btnEnviarNotasClick()
 {
@@ -14,7 +13,7 @@ void TfrmCadAparelho::btnEnviarNotasClick()
     if (!environment_.dialogs->ask(QStringLiteral("Deseja gerar agora as notas?")))
         return;
     EnviarNotas();
-    if (CheckBox1->isChecked() && environment_.terminate)
+    if (notas_->encerrarAoTerminar() && environment_.terminate)
         environment_.terminate();
     environment_.dialogs->inform(QStringLiteral("Processo concluído com sucesso"));
 }
@@ -23,12 +22,12 @@ void TfrmCadAparelho::EnviarNotas()
 {
     notasRecusadas_ = 0;
     notasExtraidas_ = 0;
-    Vez vez(*this, QStringLiteral("publicação das notas"));
+    VezDaJanela vez(*this, QStringLiteral("publicação das notas"));
     execucao()->etapa(jobs::Etapa::Notas);
-    app::AndamentoDaJanela andamento(*this, Gauge1, {Label12, Label13, Label14}, Memo2);
+    app::AndamentoDaJanela andamento([this] { ProcessMessages(); }, *barraDeStatus_, notas_);
     grades::Publicacao publicacao(ConexaoLocal, ConexaoRemota, andamento, vez.daEscola());
     try {
-        publicacao.executar(SpinEdit1->text());
+        publicacao.executar(periodoLetivo());
     } catch (...) {
         notasRecusadas_ = static_cast<int>(publicacao.resultado().recusadas.size());
         notasExtraidas_ = publicacao.resultado().extraidas;

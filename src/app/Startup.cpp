@@ -1,5 +1,9 @@
 // What happens when the window is created and when it closes.
 
+#include "app/AbaCadastros.h"
+#include "app/AbaComunicados.h"
+#include "app/AbaNotas.h"
+#include "app/Cabecalho.h"
 #include "app/UCadAparelho.h"
 #include "db/Error.h"
 #include "program/Dialogs.h"
@@ -7,9 +11,6 @@
 
 #include <QDate>
 #include <QFileInfo>
-#include <QLabel>
-#include <QPlainTextEdit>
-#include <QSpinBox>
 #include <QTabWidget>
 
 namespace {
@@ -35,9 +36,7 @@ void TfrmCadAparelho::FormCreate()
                        + QStringLiteral(" - ") + formats.formatTime(stamp.time()));
 
         ConexaoLocal.disconnect();
-        Label12->clear();
-        Label13->clear();
-        Label14->clear();
+        notas_->limparRotulos();
 
         QString failure;
         if (!program::connectLocal(ConexaoLocal, environment_, &failure)) {
@@ -46,8 +45,8 @@ void TfrmCadAparelho::FormCreate()
             return;
         }
 
-        SpinEdit1->setValue(QDate::currentDate().toString(QStringLiteral("yyyy")).toInt());
-        Memo1->clear();
+        cabecalho_->setPeriodoLetivo(QDate::currentDate().toString(QStringLiteral("yyyy")).toInt());
+        comunicados_->limparMensagem();
 
         program::addAnnouncementColumns(qryEu);
         program::prepareProgramTables(ConexaoLocal, *environment_.dialogs);
@@ -55,21 +54,14 @@ void TfrmCadAparelho::FormCreate()
         lerUltimaExecucao();
 
         qryEmpresa.open();
-        Label8->setText(qryEmpresa.fieldByName(QStringLiteral("fantasia")).asString());
-        Label9->setText(qryEmpresa.fieldByName(QStringLiteral("cnpj")).asString());
+        cabecalho_->mostrarNomeDaEscola(qryEmpresa.fieldByName(QStringLiteral("fantasia")).asString());
+        cabecalho_->mostrarCnpjDaEscola(qryEmpresa.fieldByName(QStringLiteral("cnpj")).asString());
 
-        PageControl1->setCurrentWidget(TabSheet1);
+        PageControl1->setCurrentWidget(cadastros_);
 
-        qryTurmas.close();
-        qryTurmas.clearSql();
-        qryTurmas.addSql(QStringLiteral("select  codturmas, turma from cadturmas"));
-        qryTurmas.addSql(QStringLiteral("where codperiodoletivo=") + SpinEdit1->text());
-        qryTurmas.addSql(QStringLiteral("union"));
-        qryTurmas.addSql(QStringLiteral("select 0 codturmas, ' << TODAS >> ' turma"));
-        qryTurmas.addSql(QStringLiteral("order by turma "));
+        comunicados_->prepararTurmas(cabecalho_->periodoLetivo());
         try {
-            qryTurmas.open();
-            selectClass(0);
+            comunicados_->abrirTurmas();
             Edit2Change();
         } catch (const std::exception&) {
             environment_.dialogs->warn(QStringLiteral("Ocorreu algum problema com a tabela de turmas"));
@@ -81,17 +73,4 @@ void TfrmCadAparelho::FormClose()
 {
     ConexaoRemota.disconnect();
     ConexaoLocal.disconnect();
-}
-
-void TfrmCadAparelho::selectClass(qint64 key)
-{
-    int row = -1;
-    for (qryTurmas.first(); !qryTurmas.eof(); qryTurmas.next()) {
-        if (qryTurmas.fieldByName(QStringLiteral("codturmas")).asInteger() == key) {
-            row = static_cast<int>(qryTurmas.recNo()) - 1;
-            break;
-        }
-    }
-    const QSignalBlocker quiet(DBLookupComboBox1);
-    DBLookupComboBox1->setCurrentIndex(row);
 }

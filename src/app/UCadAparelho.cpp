@@ -1,34 +1,23 @@
 #include "app/UCadAparelho.h"
 
-#include "app/QueryTableModel.h"
+#include "app/AbaCadastros.h"
+#include "app/AbaComunicados.h"
+#include "app/AbaLeituras.h"
+#include "app/AbaNotas.h"
+#include "app/Bandeja.h"
+#include "app/BarraDeStatus.h"
+#include "app/Cabecalho.h"
+#include "app/PecasDaJanela.h"
 #include "program/Dialogs.h"
 
-#include <QAbstractItemView>
-#include <QAction>
-#include <QApplication>
-#include <QCheckBox>
 #include <QCloseEvent>
-#include <QFileInfo>
-#include <QKeyEvent>
-#include <QLineEdit>
-#include <QPushButton>
+#include <QGuiApplication>
 #include <QScreen>
-#include <QTableView>
+#include <QTabWidget>
 #include <QThread>
 #include <QTimer>
 
 #include <utility>
-
-void TLookupComboBox::hidePopup()
-{
-    // Qt also comes here whenever the box is hidden (another tab, the window
-    // minimised or closed) with no list showing: that closes nothing.
-    const bool listShowing = view()->window()->isVisible();
-    QComboBox::hidePopup();
-    // Told once the picked entry has become current.
-    if (listShowing)
-        QMetaObject::invokeMethod(this, &TLookupComboBox::closedUp, Qt::QueuedConnection);
-}
 
 TfrmCadAparelho::TfrmCadAparelho(Environment environment, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
@@ -48,45 +37,14 @@ TfrmCadAparelho::TfrmCadAparelho(Environment environment, QWidget* parent)
     setFont(font);
     setFixedSize(680, 490);
 
-    storeStatements();
-    createHeader();
-    createStatusBar();
-    createTabs();
-    createTray();
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(1000);
+    const QString school = QStringLiteral("select * from cadempresa");
+    qryEmpresa.setSql({school});
+    createParts();
     if (!environment_.pause)
         environment_.pause = [](int milliseconds) { QThread::msleep(static_cast<unsigned long>(milliseconds)); };
 
     program::configureConnections(ConexaoLocal, ConexaoRemota, environment_);
-    qryAlunos.afterOpen = [this](db::Query&) { qryAlunosAfterOpen(); };
-    connect(Button1, &QPushButton::clicked, this, [this] {
-        guarded([this] {
-            refuseWhileBusy();
-            Button1Click();
-        });
-    });
-    connect(btnAplicarTelefones, &QPushButton::clicked, this,
-            [this] { guarded([this] { btnAplicarTelefonesClick(); }); });
-    connect(APLICARESSEIMEINOCADASTRODEALUNOS1, &QAction::triggered, this,
-            [this] { guarded([this] { APLICARESSEIMEINOCADASTRODEALUNOS1Click(); }); });
-    DBGrid1->installEventFilter(this);
-    connect(ComboBox1, &QComboBox::currentIndexChanged, this, [this] { guarded([this] { ComboBox1Change(); }); });
-    connect(ComboBox1, &QComboBox::editTextChanged, this, [this] { guarded([this] { ComboBox1Change(); }); });
-    connect(Button4, &QPushButton::clicked, this, [this] { guarded([this] { Button4Click(); }); });
-    connect(btnEnviarMensagens, &QPushButton::clicked, this,
-            [this] { guarded([this] { btnEnviarMensagensClick(); }); });
-    connect(CheckBox2, &QCheckBox::clicked, this, [this] { guarded([this] { CheckBox2Click(); }); });
-    connect(Timer1, &QTimer::timeout, this, [this] { guarded([this] { Timer1Timer(); }); });
-    connect(btnEnviarNotas, &QPushButton::clicked, this, [this] { guarded([this] { btnEnviarNotasClick(); }); });
-    connect(Edit2, &QLineEdit::textChanged, this, [this] { guarded([this] { Edit2Change(); }); });
-    connect(DBLookupComboBox1, &TLookupComboBox::closedUp, this, [this] {
-        // A list still open when the window closed is told closed after
-        // FormClose: selecting then would connect the local database again.
-        if (!closed_)
-            guarded([this] { DBLookupComboBox1CloseUp(); });
-    });
+    connectParts();
 
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
@@ -94,27 +52,95 @@ TfrmCadAparelho::TfrmCadAparelho(Environment environment, QWidget* parent)
     FormCreate();
 }
 
-// The statements the queries carry before any handler replaces them.
-void TfrmCadAparelho::storeStatements()
+void TfrmCadAparelho::createParts()
 {
-    qryLista.setSql({QStringLiteral("SELECT * FROM cadaparelho"), QStringLiteral("order by responsavel")});
-    qryTurmas.setSql({QStringLiteral("select  codturmas, turma from cadturmas"),
-                      QStringLiteral("where codperiodoletivo=2019"), QStringLiteral("order by turma")});
-    qryAlunos.setSql({QStringLiteral("SELECT cadcliente.codcli, cadcliente.cliente FROM cadmatricula,cadcliente"),
-                      QStringLiteral(" where cadmatricula.codcli= cadcliente.codcli"),
-                      QStringLiteral(" and cadmatricula.periodoletivo=2019"),
-                      QStringLiteral(" and replace(cadcliente.telpai,'-','') like '%00000000'")});
-    const QString nothing = QStringLiteral("select * from cadcomunicado where 0 = 1");
-    tblComunicado.setSql({nothing});
-    const QString school = QStringLiteral("select * from cadempresa");
-    qryEmpresa.setSql({school});
+    cabecalho_ = new app::Cabecalho(this);
+    barraDeStatus_ = new app::BarraDeStatus(this);
+
+    PageControl1 = new QTabWidget(this);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    QStyle* pagesStyle = app::estiloDasAbas();
+    pagesStyle->setParent(PageControl1);
+    PageControl1->setStyle(pagesStyle);
+    PageControl1->setGeometry(0, 41, 680, 428);
+    // Smoothed edges, as the pages' texts were drawn.
+    QFont font = PageControl1->font();
+    font.setStyleStrategy(QFont::PreferAntialias);
+    PageControl1->setFont(font);
+    cadastros_ = new app::AbaCadastros(*this, PageControl1);
+    comunicados_ = new app::AbaComunicados(*this, PageControl1);
+    notas_ = new app::AbaNotas(PageControl1);
+    PageControl1->addTab(cadastros_, QStringLiteral("CADASTROS"));
+    PageControl1->addTab(comunicados_, QStringLiteral("COMUNICADOS"));
+    PageControl1->addTab(notas_, QStringLiteral("ENVIAR NOTAS"));
+    PageControl1->setCurrentWidget(notas_);
+    leituras_ = new app::AbaLeituras(*this, PageControl1);
+    PageControl1->addTab(leituras_, QStringLiteral("LEITURAS"));
+
+    bandeja_ = new app::Bandeja(applicationTitle(), this);
+    setWindowIcon(bandeja_->icone());
+}
+
+// Each part's requests, to the handler that answers it.
+void TfrmCadAparelho::connectParts()
+{
+    connect(cabecalho_, &app::Cabecalho::temporizadorClicado, this, [this] { guarded([this] { CheckBox2Click(); }); });
+    connect(cabecalho_, &app::Cabecalho::segundo, this, [this] { guarded([this] { Timer1Timer(); }); });
+
+    connect(cadastros_, &app::AbaCadastros::pesquisaPedida, this, [this] {
+        guarded([this] {
+            refuseWhileBusy();
+            Button1Click();
+        });
+    });
+    connect(cadastros_, &app::AbaCadastros::aplicarTelefonesPedido, this,
+            [this] { guarded([this] { btnAplicarTelefonesClick(); }); });
+    connect(cadastros_, &app::AbaCadastros::aplicarEsseImeiPedido, this,
+            [this] { guarded([this] { APLICARESSEIMEINOCADASTRODEALUNOS1Click(); }); });
+    connect(cadastros_, &app::AbaCadastros::apagarPedido, this, [this] { guarded([this] { DBGrid1CtrlDelete(); }); });
+
+    connect(comunicados_, &app::AbaComunicados::enviarPedido, this,
+            [this] { guarded([this] { btnEnviarMensagensClick(); }); });
+    connect(comunicados_, &app::AbaComunicados::nomeMudou, this, [this] { guarded([this] { Edit2Change(); }); });
+    connect(comunicados_, &app::AbaComunicados::turmaEscolhida, this, [this] {
+        // A list still open when the window closed is told closed after
+        // FormClose: selecting then would connect the local database again.
+        if (!closed_)
+            guarded([this] { DBLookupComboBox1CloseUp(); });
+    });
+
+    connect(notas_, &app::AbaNotas::enviarPedido, this, [this] { guarded([this] { btnEnviarNotasClick(); }); });
+
+    connect(PageControl1, &QTabWidget::currentChanged, this, [this] {
+        if (PageControl1->currentWidget() == leituras_)
+            AtualizarLeituras();
+    });
+
+    connect(bandeja_, &app::Bandeja::clicado, this, [this] { guarded([this] { TrayIcon1Click(); }); });
+    connect(bandeja_, &app::Bandeja::duploClique, this, [this] { guarded([this] { TrayIcon1DblClick(); }); });
 }
 
 TfrmCadAparelho::~TfrmCadAparelho()
 {
-    // The grids' models are about to go; the queries must not call them.
-    for (db::Query* query : {&qryLista, &qryAlunos, &qryTurmas})
-        query->onChange = nullptr;
+    // The tabs' queries go with the tabs, before the connections they use.
+    delete PageControl1;
+}
+
+program::Dialogs& TfrmCadAparelho::dialogos()
+{
+    return *environment_.dialogs;
+}
+
+QString TfrmCadAparelho::periodoLetivo() const
+{
+    return cabecalho_->periodoLetivo();
+}
+
+bool TfrmCadAparelho::podeLer()
+{
+    // Not once the window has closed (that would connect again), nor while
+    // a job waits for answers on the local session.
+    return !closed_ && ConexaoLocal.unanswered() == 0;
 }
 
 bool TfrmCadAparelho::questionOpen() const
@@ -164,18 +190,6 @@ void TfrmCadAparelho::ProcessMessages()
     QCoreApplication::processEvents();
     if (closed_)
         throw SilentAbort{};
-}
-
-bool TfrmCadAparelho::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == DBGrid1 && event->type() == QEvent::KeyPress) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::ControlModifier) {
-            guarded([this] { DBGrid1CtrlDelete(); });
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void TfrmCadAparelho::closeEvent(QCloseEvent* event)
