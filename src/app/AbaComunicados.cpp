@@ -30,7 +30,6 @@ AbaComunicados::AbaComunicados(Contexto& contexto, QWidget* parent)
     , contexto_(contexto)
     , qryAlunos(QStringLiteral("qryAlunos"), contexto.conexaoLocal())
     , qryTurmas(QStringLiteral("qryTurmas"), contexto.conexaoLocal())
-    , tblComunicado(QStringLiteral("tblComunicado"), contexto.conexaoLocal())
 {
     setObjectName(QStringLiteral("TabSheet2"));
     resize(672, 400);
@@ -41,7 +40,6 @@ AbaComunicados::AbaComunicados(Contexto& contexto, QWidget* parent)
                       QStringLiteral(" where cadmatricula.codcli= cadcliente.codcli"),
                       QStringLiteral(" and cadmatricula.periodoletivo=2019"),
                       QStringLiteral(" and replace(cadcliente.telpai,'-','') like '%00000000'")});
-    tblComunicado.setSql({QStringLiteral("select * from cadcomunicado where 0 = 1")});
     qryAlunos.afterOpen = [this](db::Query&) { qryAlunosAfterOpen(); };
 
     Panel4 = painel(this, 0, 0, 672, 193);
@@ -191,14 +189,13 @@ void AbaComunicados::qryAlunosAfterOpen()
     Label6->setText(announcements::textoQuantidade(static_cast<qint64>(qryAlunos.recordCount())));
 }
 
-std::vector<AlunoConfirmado> AbaComunicados::alunosListados()
+std::vector<announcements::Destinatario> AbaComunicados::alunosListados()
 {
-    static const std::array<QString, 3> colunasDosSlots{QStringLiteral("IMEIPai"), QStringLiteral("IMEIMae"),
-                                                        QStringLiteral("IMEIResponsavel")};
+    const std::array<QString, 3>& colunasDosSlots = announcements::colunasDosSlots();
     const db::Field codcli = qryAlunos.fieldByName(QStringLiteral("codcli"));
-    std::vector<AlunoConfirmado> alunos;
+    std::vector<announcements::Destinatario> alunos;
     for (qryAlunos.first(); !qryAlunos.eof(); qryAlunos.next()) {
-        AlunoConfirmado aluno{codcli.asString(), {}};
+        announcements::Destinatario aluno{codcli.asString(), {}};
         for (std::size_t i = 0; i < colunasDosSlots.size(); ++i)
             aluno.imeis[i] = qryAlunos.fieldByName(colunasDosSlots[i]).asString();
         alunos.push_back(aluno);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "announcements/Comunicados.h"
+#include "announcements/Fila.h"
 #include "app/AndamentoDaJanela.h"
 #include "db/Query.h"
 
@@ -26,13 +27,6 @@ namespace app {
 class Contexto;
 class QueryTableModel;
 
-// A student listed when the operator confirmed an announcement, and the
-// IMEIs of the guardians' devices in the student's three slots.
-struct AlunoConfirmado {
-    QString codcli;
-    std::array<QString, 3> imeis;
-};
-
 // The "COMUNICADOS" tab: an announcement as typed, how and when it goes,
 // and the students whose guardians get it, listed by class and name.
 class AbaComunicados : public QWidget, public MostradorDeAndamento {
@@ -49,9 +43,7 @@ public:
     void selecionarAlunos();
     // The students listed now. A list whose last opening failed is no list:
     // this raises.
-    std::vector<AlunoConfirmado> alunosListados();
-    // The announcements' table, where each one is queued for a device.
-    db::Query& fila() { return tblComunicado; }
+    std::vector<announcements::Destinatario> alunosListados();
 
     bool mensagemVazia() const;
     // The announcement's lines as typed, joined by line feeds.
@@ -82,7 +74,6 @@ private:
     Contexto& contexto_;
     db::Query qryAlunos;
     db::Query qryTurmas;
-    db::Query tblComunicado;
     QWidget* Panel4 = nullptr; // the announcement and its students
     QLabel* Label3 = nullptr; // "TURMAS"
     TLookupComboBox* DBLookupComboBox1 = nullptr; // the class whose students are listed

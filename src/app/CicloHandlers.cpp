@@ -5,13 +5,13 @@
 #include "app/AbaComunicados.h"
 #include "app/AbaNotas.h"
 #include "app/Cabecalho.h"
+#include "app/JobsNaJanela.h"
 #include "app/UCadAparelho.h"
 
 namespace {
 
 const QString umaHora = QStringLiteral("01:00:00");
 const QString zero = QStringLiteral("00:00:00");
-constexpr int pausa = 6000;
 
 } // namespace
 
@@ -58,12 +58,16 @@ void TfrmCadAparelho::Timer1Timer()
     }
 }
 
+program::Ciclo TfrmCadAparelho::ciclo(VezDaJanela& vez, JobsNaJanela& jobs)
+{
+    return program::Ciclo(ConexaoLocal, ConexaoRemota, periodoLetivo(), registroEmVoo(), vez.daEscola(), *execucao(),
+                          jobs);
+}
+
 void TfrmCadAparelho::runCycle()
 {
-    AplicarTelefones();
-    environment_.pause(pausa);
-    EnviarMensagens();
-    environment_.pause(pausa);
-    EnviarNotas();
-    environment_.pause(pausa);
+    VezDaJanela vez(*this, QStringLiteral("execução de hora em hora da janela"));
+    JobsNaJanela jobs(*this);
+    jobs.pausar = true;
+    ciclo(vez, jobs).executar();
 }

@@ -3,10 +3,12 @@
 
 #include "announcements/Comunicados.h"
 #include "announcements/Envio.h"
+#include "announcements/Fila.h"
 #include "announcements/Leituras.h"
 #include "app/AbaComunicados.h"
 #include "app/AbaLeituras.h"
 #include "app/AndamentoDaJanela.h"
+#include "app/JobsNaJanela.h"
 #include "app/UCadAparelho.h"
 #include "db/Conversion.h"
 #include "db/Error.h"
@@ -49,44 +51,11 @@ void TfrmCadAparelho::btnEnviarMensagensClick()
     const QString comunicado = announcements::textoComunicado(comunicados_->mensagem());
     // The students listed when the operator confirmed: whatever the window
     // does with the student list meanwhile, they are the ones who get it.
-    const std::vector<app::AlunoConfirmado> alunos = comunicados_->alunosListados();
-    enfileirarComunicados(alunos, comunicado, envio, dataProgramada);
-    EnviarMensagens();
-}
-
-void TfrmCadAparelho::enfileirarComunicados(const std::vector<app::AlunoConfirmado>& alunos, const QString& comunicado,
-                                            announcements::ModoDeEnvio envio, const QDate& dataProgramada)
-{
+    const std::vector<announcements::Destinatario> alunos = comunicados_->alunosListados();
     const QString cnpj = text::SoNumeros(qryEmpresa.fieldByName(QStringLiteral("cnpj")).asString());
-    db::Query& tblComunicado = comunicados_->fila();
-    comunicados_->inicio(static_cast<int>(alunos.size()));
-    for (std::size_t numero = 0; numero < alunos.size(); ++numero) {
-        const app::AlunoConfirmado& aluno = alunos[numero];
-        for (const QString& imei : aluno.imeis) {
-            if (!announcements::slotPreenchido(imei))
-                continue;
-            tblComunicado.open();
-            tblComunicado.insert();
-            const QDateTime agora = QDateTime::currentDateTime();
-            tblComunicado.fieldByName(QStringLiteral("Comunicado")).setAsString(comunicado);
-            tblComunicado.fieldByName(QStringLiteral("dtComunicado"))
-                .setAsDateTime(QDateTime(agora.date(), QTime(0, 0)));
-            tblComunicado.fieldByName(QStringLiteral("HrComunicado")).setAsDateTime(agora);
-            tblComunicado.fieldByName(QStringLiteral("Ativo")).setAsString(QStringLiteral("S"));
-            tblComunicado.fieldByName(QStringLiteral("CodCli")).setAsString(aluno.codcli);
-            tblComunicado.fieldByName(QStringLiteral("IMEI")).setAsString(imei);
-            tblComunicado.fieldByName(QStringLiteral("cnpj")).setAsString(cnpj);
-            if (envio == announcements::ModoDeEnvio::Imediato)
-                tblComunicado.fieldByName(QStringLiteral("EnvioImediato")).setAsString(QStringLiteral("S"));
-            else
-                tblComunicado.fieldByName(QStringLiteral("DtParaEnvio"))
-                    .setAsDateTime(QDateTime(dataProgramada, QTime(0, 0)));
-            tblComunicado.post();
-            tblComunicado.close();
-        }
-        comunicados_->posicao(static_cast<int>(numero + 1));
-        ProcessMessages();
-    }
+    app::AndamentoDaJanela andamento([this] { ProcessMessages(); }, *comunicados_);
+    announcements::Fila(ConexaoLocal, andamento).enfileirar(alunos, comunicado, cnpj, envio, dataProgramada);
+    EnviarMensagens();
 }
 
 QString TfrmCadAparelho::registroEmVoo() const
@@ -98,24 +67,8 @@ void TfrmCadAparelho::EnviarMensagens()
 {
     comunicadosPendentes_ = 0;
     VezDaJanela vez(*this, QStringLiteral("envio de comunicados"));
-    execucao()->etapa(jobs::Etapa::Comunicados);
-    app::AndamentoDaJanela andamento([this] { ProcessMessages(); }, *comunicados_);
-    announcements::Envio envio(ConexaoLocal, ConexaoRemota, registroEmVoo(), andamento, vez.daEscola());
-    try {
-        envio.executar();
-    } catch (...) {
-        comunicadosPendentes_ = envio.pendentes();
-        execucao()->comunicados(envio.enviados());
-        throw;
-    }
-    comunicadosPendentes_ = envio.pendentes();
-    execucao()->comunicados(envio.enviados());
-    // The read dates since the last run. What keeps them from coming is no
-    // failure of the upload: they come with a later run.
-    const announcements::ResultadoDasLeituras leituras = announcements::trazerLeituras(ConexaoLocal, ConexaoRemota,
-                                                                                       andamento, vez.daEscola());
-    falhaDasLeituras_ = leituras.falha;
-    AtualizarLeituras();
+    JobsNaJanela jobs(*this);
+    ciclo(vez, jobs).comunicados();
 }
 
 void TfrmCadAparelho::AtualizarLeituras()

@@ -7,6 +7,7 @@
 #include "app/UCadAparelho.h"
 #include "db/Error.h"
 #include "program/Dialogs.h"
+#include "program/Partida.h"
 #include "text/RegionalFormats.h"
 
 #include <QDate>
@@ -38,24 +39,19 @@ void TfrmCadAparelho::FormCreate()
         ConexaoLocal.disconnect();
         notas_->limparRotulos();
 
-        QString failure;
-        if (!program::connectLocal(ConexaoLocal, environment_, &failure)) {
-            environment_.dialogs->warn(program::localConnectionFailed(failure));
+        program::OpcoesDaPartida opcoes;
+        opcoes.preparada = [this] {
+            cabecalho_->setPeriodoLetivo(QDate::currentDate().toString(QStringLiteral("yyyy")).toInt());
+            comunicados_->limparMensagem();
+            lerUltimaExecucao();
+        };
+        const program::Partida partida = program::iniciar(ConexaoLocal, environment_, *environment_.dialogs, opcoes);
+        if (!partida.conectada) {
             terminated_ = true;
             return;
         }
-
-        cabecalho_->setPeriodoLetivo(QDate::currentDate().toString(QStringLiteral("yyyy")).toInt());
-        comunicados_->limparMensagem();
-
-        program::addAnnouncementColumns(qryEu);
-        program::prepareProgramTables(ConexaoLocal, *environment_.dialogs);
-        jobs::prepararHistorico(ConexaoLocal);
-        lerUltimaExecucao();
-
-        qryEmpresa.open();
-        cabecalho_->mostrarNomeDaEscola(qryEmpresa.fieldByName(QStringLiteral("fantasia")).asString());
-        cabecalho_->mostrarCnpjDaEscola(qryEmpresa.fieldByName(QStringLiteral("cnpj")).asString());
+        cabecalho_->mostrarNomeDaEscola(partida.fantasia);
+        cabecalho_->mostrarCnpjDaEscola(partida.cnpj);
 
         PageControl1->setCurrentWidget(cadastros_);
 

@@ -7,6 +7,7 @@
 #include "jobs/Falhas.h"
 #include "jobs/Historico.h"
 #include "jobs/Trava.h"
+#include "program/Ciclo.h"
 #include "program/Environment.h"
 #include "program/Settings.h"
 
@@ -18,16 +19,11 @@
 #include <memory>
 #include <vector>
 
-class QDate;
 class QTabWidget;
 
 namespace program {
 class WatchedDialogs;
 } // namespace program
-
-namespace announcements {
-enum class ModoDeEnvio;
-} // namespace announcements
 
 namespace app {
 class AbaCadastros;
@@ -37,7 +33,6 @@ class AbaNotas;
 class Bandeja;
 class BarraDeStatus;
 class Cabecalho;
-struct AlunoConfirmado;
 } // namespace app
 
 // Peraluz's one window: the header, the four tabs, the status bar and the
@@ -160,6 +155,12 @@ private:
         int excecoes_ = std::uncaught_exceptions();
     };
 
+    // What the window does around the jobs of program::Ciclo: the gauges
+    // they move, the counts they leave, the cycle's pause after each.
+    class JobsNaJanela;
+    // The jobs' sequence on the window's connections, lock and record.
+    program::Ciclo ciclo(VezDaJanela& vez, JobsNaJanela& jobs);
+
     // What the parts are given.
     program::Dialogs& dialogos() override;
     QString periodoLetivo() const override;
@@ -187,10 +188,6 @@ private:
     void aplicarAparelhoAtual(bool processEvents);
     void DBLookupComboBox1CloseUp();
     void btnEnviarMensagensClick();
-    // Queues the announcement for every filled slot of the students the
-    // operator confirmed.
-    void enfileirarComunicados(const std::vector<app::AlunoConfirmado>& alunos, const QString& comunicado,
-                               announcements::ModoDeEnvio envio, const QDate& dataProgramada);
     void btnEnviarNotasClick();
 
     Environment environment_;
@@ -199,7 +196,6 @@ private:
     db::Connection ConexaoLocal{QStringLiteral("ConexaoLocal")};
     db::Connection ConexaoRemota{QStringLiteral("ConexaoRemota")};
     db::Query qryEmpresa{QStringLiteral("qryEmpresa"), ConexaoLocal};
-    db::Query qryEu{QStringLiteral("qryEu"), ConexaoLocal};
 
     app::Cabecalho* cabecalho_ = nullptr;
     app::BarraDeStatus* barraDeStatus_ = nullptr;
