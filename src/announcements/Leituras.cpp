@@ -68,9 +68,8 @@ public:
         try {
             preparar();
             const db::ResultSet dia = local_.query(
-                QStringLiteral(
-                    "SELECT perguntado_em FROM peraluz_leituras WHERE id = 1 AND nuvem = '%1' AND cnpj = '%2'")
-                    .arg(local_.escape(nuvem_), local_.escape(cnpj_)));
+                QStringLiteral("SELECT perguntado_em FROM peraluz_leituras WHERE id = 1 AND nuvem = %1 AND cnpj = %2")
+                    .arg(local_.literal(nuvem_), local_.literal(cnpj_)));
             if (dia.rowCount() == 1 && !nulo(dia, 0, 0))
                 return dia.text(0, 0);
         } catch (const db::Error&) {
@@ -89,10 +88,10 @@ public:
             return;
         try {
             local_.execute(QStringLiteral("INSERT INTO peraluz_leituras (id, nuvem, cnpj, perguntado_em)"
-                                          " VALUES (1, '%1', '%2', '%3') ON DUPLICATE KEY UPDATE"
+                                          " VALUES (1, %1, %2, %3) ON DUPLICATE KEY UPDATE"
                                           " nuvem = VALUES(nuvem), cnpj = VALUES(cnpj),"
                                           " perguntado_em = VALUES(perguntado_em)")
-                               .arg(local_.escape(nuvem_), local_.escape(cnpj_), local_.escape(dia)));
+                               .arg(local_.literal(nuvem_), local_.literal(cnpj_), local_.literal(dia)));
         } catch (const db::Error&) {
             if (!local_.connected())
                 throw;
@@ -120,8 +119,8 @@ Lidas lidasNaNuvem(db::Connection& nuvem, const QString& cnpj, const QString& de
 {
     const db::ResultSet resultado = nuvem.query(
         QStringLiteral("SELECT %1, `dtComunicado`, `HrComunicado`, `CodCli`, `IMEI`, `DtLido`, `HrLido`"
-                       " FROM cadcomunicado WHERE `cnpj` = '%2' AND `DtLido` >= '%3'")
-            .arg(md5DoTexto, nuvem.escape(cnpj), nuvem.escape(desde)));
+                       " FROM cadcomunicado WHERE `cnpj` = %2 AND `DtLido` >= %3")
+            .arg(md5DoTexto, nuvem.literal(cnpj), nuvem.literal(desde)));
     Lidas lidas;
     for (std::size_t r = 0; r < resultado.rowCount(); ++r) {
         if (nulo(resultado, r, 1))
@@ -254,12 +253,12 @@ private:
         for (std::size_t inicio = 0; inicio < datas.size(); inicio += datasPorComando) {
             QStringList lista;
             for (std::size_t i = inicio; i < std::min(datas.size(), inicio + datasPorComando); ++i)
-                lista << QLatin1Char('\'') + local_.escape(datas[i]) + QLatin1Char('\'');
+                lista << local_.literal(datas[i]);
             const db::ResultSet linhas = local_.query(
                 QStringLiteral("SELECT %1, %2, `dtComunicado`, `HrComunicado`, `CodCli`, `IMEI`, `DtLido`, `HrLido`"
-                               " FROM cadcomunicado WHERE `Enviado` = 'S' AND `cnpj` = '%3'"
+                               " FROM cadcomunicado WHERE `Enviado` = 'S' AND `cnpj` = %3"
                                " AND `dtComunicado` IN (%4) ORDER BY %1")
-                    .arg(colunasDaChave.join(QStringLiteral(", ")), md5DoTexto, local_.escape(cnpj_),
+                    .arg(colunasDaChave.join(QStringLiteral(", ")), md5DoTexto, local_.literal(cnpj_),
                          lista.join(QStringLiteral(", "))));
             const auto n = static_cast<std::size_t>(chave_.size());
             for (std::size_t r = 0; r < linhas.rowCount(); ++r) {
@@ -287,18 +286,16 @@ private:
             const db::Row& chave = locais[marcacao.linha].chave;
             for (qsizetype c = 0; c < chave_.size(); ++c) {
                 const db::Cell& valor = chave[static_cast<std::size_t>(c)];
-                onde << (valor ? QStringLiteral("%1 = '%2'")
-                                     .arg(db::quoted(chave_[c]), local_.escape(QString::fromUtf8(*valor)))
+                onde << (valor ? QStringLiteral("%1 = %2").arg(db::quoted(chave_[c]),
+                                                               local_.literal(QString::fromUtf8(*valor)))
                                : QStringLiteral("%1 IS NULL").arg(db::quoted(chave_[c])));
             }
             // Only a row still without a date, still sent: nothing else of
             // it changes, and a date written meanwhile stays.
-            local_.send(QStringLiteral("UPDATE cadcomunicado SET `DtLido` = '%1', `HrLido` = %2 WHERE %3"
+            local_.send(QStringLiteral("UPDATE cadcomunicado SET `DtLido` = %1, `HrLido` = %2 WHERE %3"
                                        " AND `DtLido` IS NULL AND `Enviado` = 'S'")
-                            .arg(local_.escape(marcacao.data),
-                                 marcacao.hora.isEmpty()
-                                     ? QStringLiteral("NULL")
-                                     : QLatin1Char('\'') + local_.escape(marcacao.hora) + QLatin1Char('\''),
+                            .arg(local_.literal(marcacao.data),
+                                 local_.literal(marcacao.hora.isEmpty() ? std::nullopt : std::optional(marcacao.hora)),
                                  onde.join(QStringLiteral(" AND "))));
             if (local_.unanswered() >= escritasNaLinha || i + 1 == aEscrever.size()) {
                 while (local_.unanswered() > 0)

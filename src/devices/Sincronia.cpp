@@ -119,9 +119,9 @@ std::optional<Sincronia::Memoria> Sincronia::lerMemoria(const QString& nuvem)
 {
     const db::ResultSet estado = local_.query(
         QStringLiteral("SELECT maior_chave, completa_em, conjunto_linhas, conjunto_resumo,"
-                       " nuvem = '%1' AND completa_em <= UTC_TIMESTAMP()"
+                       " nuvem = %1 AND completa_em <= UTC_TIMESTAMP()"
                        " AND completa_em > UTC_TIMESTAMP() - INTERVAL %2 HOUR FROM %3")
-            .arg(local_.escape(nuvem))
+            .arg(local_.literal(nuvem))
             .arg(horasEntreLeiturasCompletas)
             .arg(jobs::tabelaDaNuvemDeAparelhos));
     // No row: the first run, or one stopped while it wrote what it read.
@@ -325,9 +325,7 @@ void Sincronia::guardar(const QString& nuvem, const Memoria& memoria)
     vez_.confirmar();
     if (!memoriaDisponivel_)
         return;
-    const auto texto = [this](const QString& valor) {
-        return QLatin1Char('\'') + local_.escape(valor) + QLatin1Char('\'');
-    };
+    const auto texto = [this](const QString& valor) { return local_.literal(valor); };
     // The row goes first and comes back last: where the tables have no
     // transactions, a run stopped in between leaves no row, and the next
     // run reads the whole list.

@@ -72,7 +72,7 @@ void Publicacao::apagarDaEscola(const QString& cnpj)
     }
     const db::ResultSet daEscola = nuvem_.query(sqlChavesDaEscola(chave, cnpj));
     const bool binaria = daEscola.columns().at(0).binary;
-    const auto escape = [this](const QString& valor) { return nuvem_.escape(valor); };
+    const db::Escape escape = nuvem_.escaper();
     QStringList literais;
     for (std::size_t linha = 0; linha < daEscola.rowCount(); ++linha) {
         if (const auto valor = daEscola.value(linha, 0))
@@ -88,14 +88,14 @@ void Publicacao::apagarDaEscola(const QString& cnpj)
 void Publicacao::apagarDosAlunos(const QString& cnpj)
 {
     const QString chave = chaveDeUmaColuna();
-    const auto escape = [this](const QString& valor) { return nuvem_.escape(valor); };
+    const db::Escape escape = nuvem_.escaper();
     const QStringList alunos(soAlunos_.cbegin(), soAlunos_.cend());
     QStringList literais;
     somaApagada_ = 0;
     for (qsizetype inicio = 0; inicio < alunos.size(); inicio += static_cast<qsizetype>(chavesPorComandoRepetivel)) {
         QStringList codclis;
         for (const QString& aluno : alunos.mid(inicio, static_cast<qsizetype>(chavesPorComandoRepetivel)))
-            codclis << QLatin1Char('\'') + escape(aluno) + QLatin1Char('\'');
+            codclis << db::literal(aluno, escape);
         const db::ResultSet dosAlunos = nuvem_.query(sqlChavesDosAlunos(chave, cnpj, codclis));
         const bool binaria = dosAlunos.columns().at(0).binary;
         for (std::size_t linha = 0; linha < dosAlunos.rowCount(); ++linha) {

@@ -135,7 +135,7 @@ void RegistroDaPublicacao::gravar(const ConferenciaDaNuvem& nuvem, bool verifica
                     .arg(tabelaDaPublicacao));
             if (anterior.rowCount() != 1)
                 return;
-            verificadaEm = QLatin1Char('\'') + local_.escape(anterior.text(0, 0)) + QLatin1Char('\'');
+            verificadaEm = local_.literal(anterior.text(0, 0));
         } catch (const db::Error&) {
             disponivel_ = false;
             return;
@@ -159,17 +159,14 @@ void RegistroDaPublicacao::gravar(const ConferenciaDaNuvem& nuvem, bool verifica
     if (todos)
         executar(QStringLiteral("DELETE FROM %1").arg(tabelaDosAlunosPublicados));
     for (auto aluno = alunos.cbegin(); aluno != alunos.cend(); ++aluno) {
-        const QString codcli = QLatin1Char('\'') + local_.escape(aluno.key()) + QLatin1Char('\'');
+        const QString codcli = local_.literal(aluno.key());
         if (!todos)
             apagar << codcli;
         // A student with no row in the cloud and nothing to compare is the
         // same as one never recorded.
         if (aluno->linhas > 0 || aluno->impressao) {
-            inserir << QStringLiteral("(%1, %2, %3)")
-                           .arg(codcli)
-                           .arg(aluno->linhas)
-                           .arg(aluno->impressao ? QLatin1Char('\'') + *aluno->impressao + QLatin1Char('\'')
-                                                 : QStringLiteral("NULL"));
+            inserir
+                << QStringLiteral("(%1, %2, %3)").arg(codcli).arg(aluno->linhas).arg(local_.literal(aluno->impressao));
         }
         // The deletes of a batch go before its inserts.
         if (apagar.size() >= alunosPorComando || inserir.size() >= alunosPorComando)
@@ -177,8 +174,8 @@ void RegistroDaPublicacao::gravar(const ConferenciaDaNuvem& nuvem, bool verifica
     }
     escrever(true);
     executar(QStringLiteral("INSERT INTO %1 (id, nuvem, cnpj, linhas, soma, verificada_em, publicada_em)"
-                            " VALUES (1, '%2', '%3', %4, %5, %6, UTC_TIMESTAMP())")
-                 .arg(tabelaDaPublicacao, local_.escape(nuvem_), local_.escape(cnpj_))
+                            " VALUES (1, %2, %3, %4, %5, %6, UTC_TIMESTAMP())")
+                 .arg(tabelaDaPublicacao, local_.literal(nuvem_), local_.literal(cnpj_))
                  .arg(nuvem.linhas)
                  .arg(nuvem.soma)
                  .arg(verificadaEm));

@@ -270,12 +270,12 @@ QString ExecucaoRegistrada::contagens() const
 
 std::vector<ExecucaoRegistrada> ultimasExecucoes(db::Connection& local, int quantas)
 {
-    const QString trava = local.escape(nomeDaTrava(local.settings().database));
+    const QString trava = local.literal(nomeDaTrava(local.settings().database));
     const db::ResultSet linhas = local.query(
         QStringLiteral("SELECT DATE_FORMAT(inicio, '%Y-%m-%dT%H:%i:%s'), DATE_FORMAT(fim, '%Y-%m-%dT%H:%i:%s'),"
                        " maquina, usuario, origem, etapa, resultado, motivo,"
                        " aparelhos, imeis, comunicados, notas, recusadas,"
-                       " fim IS NULL AND IFNULL(IS_USED_LOCK('%1') = sessao, 0)"
+                       " fim IS NULL AND IFNULL(IS_USED_LOCK(%1) = sessao, 0)"
                        " FROM %2 ORDER BY id DESC LIMIT %3")
             .arg(trava, tabelaDasExecucoes)
             .arg(quantas));

@@ -77,8 +77,8 @@ void prepararTabelas(db::Connection& local)
     // that ends one of them at REPEATABLE READ. One at a time, then; the
     // second finds the steps taken. The lock goes with the session if the
     // program dies holding it.
-    const QString trava = local.escape(nomeDaTrava(local.settings().database + QStringLiteral("/tabelas")));
-    const db::ResultSet vez = local.query(QStringLiteral("SELECT GET_LOCK('%1', %2)").arg(trava).arg(esperaPelaVez));
+    const QString trava = local.literal(nomeDaTrava(local.settings().database + QStringLiteral("/tabelas")));
+    const db::ResultSet vez = local.query(QStringLiteral("SELECT GET_LOCK(%1, %2)").arg(trava).arg(esperaPelaVez));
     if (vez.value(0, 0).value_or(QByteArrayView()).toByteArray() != "1") {
         throw db::Error(
             QStringLiteral("Outro Peraluz está preparando as tabelas peraluz_* do banco local há mais de %1 s")
@@ -89,14 +89,14 @@ void prepararTabelas(db::Connection& local)
     } catch (...) {
         if (local.connected()) {
             try {
-                local.execute(QStringLiteral("DO RELEASE_LOCK('%1')").arg(trava));
+                local.execute(QStringLiteral("DO RELEASE_LOCK(%1)").arg(trava));
             } catch (const db::Error&) {
                 // The step's own error is the one told.
             }
         }
         throw;
     }
-    local.execute(QStringLiteral("DO RELEASE_LOCK('%1')").arg(trava));
+    local.execute(QStringLiteral("DO RELEASE_LOCK(%1)").arg(trava));
 }
 
 void criarSeFaltarem(db::Connection& local, const QStringList& tabelas, const QStringList& criacoes)
