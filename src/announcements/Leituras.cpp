@@ -1,5 +1,6 @@
 #include "announcements/Leituras.h"
 
+#include "db/Batches.h"
 #include "db/Connection.h"
 #include "db/Error.h"
 #include "db/ResultSet.h"
@@ -249,11 +250,11 @@ private:
             colunasDaChave << db::quoted(coluna);
         std::vector<QString> datas(lidas.datasDeEnvio.cbegin(), lidas.datasDeEnvio.cend());
         std::sort(datas.begin(), datas.end());
+        QStringList literais;
+        for (const QString& data : datas)
+            literais << local_.literal(data);
         std::vector<LinhaLocal> locais;
-        for (std::size_t inicio = 0; inicio < datas.size(); inicio += datasPorComando) {
-            QStringList lista;
-            for (std::size_t i = inicio; i < std::min(datas.size(), inicio + datasPorComando); ++i)
-                lista << local_.literal(datas[i]);
+        db::forEachBatch(local_, literais, datasPorComando, [&](const QStringList& lista) {
             const db::ResultSet linhas = local_.query(
                 QStringLiteral("SELECT %1, %2, `dtComunicado`, `HrComunicado`, `CodCli`, `IMEI`, `DtLido`, `HrLido`"
                                " FROM cadcomunicado WHERE `Enviado` = 'S' AND `cnpj` = %3"
@@ -275,7 +276,7 @@ private:
                 locais.push_back(std::move(linha));
             }
             andamento_.eventos();
-        }
+        });
 
         const std::vector<Marcacao> aEscrever = marcacoes(locais, lidas.leituras);
         std::size_t escritas = 0;

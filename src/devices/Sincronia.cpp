@@ -1,5 +1,6 @@
 #include "devices/Sincronia.h"
 
+#include "db/Batches.h"
 #include "db/Connection.h"
 #include "db/Query.h"
 #include "devices/Aparelhos.h"
@@ -333,17 +334,17 @@ void Sincronia::guardar(const QString& nuvem, const Memoria& memoria)
     try {
         local_.execute(QStringLiteral("DELETE FROM %1").arg(jobs::tabelaDaNuvemDeAparelhos));
         local_.execute(QStringLiteral("DELETE FROM %1").arg(jobs::tabelaDosAparelhosVistos));
-        for (std::size_t inicio = 0; inicio < memoria.aparelhos.size(); inicio += linhasPorInsert) {
-            QStringList linhas;
-            for (std::size_t i = inicio; i < std::min(memoria.aparelhos.size(), inicio + linhasPorInsert); ++i) {
-                linhas << QStringLiteral("(%1, %2, %3, %4)")
-                              .arg(i)
-                              .arg(memoria.chaves[i])
-                              .arg(texto(memoria.aparelhos[i].imei), texto(memoria.aparelhos[i].tel));
-            }
-            local_.execute(QStringLiteral("INSERT INTO %1 (posicao, chave, imei, tel) VALUES %2")
-                               .arg(jobs::tabelaDosAparelhosVistos, linhas.join(QLatin1Char(','))));
+        QStringList linhas;
+        for (std::size_t i = 0; i < memoria.aparelhos.size(); ++i) {
+            linhas << QStringLiteral("(%1, %2, %3, %4)")
+                          .arg(i)
+                          .arg(memoria.chaves[i])
+                          .arg(texto(memoria.aparelhos[i].imei), texto(memoria.aparelhos[i].tel));
         }
+        db::forEachBatch(local_, linhas, linhasPorInsert, [this](const QStringList& lote) {
+            local_.execute(QStringLiteral("INSERT INTO %1 (posicao, chave, imei, tel) VALUES %2")
+                               .arg(jobs::tabelaDosAparelhosVistos, lote.join(QLatin1Char(','))));
+        });
         local_.execute(
             QStringLiteral("INSERT INTO %1 (nuvem, maior_chave, completa_em, conjunto_linhas, conjunto_resumo)"
                            " VALUES (%2, %3, %4, %5, %6)")

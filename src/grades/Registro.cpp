@@ -1,5 +1,6 @@
 #include "grades/Registro.h"
 
+#include "db/Batches.h"
 #include "db/Connection.h"
 #include "db/Error.h"
 #include "jobs/TabelasDoPrograma.h"
@@ -7,7 +8,9 @@
 #include <QCryptographicHash>
 #include <QtEndian>
 
+#include <optional>
 #include <utility>
+#include <vector>
 
 namespace grades {
 
@@ -32,7 +35,7 @@ const char* const criarAlunos = "CREATE TABLE IF NOT EXISTS peraluz_notas_alunos
                                 ") DEFAULT CHARSET=utf8mb4 COLLATE utf8mb4_bin";
 
 // Students to a statement when the record is written.
-constexpr qsizetype alunosPorComando = 500;
+constexpr std::size_t alunosPorComando = 500;
 
 std::uint64_t numero(const db::ResultSet& resultado, std::size_t linha, std::size_t coluna)
 {
@@ -142,37 +145,59 @@ void RegistroDaPublicacao::gravar(const ConferenciaDaNuvem& nuvem, bool verifica
         }
     }
     esquecer();
-    QStringList apagar;
-    QStringList inserir;
-    const auto escrever = [&](bool ultimo) {
-        if (!apagar.isEmpty() && (ultimo || apagar.size() >= alunosPorComando)) {
-            executar(QStringLiteral("DELETE FROM %1 WHERE codcli IN (%2)")
-                         .arg(tabelaDosAlunosPublicados, apagar.join(QLatin1Char(','))));
-            apagar.clear();
-        }
-        if (!inserir.isEmpty() && (ultimo || inserir.size() >= alunosPorComando)) {
-            executar(QStringLiteral("INSERT INTO %1 (codcli, linhas, impressao) VALUES %2")
-                         .arg(tabelaDosAlunosPublicados, inserir.join(QLatin1Char(','))));
-            inserir.clear();
-        }
+    // Each student's part of the record: its key, for the delete of what
+    // the record held of it, and its row, if it has one. A student with no
+    // row in the cloud and nothing to compare is the same as one never
+    // recorded; with the whole record deleted first, it has nothing to write.
+    struct Parte {
+        QString codcli;
+        std::optional<QString> linha;
     };
+    std::vector<Parte> partes;
+    for (auto aluno = alunos.cbegin(); aluno != alunos.cend(); ++aluno) {
+        Parte parte{local_.literal(aluno.key()), std::nullopt};
+        if (aluno->linhas > 0 || aluno->impressao) {
+            parte.linha = QStringLiteral("(%1, %2, %3)")
+                              .arg(parte.codcli)
+                              .arg(aluno->linhas)
+                              .arg(local_.literal(aluno->impressao));
+        }
+        if (!todos || parte.linha)
+            partes.push_back(std::move(parte));
+    }
     if (todos)
         executar(QStringLiteral("DELETE FROM %1").arg(tabelaDosAlunosPublicados));
-    for (auto aluno = alunos.cbegin(); aluno != alunos.cend(); ++aluno) {
-        const QString codcli = local_.literal(aluno.key());
-        if (!todos)
-            apagar << codcli;
-        // A student with no row in the cloud and nothing to compare is the
-        // same as one never recorded.
-        if (aluno->linhas > 0 || aluno->impressao) {
-            inserir
-                << QStringLiteral("(%1, %2, %3)").arg(codcli).arg(aluno->linhas).arg(local_.literal(aluno->impressao));
+    if (!disponivel_)
+        return;
+    std::uint64_t bytes = 0;
+    try {
+        bytes = db::batchBytes(local_);
+    } catch (const db::Error&) {
+        disponivel_ = false;
+        return;
+    }
+    const auto tamanho = [](const Parte& parte) {
+        return static_cast<std::uint64_t>(parte.codcli.size() + (parte.linha ? parte.linha->size() : 0) + 2);
+    };
+    db::forEachBatch(std::move(partes), alunosPorComando, bytes, tamanho, [&](const std::vector<Parte>& lote) {
+        QStringList apagar;
+        QStringList inserir;
+        for (const Parte& parte : lote) {
+            if (!todos)
+                apagar << parte.codcli;
+            if (parte.linha)
+                inserir << *parte.linha;
         }
         // The deletes of a batch go before its inserts.
-        if (apagar.size() >= alunosPorComando || inserir.size() >= alunosPorComando)
-            escrever(true);
-    }
-    escrever(true);
+        if (!apagar.isEmpty()) {
+            executar(QStringLiteral("DELETE FROM %1 WHERE codcli IN (%2)")
+                         .arg(tabelaDosAlunosPublicados, apagar.join(QLatin1Char(','))));
+        }
+        if (!inserir.isEmpty()) {
+            executar(QStringLiteral("INSERT INTO %1 (codcli, linhas, impressao) VALUES %2")
+                         .arg(tabelaDosAlunosPublicados, inserir.join(QLatin1Char(','))));
+        }
+    });
     executar(QStringLiteral("INSERT INTO %1 (id, nuvem, cnpj, linhas, soma, verificada_em, publicada_em)"
                             " VALUES (1, %2, %3, %4, %5, %6, UTC_TIMESTAMP())")
                  .arg(tabelaDaPublicacao, local_.literal(nuvem_), local_.literal(cnpj_))
