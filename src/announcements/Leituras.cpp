@@ -24,15 +24,6 @@ namespace announcements {
 
 namespace {
 
-// The day the school last asked, on the cloud's clock, for the cloud it
-// asked and the school it asked for.
-const char* const criarMemoria = "CREATE TABLE IF NOT EXISTS peraluz_leituras ("
-                                 " id TINYINT UNSIGNED NOT NULL PRIMARY KEY,"
-                                 " nuvem VARCHAR(255) NOT NULL,"
-                                 " cnpj VARCHAR(64) NOT NULL,"
-                                 " perguntado_em DATE NOT NULL"
-                                 ") DEFAULT CHARSET = utf8mb4";
-
 // The text's MD5 over its characters in one character set, whichever the
 // column has on either side.
 const QString md5DoTexto = QStringLiteral("MD5(CONVERT(`Comunicado` USING utf8mb4))");
@@ -100,10 +91,7 @@ public:
     }
 
 private:
-    void preparar()
-    {
-        jobs::criarSeFaltarem(local_, {QStringLiteral("peraluz_leituras")}, {QString::fromLatin1(criarMemoria)});
-    }
+    void preparar() { jobs::criarSeFaltarem(local_, {jobs::tabelaDasLeituras}); }
 
     db::Connection& local_;
     QString nuvem_;

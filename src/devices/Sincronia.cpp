@@ -24,23 +24,6 @@ const QString tabela = QStringLiteral("cadaparelho");
 // Rows of the remembered devices per INSERT.
 constexpr std::size_t linhasPorInsert = 200;
 
-// Made where they are missing, outside the numbered steps of the program's
-// tables: a school whose user may not create or write them still runs,
-// reading the whole list every time.
-const char* const criarNuvem = "CREATE TABLE IF NOT EXISTS peraluz_aparelhos_nuvem ("
-                               " nuvem VARCHAR(255) NOT NULL,"
-                               " maior_chave BIGINT NOT NULL,"
-                               " completa_em DATETIME NOT NULL,"
-                               " conjunto_linhas BIGINT NULL,"
-                               " conjunto_resumo BIGINT UNSIGNED NULL"
-                               ") DEFAULT CHARSET=utf8mb4";
-const char* const criarVistos = "CREATE TABLE IF NOT EXISTS peraluz_aparelhos_vistos ("
-                                " posicao INT NOT NULL PRIMARY KEY,"
-                                " chave BIGINT NOT NULL,"
-                                " imei TEXT NULL,"
-                                " tel TEXT NULL"
-                                ") DEFAULT CHARSET=utf8mb4";
-
 std::int64_t inteiro(const std::optional<QByteArrayView>& valor, const QString& pergunta)
 {
     bool ok = false;
@@ -91,8 +74,10 @@ QString Sincronia::identidade(const QString& chave)
 bool Sincronia::prepararMemoria()
 {
     try {
-        jobs::criarSeFaltarem(local_, {jobs::tabelaDaNuvemDeAparelhos, jobs::tabelaDosAparelhosVistos},
-                              {QString::fromLatin1(criarNuvem), QString::fromLatin1(criarVistos)});
+        // Made where they are missing, outside the numbered steps of the
+        // program's tables: a school whose user may not create or write them
+        // still runs, reading the whole list every time.
+        jobs::criarSeFaltarem(local_, {jobs::tabelaDaNuvemDeAparelhos, jobs::tabelaDosAparelhosVistos});
         return true;
     } catch (const db::Error&) {
         if (!local_.connected())

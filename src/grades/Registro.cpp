@@ -14,25 +14,10 @@
 
 namespace grades {
 
-namespace {
+using jobs::tabelaDaPublicacao;
+using jobs::tabelaDosAlunosPublicados;
 
-// Created where it is missing, outside the numbered steps of the program's
-// tables: a school whose user may not create tables still publishes, only
-// without the shortcut.
-const char* const criarPublicacao = "CREATE TABLE IF NOT EXISTS peraluz_notas_nuvem ("
-                                    " id TINYINT UNSIGNED NOT NULL PRIMARY KEY,"
-                                    " nuvem VARCHAR(255) NOT NULL,"
-                                    " cnpj VARCHAR(64) NOT NULL,"
-                                    " linhas BIGINT UNSIGNED NOT NULL,"
-                                    " soma BIGINT UNSIGNED NOT NULL,"
-                                    " verificada_em DATETIME NOT NULL,"
-                                    " publicada_em DATETIME NOT NULL"
-                                    ") DEFAULT CHARSET=utf8mb4";
-const char* const criarAlunos = "CREATE TABLE IF NOT EXISTS peraluz_notas_alunos ("
-                                " codcli VARCHAR(190) NOT NULL PRIMARY KEY,"
-                                " linhas BIGINT UNSIGNED NOT NULL,"
-                                " impressao CHAR(32) NULL"
-                                ") DEFAULT CHARSET=utf8mb4 COLLATE utf8mb4_bin";
+namespace {
 
 // Students to a statement when the record is written.
 constexpr std::size_t alunosPorComando = 500;
@@ -74,8 +59,10 @@ RegistroDaPublicacao::RegistroDaPublicacao(db::Connection& local, QString nuvem,
 
 void RegistroDaPublicacao::criar()
 {
-    jobs::criarSeFaltarem(local_, {tabelaDaPublicacao, tabelaDosAlunosPublicados},
-                          {QString::fromLatin1(criarPublicacao), QString::fromLatin1(criarAlunos)});
+    // Made where they are missing, outside the numbered steps of the
+    // program's tables: a school whose user may not create tables still
+    // publishes, only without the shortcut.
+    jobs::criarSeFaltarem(local_, {tabelaDaPublicacao, tabelaDosAlunosPublicados});
 }
 
 std::optional<Publicada> RegistroDaPublicacao::ler()
