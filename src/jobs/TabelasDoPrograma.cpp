@@ -225,7 +225,7 @@ const TabelaDoPrograma& tabelaDoPrograma(const QString& nome)
         if (tabela.nome == nome)
             return tabela;
     }
-    throw std::out_of_range("peraluz_* sem registro: " + nome.toStdString());
+    throw std::out_of_range("not one of the program's tables: " + nome.toStdString());
 }
 
 QString privilegiosDe(const TabelaDoPrograma& tabela)

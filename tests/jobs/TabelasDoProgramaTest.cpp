@@ -37,7 +37,7 @@ QMap<QString, QString> concedidos(const QString& texto)
     return direitos;
 }
 
-QMap<QString, QString> doRegistro()
+QMap<QString, QString> daLista()
 {
     QMap<QString, QString> direitos;
     for (const jobs::TabelaDoPrograma& tabela : jobs::tabelasDoPrograma())
@@ -55,12 +55,12 @@ std::string mostrar(const QMap<QString, QString>& direitos)
 
 class TextoDosDireitos : public testing::TestWithParam<const char*> {};
 
-TEST_P(TextoDosDireitos, ConcedeOQueORegistroDa)
+TEST_P(TextoDosDireitos, ConcedeOsDireitosDaLista)
 {
     const QString texto = lido(GetParam());
     ASSERT_FALSE(texto.isEmpty()) << GetParam();
     const QMap<QString, QString> concedido = concedidos(texto);
-    EXPECT_EQ(mostrar(concedido), mostrar(doRegistro())) << GetParam();
+    EXPECT_EQ(mostrar(concedido), mostrar(daLista())) << GetParam();
 }
 
 INSTANTIATE_TEST_SUITE_P(Textos, TextoDosDireitos, testing::Values("README.md", "scripts/package-check"),
