@@ -60,8 +60,8 @@ public:
         try {
             preparar();
             const db::ResultSet dia = local_.query(
-                QStringLiteral("SELECT perguntado_em FROM peraluz_leituras WHERE id = 1 AND nuvem = %1 AND cnpj = %2")
-                    .arg(local_.literal(nuvem_), local_.literal(cnpj_)));
+                QStringLiteral("SELECT perguntado_em FROM %1 WHERE id = 1 AND nuvem = %2 AND cnpj = %3")
+                    .arg(jobs::tabelaDasLeituras, local_.literal(nuvem_), local_.literal(cnpj_)));
             if (dia.rowCount() == 1 && !nulo(dia, 0, 0))
                 return dia.text(0, 0);
         } catch (const db::Error&) {
@@ -79,11 +79,12 @@ public:
         if (!disponivel_)
             return;
         try {
-            local_.execute(QStringLiteral("INSERT INTO peraluz_leituras (id, nuvem, cnpj, perguntado_em)"
-                                          " VALUES (1, %1, %2, %3) ON DUPLICATE KEY UPDATE"
-                                          " nuvem = VALUES(nuvem), cnpj = VALUES(cnpj),"
-                                          " perguntado_em = VALUES(perguntado_em)")
-                               .arg(local_.literal(nuvem_), local_.literal(cnpj_), local_.literal(dia)));
+            local_.execute(
+                QStringLiteral("INSERT INTO %1 (id, nuvem, cnpj, perguntado_em)"
+                               " VALUES (1, %2, %3, %4) ON DUPLICATE KEY UPDATE"
+                               " nuvem = VALUES(nuvem), cnpj = VALUES(cnpj),"
+                               " perguntado_em = VALUES(perguntado_em)")
+                    .arg(jobs::tabelaDasLeituras, local_.literal(nuvem_), local_.literal(cnpj_), local_.literal(dia)));
         } catch (const db::Error&) {
             if (!local_.connected())
                 throw;

@@ -135,12 +135,12 @@ public:
         const QString sql =
             QStringLiteral(
                 "SELECT COUNT(*) FROM ("
-                " SELECT 1 FROM information_schema.USER_PRIVILEGES WHERE GRANTEE = %1 AND PRIVILEGE_TYPE = '%2'"
+                " SELECT 1 FROM information_schema.USER_PRIVILEGES WHERE GRANTEE = %1 AND PRIVILEGE_TYPE = %2"
                 " UNION ALL SELECT 1 FROM information_schema.SCHEMA_PRIVILEGES"
-                "  WHERE GRANTEE = %1 AND PRIVILEGE_TYPE = '%2' AND DATABASE() LIKE TABLE_SCHEMA"
+                "  WHERE GRANTEE = %1 AND PRIVILEGE_TYPE = %2 AND DATABASE() LIKE TABLE_SCHEMA"
                 " UNION ALL SELECT 1 FROM information_schema.TABLE_PRIVILEGES"
-                "  WHERE GRANTEE = %1 AND PRIVILEGE_TYPE = '%2' AND TABLE_SCHEMA = DATABASE() AND TABLE_NAME = '%3') p")
-                .arg(quem, privilegio, tabela);
+                "  WHERE GRANTEE = %1 AND PRIVILEGE_TYPE = %2 AND TABLE_SCHEMA = DATABASE() AND TABLE_NAME = %3) p")
+                .arg(quem, conexao.literal(privilegio), conexao.literal(tabela));
         const db::ResultSet resposta = conexao.query(sql);
         return resposta.rowCount() == 1 && resposta.value(0, 0).value_or(QByteArrayView()).toByteArray().toInt() > 0;
     }
@@ -206,13 +206,13 @@ public:
         }
 
         try {
-            conexao.query(QStringLiteral("SELECT * FROM peraluz_versao LIMIT 0"));
+            conexao.query(QStringLiteral("SELECT * FROM %1 LIMIT 0").arg(jobs::tabelaDaVersao));
             direitos(conexao, direitosDoPrograma());
         } catch (const db::Error& erro) {
             const QString tabelas = QStringLiteral("tabelas peraluz_versao, peraluz_trava e peraluz_em_voo");
             if (erro.code() != 1146)
                 problema(tabelas, erro.message());
-            else if (concedido(conexao, QStringLiteral("CREATE"), QStringLiteral("peraluz_versao")))
+            else if (concedido(conexao, QStringLiteral("CREATE"), jobs::tabelaDaVersao))
                 diga(QStringLiteral("  ") + tabelas
                      + QStringLiteral(": ainda não existem, e a primeira execução as cria"));
             else
@@ -223,18 +223,19 @@ public:
 
     void historico(db::Connection& conexao)
     {
-        opcional(conexao, "peraluz_execucoes", QStringLiteral("tabela peraluz_execucoes (o histórico das execuções)"),
+        opcional(conexao, jobs::tabelaDasExecucoes,
+                 QStringLiteral("tabela peraluz_execucoes (o histórico das execuções)"),
                  QStringLiteral("as execuções não ficam no histórico"), direitosDe({jobs::tabelaDasExecucoes}));
-        opcional(conexao, "peraluz_aparelhos_nuvem",
+        opcional(conexao, jobs::tabelaDaNuvemDeAparelhos,
                  QStringLiteral("tabelas peraluz_aparelhos_nuvem e peraluz_aparelhos_vistos (a última leitura da lista"
                                 " de aparelhos)"),
                  QStringLiteral("cada execução lê a lista inteira de aparelhos"),
                  direitosDe({jobs::tabelaDaNuvemDeAparelhos, jobs::tabelaDosAparelhosVistos}));
-        opcional(conexao, "peraluz_notas_nuvem",
+        opcional(conexao, jobs::tabelaDaPublicacao,
                  QStringLiteral("tabelas peraluz_notas_nuvem e peraluz_notas_alunos (a última publicação das notas)"),
                  QStringLiteral("toda publicação envia todas as notas"),
                  direitosDe({jobs::tabelaDaPublicacao, jobs::tabelaDosAlunosPublicados}));
-        opcional(conexao, "peraluz_leituras",
+        opcional(conexao, jobs::tabelaDasLeituras,
                  QStringLiteral("tabela peraluz_leituras (o dia em que as leituras foram pedidas à nuvem)"),
                  QStringLiteral("cada execução pede à nuvem as leituras dos últimos 30 dias"),
                  direitosDe({jobs::tabelaDasLeituras}));
@@ -242,17 +243,17 @@ public:
     }
 
     // Tables a run goes on without, at a cost told with what is missing.
-    void opcional(db::Connection& conexao, const char* primeira, const QString& tabelas, const QString& semElas,
+    void opcional(db::Connection& conexao, const QString& primeira, const QString& tabelas, const QString& semElas,
                   const std::vector<Direito>& lista)
     {
         const bool plural = tabelas.startsWith(QLatin1String("tabelas"));
         try {
-            conexao.query(QStringLiteral("SELECT * FROM %1 LIMIT 0").arg(QLatin1String(primeira)));
+            conexao.query(QStringLiteral("SELECT * FROM %1 LIMIT 0").arg(primeira));
             direitos(conexao, lista, semElas);
         } catch (const db::Error& erro) {
             if (erro.code() != 1146)
                 atencao(tabelas, erro.message() + QStringLiteral(" (") + semElas + QLatin1Char(')'));
-            else if (concedido(conexao, QStringLiteral("CREATE"), QLatin1String(primeira)))
+            else if (concedido(conexao, QStringLiteral("CREATE"), primeira))
                 diga(QStringLiteral("  ") + tabelas
                      + (plural ? QStringLiteral(": ainda não existem, e a primeira execução as cria")
                                : QStringLiteral(": ainda não existe, e a primeira execução a cria")));

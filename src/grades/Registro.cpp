@@ -73,7 +73,8 @@ std::optional<Publicada> RegistroDaPublicacao::ler()
         criar();
         const db::ResultSet escola = local_.query(QStringLiteral("SELECT nuvem, cnpj, linhas, soma,"
                                                                  " verificada_em > UTC_TIMESTAMP() - INTERVAL 1 DAY"
-                                                                 " FROM peraluz_notas_nuvem WHERE id = 1"));
+                                                                 " FROM %1 WHERE id = 1")
+                                                      .arg(tabelaDaPublicacao));
         if (escola.rowCount() != 1 || escola.text(0, 0) != nuvem_ || escola.text(0, 1) != cnpj_)
             return std::nullopt;
         Publicada publicada;

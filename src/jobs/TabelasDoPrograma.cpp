@@ -192,7 +192,7 @@ constexpr int esperaPelaVez = 60;
 
 int versaoAtual(db::Connection& local)
 {
-    const db::ResultSet versao = local.query(QStringLiteral("SELECT MAX(versao) FROM peraluz_versao"));
+    const db::ResultSet versao = local.query(QStringLiteral("SELECT MAX(versao) FROM %1").arg(tabelaDaVersao));
     const auto valor = versao.value(0, 0);
     return valor ? valor->toByteArray().toInt() : 0;
 }
@@ -205,10 +205,11 @@ void avancar(db::Connection& local)
             local.execute(comando);
         // One row, moved forward only: a program that started at the same
         // time may have taken this step already, or a later one.
-        local.execute(QStringLiteral("INSERT INTO peraluz_versao (versao) SELECT %1 FROM DUAL"
-                                     " WHERE NOT EXISTS (SELECT 1 FROM peraluz_versao)")
+        local.execute(QStringLiteral("INSERT INTO %1 (versao) SELECT %2 FROM DUAL WHERE NOT EXISTS (SELECT 1 FROM %1)")
+                          .arg(tabelaDaVersao)
                           .arg(versao + 1));
-        local.execute(QStringLiteral("UPDATE peraluz_versao SET versao = %1 WHERE versao < %1").arg(versao + 1));
+        local.execute(
+            QStringLiteral("UPDATE %1 SET versao = %2 WHERE versao < %2").arg(tabelaDaVersao).arg(versao + 1));
     }
 }
 
