@@ -75,7 +75,8 @@ const QStringList& colunasDeIdentidade()
 
 namespace {
 
-const QString nomeDoRegistro = QStringLiteral("comunicados");
+// The row of the table, as a literal of its statements.
+const QString nomeDoRegistro = db::literalAsIs(QStringLiteral("comunicados"));
 
 QByteArray documentoDe(const std::vector<ComunicadoEmVoo>& lote)
 {
@@ -122,7 +123,7 @@ RegistroEmVoo::RegistroEmVoo(db::Connection& local)
 bool RegistroEmVoo::existe() const
 {
     const db::ResultSet contagem = local_.query(
-        QStringLiteral("SELECT COUNT(*) FROM %1 WHERE registro = '%2'").arg(jobs::tabelaEmVoo, nomeDoRegistro));
+        QStringLiteral("SELECT COUNT(*) FROM %1 WHERE registro = %2").arg(jobs::tabelaEmVoo, nomeDoRegistro));
     return db::requiredValue(contagem, 0, 0, QStringLiteral("pelo registro dos comunicados em envio")).toInt() > 0;
 }
 
@@ -130,7 +131,7 @@ void RegistroEmVoo::gravar(const std::vector<ComunicadoEmVoo>& lote) const
 {
     try {
         local_.executeBound(QStringLiteral("REPLACE INTO %1 (registro, conteudo, maquina, gravado_em)"
-                                           " VALUES ('%2', ?, ?, NOW())")
+                                           " VALUES (%2, ?, ?, NOW())")
                                 .arg(jobs::tabelaEmVoo, nomeDoRegistro),
                             {documentoDe(lote), QSysInfo::machineHostName().toUtf8()});
     } catch (const db::Error&) {
@@ -141,7 +142,7 @@ void RegistroEmVoo::gravar(const std::vector<ComunicadoEmVoo>& lote) const
 std::vector<ComunicadoEmVoo> RegistroEmVoo::ler() const
 {
     const db::ResultSet registro = local_.query(
-        QStringLiteral("SELECT conteudo FROM %1 WHERE registro = '%2'").arg(jobs::tabelaEmVoo, nomeDoRegistro));
+        QStringLiteral("SELECT conteudo FROM %1 WHERE registro = %2").arg(jobs::tabelaEmVoo, nomeDoRegistro));
     if (registro.rowCount() == 0)
         return {};
     const auto documento = registro.value(0, 0);
@@ -152,7 +153,7 @@ std::vector<ComunicadoEmVoo> RegistroEmVoo::ler() const
 
 void RegistroEmVoo::apagar() const
 {
-    local_.execute(QStringLiteral("DELETE FROM %1 WHERE registro = '%2'").arg(jobs::tabelaEmVoo, nomeDoRegistro));
+    local_.execute(QStringLiteral("DELETE FROM %1 WHERE registro = %2").arg(jobs::tabelaEmVoo, nomeDoRegistro));
 }
 
 void RegistroEmVoo::acolher(const QString& arquivo) const
@@ -238,8 +239,7 @@ PerguntaANuvem perguntaDeIdentidade(const std::vector<db::Row>& identidades)
             std::move(parametros)};
 }
 
-QString condicaoDeIdentidade(const std::vector<db::Row>& identidades,
-                             const std::function<QString(const QString&)>& escape)
+QString condicaoDeIdentidade(const std::vector<db::Row>& identidades, const db::Escape& escape)
 {
     const QStringList& colunas = colunasDeIdentidade();
     QStringList alternativas;
@@ -253,10 +253,9 @@ QString condicaoDeIdentidade(const std::vector<db::Row>& identidades,
         // The long text is compared by the caller, byte for byte.
         for (qsizetype i = 1; i < colunas.size(); ++i) {
             const db::Cell& valor = identidade[static_cast<std::size_t>(i)];
-            partes << QStringLiteral("`%1` <=> %2")
-                          .arg(colunas[i],
-                               valor ? QLatin1Char('\'') + escape(QString::fromUtf8(*valor)) + QLatin1Char('\'')
-                                     : QStringLiteral("NULL"));
+            partes << QStringLiteral("%1 <=> %2")
+                          .arg(db::quoted(colunas[i]),
+                               db::literal(valor ? std::optional(QString::fromUtf8(*valor)) : std::nullopt, escape));
         }
         alternativas << QLatin1Char('(') + partes.join(QStringLiteral(" AND ")) + QLatin1Char(')');
     }

@@ -88,7 +88,6 @@ PerguntaANuvem perguntaDeIdentidade(const std::vector<db::Row>& identidades);
 
 // A condition that picks the rows with any of these identities, values
 // escaped by `escape`; the long text is left to the caller to compare.
-QString condicaoDeIdentidade(const std::vector<db::Row>& identidades,
-                             const std::function<QString(const QString&)>& escape);
+QString condicaoDeIdentidade(const std::vector<db::Row>& identidades, const db::Escape& escape);
 
 } // namespace announcements

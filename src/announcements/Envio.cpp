@@ -252,10 +252,10 @@ private:
         QStringList colunas;
         for (const QString& coluna : announcements::colunasDeIdentidade())
             colunas << db::quoted(coluna);
-        const auto escapeLocal = [this](const QString& texto) { return local_.escape(texto); };
-        const std::vector<db::Row> jaEnviados = linhasDe(local_.query(
-            QStringLiteral("SELECT %1 FROM cadcomunicado WHERE `Enviado` = 'S' AND (%2)")
-                .arg(colunas.join(QStringLiteral(", ")), announcements::condicaoDeIdentidade(doLocal, escapeLocal))));
+        const std::vector<db::Row> jaEnviados = linhasDe(
+            local_.query(QStringLiteral("SELECT %1 FROM cadcomunicado WHERE `Enviado` = 'S' AND (%2)")
+                             .arg(colunas.join(QStringLiteral(", ")),
+                                  announcements::condicaoDeIdentidade(doLocal, local_.escaper()))));
 
         const std::vector<bool> presentes = announcements::jaNaNuvem(lote, naNuvem, jaEnviados);
         std::vector<std::size_t> aMarcar;

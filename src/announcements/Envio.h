@@ -22,11 +22,11 @@ namespace announcements {
 //
 // Rows go many to a statement where the cloud's table keeps nothing of a
 // statement it refuses, one by one elsewhere. Before a statement goes, its
-// rows are written to the record of rows in flight (`registro`, a file);
-// once they are marked as sent, the record goes. After a fault that may have
-// left them in the cloud unmarked (the reply lost, the marking failed), the
-// cloud is asked which of them it holds, and those are marked without being
-// sent again.
+// rows are written to the batch in flight (LoteEmVoo, a row of the school's
+// database); once they are marked as sent, the row goes. After a fault that
+// may have left them in the cloud unmarked (the reply lost, the marking
+// failed), the cloud is asked which of them it holds, and those are marked
+// without being sent again.
 class Envio {
 public:
     // `registroAntigo`: the file in which an earlier version of the program

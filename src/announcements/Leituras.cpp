@@ -1,5 +1,6 @@
 #include "announcements/Leituras.h"
 
+#include "db/Batches.h"
 #include "db/Connection.h"
 #include "db/Error.h"
 #include "db/ResultSet.h"
@@ -22,15 +23,6 @@
 namespace announcements {
 
 namespace {
-
-// The day the school last asked, on the cloud's clock, for the cloud it
-// asked and the school it asked for.
-const char* const criarMemoria = "CREATE TABLE IF NOT EXISTS peraluz_leituras ("
-                                 " id TINYINT UNSIGNED NOT NULL PRIMARY KEY,"
-                                 " nuvem VARCHAR(255) NOT NULL,"
-                                 " cnpj VARCHAR(64) NOT NULL,"
-                                 " perguntado_em DATE NOT NULL"
-                                 ") DEFAULT CHARSET = utf8mb4";
 
 // The text's MD5 over its characters in one character set, whichever the
 // column has on either side.
@@ -68,9 +60,8 @@ public:
         try {
             preparar();
             const db::ResultSet dia = local_.query(
-                QStringLiteral(
-                    "SELECT perguntado_em FROM peraluz_leituras WHERE id = 1 AND nuvem = '%1' AND cnpj = '%2'")
-                    .arg(local_.escape(nuvem_), local_.escape(cnpj_)));
+                QStringLiteral("SELECT perguntado_em FROM %1 WHERE id = 1 AND nuvem = %2 AND cnpj = %3")
+                    .arg(jobs::tabelaDasLeituras, local_.literal(nuvem_), local_.literal(cnpj_)));
             if (dia.rowCount() == 1 && !nulo(dia, 0, 0))
                 return dia.text(0, 0);
         } catch (const db::Error&) {
@@ -88,11 +79,12 @@ public:
         if (!disponivel_)
             return;
         try {
-            local_.execute(QStringLiteral("INSERT INTO peraluz_leituras (id, nuvem, cnpj, perguntado_em)"
-                                          " VALUES (1, '%1', '%2', '%3') ON DUPLICATE KEY UPDATE"
-                                          " nuvem = VALUES(nuvem), cnpj = VALUES(cnpj),"
-                                          " perguntado_em = VALUES(perguntado_em)")
-                               .arg(local_.escape(nuvem_), local_.escape(cnpj_), local_.escape(dia)));
+            local_.execute(
+                QStringLiteral("INSERT INTO %1 (id, nuvem, cnpj, perguntado_em)"
+                               " VALUES (1, %2, %3, %4) ON DUPLICATE KEY UPDATE"
+                               " nuvem = VALUES(nuvem), cnpj = VALUES(cnpj),"
+                               " perguntado_em = VALUES(perguntado_em)")
+                    .arg(jobs::tabelaDasLeituras, local_.literal(nuvem_), local_.literal(cnpj_), local_.literal(dia)));
         } catch (const db::Error&) {
             if (!local_.connected())
                 throw;
@@ -100,10 +92,7 @@ public:
     }
 
 private:
-    void preparar()
-    {
-        jobs::criarSeFaltarem(local_, {QStringLiteral("peraluz_leituras")}, {QString::fromLatin1(criarMemoria)});
-    }
+    void preparar() { jobs::criarSeFaltarem(local_, {jobs::tabelaDasLeituras}); }
 
     db::Connection& local_;
     QString nuvem_;
@@ -120,8 +109,8 @@ Lidas lidasNaNuvem(db::Connection& nuvem, const QString& cnpj, const QString& de
 {
     const db::ResultSet resultado = nuvem.query(
         QStringLiteral("SELECT %1, `dtComunicado`, `HrComunicado`, `CodCli`, `IMEI`, `DtLido`, `HrLido`"
-                       " FROM cadcomunicado WHERE `cnpj` = '%2' AND `DtLido` >= '%3'")
-            .arg(md5DoTexto, nuvem.escape(cnpj), nuvem.escape(desde)));
+                       " FROM cadcomunicado WHERE `cnpj` = %2 AND `DtLido` >= %3")
+            .arg(md5DoTexto, nuvem.literal(cnpj), nuvem.literal(desde)));
     Lidas lidas;
     for (std::size_t r = 0; r < resultado.rowCount(); ++r) {
         if (nulo(resultado, r, 1))
@@ -250,16 +239,16 @@ private:
             colunasDaChave << db::quoted(coluna);
         std::vector<QString> datas(lidas.datasDeEnvio.cbegin(), lidas.datasDeEnvio.cend());
         std::sort(datas.begin(), datas.end());
+        QStringList literais;
+        for (const QString& data : datas)
+            literais << local_.literal(data);
         std::vector<LinhaLocal> locais;
-        for (std::size_t inicio = 0; inicio < datas.size(); inicio += datasPorComando) {
-            QStringList lista;
-            for (std::size_t i = inicio; i < std::min(datas.size(), inicio + datasPorComando); ++i)
-                lista << QLatin1Char('\'') + local_.escape(datas[i]) + QLatin1Char('\'');
+        db::forEachBatch(local_, literais, datasPorComando, [&](const QStringList& lista) {
             const db::ResultSet linhas = local_.query(
                 QStringLiteral("SELECT %1, %2, `dtComunicado`, `HrComunicado`, `CodCli`, `IMEI`, `DtLido`, `HrLido`"
-                               " FROM cadcomunicado WHERE `Enviado` = 'S' AND `cnpj` = '%3'"
+                               " FROM cadcomunicado WHERE `Enviado` = 'S' AND `cnpj` = %3"
                                " AND `dtComunicado` IN (%4) ORDER BY %1")
-                    .arg(colunasDaChave.join(QStringLiteral(", ")), md5DoTexto, local_.escape(cnpj_),
+                    .arg(colunasDaChave.join(QStringLiteral(", ")), md5DoTexto, local_.literal(cnpj_),
                          lista.join(QStringLiteral(", "))));
             const auto n = static_cast<std::size_t>(chave_.size());
             for (std::size_t r = 0; r < linhas.rowCount(); ++r) {
@@ -276,7 +265,7 @@ private:
                 locais.push_back(std::move(linha));
             }
             andamento_.eventos();
-        }
+        });
 
         const std::vector<Marcacao> aEscrever = marcacoes(locais, lidas.leituras);
         std::size_t escritas = 0;
@@ -287,18 +276,16 @@ private:
             const db::Row& chave = locais[marcacao.linha].chave;
             for (qsizetype c = 0; c < chave_.size(); ++c) {
                 const db::Cell& valor = chave[static_cast<std::size_t>(c)];
-                onde << (valor ? QStringLiteral("%1 = '%2'")
-                                     .arg(db::quoted(chave_[c]), local_.escape(QString::fromUtf8(*valor)))
+                onde << (valor ? QStringLiteral("%1 = %2").arg(db::quoted(chave_[c]),
+                                                               local_.literal(QString::fromUtf8(*valor)))
                                : QStringLiteral("%1 IS NULL").arg(db::quoted(chave_[c])));
             }
             // Only a row still without a date, still sent: nothing else of
             // it changes, and a date written meanwhile stays.
-            local_.send(QStringLiteral("UPDATE cadcomunicado SET `DtLido` = '%1', `HrLido` = %2 WHERE %3"
+            local_.send(QStringLiteral("UPDATE cadcomunicado SET `DtLido` = %1, `HrLido` = %2 WHERE %3"
                                        " AND `DtLido` IS NULL AND `Enviado` = 'S'")
-                            .arg(local_.escape(marcacao.data),
-                                 marcacao.hora.isEmpty()
-                                     ? QStringLiteral("NULL")
-                                     : QLatin1Char('\'') + local_.escape(marcacao.hora) + QLatin1Char('\''),
+                            .arg(local_.literal(marcacao.data),
+                                 local_.literal(marcacao.hora.isEmpty() ? std::nullopt : std::optional(marcacao.hora)),
                                  onde.join(QStringLiteral(" AND "))));
             if (local_.unanswered() >= escritasNaLinha || i + 1 == aEscrever.size()) {
                 while (local_.unanswered() > 0)

@@ -1,5 +1,7 @@
 #include "announcements/SelecaoAlunos.h"
 
+#include "db/Literal.h"
+
 namespace announcements {
 
 QStringList sqlSelecaoAlunos(const QString& ano, const QString& nomeEscapado, qint64 codturma)
@@ -16,7 +18,8 @@ QStringList sqlSelecaoAlunos(const QString& ano, const QString& nomeEscapado, qi
         QStringLiteral(" where cadmatricula.codcli= cadcliente.codcli"),
         QStringLiteral(" and cadmatricula.codturma=cadturmas.codturmas"),
         QStringLiteral(" and cadmatricula.periodoletivo=") + ano,
-        QStringLiteral(" and cadcliente.cliente like '%") + nomeEscapado + QStringLiteral("%'"),
+        QStringLiteral(" and cadcliente.cliente like ")
+            + db::literalAsIs(QLatin1Char('%') + nomeEscapado + QLatin1Char('%')),
     };
     if (codturma > 0) {
         sql << QStringLiteral(" and cadmatricula.codturma=") + QString::number(codturma);

@@ -5,12 +5,16 @@
 #include "db/Connection.h"
 #include "db/Error.h"
 #include "jobs/Historico.h"
+#include "jobs/TabelasDoPrograma.h"
 #include "program/Console.h"
 #include "program/Dialogs.h"
 #include "program/Environment.h"
 #include "program/Settings.h"
 
 #include <QFileInfo>
+#include <QStringList>
+
+#include <vector>
 
 namespace cycle {
 
@@ -19,7 +23,7 @@ namespace {
 // One thing a job does to a table, and a statement that the server refuses
 // exactly when it would refuse the job's, without changing anything.
 struct Direito {
-    const char* tabela;
+    QString tabela;
     const char* acao;
     const char* comando;
 };
@@ -41,65 +45,31 @@ const Direito direitosLocais[] = {
      "EXPLAIN UPDATE cadcomunicado SET Enviado = Enviado, DtLido = DtLido, HrLido = HrLido WHERE 1 = 0"},
 };
 
-// The program's own tables, once they exist.
-const Direito direitosDoPrograma[] = {
-    {"peraluz_versao", "ler", "SELECT * FROM peraluz_versao LIMIT 0"},
-    {"peraluz_versao", "gravar", "EXPLAIN UPDATE peraluz_versao SET versao = versao WHERE 1 = 0"},
-    {"peraluz_trava", "ler", "SELECT * FROM peraluz_trava LIMIT 0"},
-    {"peraluz_trava", "gravar", "EXPLAIN INSERT INTO peraluz_trava SELECT * FROM peraluz_trava WHERE 1 = 0"},
-    {"peraluz_trava", "atualizar", "EXPLAIN UPDATE peraluz_trava SET sessao = sessao WHERE 1 = 0"},
-    {"peraluz_trava", "apagar", "EXPLAIN DELETE FROM peraluz_trava WHERE 1 = 0"},
-    {"peraluz_em_voo", "ler", "SELECT * FROM peraluz_em_voo LIMIT 0"},
-    {"peraluz_em_voo", "gravar", "EXPLAIN INSERT INTO peraluz_em_voo SELECT * FROM peraluz_em_voo WHERE 1 = 0"},
-    {"peraluz_em_voo", "atualizar", "EXPLAIN UPDATE peraluz_em_voo SET maquina = maquina WHERE 1 = 0"},
-    {"peraluz_em_voo", "apagar", "EXPLAIN DELETE FROM peraluz_em_voo WHERE 1 = 0"},
-};
+// The program's own tables, once they exist: the rights the registry of
+// them gives, in its order.
+std::vector<Direito> direitosDe(const QStringList& tabelas)
+{
+    std::vector<Direito> direitos;
+    for (const QString& nome : tabelas) {
+        const jobs::TabelaDoPrograma& tabela = jobs::tabelaDoPrograma(nome);
+        for (const jobs::Direito& direito : tabela.direitos) {
+            if (direito.comando)
+                direitos.push_back({tabela.nome, direito.acao, direito.comando});
+        }
+    }
+    return direitos;
+}
 
-// The runs' record: a run goes on without it, so what is missing here is
-// told, not counted as a problem.
-const Direito direitosDoHistorico[] = {
-    {"peraluz_execucoes", "ler", "SELECT * FROM peraluz_execucoes LIMIT 0"},
-    {"peraluz_execucoes", "gravar",
-     "EXPLAIN INSERT INTO peraluz_execucoes SELECT * FROM peraluz_execucoes WHERE 1 = 0"},
-    {"peraluz_execucoes", "atualizar", "EXPLAIN UPDATE peraluz_execucoes SET fim = fim WHERE 1 = 0"},
-    {"peraluz_execucoes", "apagar", "EXPLAIN DELETE FROM peraluz_execucoes WHERE 1 = 0"},
-};
-
-// What the last grade publication left: without it every publication sends
-// every grade, so what is missing here is told as well.
-const Direito direitosDoRegistroDasNotas[] = {
-    {"peraluz_notas_nuvem", "ler", "SELECT * FROM peraluz_notas_nuvem LIMIT 0"},
-    {"peraluz_notas_nuvem", "gravar",
-     "EXPLAIN INSERT INTO peraluz_notas_nuvem SELECT * FROM peraluz_notas_nuvem WHERE 1 = 0"},
-    {"peraluz_notas_nuvem", "atualizar",
-     "EXPLAIN UPDATE peraluz_notas_nuvem SET verificada_em = verificada_em WHERE 1 = 0"},
-    {"peraluz_notas_nuvem", "apagar", "EXPLAIN DELETE FROM peraluz_notas_nuvem WHERE 1 = 0"},
-    {"peraluz_notas_alunos", "ler", "SELECT * FROM peraluz_notas_alunos LIMIT 0"},
-    {"peraluz_notas_alunos", "gravar",
-     "EXPLAIN INSERT INTO peraluz_notas_alunos SELECT * FROM peraluz_notas_alunos WHERE 1 = 0"},
-    {"peraluz_notas_alunos", "apagar", "EXPLAIN DELETE FROM peraluz_notas_alunos WHERE 1 = 0"},
-};
-
-// The day the read dates were last asked for: without it every run asks for
-// the last 30 days' reads.
-const Direito direitosDaMemoriaDasLeituras[] = {
-    {"peraluz_leituras", "ler", "SELECT * FROM peraluz_leituras LIMIT 0"},
-    {"peraluz_leituras", "gravar", "EXPLAIN INSERT INTO peraluz_leituras SELECT * FROM peraluz_leituras WHERE 1 = 0"},
-    {"peraluz_leituras", "atualizar", "EXPLAIN UPDATE peraluz_leituras SET perguntado_em = perguntado_em WHERE 1 = 0"},
-};
-
-// What the last reading of the cloud's device list left: without it every
-// run reads the whole list, so what is missing here is told as well.
-const Direito direitosDaMemoriaDosAparelhos[] = {
-    {"peraluz_aparelhos_nuvem", "ler", "SELECT * FROM peraluz_aparelhos_nuvem LIMIT 0"},
-    {"peraluz_aparelhos_nuvem", "gravar",
-     "EXPLAIN INSERT INTO peraluz_aparelhos_nuvem SELECT * FROM peraluz_aparelhos_nuvem WHERE 1 = 0"},
-    {"peraluz_aparelhos_nuvem", "apagar", "EXPLAIN DELETE FROM peraluz_aparelhos_nuvem WHERE 1 = 0"},
-    {"peraluz_aparelhos_vistos", "ler", "SELECT * FROM peraluz_aparelhos_vistos LIMIT 0"},
-    {"peraluz_aparelhos_vistos", "gravar",
-     "EXPLAIN INSERT INTO peraluz_aparelhos_vistos SELECT * FROM peraluz_aparelhos_vistos WHERE 1 = 0"},
-    {"peraluz_aparelhos_vistos", "apagar", "EXPLAIN DELETE FROM peraluz_aparelhos_vistos WHERE 1 = 0"},
-};
+// Those no job runs without.
+std::vector<Direito> direitosDoPrograma()
+{
+    QStringList necessarias;
+    for (const jobs::TabelaDoPrograma& tabela : jobs::tabelasDoPrograma()) {
+        if (tabela.necessaria)
+            necessarias << tabela.nome;
+    }
+    return direitosDe(necessarias);
+}
 
 const Direito direitosNaNuvem[] = {
     {"cadaparelho", "ler os aparelhos", "SELECT * FROM cadaparelho LIMIT 0"},
@@ -137,13 +107,12 @@ public:
 
     // Each statement in turn: whether the server takes it. What a run can
     // do without is only told.
-    template <std::size_t N>
-    void direitos(db::Connection& conexao, const Direito (&lista)[N], const QString& semEles = QString())
+    template <typename Lista>
+    void direitos(db::Connection& conexao, const Lista& lista, const QString& semEles = QString())
     {
         const bool necessarios = semEles.isEmpty();
         for (const Direito& direito : lista) {
-            const QString oQue = QStringLiteral("%1: %2").arg(QLatin1String(direito.tabela),
-                                                              QString::fromUtf8(direito.acao));
+            const QString oQue = QStringLiteral("%1: %2").arg(direito.tabela, QString::fromUtf8(direito.acao));
             try {
                 conexao.query(QString::fromLatin1(direito.comando));
                 ok(oQue);
@@ -166,12 +135,12 @@ public:
         const QString sql =
             QStringLiteral(
                 "SELECT COUNT(*) FROM ("
-                " SELECT 1 FROM information_schema.USER_PRIVILEGES WHERE GRANTEE = %1 AND PRIVILEGE_TYPE = '%2'"
+                " SELECT 1 FROM information_schema.USER_PRIVILEGES WHERE GRANTEE = %1 AND PRIVILEGE_TYPE = %2"
                 " UNION ALL SELECT 1 FROM information_schema.SCHEMA_PRIVILEGES"
-                "  WHERE GRANTEE = %1 AND PRIVILEGE_TYPE = '%2' AND DATABASE() LIKE TABLE_SCHEMA"
+                "  WHERE GRANTEE = %1 AND PRIVILEGE_TYPE = %2 AND DATABASE() LIKE TABLE_SCHEMA"
                 " UNION ALL SELECT 1 FROM information_schema.TABLE_PRIVILEGES"
-                "  WHERE GRANTEE = %1 AND PRIVILEGE_TYPE = '%2' AND TABLE_SCHEMA = DATABASE() AND TABLE_NAME = '%3') p")
-                .arg(quem, privilegio, tabela);
+                "  WHERE GRANTEE = %1 AND PRIVILEGE_TYPE = %2 AND TABLE_SCHEMA = DATABASE() AND TABLE_NAME = %3) p")
+                .arg(quem, conexao.literal(privilegio), conexao.literal(tabela));
         const db::ResultSet resposta = conexao.query(sql);
         return resposta.rowCount() == 1 && resposta.value(0, 0).value_or(QByteArrayView()).toByteArray().toInt() > 0;
     }
@@ -237,13 +206,13 @@ public:
         }
 
         try {
-            conexao.query(QStringLiteral("SELECT * FROM peraluz_versao LIMIT 0"));
-            direitos(conexao, direitosDoPrograma);
+            conexao.query(QStringLiteral("SELECT * FROM %1 LIMIT 0").arg(jobs::tabelaDaVersao));
+            direitos(conexao, direitosDoPrograma());
         } catch (const db::Error& erro) {
             const QString tabelas = QStringLiteral("tabelas peraluz_versao, peraluz_trava e peraluz_em_voo");
             if (erro.code() != 1146)
                 problema(tabelas, erro.message());
-            else if (concedido(conexao, QStringLiteral("CREATE"), QStringLiteral("peraluz_versao")))
+            else if (concedido(conexao, QStringLiteral("CREATE"), jobs::tabelaDaVersao))
                 diga(QStringLiteral("  ") + tabelas
                      + QStringLiteral(": ainda não existem, e a primeira execução as cria"));
             else
@@ -254,35 +223,37 @@ public:
 
     void historico(db::Connection& conexao)
     {
-        opcional(conexao, "peraluz_execucoes", QStringLiteral("tabela peraluz_execucoes (o histórico das execuções)"),
-                 QStringLiteral("as execuções não ficam no histórico"), direitosDoHistorico);
-        opcional(conexao, "peraluz_aparelhos_nuvem",
+        opcional(conexao, jobs::tabelaDasExecucoes,
+                 QStringLiteral("tabela peraluz_execucoes (o histórico das execuções)"),
+                 QStringLiteral("as execuções não ficam no histórico"), direitosDe({jobs::tabelaDasExecucoes}));
+        opcional(conexao, jobs::tabelaDaNuvemDeAparelhos,
                  QStringLiteral("tabelas peraluz_aparelhos_nuvem e peraluz_aparelhos_vistos (a última leitura da lista"
                                 " de aparelhos)"),
-                 QStringLiteral("cada execução lê a lista inteira de aparelhos"), direitosDaMemoriaDosAparelhos);
-        opcional(conexao, "peraluz_notas_nuvem",
+                 QStringLiteral("cada execução lê a lista inteira de aparelhos"),
+                 direitosDe({jobs::tabelaDaNuvemDeAparelhos, jobs::tabelaDosAparelhosVistos}));
+        opcional(conexao, jobs::tabelaDaPublicacao,
                  QStringLiteral("tabelas peraluz_notas_nuvem e peraluz_notas_alunos (a última publicação das notas)"),
-                 QStringLiteral("toda publicação envia todas as notas"), direitosDoRegistroDasNotas);
-        opcional(conexao, "peraluz_leituras",
+                 QStringLiteral("toda publicação envia todas as notas"),
+                 direitosDe({jobs::tabelaDaPublicacao, jobs::tabelaDosAlunosPublicados}));
+        opcional(conexao, jobs::tabelaDasLeituras,
                  QStringLiteral("tabela peraluz_leituras (o dia em que as leituras foram pedidas à nuvem)"),
                  QStringLiteral("cada execução pede à nuvem as leituras dos últimos 30 dias"),
-                 direitosDaMemoriaDasLeituras);
+                 direitosDe({jobs::tabelaDasLeituras}));
         diga(QStringLiteral("  ") + ultimaExecucao(conexao));
     }
 
     // Tables a run goes on without, at a cost told with what is missing.
-    template <std::size_t N>
-    void opcional(db::Connection& conexao, const char* primeira, const QString& tabelas, const QString& semElas,
-                  const Direito (&lista)[N])
+    void opcional(db::Connection& conexao, const QString& primeira, const QString& tabelas, const QString& semElas,
+                  const std::vector<Direito>& lista)
     {
         const bool plural = tabelas.startsWith(QLatin1String("tabelas"));
         try {
-            conexao.query(QStringLiteral("SELECT * FROM %1 LIMIT 0").arg(QLatin1String(primeira)));
+            conexao.query(QStringLiteral("SELECT * FROM %1 LIMIT 0").arg(primeira));
             direitos(conexao, lista, semElas);
         } catch (const db::Error& erro) {
             if (erro.code() != 1146)
                 atencao(tabelas, erro.message() + QStringLiteral(" (") + semElas + QLatin1Char(')'));
-            else if (concedido(conexao, QStringLiteral("CREATE"), QLatin1String(primeira)))
+            else if (concedido(conexao, QStringLiteral("CREATE"), primeira))
                 diga(QStringLiteral("  ") + tabelas
                      + (plural ? QStringLiteral(": ainda não existem, e a primeira execução as cria")
                                : QStringLiteral(": ainda não existe, e a primeira execução a cria")));

@@ -14,4 +14,13 @@ bool refused(const Connection& connection, const Error& error)
     return connection.connected() && aboutOneRow(error) && !(connection.inTransaction() && breaksTransaction(error));
 }
 
+void forEachBatch(Connection& connection, const QStringList& parts, std::size_t maxRows,
+                  const std::function<void(const QStringList&)>& write)
+{
+    forEachBatch(
+        std::vector<QString>(parts.cbegin(), parts.cend()), maxRows, batchBytes(connection),
+        [](const QString& part) { return static_cast<std::uint64_t>(part.toUtf8().size()) + 1; },
+        [&write](std::vector<QString> batch) { write(QStringList(batch.cbegin(), batch.cend())); });
+}
+
 } // namespace db

@@ -1,15 +1,18 @@
 #pragma once
 
-// Many rows to a statement: what both uploads share. A statement grows until
-// it holds a number of rows or a number of bytes, whichever comes first,
-// well under the largest statement the server takes; a statement the server
-// refuses has its rows sent again one by one, so that exactly the refused
-// rows are told.
+// Many rows to a statement: what every multi-row write shares (the uploads,
+// the memories the jobs keep in the school's database, the cloud's deletes by
+// key) and the long IN lists too. A statement grows until it holds a number of
+// rows or a number of bytes, whichever comes first, well under the largest
+// statement the server takes; in the uploads, a statement the server refuses
+// has its rows sent again one by one, so that exactly the refused rows are
+// told.
 
 #include "db/Connection.h"
 #include "db/Error.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstddef>
 #include <cstdint>
@@ -67,6 +70,31 @@ private:
     std::vector<Row> rows_;
     std::uint64_t bytes_ = 0;
 };
+
+// Rows that are all at hand cut into statements by Batch's rule: each batch
+// of at most `maxRows` rows and about `maxBytes` bytes of them (by
+// `bytesOf`), handed to `write` in order. The form every job's multi-row
+// writes and long IN lists take; rows that come one at a time (read from a
+// query as they go) fill a Batch of their own with the same limits.
+template <typename Row, typename BytesOf, typename Write>
+void forEachBatch(std::vector<Row> rows, std::size_t maxRows, std::uint64_t maxBytes, BytesOf bytesOf, Write write)
+{
+    Batch<Row> batch(maxRows, maxBytes);
+    for (Row& row : rows) {
+        const std::uint64_t bytes = bytesOf(row);
+        batch.add(std::move(row), bytes);
+        if (batch.full())
+            write(batch.take());
+    }
+    if (!batch.empty())
+        write(batch.take());
+}
+
+// The same for rows that are the texts a statement holds (a tuple of an
+// INSERT, a literal of an IN list), on this connection: at most `maxRows` of
+// them and batchBytes() of their text to a statement.
+void forEachBatch(Connection& connection, const QStringList& parts, std::size_t maxRows,
+                  const std::function<void(const QStringList&)>& write);
 
 // Statements of many rows put on the line without waiting for each answer, so
 // that the line, the server and this program do not wait for each other: the

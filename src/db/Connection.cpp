@@ -383,6 +383,21 @@ QString Connection::escape(const QString& text)
     return QString::fromUtf8(escaped);
 }
 
+QString Connection::literal(const QString& value)
+{
+    return db::literal(value, escaper());
+}
+
+QString Connection::literal(const std::optional<QString>& value)
+{
+    return db::literal(value, escaper());
+}
+
+Escape Connection::escaper()
+{
+    return [this](const QString& text) { return escape(text); };
+}
+
 void Connection::attach(Query* query)
 {
     queries_.push_back(query);

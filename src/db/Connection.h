@@ -3,6 +3,7 @@
 #include "db/Column.h"
 #include "db/ConnectionSettings.h"
 #include "db/Error.h"
+#include "db/Literal.h"
 #include "db/ResultSet.h"
 #include "db/Schema.h"
 
@@ -76,6 +77,12 @@ public:
     // Escapes text for use between apostrophes in a statement, in the
     // connection's character set (connecting first if need be).
     QString escape(const QString& text);
+    // A value as a string literal of this connection's statements (see
+    // db::literal()); NULL for no value.
+    QString literal(const QString& value);
+    QString literal(const std::optional<QString>& value);
+    // escape() as a function, for the statement builders that take one.
+    Escape escaper();
 
     // What the server says of its tables and limits, asked once per session.
     Schema& schema() { return schema_; }

@@ -4,11 +4,6 @@
 
 namespace db {
 
-QString quoted(QString identifier)
-{
-    return QLatin1Char('`') + identifier.replace(QLatin1Char('`'), QLatin1String("``")) + QLatin1Char('`');
-}
-
 std::vector<QStringList> TableKeys::inOrder() const
 {
     std::vector<QStringList> keys;
@@ -27,10 +22,10 @@ const TableKeys& Schema::tableKeys(const QString& database, const QString& table
         return *found;
 
     connection_.ensureConnected();
-    const QString schema = connection_.escape(database);
-    const QString name = connection_.escape(table);
+    const QString schema = connection_.literal(database);
+    const QString name = connection_.literal(table);
     const auto where = [&](const QString& alias) {
-        return QStringLiteral("%1TABLE_SCHEMA = '%2' AND %1TABLE_NAME = '%3'").arg(alias, schema, name);
+        return QStringLiteral("%1TABLE_SCHEMA = %2 AND %1TABLE_NAME = %3").arg(alias, schema, name);
     };
     TableKeys keys;
     const QString aboutColumns = QStringLiteral("pelas colunas da tabela %1.%2").arg(database, table);
@@ -103,8 +98,8 @@ bool Schema::transactional(const QString& database, const QString& table)
     const ResultSet result = connection_.query(
         QStringLiteral("SELECT e.TRANSACTIONS FROM information_schema.TABLES t"
                        " JOIN information_schema.ENGINES e ON e.ENGINE = t.ENGINE"
-                       " WHERE t.TABLE_SCHEMA = '%1' AND t.TABLE_NAME = '%2'")
-            .arg(connection_.escape(database), connection_.escape(table)));
+                       " WHERE t.TABLE_SCHEMA = %1 AND t.TABLE_NAME = %2")
+            .arg(connection_.literal(database), connection_.literal(table)));
     // No row: a view, or an engine the server does not list.
     const QString question = QStringLiteral("se a tabela %1.%2 tem transações").arg(database, table);
     if (result.rowCount() > 1)

@@ -3,6 +3,8 @@
 // What a server says about its tables and its limits: asked once per session
 // and kept until the session ends.
 
+#include "db/Literal.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -14,9 +16,6 @@
 namespace db {
 
 class Connection;
-
-// An identifier between backquotes, for use in a statement whatever it holds.
-QString quoted(QString identifier);
 
 // How the layer finds one row of a table again when it writes an edited row.
 struct TableKeys {

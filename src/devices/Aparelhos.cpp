@@ -4,11 +4,21 @@
 
 namespace devices {
 
+namespace {
+
+// The pattern of a LIKE that finds the escaped text anywhere.
+QString contendo(const QString& textoEscapado)
+{
+    return db::literalAsIs(QLatin1Char('%') + textoEscapado + QLatin1Char('%'));
+}
+
+} // namespace
+
 QStringList sqlPesquisa(const QString& textoEscapado)
 {
     return {QStringLiteral("select * from cadaparelho"),
-            QStringLiteral(" where (responsavel like '%") + textoEscapado + QStringLiteral("%'"),
-            QStringLiteral(" or tel like '%") + textoEscapado + QStringLiteral("%')"),
+            QStringLiteral(" where (responsavel like ") + contendo(textoEscapado),
+            QStringLiteral(" or tel like ") + contendo(textoEscapado) + QLatin1Char(')'),
             QStringLiteral("order by responsavel")};
 }
 
@@ -61,7 +71,7 @@ QStringList sqlPorFinais(const QStringList& finais, const QString& chave)
 {
     QStringList entre;
     for (const QString& final : finais)
-        entre << QLatin1Char('\'') + final + QLatin1Char('\'');
+        entre << db::literalAsIs(final);
     if (entre.isEmpty())
         entre << QStringLiteral("NULL");
     return {QStringLiteral("select * from cadaparelho"),
@@ -97,8 +107,8 @@ QStringList sqlAlunosDoTelefone(Responsavel responsavel, const QString& ano, con
         QStringLiteral(" and cadmatricula.periodoletivo=") + ano,
     };
     const auto ends = [&chave](const char* start, const char* column) {
-        return QLatin1String(start) + QStringLiteral("replace(cadcliente.%1,'-','') like '%").arg(QLatin1String(column))
-             + chave + QLatin1Char('\'');
+        return QLatin1String(start) + QStringLiteral("replace(cadcliente.%1,'-','') like ").arg(QLatin1String(column))
+             + db::literalAsIs(QLatin1Char('%') + chave);
     };
     switch (responsavel) {
     case Responsavel::Pai:

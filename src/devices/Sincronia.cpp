@@ -1,5 +1,6 @@
 #include "devices/Sincronia.h"
 
+#include "db/Batches.h"
 #include "db/Connection.h"
 #include "db/Query.h"
 #include "devices/Aparelhos.h"
@@ -22,23 +23,6 @@ const QString tabela = QStringLiteral("cadaparelho");
 
 // Rows of the remembered devices per INSERT.
 constexpr std::size_t linhasPorInsert = 200;
-
-// Made where they are missing, outside the numbered steps of the program's
-// tables: a school whose user may not create or write them still runs,
-// reading the whole list every time.
-const char* const criarNuvem = "CREATE TABLE IF NOT EXISTS peraluz_aparelhos_nuvem ("
-                               " nuvem VARCHAR(255) NOT NULL,"
-                               " maior_chave BIGINT NOT NULL,"
-                               " completa_em DATETIME NOT NULL,"
-                               " conjunto_linhas BIGINT NULL,"
-                               " conjunto_resumo BIGINT UNSIGNED NULL"
-                               ") DEFAULT CHARSET=utf8mb4";
-const char* const criarVistos = "CREATE TABLE IF NOT EXISTS peraluz_aparelhos_vistos ("
-                                " posicao INT NOT NULL PRIMARY KEY,"
-                                " chave BIGINT NOT NULL,"
-                                " imei TEXT NULL,"
-                                " tel TEXT NULL"
-                                ") DEFAULT CHARSET=utf8mb4";
 
 std::int64_t inteiro(const std::optional<QByteArrayView>& valor, const QString& pergunta)
 {
@@ -90,8 +74,10 @@ QString Sincronia::identidade(const QString& chave)
 bool Sincronia::prepararMemoria()
 {
     try {
-        jobs::criarSeFaltarem(local_, {jobs::tabelaDaNuvemDeAparelhos, jobs::tabelaDosAparelhosVistos},
-                              {QString::fromLatin1(criarNuvem), QString::fromLatin1(criarVistos)});
+        // Made where they are missing, outside the numbered steps of the
+        // program's tables: a school whose user may not create or write them
+        // still runs, reading the whole list every time.
+        jobs::criarSeFaltarem(local_, {jobs::tabelaDaNuvemDeAparelhos, jobs::tabelaDosAparelhosVistos});
         return true;
     } catch (const db::Error&) {
         if (!local_.connected())
@@ -119,9 +105,9 @@ std::optional<Sincronia::Memoria> Sincronia::lerMemoria(const QString& nuvem)
 {
     const db::ResultSet estado = local_.query(
         QStringLiteral("SELECT maior_chave, completa_em, conjunto_linhas, conjunto_resumo,"
-                       " nuvem = '%1' AND completa_em <= UTC_TIMESTAMP()"
+                       " nuvem = %1 AND completa_em <= UTC_TIMESTAMP()"
                        " AND completa_em > UTC_TIMESTAMP() - INTERVAL %2 HOUR FROM %3")
-            .arg(local_.escape(nuvem))
+            .arg(local_.literal(nuvem))
             .arg(horasEntreLeiturasCompletas)
             .arg(jobs::tabelaDaNuvemDeAparelhos));
     // No row: the first run, or one stopped while it wrote what it read.
@@ -325,9 +311,7 @@ void Sincronia::guardar(const QString& nuvem, const Memoria& memoria)
     vez_.confirmar();
     if (!memoriaDisponivel_)
         return;
-    const auto texto = [this](const QString& valor) {
-        return QLatin1Char('\'') + local_.escape(valor) + QLatin1Char('\'');
-    };
+    const auto texto = [this](const QString& valor) { return local_.literal(valor); };
     // The row goes first and comes back last: where the tables have no
     // transactions, a run stopped in between leaves no row, and the next
     // run reads the whole list.
@@ -335,17 +319,17 @@ void Sincronia::guardar(const QString& nuvem, const Memoria& memoria)
     try {
         local_.execute(QStringLiteral("DELETE FROM %1").arg(jobs::tabelaDaNuvemDeAparelhos));
         local_.execute(QStringLiteral("DELETE FROM %1").arg(jobs::tabelaDosAparelhosVistos));
-        for (std::size_t inicio = 0; inicio < memoria.aparelhos.size(); inicio += linhasPorInsert) {
-            QStringList linhas;
-            for (std::size_t i = inicio; i < std::min(memoria.aparelhos.size(), inicio + linhasPorInsert); ++i) {
-                linhas << QStringLiteral("(%1, %2, %3, %4)")
-                              .arg(i)
-                              .arg(memoria.chaves[i])
-                              .arg(texto(memoria.aparelhos[i].imei), texto(memoria.aparelhos[i].tel));
-            }
-            local_.execute(QStringLiteral("INSERT INTO %1 (posicao, chave, imei, tel) VALUES %2")
-                               .arg(jobs::tabelaDosAparelhosVistos, linhas.join(QLatin1Char(','))));
+        QStringList linhas;
+        for (std::size_t i = 0; i < memoria.aparelhos.size(); ++i) {
+            linhas << QStringLiteral("(%1, %2, %3, %4)")
+                          .arg(i)
+                          .arg(memoria.chaves[i])
+                          .arg(texto(memoria.aparelhos[i].imei), texto(memoria.aparelhos[i].tel));
         }
+        db::forEachBatch(local_, linhas, linhasPorInsert, [this](const QStringList& lote) {
+            local_.execute(QStringLiteral("INSERT INTO %1 (posicao, chave, imei, tel) VALUES %2")
+                               .arg(jobs::tabelaDosAparelhosVistos, lote.join(QLatin1Char(','))));
+        });
         local_.execute(
             QStringLiteral("INSERT INTO %1 (nuvem, maior_chave, completa_em, conjunto_linhas, conjunto_resumo)"
                            " VALUES (%2, %3, %4, %5, %6)")

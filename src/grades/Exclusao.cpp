@@ -15,6 +15,7 @@
 
 #include "grades/Publicacao.h"
 
+#include "db/Batches.h"
 #include "db/Connection.h"
 #include "db/Error.h"
 
@@ -72,7 +73,7 @@ void Publicacao::apagarDaEscola(const QString& cnpj)
     }
     const db::ResultSet daEscola = nuvem_.query(sqlChavesDaEscola(chave, cnpj));
     const bool binaria = daEscola.columns().at(0).binary;
-    const auto escape = [this](const QString& valor) { return nuvem_.escape(valor); };
+    const db::Escape escape = nuvem_.escaper();
     QStringList literais;
     for (std::size_t linha = 0; linha < daEscola.rowCount(); ++linha) {
         if (const auto valor = daEscola.value(linha, 0))
@@ -88,14 +89,13 @@ void Publicacao::apagarDaEscola(const QString& cnpj)
 void Publicacao::apagarDosAlunos(const QString& cnpj)
 {
     const QString chave = chaveDeUmaColuna();
-    const auto escape = [this](const QString& valor) { return nuvem_.escape(valor); };
-    const QStringList alunos(soAlunos_.cbegin(), soAlunos_.cend());
+    const db::Escape escape = nuvem_.escaper();
+    QStringList alunos;
+    for (const QString& aluno : soAlunos_)
+        alunos << db::literal(aluno, escape);
     QStringList literais;
     somaApagada_ = 0;
-    for (qsizetype inicio = 0; inicio < alunos.size(); inicio += static_cast<qsizetype>(chavesPorComandoRepetivel)) {
-        QStringList codclis;
-        for (const QString& aluno : alunos.mid(inicio, static_cast<qsizetype>(chavesPorComandoRepetivel)))
-            codclis << QLatin1Char('\'') + escape(aluno) + QLatin1Char('\'');
+    db::forEachBatch(nuvem_, alunos, chavesPorComandoRepetivel, [&](const QStringList& codclis) {
         const db::ResultSet dosAlunos = nuvem_.query(sqlChavesDosAlunos(chave, cnpj, codclis));
         const bool binaria = dosAlunos.columns().at(0).binary;
         for (std::size_t linha = 0; linha < dosAlunos.rowCount(); ++linha) {
@@ -103,7 +103,7 @@ void Publicacao::apagarDosAlunos(const QString& cnpj)
                 literais << literalDeChave(*valor, binaria, escape);
             somaApagada_ += dosAlunos.value(linha, 1).value_or(QByteArrayView()).toByteArray().toULongLong();
         }
-    }
+    });
     if (static_cast<std::uint64_t>(literais.size()) != linhasDosAlunos_) {
         modo_ = Modo::Todos;
         soAlunos_.clear();
@@ -118,15 +118,14 @@ void Publicacao::apagarPorChaves(const QString& chave, const QString& cnpj, cons
 {
     const db::TableKeys& chaves = nuvem_.schema().tableKeys(nuvem_.settings().database, tabela);
     std::vector<std::size_t> esperadas;
-    const auto porComando = static_cast<qsizetype>(repetivel_ ? chavesPorComandoRepetivel : chavesPorComando);
-    for (qsizetype inicio = 0; inicio < literais.size(); inicio += porComando) {
-        const QStringList valores = literais.mid(inicio, porComando);
+    const std::size_t porComando = repetivel_ ? chavesPorComandoRepetivel : chavesPorComando;
+    db::forEachBatch(nuvem_, literais, porComando, [&](const QStringList& valores) {
         // The deletes go one after the other, without waiting in between.
         nuvem_.send(repetivel_ && chaves.primaryKey == QStringList{chave}
                         ? sqlDeletePorChavesPrimarias(chave, cnpj, valores)
                         : sqlDeletePorChaves(chave, cnpj, valores));
         esperadas.push_back(static_cast<std::size_t>(valores.size()));
-    }
+    });
     // Each delete must find every key it names. One that finds fewer met rows
     // that changed since they were read: another run of this school published
     // meanwhile, and its rows would stay beside these.

@@ -9,7 +9,7 @@ namespace grades {
 
 QStringList sqlExtracao(const QString& ano)
 {
-    const QString quoted = QLatin1Char('\'') + ano + QLatin1Char('\'');
+    const QString quoted = db::literalAsIs(ano);
     return {
         QStringLiteral(
             "select  cadempresa.fantasia, cadempresa.cnpj,  IMEIPai,IMEIMae,IMEIResponsavel,cadcliente.codcli,cadcliente.cliente,"),
@@ -70,7 +70,7 @@ std::vector<Coluna> colunas(const LinhaNota& l, const Escape& escape)
     using text::RetiraAcentuacao;
     using text::SoNumeros;
     using text::TrocaVirgula;
-    const auto q = [&escape](const QString& value) { return QLatin1Char('\'') + escape(value) + QLatin1Char('\''); };
+    const auto q = [&escape](const QString& value) { return db::literal(value, escape); };
     return {
         {"fantasia", " set fantasia=", q(RetiraAcentuacao(l.fantasia))},
         {"cnpj", ",  cnpj=", q(SoNumeros(l.cnpj))},
@@ -199,7 +199,7 @@ QString retornoDaConferencia()
 QString condicaoDaEscola(const QString& cnpjDigitos, Busca busca)
 {
     if (busca == Busca::PorTexto)
-        return QStringLiteral("cnpj='%1'").arg(cnpjDigitos);
+        return QStringLiteral("cnpj=") + db::literalAsIs(cnpjDigitos);
     return QStringLiteral("cnpj=") + cnpjDigitos;
 }
 
@@ -237,8 +237,8 @@ QString sqlChavesDaEscola(const QString& chave, const QString& cnpjDigitos)
 QString literalDeChave(QByteArrayView valor, bool binaria, const Escape& escape)
 {
     if (binaria)
-        return QStringLiteral("X'") + QString::fromLatin1(valor.toByteArray().toHex()) + QLatin1Char('\'');
-    return QLatin1Char('\'') + escape(QString::fromUtf8(valor)) + QLatin1Char('\'');
+        return db::hexLiteral(valor);
+    return db::literal(QString::fromUtf8(valor), escape);
 }
 
 QString sqlDeletePorChaves(const QString& chave, const QString& cnpjDigitos, const QStringList& chaves)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/Literal.h"
+
 #include <QByteArrayView>
 #include <QDate>
 #include <QString>
@@ -46,8 +48,8 @@ using Leitor = std::function<QString(const char* coluna)>;
 LinhaNota lerLinha(const Leitor& texto, const Leitor& data);
 
 // Escapes a value for use between apostrophes, in the connection's
-// character set.
-using Escape = std::function<QString(const QString&)>;
+// character set (see db::literal()).
+using Escape = db::Escape;
 
 // The 27 lines of the INSERT of one row into the cloud's grades.
 QStringList sqlInsert(const LinhaNota& linha, const Escape& escape);

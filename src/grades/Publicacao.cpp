@@ -304,7 +304,7 @@ void Publicacao::ler()
     }
     ultima_ = {QStringLiteral("ALUNO.....: ") + linha.cliente, QStringLiteral("DISCIPLINA: ") + linha.disciplina,
                QStringLiteral("TURMA.....: ") + linha.turma};
-    QString tupla = tuplaInsert(linha, [this](const QString& valor) { return nuvem_.escape(valor); });
+    QString tupla = tuplaInsert(linha, nuvem_.escaper());
     const auto tamanho = static_cast<std::uint64_t>(tupla.size()) * 2;
     lote_->add({linha, std::move(tupla)}, tamanho);
     ++resultado_.enviadas;
@@ -364,7 +364,7 @@ void Publicacao::umPorUm(const std::vector<Linha>& linhas)
 {
     for (const Linha& linha : linhas) {
         qryNotas.close();
-        qryNotas.setSql(sqlInsert(linha.valores, [this](const QString& valor) { return nuvem_.escape(valor); }));
+        qryNotas.setSql(sqlInsert(linha.valores, nuvem_.escaper()));
         try {
             if (somaDasGravadas_)
                 somar(nuvem_.query(qryNotas.statement() + retornoDaConferencia()));

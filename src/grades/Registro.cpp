@@ -1,5 +1,6 @@
 #include "grades/Registro.h"
 
+#include "db/Batches.h"
 #include "db/Connection.h"
 #include "db/Error.h"
 #include "jobs/TabelasDoPrograma.h"
@@ -7,32 +8,19 @@
 #include <QCryptographicHash>
 #include <QtEndian>
 
+#include <optional>
 #include <utility>
+#include <vector>
 
 namespace grades {
 
+using jobs::tabelaDaPublicacao;
+using jobs::tabelaDosAlunosPublicados;
+
 namespace {
 
-// Created where it is missing, outside the numbered steps of the program's
-// tables: a school whose user may not create tables still publishes, only
-// without the shortcut.
-const char* const criarPublicacao = "CREATE TABLE IF NOT EXISTS peraluz_notas_nuvem ("
-                                    " id TINYINT UNSIGNED NOT NULL PRIMARY KEY,"
-                                    " nuvem VARCHAR(255) NOT NULL,"
-                                    " cnpj VARCHAR(64) NOT NULL,"
-                                    " linhas BIGINT UNSIGNED NOT NULL,"
-                                    " soma BIGINT UNSIGNED NOT NULL,"
-                                    " verificada_em DATETIME NOT NULL,"
-                                    " publicada_em DATETIME NOT NULL"
-                                    ") DEFAULT CHARSET=utf8mb4";
-const char* const criarAlunos = "CREATE TABLE IF NOT EXISTS peraluz_notas_alunos ("
-                                " codcli VARCHAR(190) NOT NULL PRIMARY KEY,"
-                                " linhas BIGINT UNSIGNED NOT NULL,"
-                                " impressao CHAR(32) NULL"
-                                ") DEFAULT CHARSET=utf8mb4 COLLATE utf8mb4_bin";
-
 // Students to a statement when the record is written.
-constexpr qsizetype alunosPorComando = 500;
+constexpr std::size_t alunosPorComando = 500;
 
 std::uint64_t numero(const db::ResultSet& resultado, std::size_t linha, std::size_t coluna)
 {
@@ -71,8 +59,10 @@ RegistroDaPublicacao::RegistroDaPublicacao(db::Connection& local, QString nuvem,
 
 void RegistroDaPublicacao::criar()
 {
-    jobs::criarSeFaltarem(local_, {tabelaDaPublicacao, tabelaDosAlunosPublicados},
-                          {QString::fromLatin1(criarPublicacao), QString::fromLatin1(criarAlunos)});
+    // Made where they are missing, outside the numbered steps of the
+    // program's tables: a school whose user may not create tables still
+    // publishes, only without the shortcut.
+    jobs::criarSeFaltarem(local_, {tabelaDaPublicacao, tabelaDosAlunosPublicados});
 }
 
 std::optional<Publicada> RegistroDaPublicacao::ler()
@@ -83,7 +73,8 @@ std::optional<Publicada> RegistroDaPublicacao::ler()
         criar();
         const db::ResultSet escola = local_.query(QStringLiteral("SELECT nuvem, cnpj, linhas, soma,"
                                                                  " verificada_em > UTC_TIMESTAMP() - INTERVAL 1 DAY"
-                                                                 " FROM peraluz_notas_nuvem WHERE id = 1"));
+                                                                 " FROM %1 WHERE id = 1")
+                                                      .arg(tabelaDaPublicacao));
         if (escola.rowCount() != 1 || escola.text(0, 0) != nuvem_ || escola.text(0, 1) != cnpj_)
             return std::nullopt;
         Publicada publicada;
@@ -135,50 +126,69 @@ void RegistroDaPublicacao::gravar(const ConferenciaDaNuvem& nuvem, bool verifica
                     .arg(tabelaDaPublicacao));
             if (anterior.rowCount() != 1)
                 return;
-            verificadaEm = QLatin1Char('\'') + local_.escape(anterior.text(0, 0)) + QLatin1Char('\'');
+            verificadaEm = local_.literal(anterior.text(0, 0));
         } catch (const db::Error&) {
             disponivel_ = false;
             return;
         }
     }
     esquecer();
-    QStringList apagar;
-    QStringList inserir;
-    const auto escrever = [&](bool ultimo) {
-        if (!apagar.isEmpty() && (ultimo || apagar.size() >= alunosPorComando)) {
-            executar(QStringLiteral("DELETE FROM %1 WHERE codcli IN (%2)")
-                         .arg(tabelaDosAlunosPublicados, apagar.join(QLatin1Char(','))));
-            apagar.clear();
-        }
-        if (!inserir.isEmpty() && (ultimo || inserir.size() >= alunosPorComando)) {
-            executar(QStringLiteral("INSERT INTO %1 (codcli, linhas, impressao) VALUES %2")
-                         .arg(tabelaDosAlunosPublicados, inserir.join(QLatin1Char(','))));
-            inserir.clear();
-        }
+    // Each student's part of the record: its key, for the delete of what
+    // the record held of it, and its row, if it has one. A student with no
+    // row in the cloud and nothing to compare is the same as one never
+    // recorded; with the whole record deleted first, it has nothing to write.
+    struct Parte {
+        QString codcli;
+        std::optional<QString> linha;
     };
+    std::vector<Parte> partes;
+    for (auto aluno = alunos.cbegin(); aluno != alunos.cend(); ++aluno) {
+        Parte parte{local_.literal(aluno.key()), std::nullopt};
+        if (aluno->linhas > 0 || aluno->impressao) {
+            parte.linha = QStringLiteral("(%1, %2, %3)")
+                              .arg(parte.codcli)
+                              .arg(aluno->linhas)
+                              .arg(local_.literal(aluno->impressao));
+        }
+        if (!todos || parte.linha)
+            partes.push_back(std::move(parte));
+    }
     if (todos)
         executar(QStringLiteral("DELETE FROM %1").arg(tabelaDosAlunosPublicados));
-    for (auto aluno = alunos.cbegin(); aluno != alunos.cend(); ++aluno) {
-        const QString codcli = QLatin1Char('\'') + local_.escape(aluno.key()) + QLatin1Char('\'');
-        if (!todos)
-            apagar << codcli;
-        // A student with no row in the cloud and nothing to compare is the
-        // same as one never recorded.
-        if (aluno->linhas > 0 || aluno->impressao) {
-            inserir << QStringLiteral("(%1, %2, %3)")
-                           .arg(codcli)
-                           .arg(aluno->linhas)
-                           .arg(aluno->impressao ? QLatin1Char('\'') + *aluno->impressao + QLatin1Char('\'')
-                                                 : QStringLiteral("NULL"));
+    if (!disponivel_)
+        return;
+    std::uint64_t bytes = 0;
+    try {
+        bytes = db::batchBytes(local_);
+    } catch (const db::Error&) {
+        disponivel_ = false;
+        return;
+    }
+    const auto tamanho = [](const Parte& parte) {
+        return static_cast<std::uint64_t>(parte.codcli.size() + (parte.linha ? parte.linha->size() : 0) + 2);
+    };
+    db::forEachBatch(std::move(partes), alunosPorComando, bytes, tamanho, [&](const std::vector<Parte>& lote) {
+        QStringList apagar;
+        QStringList inserir;
+        for (const Parte& parte : lote) {
+            if (!todos)
+                apagar << parte.codcli;
+            if (parte.linha)
+                inserir << *parte.linha;
         }
         // The deletes of a batch go before its inserts.
-        if (apagar.size() >= alunosPorComando || inserir.size() >= alunosPorComando)
-            escrever(true);
-    }
-    escrever(true);
+        if (!apagar.isEmpty()) {
+            executar(QStringLiteral("DELETE FROM %1 WHERE codcli IN (%2)")
+                         .arg(tabelaDosAlunosPublicados, apagar.join(QLatin1Char(','))));
+        }
+        if (!inserir.isEmpty()) {
+            executar(QStringLiteral("INSERT INTO %1 (codcli, linhas, impressao) VALUES %2")
+                         .arg(tabelaDosAlunosPublicados, inserir.join(QLatin1Char(','))));
+        }
+    });
     executar(QStringLiteral("INSERT INTO %1 (id, nuvem, cnpj, linhas, soma, verificada_em, publicada_em)"
-                            " VALUES (1, '%2', '%3', %4, %5, %6, UTC_TIMESTAMP())")
-                 .arg(tabelaDaPublicacao, local_.escape(nuvem_), local_.escape(cnpj_))
+                            " VALUES (1, %2, %3, %4, %5, %6, UTC_TIMESTAMP())")
+                 .arg(tabelaDaPublicacao, local_.literal(nuvem_), local_.literal(cnpj_))
                  .arg(nuvem.linhas)
                  .arg(nuvem.soma)
                  .arg(verificadaEm));

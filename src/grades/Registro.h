@@ -90,8 +90,4 @@ private:
     bool disponivel_ = true;
 };
 
-// The tables' names, for statements elsewhere.
-inline const QString tabelaDaPublicacao = QStringLiteral("peraluz_notas_nuvem");
-inline const QString tabelaDosAlunosPublicados = QStringLiteral("peraluz_notas_alunos");
-
 } // namespace grades

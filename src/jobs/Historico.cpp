@@ -27,24 +27,6 @@ std::optional<QByteArray> numero(std::size_t valor)
     return QByteArray::number(static_cast<qulonglong>(valor));
 }
 
-const char* const criar = "CREATE TABLE IF NOT EXISTS peraluz_execucoes ("
-                          " id BIGINT UNSIGNED NOT NULL AUTO_INCREMENT PRIMARY KEY,"
-                          " inicio DATETIME NOT NULL,"
-                          " fim DATETIME NULL,"
-                          " maquina VARCHAR(255) NOT NULL,"
-                          " usuario VARCHAR(255) NOT NULL,"
-                          " origem VARCHAR(255) NOT NULL,"
-                          " sessao BIGINT UNSIGNED NOT NULL,"
-                          " etapa VARCHAR(16) NULL,"
-                          " aparelhos INT UNSIGNED NULL,"
-                          " imeis INT UNSIGNED NULL,"
-                          " comunicados INT UNSIGNED NULL,"
-                          " notas INT UNSIGNED NULL,"
-                          " recusadas INT UNSIGNED NULL,"
-                          " resultado VARCHAR(16) NOT NULL,"
-                          " motivo VARCHAR(1000) NULL"
-                          ") DEFAULT CHARSET=utf8mb4";
-
 const char* nomeDaEtapa(Etapa etapa)
 {
     switch (etapa) {
@@ -83,7 +65,7 @@ QString prepararHistorico(db::Connection& local)
     } catch (const db::Error&) {
     }
     try {
-        local.execute(QString::fromLatin1(criar));
+        local.execute(tabelaDoPrograma(tabelaDasExecucoes).criacao);
         return QString();
     } catch (const db::Error& erro) {
         return erro.message();
@@ -270,12 +252,12 @@ QString ExecucaoRegistrada::contagens() const
 
 std::vector<ExecucaoRegistrada> ultimasExecucoes(db::Connection& local, int quantas)
 {
-    const QString trava = local.escape(nomeDaTrava(local.settings().database));
+    const QString trava = local.literal(nomeDaTrava(local.settings().database));
     const db::ResultSet linhas = local.query(
         QStringLiteral("SELECT DATE_FORMAT(inicio, '%Y-%m-%dT%H:%i:%s'), DATE_FORMAT(fim, '%Y-%m-%dT%H:%i:%s'),"
                        " maquina, usuario, origem, etapa, resultado, motivo,"
                        " aparelhos, imeis, comunicados, notas, recusadas,"
-                       " fim IS NULL AND IFNULL(IS_USED_LOCK('%1') = sessao, 0)"
+                       " fim IS NULL AND IFNULL(IS_USED_LOCK(%1) = sessao, 0)"
                        " FROM %2 ORDER BY id DESC LIMIT %3")
             .arg(trava, tabelaDasExecucoes)
             .arg(quantas));

@@ -15,6 +15,8 @@
 // (a school that granted rights table by table before this table existed)
 // costs the history, never the run.
 
+#include "jobs/TabelasDoPrograma.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -30,8 +32,6 @@ class Connection;
 namespace jobs {
 
 class TravaDaEscola;
-
-inline const QString tabelaDasExecucoes = QStringLiteral("peraluz_execucoes");
 
 // Creates the table where it is missing. Returns the server's refusal, or an
 // empty text when the table is there.

@@ -6,19 +6,48 @@
 
 #include <QStringList>
 
+#include <stdexcept>
 #include <vector>
 
 namespace jobs {
 
 namespace {
 
-// Step n+1 is steps[n]. A step, once released, never changes: what a later
-// version needs is a step of its own.
-const std::vector<QStringList>& passos()
+// The rights --testar asks for, by what they let the jobs do.
+Direito ler(const char* comando)
 {
-    static const std::vector<QStringList> todos{
-        // 1: the school's lock and the announcements in flight.
-        {QStringLiteral("CREATE TABLE IF NOT EXISTS peraluz_trava ("
+    return {"SELECT", "ler", comando};
+}
+
+Direito gravar(const char* privilegio, const char* comando)
+{
+    return {privilegio, "gravar", comando};
+}
+
+Direito atualizar(const char* comando)
+{
+    return {"UPDATE", "atualizar", comando};
+}
+
+Direito apagar(const char* comando)
+{
+    return {"DELETE", "apagar", comando};
+}
+
+// A statement, once released, never changes where a numbered step runs it:
+// what a later version needs is a step of its own.
+const std::vector<TabelaDoPrograma>& todas()
+{
+    static const std::vector<TabelaDoPrograma> tabelas{
+        {tabelaDaVersao,
+         QStringLiteral("CREATE TABLE IF NOT EXISTS peraluz_versao (versao INT NOT NULL)"),
+         true,
+         {{"CREATE"},
+          ler("SELECT * FROM peraluz_versao LIMIT 0"),
+          {"INSERT"},
+          gravar("UPDATE", "EXPLAIN UPDATE peraluz_versao SET versao = versao WHERE 1 = 0")}},
+        {tabelaDaTrava,
+         QStringLiteral("CREATE TABLE IF NOT EXISTS peraluz_trava ("
                         " trava VARCHAR(64) NOT NULL PRIMARY KEY,"
                         " sessao BIGINT UNSIGNED NOT NULL,"
                         " maquina VARCHAR(255) NOT NULL,"
@@ -26,12 +55,133 @@ const std::vector<QStringList>& passos()
                         " tarefa VARCHAR(255) NOT NULL,"
                         " inicio DATETIME NOT NULL"
                         ") DEFAULT CHARSET=utf8mb4"),
+         true,
+         {{"CREATE"},
+          ler("SELECT * FROM peraluz_trava LIMIT 0"),
+          gravar("INSERT", "EXPLAIN INSERT INTO peraluz_trava SELECT * FROM peraluz_trava WHERE 1 = 0"),
+          atualizar("EXPLAIN UPDATE peraluz_trava SET sessao = sessao WHERE 1 = 0"),
+          apagar("EXPLAIN DELETE FROM peraluz_trava WHERE 1 = 0")}},
+        {tabelaEmVoo,
          QStringLiteral("CREATE TABLE IF NOT EXISTS peraluz_em_voo ("
                         " registro VARCHAR(32) NOT NULL PRIMARY KEY,"
                         " conteudo LONGBLOB NOT NULL,"
                         " maquina VARCHAR(255) NOT NULL,"
                         " gravado_em DATETIME NOT NULL"
-                        ") DEFAULT CHARSET=utf8mb4")},
+                        ") DEFAULT CHARSET=utf8mb4"),
+         true,
+         {{"CREATE"},
+          ler("SELECT * FROM peraluz_em_voo LIMIT 0"),
+          gravar("INSERT", "EXPLAIN INSERT INTO peraluz_em_voo SELECT * FROM peraluz_em_voo WHERE 1 = 0"),
+          atualizar("EXPLAIN UPDATE peraluz_em_voo SET maquina = maquina WHERE 1 = 0"),
+          apagar("EXPLAIN DELETE FROM peraluz_em_voo WHERE 1 = 0")}},
+        // The runs' record.
+        {tabelaDasExecucoes,
+         QStringLiteral("CREATE TABLE IF NOT EXISTS peraluz_execucoes ("
+                        " id BIGINT UNSIGNED NOT NULL AUTO_INCREMENT PRIMARY KEY,"
+                        " inicio DATETIME NOT NULL,"
+                        " fim DATETIME NULL,"
+                        " maquina VARCHAR(255) NOT NULL,"
+                        " usuario VARCHAR(255) NOT NULL,"
+                        " origem VARCHAR(255) NOT NULL,"
+                        " sessao BIGINT UNSIGNED NOT NULL,"
+                        " etapa VARCHAR(16) NULL,"
+                        " aparelhos INT UNSIGNED NULL,"
+                        " imeis INT UNSIGNED NULL,"
+                        " comunicados INT UNSIGNED NULL,"
+                        " notas INT UNSIGNED NULL,"
+                        " recusadas INT UNSIGNED NULL,"
+                        " resultado VARCHAR(16) NOT NULL,"
+                        " motivo VARCHAR(1000) NULL"
+                        ") DEFAULT CHARSET=utf8mb4"),
+         false,
+         {{"CREATE"},
+          ler("SELECT * FROM peraluz_execucoes LIMIT 0"),
+          gravar("INSERT", "EXPLAIN INSERT INTO peraluz_execucoes SELECT * FROM peraluz_execucoes WHERE 1 = 0"),
+          atualizar("EXPLAIN UPDATE peraluz_execucoes SET fim = fim WHERE 1 = 0"),
+          apagar("EXPLAIN DELETE FROM peraluz_execucoes WHERE 1 = 0")}},
+        // What the last reading of the cloud's device list left.
+        {tabelaDaNuvemDeAparelhos,
+         QStringLiteral("CREATE TABLE IF NOT EXISTS peraluz_aparelhos_nuvem ("
+                        " nuvem VARCHAR(255) NOT NULL,"
+                        " maior_chave BIGINT NOT NULL,"
+                        " completa_em DATETIME NOT NULL,"
+                        " conjunto_linhas BIGINT NULL,"
+                        " conjunto_resumo BIGINT UNSIGNED NULL"
+                        ") DEFAULT CHARSET=utf8mb4"),
+         false,
+         {{"CREATE"},
+          ler("SELECT * FROM peraluz_aparelhos_nuvem LIMIT 0"),
+          gravar("INSERT",
+                 "EXPLAIN INSERT INTO peraluz_aparelhos_nuvem SELECT * FROM peraluz_aparelhos_nuvem WHERE 1 = 0"),
+          apagar("EXPLAIN DELETE FROM peraluz_aparelhos_nuvem WHERE 1 = 0")}},
+        {tabelaDosAparelhosVistos,
+         QStringLiteral("CREATE TABLE IF NOT EXISTS peraluz_aparelhos_vistos ("
+                        " posicao INT NOT NULL PRIMARY KEY,"
+                        " chave BIGINT NOT NULL,"
+                        " imei TEXT NULL,"
+                        " tel TEXT NULL"
+                        ") DEFAULT CHARSET=utf8mb4"),
+         false,
+         {{"CREATE"},
+          ler("SELECT * FROM peraluz_aparelhos_vistos LIMIT 0"),
+          gravar("INSERT",
+                 "EXPLAIN INSERT INTO peraluz_aparelhos_vistos SELECT * FROM peraluz_aparelhos_vistos WHERE 1 = 0"),
+          apagar("EXPLAIN DELETE FROM peraluz_aparelhos_vistos WHERE 1 = 0")}},
+        // What the last grade publication left.
+        {tabelaDaPublicacao,
+         QStringLiteral("CREATE TABLE IF NOT EXISTS peraluz_notas_nuvem ("
+                        " id TINYINT UNSIGNED NOT NULL PRIMARY KEY,"
+                        " nuvem VARCHAR(255) NOT NULL,"
+                        " cnpj VARCHAR(64) NOT NULL,"
+                        " linhas BIGINT UNSIGNED NOT NULL,"
+                        " soma BIGINT UNSIGNED NOT NULL,"
+                        " verificada_em DATETIME NOT NULL,"
+                        " publicada_em DATETIME NOT NULL"
+                        ") DEFAULT CHARSET=utf8mb4"),
+         false,
+         {{"CREATE"},
+          ler("SELECT * FROM peraluz_notas_nuvem LIMIT 0"),
+          gravar("INSERT", "EXPLAIN INSERT INTO peraluz_notas_nuvem SELECT * FROM peraluz_notas_nuvem WHERE 1 = 0"),
+          atualizar("EXPLAIN UPDATE peraluz_notas_nuvem SET verificada_em = verificada_em WHERE 1 = 0"),
+          apagar("EXPLAIN DELETE FROM peraluz_notas_nuvem WHERE 1 = 0")}},
+        {tabelaDosAlunosPublicados,
+         QStringLiteral("CREATE TABLE IF NOT EXISTS peraluz_notas_alunos ("
+                        " codcli VARCHAR(190) NOT NULL PRIMARY KEY,"
+                        " linhas BIGINT UNSIGNED NOT NULL,"
+                        " impressao CHAR(32) NULL"
+                        ") DEFAULT CHARSET=utf8mb4 COLLATE utf8mb4_bin"),
+         false,
+         {{"CREATE"},
+          ler("SELECT * FROM peraluz_notas_alunos LIMIT 0"),
+          gravar("INSERT", "EXPLAIN INSERT INTO peraluz_notas_alunos SELECT * FROM peraluz_notas_alunos WHERE 1 = 0"),
+          {"UPDATE"},
+          apagar("EXPLAIN DELETE FROM peraluz_notas_alunos WHERE 1 = 0")}},
+        // The day the school last asked, on the cloud's clock, for the cloud it
+        // asked and the school it asked for.
+        {tabelaDasLeituras,
+         QStringLiteral("CREATE TABLE IF NOT EXISTS peraluz_leituras ("
+                        " id TINYINT UNSIGNED NOT NULL PRIMARY KEY,"
+                        " nuvem VARCHAR(255) NOT NULL,"
+                        " cnpj VARCHAR(64) NOT NULL,"
+                        " perguntado_em DATE NOT NULL"
+                        ") DEFAULT CHARSET = utf8mb4"),
+         false,
+         {{"CREATE"},
+          ler("SELECT * FROM peraluz_leituras LIMIT 0"),
+          gravar("INSERT", "EXPLAIN INSERT INTO peraluz_leituras SELECT * FROM peraluz_leituras WHERE 1 = 0"),
+          atualizar("EXPLAIN UPDATE peraluz_leituras SET perguntado_em = perguntado_em WHERE 1 = 0"),
+          {"DELETE"}}},
+    };
+    return tabelas;
+}
+
+// Step n+1 is steps[n]. A step, once released, never changes: what a later
+// version needs is a step of its own.
+const std::vector<QStringList>& passos()
+{
+    static const std::vector<QStringList> todos{
+        // 1: the school's lock and the announcements in flight.
+        {tabelaDoPrograma(tabelaDaTrava).criacao, tabelaDoPrograma(tabelaEmVoo).criacao},
     };
     return todos;
 }
@@ -42,27 +192,50 @@ constexpr int esperaPelaVez = 60;
 
 int versaoAtual(db::Connection& local)
 {
-    const db::ResultSet versao = local.query(QStringLiteral("SELECT MAX(versao) FROM peraluz_versao"));
+    const db::ResultSet versao = local.query(QStringLiteral("SELECT MAX(versao) FROM %1").arg(tabelaDaVersao));
     const auto valor = versao.value(0, 0);
     return valor ? valor->toByteArray().toInt() : 0;
 }
 
 void avancar(db::Connection& local)
 {
-    local.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS peraluz_versao (versao INT NOT NULL)"));
+    local.execute(tabelaDoPrograma(tabelaDaVersao).criacao);
     for (int versao = versaoAtual(local); versao < static_cast<int>(passos().size()); ++versao) {
         for (const QString& comando : passos()[static_cast<std::size_t>(versao)])
             local.execute(comando);
         // One row, moved forward only: a program that started at the same
         // time may have taken this step already, or a later one.
-        local.execute(QStringLiteral("INSERT INTO peraluz_versao (versao) SELECT %1 FROM DUAL"
-                                     " WHERE NOT EXISTS (SELECT 1 FROM peraluz_versao)")
+        local.execute(QStringLiteral("INSERT INTO %1 (versao) SELECT %2 FROM DUAL WHERE NOT EXISTS (SELECT 1 FROM %1)")
+                          .arg(tabelaDaVersao)
                           .arg(versao + 1));
-        local.execute(QStringLiteral("UPDATE peraluz_versao SET versao = %1 WHERE versao < %1").arg(versao + 1));
+        local.execute(
+            QStringLiteral("UPDATE %1 SET versao = %2 WHERE versao < %2").arg(tabelaDaVersao).arg(versao + 1));
     }
 }
 
 } // namespace
+
+const std::vector<TabelaDoPrograma>& tabelasDoPrograma()
+{
+    return todas();
+}
+
+const TabelaDoPrograma& tabelaDoPrograma(const QString& nome)
+{
+    for (const TabelaDoPrograma& tabela : todas()) {
+        if (tabela.nome == nome)
+            return tabela;
+    }
+    throw std::out_of_range("not one of the program's tables: " + nome.toStdString());
+}
+
+QString privilegiosDe(const TabelaDoPrograma& tabela)
+{
+    QStringList privilegios;
+    for (const Direito& direito : tabela.direitos)
+        privilegios << QLatin1String(direito.privilegio);
+    return privilegios.join(QStringLiteral(", "));
+}
 
 int versaoDasTabelas()
 {
@@ -77,8 +250,8 @@ void prepararTabelas(db::Connection& local)
     // that ends one of them at REPEATABLE READ. One at a time, then; the
     // second finds the steps taken. The lock goes with the session if the
     // program dies holding it.
-    const QString trava = local.escape(nomeDaTrava(local.settings().database + QStringLiteral("/tabelas")));
-    const db::ResultSet vez = local.query(QStringLiteral("SELECT GET_LOCK('%1', %2)").arg(trava).arg(esperaPelaVez));
+    const QString trava = local.literal(nomeDaTrava(local.settings().database + QStringLiteral("/tabelas")));
+    const db::ResultSet vez = local.query(QStringLiteral("SELECT GET_LOCK(%1, %2)").arg(trava).arg(esperaPelaVez));
     if (vez.value(0, 0).value_or(QByteArrayView()).toByteArray() != "1") {
         throw db::Error(
             QStringLiteral("Outro Peraluz está preparando as tabelas peraluz_* do banco local há mais de %1 s")
@@ -89,17 +262,17 @@ void prepararTabelas(db::Connection& local)
     } catch (...) {
         if (local.connected()) {
             try {
-                local.execute(QStringLiteral("DO RELEASE_LOCK('%1')").arg(trava));
+                local.execute(QStringLiteral("DO RELEASE_LOCK(%1)").arg(trava));
             } catch (const db::Error&) {
                 // The step's own error is the one told.
             }
         }
         throw;
     }
-    local.execute(QStringLiteral("DO RELEASE_LOCK('%1')").arg(trava));
+    local.execute(QStringLiteral("DO RELEASE_LOCK(%1)").arg(trava));
 }
 
-void criarSeFaltarem(db::Connection& local, const QStringList& tabelas, const QStringList& criacoes)
+void criarSeFaltarem(db::Connection& local, const QStringList& tabelas)
 {
     try {
         local.query(QStringLiteral("SELECT 1 FROM %1 LIMIT 0").arg(tabelas.join(QStringLiteral(", "))));
@@ -108,8 +281,8 @@ void criarSeFaltarem(db::Connection& local, const QStringList& tabelas, const QS
         if (!local.connected())
             throw;
     }
-    for (const QString& criacao : criacoes)
-        local.execute(criacao);
+    for (const QString& tabela : tabelas)
+        local.execute(tabelaDoPrograma(tabela).criacao);
 }
 
 } // namespace jobs

@@ -77,13 +77,13 @@ TravaDaEscola::TravaDaEscola(const db::ConnectionSettings& local, const QString&
     conexao_.settings() = local;
     conexao_.connect();
     conexao_.execute(QStringLiteral("SET SESSION wait_timeout = %1").arg(sessaoOcioso));
-    const QString nome = conexao_.escape(nome_);
+    const QString nome = conexao_.literal(nome_);
     const auto limite = std::chrono::steady_clock::now() + espera;
     for (;;) {
         const bool ultima = std::chrono::steady_clock::now() + std::chrono::seconds(1) > limite;
         db::ResultSet resposta;
         try {
-            resposta = conexao_.query(QStringLiteral("SELECT GET_LOCK('%1', %2)").arg(nome, ultima ? u"0" : u"1"));
+            resposta = conexao_.query(QStringLiteral("SELECT GET_LOCK(%1, %2)").arg(nome, ultima ? u"0" : u"1"));
         } catch (const db::Error& error) {
             throw db::Error(QStringLiteral("O banco local recusou a trava que impede duas tarefas do Peraluz"
                                            " ao mesmo tempo na escola: %1")
@@ -118,9 +118,9 @@ TravaDaEscola::TravaDaEscola(const db::ConnectionSettings& local, const QString&
 TravaDaEscola::~TravaDaEscola()
 {
     try {
-        conexao_.execute(QStringLiteral("DELETE FROM %1 WHERE trava = '%2' AND sessao = %3")
-                             .arg(tabelaDaTrava, conexao_.escape(nome_), QString::number(sessao_)));
-        conexao_.query(QStringLiteral("SELECT RELEASE_LOCK('%1')").arg(conexao_.escape(nome_)));
+        conexao_.execute(QStringLiteral("DELETE FROM %1 WHERE trava = %2 AND sessao = %3")
+                             .arg(tabelaDaTrava, conexao_.literal(nome_), QString::number(sessao_)));
+        conexao_.query(QStringLiteral("SELECT RELEASE_LOCK(%1)").arg(conexao_.literal(nome_)));
     } catch (const db::Error&) {
         // Ending the session below lets go of it all the same; a row left
         // behind names a session that holds nothing.
@@ -132,7 +132,7 @@ void TravaDaEscola::confirmar()
 {
     std::uint64_t dono = 0;
     try {
-        dono = numero(conexao_.query(QStringLiteral("SELECT IS_USED_LOCK('%1')").arg(conexao_.escape(nome_))));
+        dono = numero(conexao_.query(QStringLiteral("SELECT IS_USED_LOCK(%1)").arg(conexao_.literal(nome_))));
     } catch (const db::Error& error) {
         throw db::Error(QStringLiteral("A trava da escola se perdeu (%1): a tarefa parou para não gravar o que outra"
                                        " execução do Peraluz pode estar gravando.")
@@ -155,12 +155,12 @@ void TravaDaEscola::tarefa(const QString& tarefa)
 Detentor TravaDaEscola::detentor()
 {
     Detentor quem;
-    quem.sessao = numero(conexao_.query(QStringLiteral("SELECT IS_USED_LOCK('%1')").arg(conexao_.escape(nome_))));
+    quem.sessao = numero(conexao_.query(QStringLiteral("SELECT IS_USED_LOCK(%1)").arg(conexao_.literal(nome_))));
     try {
         const db::ResultSet linha = conexao_.query(
             QStringLiteral("SELECT maquina, usuario, tarefa, DATE_FORMAT(inicio, '%Y-%m-%dT%H:%i:%s') FROM %1"
-                           " WHERE trava = '%2' AND sessao = %3")
-                .arg(tabelaDaTrava, conexao_.escape(nome_), QString::number(quem.sessao)));
+                           " WHERE trava = %2 AND sessao = %3")
+                .arg(tabelaDaTrava, conexao_.literal(nome_), QString::number(quem.sessao)));
         if (linha.rowCount() > 0) {
             const auto texto = [&](std::size_t coluna) {
                 const auto valor = linha.value(0, coluna);
