@@ -153,7 +153,8 @@ public:
     {
         Tarefa tarefa(local_, QStringLiteral("envio de comunicados"));
         tarefa.execucao().etapa(jobs::Etapa::Comunicados);
-        announcements::Envio envio(local_, cloud_, announcements::registroEmVoo(QString()), andamento, tarefa.vez());
+        announcements::Envio envio(local_, cloud_, announcements::arquivoAntigoEmVoo(QString()), andamento,
+                                   tarefa.vez());
         try {
             envio.executar();
         } catch (...) {

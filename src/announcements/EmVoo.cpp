@@ -76,7 +76,7 @@ const QStringList& colunasDeIdentidade()
 namespace {
 
 // The row of the table, as a literal of its statements.
-const QString nomeDoRegistro = db::literalAsIs(QStringLiteral("comunicados"));
+const QString linhaEmVoo = db::literalAsIs(QStringLiteral("comunicados"));
 
 QByteArray documentoDe(const std::vector<ComunicadoEmVoo>& lote)
 {
@@ -115,34 +115,34 @@ std::vector<ComunicadoEmVoo> loteDe(const QByteArray& documento, const QString& 
 
 } // namespace
 
-RegistroEmVoo::RegistroEmVoo(db::Connection& local)
+LoteEmVoo::LoteEmVoo(db::Connection& local)
     : local_(local)
 {
 }
 
-bool RegistroEmVoo::existe() const
+bool LoteEmVoo::existe() const
 {
     const db::ResultSet contagem = local_.query(
-        QStringLiteral("SELECT COUNT(*) FROM %1 WHERE registro = %2").arg(jobs::tabelaEmVoo, nomeDoRegistro));
+        QStringLiteral("SELECT COUNT(*) FROM %1 WHERE registro = %2").arg(jobs::tabelaEmVoo, linhaEmVoo));
     return db::requiredValue(contagem, 0, 0, QStringLiteral("pelo registro dos comunicados em envio")).toInt() > 0;
 }
 
-void RegistroEmVoo::gravar(const std::vector<ComunicadoEmVoo>& lote) const
+void LoteEmVoo::gravar(const std::vector<ComunicadoEmVoo>& lote) const
 {
     try {
         local_.executeBound(QStringLiteral("REPLACE INTO %1 (registro, conteudo, maquina, gravado_em)"
                                            " VALUES (%2, ?, ?, NOW())")
-                                .arg(jobs::tabelaEmVoo, nomeDoRegistro),
+                                .arg(jobs::tabelaEmVoo, linhaEmVoo),
                             {documentoDe(lote), QSysInfo::machineHostName().toUtf8()});
     } catch (const db::Error&) {
         jobs::raiseWithNote(std::current_exception(), QStringLiteral("Os comunicados não foram enviados."));
     }
 }
 
-std::vector<ComunicadoEmVoo> RegistroEmVoo::ler() const
+std::vector<ComunicadoEmVoo> LoteEmVoo::ler() const
 {
     const db::ResultSet registro = local_.query(
-        QStringLiteral("SELECT conteudo FROM %1 WHERE registro = %2").arg(jobs::tabelaEmVoo, nomeDoRegistro));
+        QStringLiteral("SELECT conteudo FROM %1 WHERE registro = %2").arg(jobs::tabelaEmVoo, linhaEmVoo));
     if (registro.rowCount() == 0)
         return {};
     const auto documento = registro.value(0, 0);
@@ -151,12 +151,12 @@ std::vector<ComunicadoEmVoo> RegistroEmVoo::ler() const
         QStringLiteral("O registro dos comunicados em envio (tabela %1 do banco local)").arg(jobs::tabelaEmVoo));
 }
 
-void RegistroEmVoo::apagar() const
+void LoteEmVoo::apagar() const
 {
-    local_.execute(QStringLiteral("DELETE FROM %1 WHERE registro = %2").arg(jobs::tabelaEmVoo, nomeDoRegistro));
+    local_.execute(QStringLiteral("DELETE FROM %1 WHERE registro = %2").arg(jobs::tabelaEmVoo, linhaEmVoo));
 }
 
-void RegistroEmVoo::acolher(const QString& arquivo) const
+void LoteEmVoo::acolher(const QString& arquivo) const
 {
     QFile antigo(arquivo);
     if (!antigo.exists())
@@ -175,7 +175,7 @@ void RegistroEmVoo::acolher(const QString& arquivo) const
                    .arg(QDir::toNativeSeparators(arquivo), antigo.errorString()));
 }
 
-std::uint64_t bytesPorRegistro(db::Connection& local)
+std::uint64_t bytesPorLoteEmVoo(db::Connection& local)
 {
     // The record holds each row's identity twice (as read and as sent), in
     // base64: under three times the bytes of the rows themselves.

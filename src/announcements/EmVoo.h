@@ -38,9 +38,9 @@ struct ComunicadoEmVoo {
 // run of the school finds it, whichever machine or user it runs as, so the
 // next run anywhere makes good what one that died left undone. The program's
 // tables must be there (jobs::prepararTabelas).
-class RegistroEmVoo {
+class LoteEmVoo {
 public:
-    explicit RegistroEmVoo(db::Connection& local);
+    explicit LoteEmVoo(db::Connection& local);
 
     bool existe() const;
     // Replaces the record; raises when it cannot be written, before anything
@@ -63,7 +63,7 @@ private:
 
 // The largest batch, in bytes of the cloud's rows, whose record the local
 // server still takes in one statement.
-std::uint64_t bytesPorRegistro(db::Connection& local);
+std::uint64_t bytesPorLoteEmVoo(db::Connection& local);
 
 // One key per distinct row: equal rows, equal keys.
 QByteArray chaveDaLinha(const db::Row& linha);

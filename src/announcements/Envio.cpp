@@ -24,7 +24,7 @@
 
 namespace announcements {
 
-QString registroEmVoo(const QString& pasta)
+QString arquivoAntigoEmVoo(const QString& pasta)
 {
     const QString onde = pasta.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)
                                          : pasta;
@@ -49,16 +49,16 @@ std::vector<db::Row> linhasDe(const db::ResultSet& resultado)
 
 } // namespace
 
-class Envio::Execucao {
+class Envio::Rodada {
 public:
-    Execucao(db::Connection& local, db::Connection& nuvem, QString registroAntigo, jobs::Andamento& andamento,
-             jobs::Vez& vez)
+    Rodada(db::Connection& local, db::Connection& nuvem, QString arquivoAntigo, jobs::Andamento& andamento,
+           jobs::Vez& vez)
         : local_(local)
         , nuvem_(nuvem)
         , andamento_(andamento)
         , vez_(vez)
-        , registro_(local)
-        , registroAntigo_(std::move(registroAntigo))
+        , loteEmVoo_(local)
+        , arquivoAntigo_(std::move(arquivoAntigo))
     {
         // Opened for its columns only: rows are added, never read.
         tblComunicadoNuvem.setSql({QStringLiteral("select * from cadcomunicado where 0 = 1")});
@@ -74,12 +74,12 @@ public:
         qryEu.open();
         total_ = qryEu.recordCount();
         andamento_.inicio(static_cast<int>(total_));
-        registro_.acolher(registroAntigo_);
-        const std::vector<ComunicadoEmVoo> emVoo = registro_.ler();
+        loteEmVoo_.acolher(arquivoAntigo_);
+        const std::vector<ComunicadoEmVoo> emVoo = loteEmVoo_.ler();
         if (total_ == 0) {
             // Rows recorded in flight are no longer pending: marked, or no
             // longer due. The cloud is not touched.
-            registro_.apagar();
+            loteEmVoo_.apagar();
             return;
         }
 
@@ -91,7 +91,7 @@ public:
         const bool emLotes = nuvem_.schema().transactional(nuvem_.settings().database, QStringLiteral("cadcomunicado"));
         constexpr std::size_t maximoDeLinhas = 500;
         db::Batch<Pendente> pendentes(maximoDeLinhas,
-                                      std::min(db::batchBytes(nuvem_), announcements::bytesPorRegistro(local_)));
+                                      std::min(db::batchBytes(nuvem_), announcements::bytesPorLoteEmVoo(local_)));
         std::size_t proximo = 1;
         while (proximo <= total_) {
             std::exception_ptr falha;
@@ -212,7 +212,7 @@ private:
         }
         if (!numeros.empty())
             conferir(numeros, lote);
-        registro_.apagar();
+        loteEmVoo_.apagar();
     }
 
     // Asks the cloud which of these rows it holds and marks those as sent.
@@ -293,7 +293,7 @@ private:
         // The session that carries the statement goes into the record, so
         // that after a lost reply the question waits until it is gone.
         const std::vector<ComunicadoEmVoo> emVoo = naSessaoAtual(lote);
-        registro_.gravar(emVoo);
+        loteEmVoo_.gravar(emVoo);
         try {
             tblComunicadoNuvem.appendRows(linhas);
         } catch (const db::Error& error) {
@@ -303,13 +303,13 @@ private:
             // server that takes no writes): every row would be, and the run
             // stops with the cloud's error.
             if (nuvem_.connected() && !db::aboutOneRow(error)) {
-                registro_.apagar();
+                loteEmVoo_.apagar();
                 throw;
             }
             std::vector<bool> presentes(numeros.size(), false);
             if (!db::refused(nuvem_, error))
                 presentes = conferir(numeros, emVoo);
-            registro_.apagar();
+            loteEmVoo_.apagar();
             // The rest one by one, so that the rows before a refused one go
             // and it and those after it stay pending.
             std::vector<std::size_t> restantes;
@@ -324,7 +324,7 @@ private:
             return;
         }
         marcar(numeros);
-        registro_.apagar();
+        loteEmVoo_.apagar();
     }
 
     void enviarUmAUm(const std::vector<std::size_t>& numeros, const std::vector<ComunicadoEmVoo>& lote)
@@ -343,7 +343,7 @@ private:
         qryEu.setRecNo(numero);
         tblComunicadoNuvem.open();
         const std::vector<ComunicadoEmVoo> emVoo = naSessaoAtual({comunicado});
-        registro_.gravar(emVoo);
+        loteEmVoo_.gravar(emVoo);
         try {
             tblComunicadoNuvem.insert();
             const QStringList& colunas = announcements::colunasCopiadas();
@@ -354,11 +354,11 @@ private:
             tblComunicadoNuvem.cancel();
             const std::exception_ptr falha = std::current_exception();
             if (nuvem_.connected()) {
-                registro_.apagar(); // refused: not stored
+                loteEmVoo_.apagar(); // refused: not stored
                 throw;
             }
             const bool presente = conferir({numero}, emVoo).front();
-            registro_.apagar();
+            loteEmVoo_.apagar();
             if (!presente)
                 std::rethrow_exception(falha);
             return;
@@ -369,7 +369,7 @@ private:
         qryEu.post();
         marcados_[numero - 1] = true;
         ++enviados_;
-        registro_.apagar();
+        loteEmVoo_.apagar();
     }
 
     db::Connection& local_;
@@ -378,8 +378,8 @@ private:
     jobs::Vez& vez_;
     db::Query qryEu{QStringLiteral("qryEu"), local_};
     db::Query tblComunicadoNuvem{QStringLiteral("tblComunicadoNuvem"), nuvem_};
-    announcements::RegistroEmVoo registro_;
-    QString registroAntigo_;
+    announcements::LoteEmVoo loteEmVoo_;
+    QString arquivoAntigo_;
     std::size_t total_ = 0;
     std::size_t enviados_ = 0;
     std::vector<db::Field> origem_;
@@ -389,9 +389,9 @@ private:
     std::vector<bool> marcados_; // by row number, from 1
 };
 
-Envio::Envio(db::Connection& local, db::Connection& nuvem, QString registroAntigo, jobs::Andamento& andamento,
+Envio::Envio(db::Connection& local, db::Connection& nuvem, QString arquivoAntigo, jobs::Andamento& andamento,
              jobs::Vez& vez)
-    : execucao_(std::make_unique<Execucao>(local, nuvem, std::move(registroAntigo), andamento, vez))
+    : rodada_(std::make_unique<Rodada>(local, nuvem, std::move(arquivoAntigo), andamento, vez))
 {
 }
 
@@ -399,17 +399,17 @@ Envio::~Envio() = default;
 
 void Envio::executar()
 {
-    execucao_->executar();
+    rodada_->executar();
 }
 
 std::size_t Envio::pendentes() const
 {
-    return execucao_->pendentes();
+    return rodada_->pendentes();
 }
 
 std::size_t Envio::enviados() const
 {
-    return execucao_->enviados();
+    return rodada_->enviados();
 }
 
 } // namespace announcements

@@ -29,10 +29,10 @@ namespace announcements {
 // without being sent again.
 class Envio {
 public:
-    // `registroAntigo`: the file in which an earlier version of the program
-    // kept the record (registroEmVoo()); taken into the database's record.
+    // `arquivoAntigo`: the file in which an earlier version of the program
+    // kept the record (arquivoAntigoEmVoo()); taken into the database's record.
     // `vez` is checked before each statement goes and before each marking.
-    Envio(db::Connection& local, db::Connection& nuvem, QString registroAntigo, jobs::Andamento& andamento,
+    Envio(db::Connection& local, db::Connection& nuvem, QString arquivoAntigo, jobs::Andamento& andamento,
           jobs::Vez& vez);
     ~Envio();
     Envio(const Envio&) = delete;
@@ -47,12 +47,12 @@ public:
     std::size_t enviados() const;
 
 private:
-    class Execucao;
-    std::unique_ptr<Execucao> execucao_;
+    class Rodada;
+    std::unique_ptr<Rodada> rodada_;
 };
 
 // Where earlier versions of the program kept the record: a file of its data
 // folder (the system's own for this program when `pasta` is empty).
-QString registroEmVoo(const QString& pasta);
+QString arquivoAntigoEmVoo(const QString& pasta);
 
 } // namespace announcements

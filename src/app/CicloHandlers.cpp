@@ -60,8 +60,8 @@ void TfrmCadAparelho::Timer1Timer()
 
 program::Ciclo TfrmCadAparelho::ciclo(VezDaJanela& vez, JobsNaJanela& jobs)
 {
-    return program::Ciclo(ConexaoLocal, ConexaoRemota, periodoLetivo(), registroEmVoo(), vez.daEscola(), *execucao(),
-                          jobs);
+    return program::Ciclo(ConexaoLocal, ConexaoRemota, periodoLetivo(), arquivoAntigoEmVoo(), vez.daEscola(),
+                          *execucao(), jobs);
 }
 
 void TfrmCadAparelho::runCycle()

@@ -58,9 +58,9 @@ void TfrmCadAparelho::btnEnviarMensagensClick()
     EnviarMensagens();
 }
 
-QString TfrmCadAparelho::registroEmVoo() const
+QString TfrmCadAparelho::arquivoAntigoEmVoo() const
 {
-    return announcements::registroEmVoo(environment_.dataFolder);
+    return announcements::arquivoAntigoEmVoo(environment_.dataFolder);
 }
 
 void TfrmCadAparelho::EnviarMensagens()

@@ -79,7 +79,7 @@ void TfrmCadAparelho::terminarExecucao(bool falhou, const QString& motivo)
             execucao_->interrompida();
         else
             execucao_->falhou(motivo.section(QLatin1Char('\n'), 0, 0));
-        mostrarUltimaExecucao(execucao_->registro());
+        mostrarUltimaExecucao(execucao_->linhaNoHistorico());
     }
     execucaoPendente_ = false;
     execucao_.reset();

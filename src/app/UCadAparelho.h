@@ -115,7 +115,7 @@ public:
     // Why the last upload brought back no read dates, or not all of them.
     const QString& falhaDasLeituras() const { return falhaDasLeituras_; }
     // The file that records the announcements on their way to the cloud.
-    QString registroEmVoo() const;
+    QString arquivoAntigoEmVoo() const;
 
 protected:
     void changeEvent(QEvent* event) override;

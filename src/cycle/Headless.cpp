@@ -311,8 +311,8 @@ int executarCiclo(const Opcoes& opcoes)
     avisarSemHistorico(partida.semHistorico.isEmpty() ? execucao.falha() : partida.semHistorico, local.settings().user);
     AcompanhamentoNoConsole acompanhamento;
     try {
-        program::Ciclo(local, nuvem, periodo, announcements::registroEmVoo(environment->dataFolder), *trava, execucao,
-                       acompanhamento)
+        program::Ciclo(local, nuvem, periodo, announcements::arquivoAntigoEmVoo(environment->dataFolder), *trava,
+                       execucao, acompanhamento)
             .executar();
         return contarNotas(acompanhamento.resultado, periodo, execucao);
     } catch (const Interrompida&) {

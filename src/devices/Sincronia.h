@@ -41,7 +41,7 @@ namespace devices {
 struct Aparelho;
 
 // How the devices were read.
-enum class Leitura {
+enum class ModoDeLeitura {
     Completa, // the whole list, as the window reads it
     Parcial, // the remembered devices and the new ones, read again
     Lembrada, // the fingerprint was unchanged: the remembered devices applied
@@ -51,7 +51,7 @@ enum class Leitura {
 };
 
 struct ResultadoDaSincronia {
-    Leitura leitura = Leitura::Completa;
+    ModoDeLeitura leitura = ModoDeLeitura::Completa;
     std::size_t verificados = 0; // the devices applied
     std::size_t gravadas = 0; // the slots that changed
 };

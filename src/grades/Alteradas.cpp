@@ -1,6 +1,6 @@
 // What changed since the last publication: each student's rows as they
 // would be sent now, against the record of what the cloud got last time and
-// what it holds now (see Registro.h). The school's rows are found by text,
+// what it holds now (see UltimaPublicacao.h). The school's rows are found by text,
 // through the index on cnpj, every hour, and by number once a day.
 
 #include "grades/Publicacao.h"
@@ -105,17 +105,17 @@ ConferenciaDaNuvem Publicacao::conferencia(const QString& cnpj, Busca busca)
 }
 
 // After the cloud took the publication: what it now holds, for the next one.
-void Publicacao::gravarRegistro()
+void Publicacao::gravarUltimaPublicacao()
 {
-    if (!registro_)
+    if (!ultimaPublicacao_)
         return;
     if (modo_ == Modo::Nada) {
         if (verificadaAgora_)
-            registro_->verificada();
+            ultimaPublicacao_->verificada();
         return;
     }
     if (!conferida_ || !impressoesValidas_) {
-        registro_->esquecer();
+        ultimaPublicacao_->esquecer();
         return;
     }
     QHash<QString, Publicada::Aluno> alunos;
@@ -136,7 +136,7 @@ void Publicacao::gravarRegistro()
         for (const QString& aluno : std::as_const(soAlunos_))
             registrar(aluno);
     }
-    registro_->gravar(*conferida_, modo_ == Modo::Todos || verificadaAgora_, alunos, modo_ == Modo::Todos);
+    ultimaPublicacao_->gravar(*conferida_, modo_ == Modo::Todos || verificadaAgora_, alunos, modo_ == Modo::Todos);
 }
 
 } // namespace grades

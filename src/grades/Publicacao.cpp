@@ -85,11 +85,11 @@ void Publicacao::executar(const QString& ano)
     } catch (const db::Error&) {
         // Told where the publication first needs the cloud.
     }
-    registro_.reset();
+    ultimaPublicacao_.reset();
     publicada_.reset();
     if (!nuvem.isEmpty()) {
-        registro_.emplace(local_, nuvem, cnpj);
-        publicada_ = registro_->ler();
+        ultimaPublicacao_.emplace(local_, nuvem, cnpj);
+        publicada_ = ultimaPublicacao_->ler();
     }
 
     // On a cluster of several primaries (Galera) the transaction can meet a
@@ -100,7 +100,7 @@ void Publicacao::executar(const QString& ano)
     for (int tentativa = 1;; ++tentativa) {
         try {
             substituirNaNuvem(cnpj);
-            gravarRegistro();
+            gravarUltimaPublicacao();
             return;
         } catch (const db::Error& erro) {
             constexpr unsigned desistiuDaTransacao = 1213;
@@ -232,8 +232,8 @@ void Publicacao::substituir(const QString& cnpj)
             jaAtualizadas();
             return;
         }
-        if (registro_)
-            registro_->esquecer();
+        if (ultimaPublicacao_)
+            ultimaPublicacao_->esquecer();
         publicar(cnpj);
         resultado_.alunos = static_cast<std::size_t>(atuais_.size());
         // What the cloud now holds, for the next publication to compare:

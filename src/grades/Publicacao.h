@@ -6,7 +6,7 @@
 #include "db/Batches.h"
 #include "db/Query.h"
 #include "grades/Notas.h"
-#include "grades/Registro.h"
+#include "grades/UltimaPublicacao.h"
 
 #include <QHash>
 #include <QSet>
@@ -87,7 +87,7 @@ private:
     void apagarDosAlunos(const QString& cnpj);
     void apagarPorChaves(const QString& chave, const QString& cnpj, const QStringList& literais);
     void apagar(const QString& sql);
-    void gravarRegistro();
+    void gravarUltimaPublicacao();
     void publicar(const QString& cnpj);
     LinhaNota linhaAtual() const;
     void ler();
@@ -125,7 +125,7 @@ private:
 
     // The record of the last publication, what it holds, and what this
     // extraction gives each student.
-    std::optional<RegistroDaPublicacao> registro_;
+    std::optional<UltimaPublicacao> ultimaPublicacao_;
     std::optional<Publicada> publicada_;
     QHash<QString, Impressao> atuais_;
     bool impressoesValidas_ = false;

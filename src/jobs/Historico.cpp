@@ -75,12 +75,12 @@ QString prepararHistorico(db::Connection& local)
 Execucao::Execucao(TravaDaEscola& trava, const QString& origem)
     : trava_(trava)
 {
-    registro_.inicio = QDateTime::currentDateTime();
-    registro_.maquina = QSysInfo::machineHostName();
-    registro_.usuario = usuarioDoSistema();
-    registro_.origem = origem;
-    registro_.resultado = QStringLiteral("andamento");
-    registro_.emAndamento = true;
+    linha_.inicio = QDateTime::currentDateTime();
+    linha_.maquina = QSysInfo::machineHostName();
+    linha_.usuario = usuarioDoSistema();
+    linha_.origem = origem;
+    linha_.resultado = QStringLiteral("andamento");
+    linha_.emAndamento = true;
     try {
         db::Connection& sessao = trava_.conexao();
         // The server's clock, as every machine's rows have it.
@@ -89,13 +89,13 @@ Execucao::Execucao(TravaDaEscola& trava, const QString& origem)
                                                            agora.value(0, 0).value_or(QByteArrayView()).toByteArray()),
                                                        Qt::ISODate);
         if (inicio.isValid())
-            registro_.inicio = inicio;
+            linha_.inicio = inicio;
         id_ = sessao
                   .executeBound(QStringLiteral("INSERT INTO %1 (inicio, maquina, usuario, origem, sessao, resultado)"
                                                " VALUES (?, ?, ?, ?, ?, 'andamento')")
                                     .arg(tabelaDasExecucoes),
-                                {registro_.inicio.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toLatin1(),
-                                 texto(registro_.maquina, textoCurto), texto(registro_.usuario, textoCurto),
+                                {linha_.inicio.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toLatin1(),
+                                 texto(linha_.maquina, textoCurto), texto(linha_.usuario, textoCurto),
                                  texto(origem, textoCurto), numero(trava_.sessao())})
                   .insertId;
         // The oldest go, by key: the 1,001st newest and all before it.
@@ -133,44 +133,44 @@ void Execucao::gravar(const QString& comando, std::vector<std::optional<QByteArr
 
 void Execucao::etapa(Etapa etapa)
 {
-    registro_.etapa = QString::fromLatin1(nomeDaEtapa(etapa));
+    linha_.etapa = QString::fromLatin1(nomeDaEtapa(etapa));
     gravar(QStringLiteral("etapa = ?"), {QByteArray(nomeDaEtapa(etapa))});
 }
 
 void Execucao::aparelhos(std::size_t verificados, std::size_t gravados)
 {
-    registro_.aparelhos = verificados;
-    registro_.imeis = gravados;
+    linha_.aparelhos = verificados;
+    linha_.imeis = gravados;
     gravar(QStringLiteral("aparelhos = ?, imeis = ?"), {numero(verificados), numero(gravados)});
 }
 
 void Execucao::comunicados(std::size_t enviados)
 {
-    registro_.comunicados = enviados;
+    linha_.comunicados = enviados;
     gravar(QStringLiteral("comunicados = ?"), {numero(enviados)});
 }
 
 void Execucao::notas(std::size_t publicadas, std::size_t recusadas)
 {
-    registro_.notas = publicadas;
-    registro_.recusadas = recusadas;
+    linha_.notas = publicadas;
+    linha_.recusadas = recusadas;
     gravar(QStringLiteral("notas = ?, recusadas = ?"), {numero(publicadas), numero(recusadas)});
 }
 
 void Execucao::terminar(const char* resultado, const QString& motivo)
 {
     terminada_ = true;
-    registro_.resultado = QString::fromLatin1(resultado);
-    registro_.motivo = motivo;
-    registro_.emAndamento = false;
-    registro_.fim = QDateTime::currentDateTime();
+    linha_.resultado = QString::fromLatin1(resultado);
+    linha_.motivo = motivo;
+    linha_.emAndamento = false;
+    linha_.fim = QDateTime::currentDateTime();
     gravar(QStringLiteral("fim = NOW(), resultado = ?, motivo = ?"),
            {QByteArray(resultado), motivo.isEmpty() ? std::nullopt : texto(motivo, textoLongo)});
 }
 
 void Execucao::concluida()
 {
-    terminar(registro_.recusadas.value_or(0) > 0 ? "recusadas" : "concluida", QString());
+    terminar(linha_.recusadas.value_or(0) > 0 ? "recusadas" : "concluida", QString());
 }
 
 void Execucao::falhou(const QString& motivo)

@@ -89,7 +89,7 @@ public:
     // The row's key, 0 when none could be written.
     std::uint64_t id() const { return id_; }
     // The run as the row has it now (or would, had it been written).
-    const ExecucaoRegistrada& registro() const { return registro_; }
+    const ExecucaoRegistrada& linhaNoHistorico() const { return linha_; }
     // Why the row could not be written or kept, empty while all is well.
     const QString& falha() const { return falha_; }
 
@@ -100,7 +100,7 @@ private:
     TravaDaEscola& trava_;
     std::uint64_t id_ = 0;
     bool terminada_ = false;
-    ExecucaoRegistrada registro_;
+    ExecucaoRegistrada linha_;
     QString falha_;
 };
 

@@ -9,12 +9,12 @@
 
 namespace program {
 
-Ciclo::Ciclo(db::Connection& local, db::Connection& nuvem, QString periodo, QString registroEmVoo, jobs::Vez& vez,
+Ciclo::Ciclo(db::Connection& local, db::Connection& nuvem, QString periodo, QString arquivoAntigoEmVoo, jobs::Vez& vez,
              jobs::Execucao& execucao, Acompanhamento& acompanhamento)
     : local_(local)
     , nuvem_(nuvem)
     , periodo_(std::move(periodo))
-    , registroEmVoo_(std::move(registroEmVoo))
+    , arquivoAntigoEmVoo_(std::move(arquivoAntigoEmVoo))
     , vez_(vez)
     , execucao_(execucao)
     , acompanhamento_(acompanhamento)
@@ -51,7 +51,7 @@ void Ciclo::comunicados()
 {
     comecar(jobs::Etapa::Comunicados);
     jobs::Andamento& andamento = acompanhamento_.andamento(jobs::Etapa::Comunicados);
-    announcements::Envio envio(local_, nuvem_, registroEmVoo_, andamento, vez_);
+    announcements::Envio envio(local_, nuvem_, arquivoAntigoEmVoo_, andamento, vez_);
     // What reached the cloud, whether or not the upload got to the end.
     const auto enviados = [&] {
         execucao_.comunicados(envio.enviados());

@@ -64,7 +64,7 @@ public:
 // record as soon as it is done. What a job raises ends the sequence there.
 class Ciclo {
 public:
-    Ciclo(db::Connection& local, db::Connection& nuvem, QString periodo, QString registroEmVoo, jobs::Vez& vez,
+    Ciclo(db::Connection& local, db::Connection& nuvem, QString periodo, QString arquivoAntigoEmVoo, jobs::Vez& vez,
           jobs::Execucao& execucao, Acompanhamento& acompanhamento);
 
     void executar();
@@ -84,7 +84,7 @@ private:
     db::Connection& local_;
     db::Connection& nuvem_;
     QString periodo_;
-    QString registroEmVoo_;
+    QString arquivoAntigoEmVoo_;
     jobs::Vez& vez_;
     jobs::Execucao& execucao_;
     Acompanhamento& acompanhamento_;

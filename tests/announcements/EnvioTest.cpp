@@ -108,7 +108,7 @@ TEST_F(EnvioTest, EveryPendingRowGoesOnceAndIsMarkedAndTheRecordIsGone)
               (QStringList{QStringLiteral("351111"), QStringLiteral("352222"), QStringLiteral("353333")}));
     EXPECT_EQ(local_rows(),
               (QStringList{QStringLiteral("351111|S"), QStringLiteral("352222|S"), QStringLiteral("353333|S")}));
-    EXPECT_FALSE(announcements::RegistroEmVoo(local).existe());
+    EXPECT_FALSE(announcements::LoteEmVoo(local).existe());
     EXPECT_EQ(andamento.linhas.first(), QStringLiteral("inicio 3"));
     EXPECT_EQ(andamento.linhas.last(), QStringLiteral("posicao 3"));
 
@@ -140,7 +140,7 @@ TEST_F(EnvioTest, AStatementStillRunningAfterItsReplyWasLostIsNotRacedByTheQuest
               (QStringList{QStringLiteral("351111"), QStringLiteral("352222"), QStringLiteral("353333")}));
     EXPECT_EQ(local_rows(),
               (QStringList{QStringLiteral("351111|S"), QStringLiteral("352222|S"), QStringLiteral("353333|S")}));
-    EXPECT_FALSE(announcements::RegistroEmVoo(local).existe());
+    EXPECT_FALSE(announcements::LoteEmVoo(local).existe());
 }
 
 // A record left by an earlier run names a cloud session; before the cloud
@@ -244,7 +244,7 @@ TEST_P(RecordedSession, IsEndedOnlyWhenItStillRunsTheInsertOnTheSameServer)
     EXPECT_EQ(dbs.cloudRows(QStringLiteral("select IMEI from cadcomunicado where IMEI = '351111'")),
               QStringList{QStringLiteral("351111")});
     EXPECT_EQ(local_rows(), QStringList{QStringLiteral("351111|S")});
-    EXPECT_FALSE(announcements::RegistroEmVoo(local).existe());
+    EXPECT_FALSE(announcements::LoteEmVoo(local).existe());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -302,7 +302,7 @@ TEST_P(CloudColumn, HoldingTheRowsOfALostReplyKeepsThemFromGoingTwice)
               (QStringList{QStringLiteral("351111"), QStringLiteral("352222"), QStringLiteral("353333")}));
     EXPECT_EQ(dbs.localRows(QStringLiteral("select Enviado from cadcomunicado")),
               (QStringList{QStringLiteral("S"), QStringLiteral("S"), QStringLiteral("S")}));
-    EXPECT_FALSE(announcements::RegistroEmVoo(local).existe());
+    EXPECT_FALSE(announcements::LoteEmVoo(local).existe());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -338,7 +338,7 @@ TEST_F(EnvioTest, ARefusedRowStopsTheRunWithTheCloudsErrorAndItAndThoseAfterItWa
 
 TEST_F(EnvioTest, TheRecordOfRowsInFlightKeepsEveryByteAndNullAndIsGoneOnceRemoved)
 {
-    const announcements::RegistroEmVoo registro(local);
+    const announcements::LoteEmVoo registro(local);
     EXPECT_EQ(registro.ler().size(), 0u);
     const db::Row row{QByteArrayLiteral("Reunião\r\n\"às\" 19h 😀"), std::nullopt, QByteArray(),
                       QByteArray("\0\xff'\\", 4)};
@@ -346,7 +346,7 @@ TEST_F(EnvioTest, TheRecordOfRowsInFlightKeepsEveryByteAndNullAndIsGoneOnceRemov
     // Another session of the school's server sees it: another run, another machine.
     db::Connection outra;
     outra.settings() = dbs.localSettings();
-    const auto lido = announcements::RegistroEmVoo(outra).ler();
+    const auto lido = announcements::LoteEmVoo(outra).ler();
     ASSERT_EQ(lido.size(), 2u);
     EXPECT_EQ(lido[0].local, row);
     EXPECT_EQ(lido[0].nuvem, row);
@@ -364,7 +364,7 @@ TEST_F(EnvioTest, ARecordAnEarlierVersionLeftInAFileIsTakenInAndItsRowsAreNotSen
     nuvem.connect();
     dbs.cloud(QStringLiteral("insert into cadcomunicado (Comunicado, Ativo, CodCli, IMEI, cnpj, envioImediato)"
                              " values ('Prova amanhã', 'S', '1', '351111', '1', 'S')"));
-    const QString arquivo = announcements::registroEmVoo(pasta.path());
+    const QString arquivo = announcements::arquivoAntigoEmVoo(pasta.path());
     {
         const QString identidade = QStringLiteral("[\"%1\",null,null,\"%2\",\"%3\",\"%4\"]")
                                        .arg(QString::fromLatin1(QByteArrayLiteral("Prova amanhã").toBase64()),
@@ -379,7 +379,7 @@ TEST_F(EnvioTest, ARecordAnEarlierVersionLeftInAFileIsTakenInAndItsRowsAreNotSen
     EXPECT_EQ(inTheCloud(), (QStringList{QStringLiteral("351111"), QStringLiteral("352222")}));
     EXPECT_EQ(local_rows(), (QStringList{QStringLiteral("351111|S"), QStringLiteral("352222|S")}));
     EXPECT_FALSE(QFileInfo::exists(arquivo));
-    EXPECT_FALSE(announcements::RegistroEmVoo(local).existe());
+    EXPECT_FALSE(announcements::LoteEmVoo(local).existe());
 }
 
 // An error that the cloud would give every row alike refuses the upload, not
@@ -429,7 +429,7 @@ TEST_P(EnvioErroDaNuvem, EndsTheRunWithTheCloudsErrorAndEveryRowWaits)
     if (!c.semInsert) {
         EXPECT_EQ(dbs.cloudRows(QStringLiteral("select IMEI from tentativas")), QStringList{QStringLiteral("351111")});
     }
-    EXPECT_FALSE(announcements::RegistroEmVoo(local).existe());
+    EXPECT_FALSE(announcements::LoteEmVoo(local).existe());
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -82,7 +82,7 @@ TEST(ExactlyOnceOnCluster, TheQuestionAfterAFaultOnAnotherNodeReadsWhatTheCluste
     primeiro.settings() = nuvem.on(0);
     EXPECT_THROW(announcements::Envio(local, primeiro, registro, andamento, jobs::semConcorrencia()).executar(),
                  db::Error);
-    ASSERT_TRUE(announcements::RegistroEmVoo(local).existe());
+    ASSERT_TRUE(announcements::LoteEmVoo(local).existe());
     escola.localStatement(QStringLiteral("drop trigger recusa"));
 
     // The next run's session is on node 1. Once its question waits there,
@@ -108,7 +108,7 @@ TEST(ExactlyOnceOnCluster, TheQuestionAfterAFaultOnAnotherNodeReadsWhatTheCluste
     }
     EXPECT_EQ(escola.localRows(QStringLiteral("select count(*) from cadcomunicado where Enviado = 'S'")),
               QStringList{QString::number(queued)});
-    EXPECT_FALSE(announcements::RegistroEmVoo(local).existe());
+    EXPECT_FALSE(announcements::LoteEmVoo(local).existe());
 }
 
 } // namespace

@@ -12,7 +12,7 @@
 
 namespace {
 
-using devices::Leitura;
+using devices::ModoDeLeitura;
 using sincronia::SincroniaTest;
 
 class IndicesTest : public SincroniaTest {
@@ -80,25 +80,25 @@ TEST_F(IndicesTest, ThePhoneKeyColumnIsTheProgramsPhoneKey)
 struct HoraComIndice {
     const char* mudanca;
     bool leituraDoDia; // the day's full reading falls due
-    Leitura leitura;
+    ModoDeLeitura leitura;
 };
 
 TEST_F(IndicesTest, EachRunAsksForThisSchoolsDevicesOnly)
 {
     const HoraComIndice horas[] = {
-        {"", false, Leitura::PorIndice},
+        {"", false, ModoDeLeitura::PorIndice},
         {"insert into cadaparelho (imei, tel, responsavel) values ('361', '3222-0000', 'BIANCA'),"
          " ('362', '70000001', 'ZECA')",
-         false, Leitura::Parcial},
-        {"update cadaparelho set imei = '371' where imei = '351'", false, Leitura::Parcial},
+         false, ModoDeLeitura::Parcial},
+        {"update cadaparelho set imei = '371' where imei = '351'", false, ModoDeLeitura::Parcial},
         // A device of another school edited to one of this school's phones:
         // it counts from the day's full reading on.
         {"update cadaparelho set tel = '5555-0002' where imei = '991' order by codaparelho limit 1", true,
-         Leitura::PorIndice},
+         ModoDeLeitura::PorIndice},
         {"update cadaparelho set tel = '(91) 5555-0001', imei = '381' where tel = '5555-0001'", false,
-         Leitura::Parcial},
-        {"delete from cadaparelho where imei = '361'", false, Leitura::Parcial},
-        {"", false, Leitura::Lembrada},
+         ModoDeLeitura::Parcial},
+        {"delete from cadaparelho where imei = '361'", false, ModoDeLeitura::Parcial},
+        {"", false, ModoDeLeitura::Lembrada},
     };
     for (const HoraComIndice& hora : horas) {
         SCOPED_TRACE(hora.mudanca);
@@ -110,7 +110,7 @@ TEST_F(IndicesTest, EachRunAsksForThisSchoolsDevicesOnly)
         const devices::ResultadoDaSincronia resultado = sincronizar(&recebidos);
         EXPECT_EQ(resultado.leitura, hora.leitura);
         EXPECT_LT(recebidos, 200'000u);
-        if (hora.leitura == Leitura::PorIndice) {
+        if (hora.leitura == ModoDeLeitura::PorIndice) {
             EXPECT_LE(resultado.verificados, 7u);
             EXPECT_LT(recebidos, 10'000u);
         }

@@ -26,7 +26,7 @@
 
 namespace sincronia {
 
-using devices::Leitura;
+using devices::ModoDeLeitura;
 
 // Devices of other schools: eight-digit phone keys that no phone here ends with.
 inline const QString outrasEscolas = QStringLiteral(

@@ -8,7 +8,7 @@
 
 namespace {
 
-using devices::Leitura;
+using devices::ModoDeLeitura;
 using sincronia::SincroniaTest;
 
 // Hour after hour, devices arrive, one of this school's is edited and one
@@ -17,26 +17,26 @@ TEST_F(SincroniaTest, EachRunLeavesTheSlotsOfTheWholeList)
 {
     struct Hora {
         const char* mudanca; // in both clouds, before the runs
-        Leitura leitura;
+        ModoDeLeitura leitura;
     };
     const Hora horas[] = {
-        {"", Leitura::Completa},
-        {"", Leitura::Parcial},
-        {"", Leitura::Lembrada},
+        {"", ModoDeLeitura::Completa},
+        {"", ModoDeLeitura::Parcial},
+        {"", ModoDeLeitura::Lembrada},
         // New devices, for this school and for others.
         {"insert into cadaparelho (imei, tel, responsavel) values ('361', '3222-0000', 'BIANCA'),"
          " ('362', '70000001', 'ZECA')",
-         Leitura::Parcial},
+         ModoDeLeitura::Parcial},
         // One of this school's devices gets another IMEI, another its
         // name, and the order of equal names changes.
-        {"update cadaparelho set imei = '371' where imei = '351'", Leitura::Parcial},
-        {"update cadaparelho set responsavel = 'CAI' where imei = '354'", Leitura::Parcial},
+        {"update cadaparelho set imei = '371' where imei = '351'", ModoDeLeitura::Parcial},
+        {"update cadaparelho set responsavel = 'CAI' where imei = '354'", ModoDeLeitura::Parcial},
         // A device of this school without IMEI gets one.
-        {"update cadaparelho set imei = '381' where tel = '5555-0001'", Leitura::Parcial},
+        {"update cadaparelho set imei = '381' where tel = '5555-0001'", ModoDeLeitura::Parcial},
         // A device of this school deleted: its slot keeps the IMEI, as the
         // whole list leaves it.
-        {"delete from cadaparelho where imei = '361'", Leitura::Parcial},
-        {"", Leitura::Lembrada},
+        {"delete from cadaparelho where imei = '361'", ModoDeLeitura::Parcial},
+        {"", ModoDeLeitura::Lembrada},
     };
     for (const Hora& hora : horas) {
         SCOPED_TRACE(hora.mudanca);
@@ -55,16 +55,16 @@ TEST_F(SincroniaTest, EachRunLeavesTheSlotsOfTheWholeList)
 // the next full reading, which leaves the whole list's slots.
 TEST_F(SincroniaTest, ADeviceEditedToMatchWaitsForTheDailyFullReading)
 {
-    EXPECT_EQ(sincronizar().leitura, Leitura::Completa);
+    EXPECT_EQ(sincronizar().leitura, ModoDeLeitura::Completa);
     nasDuas(QStringLiteral("update cadaparelho set tel = '5555-0002' where imei = '991'"
                            " order by codaparelho limit 1"));
-    EXPECT_EQ(sincronizar().leitura, Leitura::Parcial);
+    EXPECT_EQ(sincronizar().leitura, ModoDeLeitura::Parcial);
     listaInteira();
     EXPECT_EQ(vagas(dbs).value(3), QStringLiteral("4|NULL|NULL|NULL"));
     EXPECT_EQ(vagas(twin).value(3), QStringLiteral("4|NULL|991|NULL"));
 
     vencerLeituraCompleta();
-    EXPECT_EQ(sincronizar().leitura, Leitura::Completa);
+    EXPECT_EQ(sincronizar().leitura, ModoDeLeitura::Completa);
     EXPECT_EQ(vagas(dbs), vagas(twin));
 }
 
@@ -77,18 +77,18 @@ TEST_F(SincroniaTest, EqualNamesForOneSlot)
 {
     nasDuas(QStringLiteral("insert into cadaparelho (imei, tel, responsavel) values ('356', '3222-0000', 'BIA'),"
                            " ('357', '3222-0000', 'BIA'), ('358', '3222-0000', 'BIA'), ('359', '3222-0000', 'BIA')"));
-    EXPECT_EQ(sincronizar().leitura, Leitura::Completa);
+    EXPECT_EQ(sincronizar().leitura, ModoDeLeitura::Completa);
     listaInteira();
     const QStringList completa = vagas(twin);
     EXPECT_EQ(vagas(dbs), completa);
     // The runs in between keep the order the full reading had.
-    EXPECT_EQ(sincronizar().leitura, Leitura::Parcial);
+    EXPECT_EQ(sincronizar().leitura, ModoDeLeitura::Parcial);
     EXPECT_EQ(vagas(dbs), completa);
-    EXPECT_EQ(sincronizar().leitura, Leitura::Lembrada);
+    EXPECT_EQ(sincronizar().leitura, ModoDeLeitura::Lembrada);
     EXPECT_EQ(vagas(dbs), completa);
     // A new device of the same name comes after them.
     nasDuas(QStringLiteral("insert into cadaparelho (imei, tel, responsavel) values ('360', '3222-0000', 'BIA')"));
-    EXPECT_EQ(sincronizar().leitura, Leitura::Parcial);
+    EXPECT_EQ(sincronizar().leitura, ModoDeLeitura::Parcial);
     EXPECT_EQ(vagas(dbs).value(1), QStringLiteral("2|NULL|360|NULL"));
 }
 
@@ -97,20 +97,20 @@ TEST_F(SincroniaTest, EqualNamesForOneSlot)
 // highest key seen reads it.
 TEST_F(SincroniaTest, ADeviceCommittedAfterAHigherKeyIsStillRead)
 {
-    EXPECT_EQ(sincronizar().leitura, Leitura::Completa);
+    EXPECT_EQ(sincronizar().leitura, ModoDeLeitura::Completa);
     db::Connection lenta;
     lenta.settings() = dbs.cloudSettings();
     lenta.begin(db::Connection::Isolation::RepeatableRead);
     lenta.execute(
         QStringLiteral("insert into cadaparelho (imei, tel, responsavel) values ('421', '98765-4321', 'ANA MARIA')"));
     dbs.cloud(QStringLiteral("insert into cadaparelho (imei, tel, responsavel) values ('422', '70000002', 'ZECA')"));
-    EXPECT_EQ(sincronizar().leitura, Leitura::Parcial);
+    EXPECT_EQ(sincronizar().leitura, ModoDeLeitura::Parcial);
     EXPECT_EQ(vagas(dbs).value(0), QStringLiteral("1|351|NULL|NULL"));
     lenta.commit();
     twin.cloud(
         QStringLiteral("insert into cadaparelho (imei, tel, responsavel) values ('421', '98765-4321', 'ANA MARIA'),"
                        " ('422', '70000002', 'ZECA')"));
-    EXPECT_EQ(sincronizar().leitura, Leitura::Parcial);
+    EXPECT_EQ(sincronizar().leitura, ModoDeLeitura::Parcial);
     listaInteira();
     EXPECT_EQ(vagas(dbs), vagas(twin));
     EXPECT_EQ(vagas(dbs).value(0), QStringLiteral("1|421|NULL|NULL"));
@@ -123,9 +123,9 @@ TEST_F(SincroniaTest, WithNoNewDeviceTheCloudSendsOneLine)
     std::uint64_t completa = 0;
     std::uint64_t parcial = 0;
     std::uint64_t lembrada = 0;
-    EXPECT_EQ(sincronizar(&completa).leitura, Leitura::Completa);
-    EXPECT_EQ(sincronizar(&parcial).leitura, Leitura::Parcial);
-    EXPECT_EQ(sincronizar(&lembrada).leitura, Leitura::Lembrada);
+    EXPECT_EQ(sincronizar(&completa).leitura, ModoDeLeitura::Completa);
+    EXPECT_EQ(sincronizar(&parcial).leitura, ModoDeLeitura::Parcial);
+    EXPECT_EQ(sincronizar(&lembrada).leitura, ModoDeLeitura::Lembrada);
     EXPECT_GT(completa, 3000u * 20);
     // The margin: a thousand rows at most, besides this school's.
     EXPECT_LT(parcial, completa / 2);
@@ -151,17 +151,17 @@ class ForcaLeituraCompleta : public SincroniaTest, public testing::WithParamInte
 
 TEST_P(ForcaLeituraCompleta, ReadsTheWholeListAgain)
 {
-    EXPECT_EQ(sincronizar().leitura, Leitura::Completa);
-    EXPECT_EQ(sincronizar().leitura, Leitura::Parcial);
+    EXPECT_EQ(sincronizar().leitura, ModoDeLeitura::Completa);
+    EXPECT_EQ(sincronizar().leitura, ModoDeLeitura::Parcial);
     listaInteira();
     if (*GetParam().local != '\0')
         dbs.local(QString::fromUtf8(GetParam().local));
     if (*GetParam().nuvem != '\0')
         nasDuas(QString::fromUtf8(GetParam().nuvem));
-    EXPECT_EQ(sincronizar().leitura, Leitura::Completa);
+    EXPECT_EQ(sincronizar().leitura, ModoDeLeitura::Completa);
     listaInteira();
     EXPECT_EQ(vagas(dbs), vagas(twin));
-    EXPECT_NE(sincronizar().leitura, Leitura::Completa);
+    EXPECT_NE(sincronizar().leitura, ModoDeLeitura::Completa);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -180,10 +180,10 @@ INSTANTIATE_TEST_SUITE_P(
 // another year reads the whole list, and so does the next one for this year.
 TEST_F(SincroniaTest, AnotherSchoolYearReadsTheWholeList)
 {
-    EXPECT_EQ(sincronizar().leitura, Leitura::Completa);
-    EXPECT_EQ(sincronizar().leitura, Leitura::Parcial);
-    EXPECT_EQ(sincronizar(nullptr, QString::number(QDate::currentDate().year() - 1)).leitura, Leitura::Completa);
-    EXPECT_EQ(sincronizar().leitura, Leitura::Completa);
+    EXPECT_EQ(sincronizar().leitura, ModoDeLeitura::Completa);
+    EXPECT_EQ(sincronizar().leitura, ModoDeLeitura::Parcial);
+    EXPECT_EQ(sincronizar(nullptr, QString::number(QDate::currentDate().year() - 1)).leitura, ModoDeLeitura::Completa);
+    EXPECT_EQ(sincronizar().leitura, ModoDeLeitura::Completa);
     listaInteira();
     EXPECT_EQ(vagas(dbs), vagas(twin));
 }
@@ -196,7 +196,7 @@ class StoppedBeforeItsMemory : public SincroniaTest, public testing::WithParamIn
 TEST_P(StoppedBeforeItsMemory, TheNextRunIsRight)
 {
     // The first run makes the memory's tables; they get the engine here.
-    EXPECT_EQ(sincronizar().leitura, Leitura::Completa);
+    EXPECT_EQ(sincronizar().leitura, ModoDeLeitura::Completa);
     dbs.local(QStringLiteral("alter table peraluz_aparelhos_nuvem engine = %1;"
                              "alter table peraluz_aparelhos_vistos engine = %1")
                   .arg(QLatin1String(GetParam())));
@@ -213,7 +213,7 @@ TEST_P(StoppedBeforeItsMemory, TheNextRunIsRight)
     // The next run sees a new device edited, and one it read long ago.
     nasDuas(QStringLiteral("update cadaparelho set imei = '402' where imei = '401';"
                            "update cadaparelho set imei = '3512' where imei = '351'"));
-    EXPECT_NE(sincronizar().leitura, Leitura::Lembrada);
+    EXPECT_NE(sincronizar().leitura, ModoDeLeitura::Lembrada);
     listaInteira();
     EXPECT_EQ(vagas(dbs), vagas(twin));
 
@@ -221,7 +221,7 @@ TEST_P(StoppedBeforeItsMemory, TheNextRunIsRight)
     nasDuas(QStringLiteral("update cadaparelho set imei = '403' where imei = '402'"));
     andamento.eventosVistos = 0;
     andamento.abortarNoEvento = -1;
-    EXPECT_NE(sincronizar().leitura, Leitura::Completa);
+    EXPECT_NE(sincronizar().leitura, ModoDeLeitura::Completa);
     const int pausas = andamento.eventosVistos;
     nasDuas(QStringLiteral("update cadaparelho set imei = '404' where imei = '403'"));
     andamento.eventosVistos = 0;
@@ -232,7 +232,7 @@ TEST_P(StoppedBeforeItsMemory, TheNextRunIsRight)
     andamento.abortarNoEvento = -1;
     nasDuas(QStringLiteral("update cadaparelho set imei = '405' where imei = '404';"
                            "update cadaparelho set imei = '3513' where imei = '3512'"));
-    EXPECT_NE(sincronizar().leitura, Leitura::Lembrada);
+    EXPECT_NE(sincronizar().leitura, ModoDeLeitura::Lembrada);
     listaInteira();
     EXPECT_EQ(vagas(dbs), vagas(twin));
     EXPECT_EQ(vagas(dbs).value(0), QStringLiteral("1|3513|NULL|NULL"));
@@ -250,7 +250,7 @@ TEST_F(SincroniaTest, WithoutRightsOnTheMemoryEveryRunReadsTheWholeList)
     for (int hora = 0; hora < 2; ++hora) {
         nasDuas(QStringLiteral("insert into cadaparelho (imei, tel, responsavel) values ('42%1', '3222-0000', 'BIA')")
                     .arg(hora));
-        EXPECT_EQ(sincronizar().leitura, Leitura::Completa);
+        EXPECT_EQ(sincronizar().leitura, ModoDeLeitura::Completa);
         listaInteira();
         EXPECT_EQ(vagas(dbs), vagas(twin));
     }
@@ -265,7 +265,7 @@ TEST_F(SincroniaTest, WithoutAKeyEveryRunReadsTheWholeList)
         nasDuas(QStringLiteral("insert into cadaparelho (codaparelho, imei, tel, responsavel)"
                                " values (0, '41%1', '3222-0000', 'BIA %1')")
                     .arg(hora));
-        EXPECT_EQ(sincronizar().leitura, Leitura::SemChave);
+        EXPECT_EQ(sincronizar().leitura, ModoDeLeitura::SemChave);
         listaInteira();
         EXPECT_EQ(vagas(dbs), vagas(twin));
     }

@@ -143,7 +143,7 @@ TEST_F(Equivalence, ImeiAssignmentReadingTheWholeListOnceADay)
         dbs.cloud(sql);
         twin.cloud(sql);
     };
-    EXPECT_EQ(hora(), devices::Leitura::Completa);
+    EXPECT_EQ(hora(), devices::ModoDeLeitura::Completa);
     EXPECT_EQ(dbs.localRows(vagas), twin.localRows(vagas));
     // New devices on this school's phones, and one of its devices edited.
     nasDuas(
@@ -155,10 +155,10 @@ TEST_F(Equivalence, ImeiAssignmentReadingTheWholeListOnceADay)
             " (select right(replace(telpai, '-', ''), 8) from `%1`.cadcliente where telpai is not null)"
             " order by codaparelho limit 1")
             .arg(dbs.localName()));
-    EXPECT_EQ(hora(), devices::Leitura::Parcial);
-    EXPECT_EQ(hora(), devices::Leitura::Lembrada);
+    EXPECT_EQ(hora(), devices::ModoDeLeitura::Parcial);
+    EXPECT_EQ(hora(), devices::ModoDeLeitura::Lembrada);
     dbs.local(QStringLiteral("update peraluz_aparelhos_nuvem set completa_em = completa_em - interval 2 day"));
-    EXPECT_EQ(hora(), devices::Leitura::Completa);
+    EXPECT_EQ(hora(), devices::ModoDeLeitura::Completa);
     expectSameRows(dbs.localRows(vagas), twin.localRows(vagas));
 }
 

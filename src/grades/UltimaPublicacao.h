@@ -58,11 +58,11 @@ struct Publicada {
     QHash<QString, Aluno> alunos;
 };
 
-class RegistroDaPublicacao {
+class UltimaPublicacao {
 public:
     // `nuvem` names the cloud's server and database; `cnpj` holds the
     // school's CNPJ digits. A record of another cloud or CNPJ is no record.
-    RegistroDaPublicacao(db::Connection& local, QString nuvem, QString cnpj);
+    UltimaPublicacao(db::Connection& local, QString nuvem, QString cnpj);
 
     // What the last publication left, if a whole record of it is kept.
     std::optional<Publicada> ler();

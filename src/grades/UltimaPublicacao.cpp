@@ -1,4 +1,4 @@
-#include "grades/Registro.h"
+#include "grades/UltimaPublicacao.h"
 
 #include "db/Batches.h"
 #include "db/Connection.h"
@@ -50,14 +50,14 @@ QString Impressao::texto() const
     return QStringLiteral("%1%2").arg(a, 16, 16, QLatin1Char('0')).arg(b, 16, 16, QLatin1Char('0'));
 }
 
-RegistroDaPublicacao::RegistroDaPublicacao(db::Connection& local, QString nuvem, QString cnpj)
+UltimaPublicacao::UltimaPublicacao(db::Connection& local, QString nuvem, QString cnpj)
     : local_(local)
     , nuvem_(std::move(nuvem))
     , cnpj_(std::move(cnpj))
 {
 }
 
-void RegistroDaPublicacao::criar()
+void UltimaPublicacao::criar()
 {
     // Made where they are missing, outside the numbered steps of the
     // program's tables: a school whose user may not create tables still
@@ -65,7 +65,7 @@ void RegistroDaPublicacao::criar()
     jobs::criarSeFaltarem(local_, {tabelaDaPublicacao, tabelaDosAlunosPublicados});
 }
 
-std::optional<Publicada> RegistroDaPublicacao::ler()
+std::optional<Publicada> UltimaPublicacao::ler()
 {
     if (!disponivel_)
         return std::nullopt;
@@ -95,7 +95,7 @@ std::optional<Publicada> RegistroDaPublicacao::ler()
     }
 }
 
-void RegistroDaPublicacao::executar(const QString& sql)
+void UltimaPublicacao::executar(const QString& sql)
 {
     if (!disponivel_)
         return;
@@ -106,13 +106,13 @@ void RegistroDaPublicacao::executar(const QString& sql)
     }
 }
 
-void RegistroDaPublicacao::esquecer()
+void UltimaPublicacao::esquecer()
 {
     executar(QStringLiteral("DELETE FROM %1").arg(tabelaDaPublicacao));
 }
 
-void RegistroDaPublicacao::gravar(const ConferenciaDaNuvem& nuvem, bool verificada,
-                                  const QHash<QString, Publicada::Aluno>& alunos, bool todos)
+void UltimaPublicacao::gravar(const ConferenciaDaNuvem& nuvem, bool verificada,
+                              const QHash<QString, Publicada::Aluno>& alunos, bool todos)
 {
     if (!disponivel_)
         return;
@@ -194,7 +194,7 @@ void RegistroDaPublicacao::gravar(const ConferenciaDaNuvem& nuvem, bool verifica
                  .arg(verificadaEm));
 }
 
-void RegistroDaPublicacao::verificada()
+void UltimaPublicacao::verificada()
 {
     executar(QStringLiteral("UPDATE %1 SET verificada_em = UTC_TIMESTAMP() WHERE id = 1").arg(tabelaDaPublicacao));
 }

@@ -22,9 +22,9 @@ namespace {
 
 constexpr int alunos = 10;
 
-class Registro : public testing::Test {
+class UltimaPublicacaoTest : public testing::Test {
 protected:
-    Registro()
+    UltimaPublicacaoTest()
     {
         year = QDate::currentDate().year();
         QStringList clientes;
@@ -158,9 +158,9 @@ const Hora horas[] = {
 // On a cloud table without transactions, a failure half-way would leave some
 // students' rows replaced and others not: there what changed sends every
 // row, and only an hour without change sends nothing.
-class RegistroPorMotor : public Registro, public testing::WithParamInterface<const char*> {};
+class UltimaPublicacaoPorMotor : public UltimaPublicacaoTest, public testing::WithParamInterface<const char*> {};
 
-TEST_P(RegistroPorMotor, EachHourSendsOnlyWhatChangedAndLeavesWhatAFullPublicationLeaves)
+TEST_P(UltimaPublicacaoPorMotor, EachHourSendsOnlyWhatChangedAndLeavesWhatAFullPublicationLeaves)
 {
     const bool transacional = QLatin1String(GetParam()) == QLatin1String("InnoDB");
     nasNuvens(QStringLiteral("alter table notas engine = %1").arg(QLatin1String(GetParam())));
@@ -203,12 +203,12 @@ TEST_P(RegistroPorMotor, EachHourSendsOnlyWhatChangedAndLeavesWhatAFullPublicati
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Motores, RegistroPorMotor, testing::Values("InnoDB", "MyISAM"));
+INSTANTIATE_TEST_SUITE_P(Motores, UltimaPublicacaoPorMotor, testing::Values("InnoDB", "MyISAM"));
 
 // Stopped after the changed students' rows were deleted, in the
 // transaction: the cloud keeps what it had, and the next hour still sends
 // the change.
-TEST_F(Registro, AChangeCutShortGoesTheNextHour)
+TEST_F(UltimaPublicacaoTest, AChangeCutShortGoesTheNextHour)
 {
     publicar(nuvem);
     dbs.local(QStringLiteral("update notas set m1 = 2 where codcli = 4"));
@@ -227,7 +227,7 @@ TEST_F(Registro, AChangeCutShortGoesTheNextHour)
 
 // A student with a row the cloud refused goes again every hour, and the
 // refusal is told every time; the other students stay as they are.
-TEST_F(Registro, AStudentWithARefusedRowGoesEveryHour)
+TEST_F(UltimaPublicacaoTest, AStudentWithARefusedRowGoesEveryHour)
 {
     const QString recusa = QStringLiteral("create trigger recusa before insert on notas for each row begin"
                                           " if new.codcli = '6' and new.disciplina = 'Matematica' then"
@@ -247,7 +247,7 @@ TEST_F(Registro, AStudentWithARefusedRowGoesEveryHour)
 
 // Without rights on the record's tables the publication goes on as if there
 // were no record: every hour sends every row.
-TEST_F(Registro, AUserWithoutRightsOnTheRecordSendsEverythingEveryHour)
+TEST_F(UltimaPublicacaoTest, AUserWithoutRightsOnTheRecordSendsEverythingEveryHour)
 {
     local.disconnect();
     QStringList leitura;
@@ -266,7 +266,7 @@ TEST_F(Registro, AUserWithoutRightsOnTheRecordSendsEverythingEveryHour)
 #ifdef PERALUZ_WITH_RELAY
 // The same cloud reached at another address (a relay, another name for its
 // machine) is still the cloud the record tells of; another cloud is not.
-TEST_F(Registro, TheRecordFollowsTheCloudNotItsAddress)
+TEST_F(UltimaPublicacaoTest, TheRecordFollowsTheCloudNotItsAddress)
 {
     publicar(nuvem);
     support::TcpProxy relay(nuvem.settings().server.toStdString(), static_cast<unsigned short>(nuvem.settings().port));
