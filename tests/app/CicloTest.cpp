@@ -2,6 +2,7 @@
 
 #include "CicloDaJanela.h"
 #include "Eventually.h"
+#include "HeadlessProcess.h"
 #include "TestPrinting.h"
 
 #include <gtest/gtest.h>
@@ -215,6 +216,60 @@ TEST_F(CicloTest, ADueRunWaitsWhileAQuestionIsOpen)
     window->Timer1Timer();
     EXPECT_EQ(pauses.size(), 3u);
     EXPECT_EQ(janela().contagem(), QStringLiteral("01:00:00"));
+}
+
+// What an hour leaves, on either side, in the rows a later hour starts from:
+// the slots, the queue, what the program remembers of the national device
+// list, and the cloud's rows.
+QStringList whatTheHourLeft(support::TestDatabases& dbs)
+{
+    QStringList left;
+    left << dbs.localRows(QStringLiteral("select concat_ws('|', codcli, ifnull(IMEIPai, '-'), ifnull(IMEIMae, '-'),"
+                                         " ifnull(IMEIResponsavel, '-')) from cadcliente order by codcli"))
+         << dbs.localRows(QStringLiteral("select concat_ws('|', CodCli, IMEI, Enviado) from cadcomunicado"
+                                         " order by CodCli, IMEI"))
+         << dbs.localRows(QStringLiteral("select concat_ws('|', 'visto', posicao, chave, ifnull(imei, '-'),"
+                                         " ifnull(tel, '-')) from peraluz_aparelhos_vistos order by posicao"))
+         << dbs.localRows(QStringLiteral("select concat_ws('|', 'lista', maior_chave, ifnull(conjunto_linhas, '-'),"
+                                         " ifnull(conjunto_resumo, '-')) from peraluz_aparelhos_nuvem"))
+         << dbs.cloudRows(QStringLiteral("select concat_ws('|', 'nota', codcli, disciplina, imeiPai, m1) from notas"
+                                         " order by codcli, disciplina"))
+         << dbs.cloudRows(QStringLiteral("select concat_ws('|', 'comunicado', CodCli, IMEI) from cadcomunicado"
+                                         " order by CodCli, IMEI"));
+    return left;
+}
+
+// The window's hour and the run without a window are one sequence of jobs:
+// from the same school and cloud they leave the same rows, the devices read
+// the same way (this school's and the new ones, the whole list once a day).
+TEST_F(CicloTest, TheWindowsHourLeavesWhatTheRunWithoutAWindowLeaves)
+{
+    const auto seed = [](support::TestDatabases& school) {
+        school.cloud(QStringLiteral("insert into cadaparelho (imei, tel, responsavel) values"
+                                    " ('352222', '91234-5678', 'OUTRA ESCOLA')"));
+        school.local(QStringLiteral("alter table cadcomunicado add dtParaEnvio date;"
+                                    "alter table cadcomunicado add envioImediato char(1) default 'N'"));
+        cyclefixture::queueAnnouncement(school);
+    };
+    seed(dbs);
+    open();
+    janela().ligarTemporizador(true);
+    janela().acertarContagem(QStringLiteral("00:00:00"));
+    window->Timer1Timer();
+    ASSERT_EQ(dialogs.shown, QStringList());
+
+    support::TestDatabases alone;
+    cyclefixture::criarEscolaDeUmAluno(alone);
+    seed(alone);
+    support::HeadlessProcess peraluz(support::HeadlessProcess::programUnderTest(QStringLiteral(PERALUZ_EXECUTABLE)));
+    ASSERT_TRUE(peraluz.configure(alone.localSettings(), alone.cloudSettings(), {5, 30, 30}));
+    const support::HeadlessProcess::Result run = peraluz.run({QStringLiteral("--ciclo")}, 120'000ms);
+    ASSERT_TRUE(run.finished);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+
+    const QStringList left = whatTheHourLeft(dbs);
+    EXPECT_TRUE(left.contains(QStringLiteral("1|351111|-|-"))) << left.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(left, whatTheHourLeft(alone));
 }
 
 } // namespace
