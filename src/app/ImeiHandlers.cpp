@@ -39,6 +39,7 @@ void TfrmCadAparelho::aplicarAparelhoAtual(bool processEvents)
     devices::Aplicacao aplicacao(ConexaoLocal, periodoLetivo(), andamento, vez.daEscola());
     aplicacao.aplicarUm(aparelho, processEvents);
     execucao()->aparelhos(1, aplicacao.gravadas());
+    execucao()->trocas(aplicacao.trocas());
 }
 
 void TfrmCadAparelho::APLICARESSEIMEINOCADASTRODEALUNOS1Click()
@@ -80,6 +81,7 @@ void TfrmCadAparelho::AplicarTelefones()
     devices::Aplicacao aplicacao(ConexaoLocal, periodoLetivo(), andamento, vez.daEscola());
     const std::size_t verificados = aplicacao.aplicarLista(qryLista);
     execucao()->aparelhos(verificados, aplicacao.gravadas());
+    execucao()->trocas(aplicacao.trocas());
     // The list ends past its last device, as after walking it.
     qryLista.setRecNo(qryLista.recordCount());
     qryLista.next();

@@ -140,6 +140,16 @@ public:
                 .arg(imeis.verificados)
                 .arg(imeis.gravadas));
     }
+    void trocas(const std::vector<jobs::TrocaDeImei>& trocas) override
+    {
+        // Another device with the family's phone key came later in the list:
+        // the school should know whose slot changed hands.
+        for (const jobs::TrocaDeImei& troca : trocas) {
+            say(QStringLiteral(
+                    "  aluno %1, %2: o IMEI %3 deu lugar ao %4 (outro aparelho com o mesmo final de telefone)")
+                    .arg(troca.codcli, troca.campo, troca.antigo, troca.novo));
+        }
+    }
     void comunicados(std::size_t enviados, std::size_t pendentes) override
     {
         say(QStringLiteral("  %1 comunicado(s) enviado(s)").arg(enviados));

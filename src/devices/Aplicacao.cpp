@@ -38,6 +38,14 @@ std::size_t Aplicacao::aplicarLista(db::Query& lista)
     return lista.recordCount();
 }
 
+void Aplicacao::anotarTroca(const QString& codcli, Responsavel responsavel, const QString& antigo, const QString& novo)
+{
+    // An empty slot filled is no change of device; neither is the same IMEI
+    // written again with other blanks around it.
+    if (!antigo.trimmed().isEmpty() && antigo.trimmed() != novo.trimmed())
+        trocas_.push_back({codcli, slot(responsavel), antigo, novo});
+}
+
 std::vector<bool> Aplicacao::aplicarAparelhos(const std::vector<Aparelho>& aparelhos)
 {
     const auto total = static_cast<int>(aparelhos.size());
@@ -61,10 +69,13 @@ void Aplicacao::aplicarUm(const Aparelho& aparelho, bool eventos)
             andamento_.eventos();
         if (qryTelefones.recordCount() > 0) {
             vez_.confirmar();
+            const QString antigo = qryTelefones.fieldByName(slot(responsavel)).asString();
             qryTelefones.edit();
             qryTelefones.fieldByName(slot(responsavel)).setAsString(aparelho.imei);
             qryTelefones.post();
             ++gravadas_;
+            anotarTroca(qryTelefones.fieldByName(QStringLiteral("codcli")).asString(), responsavel, antigo,
+                        aparelho.imei);
             if (eventos)
                 andamento_.eventos();
         }
@@ -109,6 +120,9 @@ std::vector<bool> Aplicacao::aplicarTodos(const std::vector<Aparelho>& aparelhos
         qryTelefones.fieldByName(slot(responsaveis[gravacao.responsavel])).setAsString(gravacao.imei);
         qryTelefones.post();
         ++gravadas_;
+        const Matricula& matricula = matriculas[gravacao.matricula];
+        anotarTroca(matricula.codcli, responsaveis[gravacao.responsavel], matricula.imeis[gravacao.responsavel],
+                    gravacao.imei);
         andamento_.posicao(static_cast<int>(static_cast<std::size_t>(total) * (i + 1) / gravacoes.size()));
         if (i % 100 == 99)
             andamento_.eventos();

@@ -5,6 +5,7 @@
 
 #include "db/Query.h"
 #include "devices/Correspondencia.h"
+#include "jobs/Historico.h"
 
 #include <QString>
 
@@ -47,6 +48,9 @@ public:
     // in place of what it held: a school watches this for phones that take
     // over its students' slots.
     std::size_t gravadas() const { return gravadas_; }
+    // Of those, the ones that held another device's IMEI: the last device
+    // of the list wins a slot, and the school is told whose changed hands.
+    const std::vector<jobs::TrocaDeImei>& trocas() const { return trocas_; }
 
 private:
     // Every device: every enrolment of the year read once, each device
@@ -55,11 +59,14 @@ private:
     // devices match a phone of a student of the year.
     std::vector<bool> aplicarTodos(const std::vector<Aparelho>& aparelhos, int total);
 
+    void anotarTroca(const QString& codcli, Responsavel responsavel, const QString& antigo, const QString& novo);
+
     db::Connection& local_;
     QString ano_;
     jobs::Andamento& andamento_;
     jobs::Vez& vez_;
     std::size_t gravadas_ = 0;
+    std::vector<jobs::TrocaDeImei> trocas_;
     // The students whose guardian's phone matches a device.
     db::Query qryTelefones{QStringLiteral("qryTelefones"), local_};
 };

@@ -205,7 +205,7 @@ ResultadoDaSincronia Sincronia::executar()
         const Lido lido = ler(sqlPorFinais(finaisDosTelefones(), QString()), QString(), false);
         Aplicacao aplicacao(local_, ano_, andamento_, vez_);
         aplicacao.aplicarAparelhos(lido.aparelhos);
-        return {ModoDeLeitura::PorIndice, lido.aparelhos.size(), aplicacao.gravadas()};
+        return {ModoDeLeitura::PorIndice, lido.aparelhos.size(), aplicacao.gravadas(), aplicacao.trocas()};
     }
     if (chave.isEmpty()) {
         // Nothing to tell a new device by: the whole list, as the window reads it.
@@ -214,7 +214,7 @@ ResultadoDaSincronia Sincronia::executar()
         lista.open();
         Aplicacao aplicacao(local_, ano_, andamento_, vez_);
         const std::size_t verificados = aplicacao.aplicarLista(lista);
-        return {ModoDeLeitura::SemChave, verificados, aplicacao.gravadas()};
+        return {ModoDeLeitura::SemChave, verificados, aplicacao.gravadas(), aplicacao.trocas()};
     }
     const QString nuvem = identidade(chave);
     memoriaDisponivel_ = prepararMemoria();
@@ -239,7 +239,7 @@ ResultadoDaSincronia Sincronia::executar()
             && semSinal(resumo.value(0, 2), pergunta) == *memoria->resumo) {
             Aplicacao aplicacao(local_, ano_, andamento_, vez_);
             aplicacao.aplicarAparelhos(memoria->aparelhos);
-            return {ModoDeLeitura::Lembrada, memoria->aparelhos.size(), aplicacao.gravadas()};
+            return {ModoDeLeitura::Lembrada, memoria->aparelhos.size(), aplicacao.gravadas(), aplicacao.trocas()};
         }
     }
 
@@ -268,7 +268,7 @@ ResultadoDaSincronia Sincronia::executar()
     nova.linhas = linhas;
     nova.resumo = resumo;
     guardar(nuvem, nova);
-    return {ModoDeLeitura::Parcial, lido.aparelhos.size(), aplicacao.gravadas()};
+    return {ModoDeLeitura::Parcial, lido.aparelhos.size(), aplicacao.gravadas(), aplicacao.trocas()};
 }
 
 ResultadoDaSincronia Sincronia::completa(const QString& chave, const QString& nuvem)
@@ -303,7 +303,7 @@ ResultadoDaSincronia Sincronia::completa(const QString& chave, const QString& nu
     // No fingerprint yet: the next run reads the rows it will ask about.
     guardar(nuvem, nova);
     return {porIndice_ ? ModoDeLeitura::PorIndice : ModoDeLeitura::Completa, lido.aparelhos.size(),
-            aplicacao.gravadas()};
+            aplicacao.gravadas(), aplicacao.trocas()};
 }
 
 void Sincronia::guardar(const QString& nuvem, const Memoria& memoria)

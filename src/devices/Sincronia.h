@@ -1,5 +1,7 @@
 #pragma once
 
+#include "jobs/Historico.h"
+
 // The IMEI job of the run without a window, which reads the cloud's device
 // list whole only once a day. The list is national (hundreds of thousands of
 // devices) and only the devices whose phone key matches a phone of this
@@ -54,6 +56,8 @@ struct ResultadoDaSincronia {
     ModoDeLeitura leitura = ModoDeLeitura::Completa;
     std::size_t verificados = 0; // the devices applied
     std::size_t gravadas = 0; // the slots that changed
+    // Of those, the ones that held another device's IMEI.
+    std::vector<jobs::TrocaDeImei> trocas;
 };
 
 // Keys below the highest one seen by this much are read again at every run

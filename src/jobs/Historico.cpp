@@ -1,5 +1,6 @@
 #include "jobs/Historico.h"
 
+#include "db/Batches.h"
 #include "db/Connection.h"
 #include "db/Error.h"
 #include "jobs/Trava.h"
@@ -12,6 +13,8 @@ namespace {
 
 // Runs kept: a year of hourly runs on school days, and then some.
 constexpr int guardadas = 1000;
+// Slots' changes written by one statement.
+constexpr std::size_t trocasPorComando = 500;
 
 // The columns' sizes: longer texts are cut, not refused by a strict server.
 constexpr qsizetype textoCurto = 255;
@@ -103,9 +106,17 @@ Execucao::Execucao(TravaDaEscola& trava, const QString& origem)
                                                       .arg(tabelaDasExecucoes)
                                                       .arg(guardadas));
         if (limite.rowCount() == 1) {
-            sessao.execute(QStringLiteral("DELETE FROM %1 WHERE id <= %2")
-                               .arg(tabelaDasExecucoes,
-                                    QString::fromLatin1(limite.value(0, 0).value_or(QByteArrayView()).toByteArray())));
+            const QString ultimaQueSai = QString::fromLatin1(
+                limite.value(0, 0).value_or(QByteArrayView()).toByteArray());
+            sessao.execute(QStringLiteral("DELETE FROM %1 WHERE id <= %2").arg(tabelaDasExecucoes, ultimaQueSai));
+            // Their slots' changes go with them, where the school keeps any.
+            try {
+                sessao.execute(
+                    QStringLiteral("DELETE FROM %1 WHERE execucao <= %2").arg(tabelaDasTrocas, ultimaQueSai));
+            } catch (const db::Error&) {
+                if (!sessao.connected())
+                    throw;
+            }
         }
     } catch (const db::Error& erro) {
         falha_ = erro.message();
@@ -155,6 +166,33 @@ void Execucao::notas(std::size_t publicadas, std::size_t recusadas)
     linha_.notas = publicadas;
     linha_.recusadas = recusadas;
     gravar(QStringLiteral("notas = ?, recusadas = ?"), {numero(publicadas), numero(recusadas)});
+}
+
+void Execucao::trocas(const std::vector<TrocaDeImei>& trocas)
+{
+    linha_.trocas += trocas.size();
+    if (id_ == 0 || trocas.empty())
+        return;
+    db::Connection& sessao = trava_.conexao();
+    try {
+        criarSeFaltarem(sessao, {tabelaDasTrocas});
+        QStringList linhas;
+        for (const TrocaDeImei& troca : trocas) {
+            linhas << QStringLiteral("(%1, %2, %3, %4, %5)")
+                          .arg(id_)
+                          .arg(sessao.literal(troca.codcli.left(textoCurto)), sessao.literal(troca.campo),
+                               sessao.literal(troca.antigo.left(textoCurto)),
+                               sessao.literal(troca.novo.left(textoCurto)));
+        }
+        db::forEachBatch(sessao, linhas, trocasPorComando, [&](const QStringList& lote) {
+            sessao.execute(QStringLiteral("INSERT INTO %1 (execucao, codcli, campo, antigo, novo) VALUES %2")
+                               .arg(tabelaDasTrocas, lote.join(QStringLiteral(", "))));
+        });
+    } catch (const db::Error& erro) {
+        if (!sessao.connected())
+            throw;
+        // The count is in the run's header line all the same.
+    }
 }
 
 void Execucao::terminar(const char* resultado, const QString& motivo)
@@ -229,6 +267,8 @@ QString ExecucaoRegistrada::resumo() const
         como = QStringLiteral("em andamento");
     else
         como = QStringLiteral("não terminou");
+    if (trocas > 0)
+        como += QStringLiteral(", %1 troca(s)").arg(trocas);
     return inicio.toString(QStringLiteral("dd/MM HH:mm")) + QStringLiteral(", ") + como;
 }
 
@@ -247,8 +287,40 @@ QString ExecucaoRegistrada::contagens() const
         partes << QStringLiteral("%1 comunicado(s)").arg(*comunicados);
     if (notas)
         partes << QStringLiteral("%1 nota(s)").arg(*notas);
+    if (trocas > 0)
+        partes << QStringLiteral("%1 campo(s) de responsável tomado(s) por outro aparelho").arg(trocas);
     return partes.join(QStringLiteral(", "));
 }
+
+namespace {
+
+// How many slots each run took from one device for another, where the
+// school keeps the list; none where it does not.
+void contarTrocas(db::Connection& local, std::vector<ExecucaoRegistrada>& execucoes)
+{
+    if (execucoes.empty())
+        return;
+    try {
+        const db::ResultSet contagens = local.query(
+            QStringLiteral("SELECT execucao, COUNT(*) FROM %1 WHERE execucao >= %2 GROUP BY execucao")
+                .arg(tabelaDasTrocas)
+                .arg(execucoes.back().id));
+        for (std::size_t linha = 0; linha < contagens.rowCount(); ++linha) {
+            const std::uint64_t id = contagens.value(linha, 0).value_or(QByteArrayView()).toByteArray().toULongLong();
+            const std::size_t quantas =
+                contagens.value(linha, 1).value_or(QByteArrayView()).toByteArray().toULongLong();
+            for (ExecucaoRegistrada& execucao : execucoes) {
+                if (execucao.id == id)
+                    execucao.trocas = quantas;
+            }
+        }
+    } catch (const db::Error&) {
+        if (!local.connected())
+            throw;
+    }
+}
+
+} // namespace
 
 std::vector<ExecucaoRegistrada> ultimasExecucoes(db::Connection& local, int quantas)
 {
@@ -257,7 +329,7 @@ std::vector<ExecucaoRegistrada> ultimasExecucoes(db::Connection& local, int quan
         QStringLiteral("SELECT DATE_FORMAT(inicio, '%Y-%m-%dT%H:%i:%s'), DATE_FORMAT(fim, '%Y-%m-%dT%H:%i:%s'),"
                        " maquina, usuario, origem, etapa, resultado, motivo,"
                        " aparelhos, imeis, comunicados, notas, recusadas,"
-                       " fim IS NULL AND IFNULL(IS_USED_LOCK(%1) = sessao, 0)"
+                       " fim IS NULL AND IFNULL(IS_USED_LOCK(%1) = sessao, 0), id"
                        " FROM %2 ORDER BY id DESC LIMIT %3")
             .arg(trava, tabelaDasExecucoes)
             .arg(quantas));
@@ -287,8 +359,10 @@ std::vector<ExecucaoRegistrada> ultimasExecucoes(db::Connection& local, int quan
         execucao.notas = numeroDa(11);
         execucao.recusadas = numeroDa(12);
         execucao.emAndamento = textoDa(13) == QLatin1String("1");
+        execucao.id = numeroDa(14).value_or(0);
         execucoes.push_back(std::move(execucao));
     }
+    contarTrocas(local, execucoes);
     return execucoes;
 }
 

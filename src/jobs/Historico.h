@@ -40,6 +40,17 @@ QString prepararHistorico(db::Connection& local);
 // The jobs of a run, in the order a full run takes them.
 enum class Etapa { Imeis, Comunicados, Notas };
 
+// A guardian slot that held one device's IMEI and now holds another's. The
+// matching lets the last device of the list win a slot, so a device that
+// carries a family's phone takes the slot from the family's own device: the
+// school is told each time, and the run's record keeps them.
+struct TrocaDeImei {
+    QString codcli;
+    QString campo; // "IMEIPai", "IMEIMae" or "IMEIResponsavel"
+    QString antigo;
+    QString novo;
+};
+
 // One run as the table keeps it.
 struct ExecucaoRegistrada {
     QDateTime inicio;
@@ -51,7 +62,10 @@ struct ExecucaoRegistrada {
     QString resultado; // "andamento", "concluida", "recusadas", "falhou", "interrompida"
     QString motivo;
     std::optional<std::size_t> aparelhos, imeis, comunicados, notas, recusadas;
+    // The slots whose IMEI another device's took (see TrocaDeImei).
+    std::size_t trocas = 0;
     bool emAndamento = false; // still holding the school's lock
+    std::uint64_t id = 0;
 
     // "concluída", "falhou na publicação das notas", "em andamento em SECRETARIA"...
     QString situacao() const;
@@ -79,6 +93,10 @@ public:
     void aparelhos(std::size_t verificados, std::size_t gravados);
     void comunicados(std::size_t enviados);
     void notas(std::size_t publicadas, std::size_t recusadas);
+    // The slots the devices' job took from one device for another, each in
+    // peraluz_trocas with the run's key. A server that refuses them costs
+    // the list, not the run: the count still shows.
+    void trocas(const std::vector<TrocaDeImei>& trocas);
 
     // The run's end. A run whose grades were partly refused ends "com notas
     // recusadas" when told it ended well.

@@ -171,6 +171,22 @@ const std::vector<TabelaDoPrograma>& todas()
           gravar("INSERT", "EXPLAIN INSERT INTO peraluz_leituras SELECT * FROM peraluz_leituras WHERE 1 = 0"),
           atualizar("EXPLAIN UPDATE peraluz_leituras SET perguntado_em = perguntado_em WHERE 1 = 0"),
           {"DELETE"}}},
+        // The slots a run took from one device for another, by run.
+        {tabelaDasTrocas,
+         QStringLiteral("CREATE TABLE IF NOT EXISTS peraluz_trocas ("
+                        " id BIGINT UNSIGNED NOT NULL AUTO_INCREMENT PRIMARY KEY,"
+                        " execucao BIGINT UNSIGNED NOT NULL,"
+                        " codcli VARCHAR(255) NOT NULL,"
+                        " campo VARCHAR(32) NOT NULL,"
+                        " antigo VARCHAR(255) NOT NULL,"
+                        " novo VARCHAR(255) NOT NULL,"
+                        " KEY (execucao)"
+                        ") DEFAULT CHARSET=utf8mb4"),
+         false,
+         {{"CREATE"},
+          ler("SELECT * FROM peraluz_trocas LIMIT 0"),
+          gravar("INSERT", "EXPLAIN INSERT INTO peraluz_trocas SELECT * FROM peraluz_trocas WHERE 1 = 0"),
+          apagar("EXPLAIN DELETE FROM peraluz_trocas WHERE 1 = 0")}},
     };
     return tabelas;
 }

@@ -45,6 +45,8 @@ void Ciclo::aparelhos()
         devices::Sincronia(local_, nuvem_, periodo_, acompanhamento_.andamento(jobs::Etapa::Imeis), vez_).executar();
     execucao_.aparelhos(imeis.verificados, imeis.gravadas);
     acompanhamento_.aparelhos(imeis);
+    execucao_.trocas(imeis.trocas);
+    acompanhamento_.trocas(imeis.trocas);
 }
 
 void Ciclo::comunicados()

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <vector>
 
 namespace db {
 class Connection;
@@ -48,6 +49,8 @@ public:
     // What each job did. The upload and the publication are told also when
     // they stop midway, before what stopped them goes on up.
     virtual void aparelhos(const devices::ResultadoDaSincronia&) {}
+    // The slots the devices' job took from one device for another.
+    virtual void trocas(const std::vector<jobs::TrocaDeImei>&) {}
     virtual void comunicados(std::size_t enviados, std::size_t pendentes)
     {
         static_cast<void>(enviados);

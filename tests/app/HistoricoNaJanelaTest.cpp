@@ -95,7 +95,7 @@ TEST_F(CicloTest, AFailedWindowRunRecordsTheErrorItShowed)
             << j.ultimaExecucao().toStdString();
     }
     const QLabel& ultima = j.controle<QLabel>("ultimaExecucao");
-    for (const char* longest : {"erro nos comunicados", "notas recusadas", "não terminou"}) {
+    for (const char* longest : {"erro nos comunicados", "notas recusadas", "não terminou", "concluída, 99 troca(s)"}) {
         if (!fontsKnown())
             break;
         const QString text = QStringLiteral("Última: 31/12 23:59, ") + QString::fromUtf8(longest);
@@ -106,6 +106,25 @@ TEST_F(CicloTest, AFailedWindowRunRecordsTheErrorItShowed)
     dialogs.answer(true);
     j.enviarNotas();
     EXPECT_EQ(runs(dbs).value(1), QStringLiteral("publicação das notas|concluida|notas|-/-/-/1/0|com fim"));
+}
+
+// A slot that changed hands in the window's hour shows in the header's line.
+TEST_F(CicloTest, TheHeaderTellsSlotsTakenByAnotherDevice)
+{
+    open();
+    support::Janela j = janela();
+    j.acertarContagem(QStringLiteral("00:00:00"));
+    window->Timer1Timer();
+    EXPECT_FALSE(j.ultimaExecucao().contains(QStringLiteral("troca"))) << j.ultimaExecucao().toStdString();
+    dbs.cloud(
+        QStringLiteral("insert into cadaparelho (imei, tel, responsavel) values ('359999', '98765-4321', 'ZZZ')"));
+    j.acertarContagem(QStringLiteral("00:00:00"));
+    window->Timer1Timer();
+    EXPECT_EQ(dbs.localRows(QStringLiteral("select IMEIPai from cadcliente")), QStringList{QStringLiteral("359999")});
+    if (fontsKnown()) {
+        EXPECT_TRUE(j.ultimaExecucao().endsWith(QStringLiteral(", concluída, 1 troca(s)")))
+            << j.ultimaExecucao().toStdString();
+    }
 }
 
 } // namespace

@@ -74,6 +74,38 @@ TEST_F(HeadlessRun, EachRunIsRecordedWithWhatItsJobsDidAndHowItEnded)
         << out.toStdString();
 }
 
+// The last device of the list wins a slot, so a device registered with a
+// family's phone takes their slot from their own device: the rule stays, and
+// the school is told whose slot changed hands, in the run's lines, in its
+// record and in the list of runs.
+TEST_F(HeadlessRun, ASlotTakenByAnotherDeviceIsToldAndRecorded)
+{
+    EXPECT_EQ(run({QStringLiteral("--ciclo")}), 0) << err.toStdString();
+    EXPECT_FALSE(out.contains(QStringLiteral("deu lugar"))) << out.toStdString();
+    dbs.cloud(
+        QStringLiteral("insert into cadaparelho (imei, tel, responsavel) values ('359999', '98765-4321', 'ZZZ')"));
+
+    EXPECT_EQ(run({QStringLiteral("--ciclo")}), 0) << err.toStdString();
+    EXPECT_TRUE(
+        out.contains(QStringLiteral("\n  aluno 1, IMEIPai: o IMEI 351111 deu lugar ao 359999 (outro aparelho com"
+                                    " o mesmo final de telefone)\n")))
+        << out.toStdString();
+    EXPECT_EQ(dbs.localRows(QStringLiteral("select concat_ws('|', codcli, campo, antigo, novo) from peraluz_trocas"
+                                           " where execucao = (select max(id) from peraluz_execucoes)")),
+              QStringList{QStringLiteral("1|IMEIPai|351111|359999")});
+
+    EXPECT_EQ(run({QStringLiteral("--historico"), QStringLiteral("--linhas=2")}), 0) << err.toStdString();
+    const QStringList lines = out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 5) << out.toStdString();
+    EXPECT_TRUE(lines[2].endsWith(QStringLiteral(", 1 campo(s) de responsável tomado(s) por outro aparelho")))
+        << lines[2].toStdString();
+    EXPECT_FALSE(lines[4].contains(QStringLiteral("tomado"))) << lines[4].toStdString();
+
+    // Nothing changes hands again: the slot holds the winner already.
+    EXPECT_EQ(run({QStringLiteral("--ciclo")}), 0) << err.toStdString();
+    EXPECT_FALSE(out.contains(QStringLiteral("deu lugar"))) << out.toStdString();
+}
+
 TEST_F(HeadlessRun, WithoutRunsTheListSaysSo)
 {
     EXPECT_EQ(run({QStringLiteral("--historico")}), 0) << err.toStdString();

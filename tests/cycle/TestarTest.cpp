@@ -38,6 +38,7 @@ const QStringList localGrants = {
     QStringLiteral("CREATE, SELECT, INSERT, UPDATE, DELETE ON peraluz_notas_nuvem"),
     QStringLiteral("CREATE, SELECT, INSERT, UPDATE, DELETE ON peraluz_notas_alunos"),
     QStringLiteral("CREATE, SELECT, INSERT, UPDATE, DELETE ON peraluz_leituras"),
+    QStringLiteral("CREATE, SELECT, INSERT, DELETE ON peraluz_trocas"),
 };
 const QStringList cloudGrants = {
     QStringLiteral("SELECT, DELETE ON cadaparelho"),
