@@ -230,6 +230,40 @@ TEST_F(ConfigPlacesTest, APrivilegedRunRefusesAFileOthersCanChange)
     EXPECT_TRUE(folder.contains(QStringLiteral("pode alterar a pasta do arquivo"))) << folder.toStdString();
 }
 
+// Whoever creates C:\bkp writes in it: the administrator's copy in
+// ProgramData wins, in the window too.
+TEST_F(ConfigPlacesTest, TheCopyInProgramDataWinsOverCBkp)
+{
+    BkpFiles bkp;
+    if (!bkp.write(QStringLiteral("sys.txt"), "servidor-do-bkp\r\n"))
+        GTEST_SKIP() << "C:\\bkp already holds sys.txt of this machine";
+    write(QDir(programData.path()).filePath(QStringLiteral("sys.txt")), "servidor-da-programdata\r\n");
+    for (const bool privileged : {false, true}) {
+        SCOPED_TRACE(privileged ? "privileged" : "unprivileged");
+        EXPECT_EQ(program::configLine(QStringLiteral("sys.txt"), places(privileged), QStringLiteral("C:\\bkp")),
+                  QStringLiteral("servidor-da-programdata"));
+    }
+}
+
+// The certificate authority a run trusts chooses whom it takes for the
+// cloud: it is held to what the settings are held to.
+TEST_F(ConfigPlacesTest, APrivilegedRunRefusesACertificateFileOthersCanChange)
+{
+    QTemporaryDir elsewhere;
+    const QString ca = QDir::toNativeSeparators(QDir(elsewhere.path()).filePath(QStringLiteral("ca-nuvem.pem")));
+    write(ca, "-----BEGIN CERTIFICATE-----\n");
+    write(QDir(programData.path()).filePath(QStringLiteral("peraluz.ini")),
+          "[cloud]\nserver=nuvem.example\ntlsCa=" + ca.toUtf8() + "\n");
+    EXPECT_EQ(refusal([&] { program::Settings::load(places(true)); }), QString());
+
+    if (!letEveryoneWrite(ca))
+        GTEST_SKIP() << "this system keeps no access list for " << ca.toStdString();
+    const QString refused = refusal([&] { program::Settings::load(places(true)); });
+    EXPECT_TRUE(refused.startsWith(QStringLiteral("O arquivo %1 não foi lido: ").arg(ca))) << refused.toStdString();
+    EXPECT_TRUE(refused.contains(QStringLiteral("pode alterar o arquivo"))) << refused.toStdString();
+    EXPECT_EQ(cloudServer(places(false)), QStringLiteral("nuvem.example"));
+}
+
 // The file's properties in Explorer, and "Aplicativos e recursos", show the
 // program's version.
 TEST(VersionResource, TheExecutableCarriesTheProjectsVersion)
