@@ -297,7 +297,12 @@ int testarConexoes()
              .arg(settings.source.isEmpty() ? QStringLiteral("valores padrão (nenhum peraluz.ini encontrado)")
                                             : settings.source));
 
+    for (const QString& aviso : escola.warnings)
+        program::printLines(stdout, QStringLiteral("Atenção: ") + aviso, program::Priority::Warning);
+
     Teste teste;
+    for (const QString& lugar : program::untrustedPlaces(environment->places, escola.files))
+        teste.problema(QStringLiteral("permissões"), lugar);
     db::Connection local(QStringLiteral("ConexaoLocal"));
     db::Connection nuvem(QStringLiteral("ConexaoRemota"));
     program::configureConnections(local, nuvem, *environment);

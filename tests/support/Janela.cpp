@@ -95,6 +95,17 @@ QString Janela::detalheDaUltimaExecucao() const
     return controle<QLabel>("ultimaExecucao").toolTip();
 }
 
+QString Janela::avisoDeConfiguracao() const
+{
+    const QLabel& aviso = controle<QLabel>("avisoDeConfiguracao");
+    return aviso.isVisibleTo(aviso.window()) ? aviso.text() : QString();
+}
+
+QString Janela::detalheDoAvisoDeConfiguracao() const
+{
+    return controle<QLabel>("avisoDeConfiguracao").toolTip();
+}
+
 QString Janela::escola() const
 {
     return texto("Label8");

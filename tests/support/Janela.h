@@ -89,6 +89,10 @@ public:
     // label's tool tip.
     QString ultimaExecucao() const;
     QString detalheDaUltimaExecucao() const;
+    // The header's warning of a configuration file read from where anyone
+    // may change it, empty when it is not shown, and its tool tip.
+    QString avisoDeConfiguracao() const;
+    QString detalheDoAvisoDeConfiguracao() const;
     // The licence: the school's name and its CNPJ.
     QString escola() const;
     QString cnpj() const;
