@@ -99,7 +99,7 @@ void Cabecalho::mostrarUltimaExecucao(const QString& resumo, const QString& inte
 {
     // The header has room for the short form; the tooltip says it all.
     ultimaExecucao->setText(ultimaExecucao->fontMetrics().elidedText(resumo, Qt::ElideRight, ultimaExecucao->width()));
-    ultimaExecucao->setToolTip(inteira);
+    ultimaExecucao->setToolTip(dicaDoTexto(inteira));
 }
 
 void Cabecalho::mostrarAvisos(const QStringList& arquivos, const QStringList& avisos)
