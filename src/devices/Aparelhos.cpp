@@ -67,7 +67,7 @@ QStringList sqlResumoDoConjunto(const QString& chave, const QStringList& conheci
             condicao(coluna, conhecidas, limite)};
 }
 
-QStringList sqlPorFinais(const QStringList& finais, const QString& chave)
+QStringList sqlPorChaves(const QStringList& finais, const QString& chave)
 {
     QStringList entre;
     for (const QString& final : finais)

@@ -29,7 +29,7 @@ QStringList sqlResumoDoConjunto(const QString& chave, const QStringList& conheci
 // The devices whose phone key is one of `finais` (digits only, escaped
 // already), through the column that packaging/cloud/indices.sql adds, in
 // the list's order (equal names by `chave`, the table's key, when given).
-QStringList sqlPorFinais(const QStringList& finais, const QString& chave);
+QStringList sqlPorChaves(const QStringList& finais, const QString& chave);
 inline const QString colunaDaChaveDeTelefone = QStringLiteral("peraluz_chave_telefone");
 
 // The name of the fingerprint column of sqlConjunto().
@@ -44,7 +44,8 @@ QString slot(Responsavel responsavel);
 // The enrolments of the school year whose student has, in one of this
 // guardian's phone columns, a number that ends with the phone key once its
 // hyphens are removed, by student code: the first row is the student whose
-// slot gets the IMEI. The key holds digits only.
+// slot gets the IMEI. The key is eight digits (text::ChaveTelefone): with
+// one, "ends with" is the equality of the two keys.
 QStringList sqlAlunosDoTelefone(Responsavel responsavel, const QString& ano, const QString& chave);
 
 // Every enrolment of the school year with the student's slots and phones,

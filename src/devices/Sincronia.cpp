@@ -9,6 +9,7 @@
 #include "jobs/Andamento.h"
 #include "jobs/TabelasDoPrograma.h"
 #include "jobs/Trava.h"
+#include "text/Normalizacao.h"
 
 #include <QSet>
 
@@ -167,7 +168,7 @@ bool Sincronia::temChaveDeTelefone()
     return colunas.comparable.contains(colunaDaChaveDeTelefone, Qt::CaseInsensitive);
 }
 
-QStringList Sincronia::finaisDosTelefones()
+QStringList Sincronia::chavesDosTelefones()
 {
     const db::ResultSet alunos = local_.query(sqlAlunosComTelefones(ano_).join(QLatin1Char('\n')));
     QStringList colunas;
@@ -180,16 +181,9 @@ QStringList Sincronia::finaisDosTelefones()
             const auto valor = alunos.value(linha, coluna);
             if (!valor)
                 continue;
-            QString telefone = QString::fromUtf8(valor->toByteArray());
-            telefone.remove(QLatin1Char('-'));
-            // A phone key holds digits only: an ending with anything else
-            // meets no device.
-            for (qsizetype tamanho = 1; tamanho <= std::min<qsizetype>(8, telefone.size()); ++tamanho) {
-                const QString final = telefone.right(tamanho);
-                if (final.front() < QLatin1Char('0') || final.front() > QLatin1Char('9'))
-                    break;
-                finais.insert(final);
-            }
+            const QString chave = text::ChaveTelefoneCadastrado(QString::fromUtf8(valor->toByteArray()));
+            if (!chave.isEmpty())
+                finais.insert(chave);
         }
     }
     QStringList lista(finais.cbegin(), finais.cend());
@@ -202,7 +196,7 @@ ResultadoDaSincronia Sincronia::executar()
     porIndice_ = temChaveDeTelefone();
     const QString chave = chaveDaNuvem();
     if (chave.isEmpty() && porIndice_) {
-        const Lido lido = ler(sqlPorFinais(finaisDosTelefones(), QString()), QString(), false);
+        const Lido lido = ler(sqlPorChaves(chavesDosTelefones(), QString()), QString(), false);
         Aplicacao aplicacao(local_, ano_, andamento_, vez_);
         aplicacao.aplicarAparelhos(lido.aparelhos);
         return {ModoDeLeitura::PorIndice, lido.aparelhos.size(), aplicacao.gravadas()};
@@ -286,7 +280,7 @@ ResultadoDaSincronia Sincronia::completa(const QString& chave, const QString& nu
             QStringLiteral("SELECT MAX(%1) FROM %2").arg(db::quoted(chave), tabela));
         if (maior.value(0, 0))
             nova.maiorChave = inteiro(maior.value(0, 0), QStringLiteral("pela maior chave dos aparelhos"));
-        lido = ler(sqlPorFinais(finaisDosTelefones(), chave), chave, false);
+        lido = ler(sqlPorChaves(chavesDosTelefones(), chave), chave, false);
     } else {
         lido = ler(sqlPesquisa(nuvem_.escape(QString())), chave, false);
     }

@@ -96,7 +96,7 @@ private:
 
     QString chaveDaNuvem();
     bool temChaveDeTelefone();
-    QStringList finaisDosTelefones();
+    QStringList chavesDosTelefones();
     QString identidade(const QString& chave);
     bool prepararMemoria();
     std::optional<Memoria> lembrar(const QString& nuvem);
