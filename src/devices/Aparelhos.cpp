@@ -80,6 +80,23 @@ QStringList sqlPorChaves(const QStringList& finais, const QString& chave)
                             : QStringLiteral("order by responsavel, %1").arg(db::quoted(chave))};
 }
 
+QStringList sqlPorPadroesDasChaves(const QStringList& chaves, const QString& chave)
+{
+    // The eight digits in order, anything but a digit between them and
+    // after the last.
+    QStringList padroes;
+    for (const QString& oito : chaves) {
+        QString padrao;
+        for (const QChar digito : oito)
+            padrao += digito + QStringLiteral("[^0-9]*");
+        padroes << QStringLiteral("tel regexp ") + db::literalAsIs(padrao + QLatin1Char('$'));
+    }
+    if (padroes.isEmpty())
+        padroes << QStringLiteral("false");
+    return {QStringLiteral("select %1, imei, tel from cadaparelho").arg(db::quoted(chave)),
+            QStringLiteral(" where ") + padroes.join(QStringLiteral(" or "))};
+}
+
 QString slot(Responsavel responsavel)
 {
     switch (responsavel) {

@@ -14,6 +14,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace devices {
@@ -78,7 +79,8 @@ bool Sincronia::prepararMemoria()
         // Made where they are missing, outside the numbered steps of the
         // program's tables: a school whose user may not create or write them
         // still runs, reading the whole list every time.
-        jobs::criarSeFaltarem(local_, {jobs::tabelaDaNuvemDeAparelhos, jobs::tabelaDosAparelhosVistos});
+        jobs::criarSeFaltarem(local_, {jobs::tabelaDaNuvemDeAparelhos, jobs::tabelaDosAparelhosVistos,
+                                       jobs::tabelaDasChavesDaEscola});
         return true;
     } catch (const db::Error&) {
         if (!local_.connected())
@@ -132,6 +134,10 @@ std::optional<Sincronia::Memoria> Sincronia::lerMemoria(const QString& nuvem)
         };
         memoria.aparelhos.push_back({texto(1), texto(2)});
     }
+    const db::ResultSet chaves = local_.query(
+        QStringLiteral("SELECT chave FROM %1 ORDER BY chave").arg(jobs::tabelaDasChavesDaEscola));
+    for (std::size_t linha = 0; linha < chaves.rowCount(); ++linha)
+        memoria.chavesDaEscola << QString::fromUtf8(db::requiredValue(chaves, linha, 0, pergunta));
     return memoria;
 }
 
@@ -191,6 +197,23 @@ QStringList Sincronia::chavesDosTelefones()
     return lista;
 }
 
+// The cloud's keys of the devices whose phone key is one of `chaves`.
+std::vector<std::int64_t> Sincronia::aparelhosDasChaves(const QString& chave, const QStringList& chaves)
+{
+    if (porIndice_)
+        return ler(sqlPorChaves(chaves, chave), chave, false).chaves;
+    // Without the key column the cloud finds them by a pattern of their
+    // phones, which may find more: the key decides.
+    const Lido lido = ler(sqlPorPadroesDasChaves(chaves, chave), chave, false);
+    const QSet<QString> procuradas(chaves.cbegin(), chaves.cend());
+    std::vector<std::int64_t> achados;
+    for (std::size_t i = 0; i < lido.aparelhos.size(); ++i) {
+        if (procuradas.contains(text::ChaveTelefone(lido.aparelhos[i].tel)))
+            achados.push_back(lido.chaves[i]);
+    }
+    return achados;
+}
+
 ResultadoDaSincronia Sincronia::executar()
 {
     porIndice_ = temChaveDeTelefone();
@@ -213,22 +236,36 @@ ResultadoDaSincronia Sincronia::executar()
     const QString nuvem = identidade(chave);
     memoriaDisponivel_ = prepararMemoria();
     const std::optional<Memoria> memoria = lembrar(nuvem);
-    if (!memoria)
-        return completa(chave, nuvem);
+    const QStringList chavesDaEscola = chavesDosTelefones();
+    // A memory without the school's keys (an older program's) cannot tell
+    // which keys are new.
+    if (!memoria || (memoria->chavesDaEscola.isEmpty() && !chavesDaEscola.isEmpty()))
+        return completa(chave, nuvem, chavesDaEscola);
+    QStringList novas;
+    std::set_difference(chavesDaEscola.cbegin(), chavesDaEscola.cend(), memoria->chavesDaEscola.cbegin(),
+                        memoria->chavesDaEscola.cend(), std::back_inserter(novas));
+    if (novas.size() > maisChavesNovas)
+        return completa(chave, nuvem, chavesDaEscola);
 
     const std::int64_t limite = memoria->maiorChave - margemDeChaves;
     QStringList conhecidas;
     for (const std::int64_t conhecida : memoria->chaves)
         conhecidas << QString::number(conhecida);
+    // The devices of the keys that were not there join the known ones,
+    // after them.
+    if (!novas.isEmpty()) {
+        for (const std::int64_t achado : aparelhosDasChaves(chave, novas))
+            conhecidas << QString::number(achado);
+    }
     conhecidas.removeDuplicates();
     andamento_.eventos();
-    if (memoria->linhas && memoria->resumo) {
+    if (memoria->linhas && memoria->resumo && chavesDaEscola == memoria->chavesDaEscola) {
         const db::ResultSet resumo = nuvem_.query(
             sqlResumoDoConjunto(chave, conhecidas, limite).join(QLatin1Char('\n')));
         const QString pergunta = QStringLiteral("pelo resumo da lista de aparelhos");
         // An emptied or recreated table: the keys seen say nothing of it.
         if (!resumo.value(0, 0) || inteiro(resumo.value(0, 0), pergunta) < limite)
-            return completa(chave, nuvem);
+            return completa(chave, nuvem, chavesDaEscola);
         if (inteiro(resumo.value(0, 1), pergunta) == *memoria->linhas
             && semSinal(resumo.value(0, 2), pergunta) == *memoria->resumo) {
             Aplicacao aplicacao(local_, ano_, andamento_, vez_);
@@ -241,6 +278,7 @@ ResultadoDaSincronia Sincronia::executar()
     Aplicacao aplicacao(local_, ano_, andamento_, vez_);
     const std::vector<bool> casam = aplicacao.aplicarAparelhos(lido.aparelhos);
     Memoria nova;
+    nova.chavesDaEscola = chavesDaEscola;
     nova.completaEm = memoria->completaEm;
     nova.maiorChave = memoria->maiorChave;
     for (const std::int64_t lida : lido.chaves)
@@ -265,12 +303,13 @@ ResultadoDaSincronia Sincronia::executar()
     return {ModoDeLeitura::Parcial, lido.aparelhos.size(), aplicacao.gravadas()};
 }
 
-ResultadoDaSincronia Sincronia::completa(const QString& chave, const QString& nuvem)
+ResultadoDaSincronia Sincronia::completa(const QString& chave, const QString& nuvem, const QStringList& chavesDaEscola)
 {
     // When the reading starts, on the school's clock: every run compares
     // with it on the same clock.
     const db::ResultSet agora = local_.query(QStringLiteral("SELECT UTC_TIMESTAMP()"));
     Memoria nova;
+    nova.chavesDaEscola = chavesDaEscola;
     // With the phone key column, the devices of this school's phone endings
     // are exactly those the whole list would apply: they are read instead of
     // the whole list (the endings are many, so not every hour).
@@ -280,7 +319,7 @@ ResultadoDaSincronia Sincronia::completa(const QString& chave, const QString& nu
             QStringLiteral("SELECT MAX(%1) FROM %2").arg(db::quoted(chave), tabela));
         if (maior.value(0, 0))
             nova.maiorChave = inteiro(maior.value(0, 0), QStringLiteral("pela maior chave dos aparelhos"));
-        lido = ler(sqlPorChaves(chavesDosTelefones(), chave), chave, false);
+        lido = ler(sqlPorChaves(chavesDaEscola, chave), chave, false);
     } else {
         lido = ler(sqlPesquisa(nuvem_.escape(QString())), chave, false);
     }
@@ -314,6 +353,7 @@ void Sincronia::guardar(const QString& nuvem, const Memoria& memoria)
     try {
         local_.execute(QStringLiteral("DELETE FROM %1").arg(jobs::tabelaDaNuvemDeAparelhos));
         local_.execute(QStringLiteral("DELETE FROM %1").arg(jobs::tabelaDosAparelhosVistos));
+        local_.execute(QStringLiteral("DELETE FROM %1").arg(jobs::tabelaDasChavesDaEscola));
         QStringList linhas;
         for (std::size_t i = 0; i < memoria.aparelhos.size(); ++i) {
             linhas << QStringLiteral("(%1, %2, %3, %4)")
@@ -324,6 +364,13 @@ void Sincronia::guardar(const QString& nuvem, const Memoria& memoria)
         db::forEachBatch(local_, linhas, linhasPorInsert, [this](const QStringList& lote) {
             local_.execute(QStringLiteral("INSERT INTO %1 (posicao, chave, imei, tel) VALUES %2")
                                .arg(jobs::tabelaDosAparelhosVistos, lote.join(QLatin1Char(','))));
+        });
+        QStringList chaves;
+        for (const QString& chave : memoria.chavesDaEscola)
+            chaves << QStringLiteral("(%1)").arg(texto(chave));
+        db::forEachBatch(local_, chaves, linhasPorInsert, [this](const QStringList& lote) {
+            local_.execute(QStringLiteral("INSERT INTO %1 (chave) VALUES %2")
+                               .arg(jobs::tabelaDasChavesDaEscola, lote.join(QLatin1Char(','))));
         });
         local_.execute(
             QStringLiteral("INSERT INTO %1 (nuvem, maior_chave, completa_em, conjunto_linhas, conjunto_resumo)"

@@ -12,7 +12,10 @@
 // that matched this school's phones at the last reading, and for every
 // device whose key is above the highest seen less a margin; and first it
 // asks for a fingerprint of those rows, and when that is what it was, the
-// devices remembered are applied again without reading them.
+// devices remembered are applied again without reading them. The phone keys
+// of the school's guardians are remembered too: a key that was not there
+// (a phone corrected at the school, a new enrolment) has its devices asked
+// for at once, and they join the ones that matched.
 //
 // When the cloud's administrator has given the table the phone key column
 // (packaging/cloud/indices.sql), the full reading asks for exactly the
@@ -68,6 +71,10 @@ constexpr std::int64_t margemDeChaves = 1000;
 // A full reading is due after this many hours.
 constexpr int horasEntreLeiturasCompletas = 24;
 
+// More new phone keys than this in one run (a new school year's
+// enrolments) read the whole list instead of asking for their devices.
+constexpr qsizetype maisChavesNovas = 200;
+
 class Sincronia {
 public:
     // The school's students of the year `ano` in `local`, the devices in
@@ -92,17 +99,19 @@ private:
         std::optional<std::uint64_t> resumo;
         std::vector<std::int64_t> chaves; // the devices that matched, in list order
         std::vector<Aparelho> aparelhos;
+        QStringList chavesDaEscola; // the school's phone keys then, in order
     };
 
     QString chaveDaNuvem();
     bool temChaveDeTelefone();
     QStringList chavesDosTelefones();
+    std::vector<std::int64_t> aparelhosDasChaves(const QString& chave, const QStringList& chaves);
     QString identidade(const QString& chave);
     bool prepararMemoria();
     std::optional<Memoria> lembrar(const QString& nuvem);
     std::optional<Memoria> lerMemoria(const QString& nuvem);
     Lido ler(const QStringList& sql, const QString& chave, bool comResumo);
-    ResultadoDaSincronia completa(const QString& chave, const QString& nuvem);
+    ResultadoDaSincronia completa(const QString& chave, const QString& nuvem, const QStringList& chavesDaEscola);
     void guardar(const QString& nuvem, const Memoria& memoria);
 
     db::Connection& local_;
