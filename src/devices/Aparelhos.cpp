@@ -67,11 +67,11 @@ QStringList sqlResumoDoConjunto(const QString& chave, const QStringList& conheci
             condicao(coluna, conhecidas, limite)};
 }
 
-QStringList sqlPorChaves(const QStringList& finais, const QString& chave)
+QStringList sqlPorChaves(const QStringList& chaves, const QString& chave)
 {
     QStringList entre;
-    for (const QString& final : finais)
-        entre << db::literalAsIs(final);
+    for (const QString& oito : chaves)
+        entre << db::literalAsIs(oito);
     if (entre.isEmpty())
         entre << QStringLiteral("NULL");
     return {QStringLiteral("select * from cadaparelho"),

@@ -26,10 +26,10 @@ QStringList sqlConjunto(const QString& chave, const QStringList& conhecidas, qin
 // the rows are the same, in the same order.
 QStringList sqlResumoDoConjunto(const QString& chave, const QStringList& conhecidas, qint64 limite);
 
-// The devices whose phone key is one of `finais` (digits only, escaped
+// The devices whose phone key is one of `chaves` (digits only, escaped
 // already), through the column that packaging/cloud/indices.sql adds, in
 // the list's order (equal names by `chave`, the table's key, when given).
-QStringList sqlPorChaves(const QStringList& finais, const QString& chave);
+QStringList sqlPorChaves(const QStringList& chaves, const QString& chave);
 inline const QString colunaDaChaveDeTelefone = QStringLiteral("peraluz_chave_telefone");
 
 // Without that column: the devices whose phone's last eight digits are one

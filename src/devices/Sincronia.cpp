@@ -180,7 +180,7 @@ QStringList Sincronia::chavesDosTelefones()
     QStringList colunas;
     for (const Responsavel responsavel : responsaveis)
         colunas << colunasDeTelefone(responsavel);
-    QSet<QString> finais;
+    QSet<QString> chaves;
     for (std::size_t linha = 0; linha < alunos.rowCount(); ++linha) {
         // The phone columns follow the code and the three slots.
         for (std::size_t coluna = 4; coluna < 4 + static_cast<std::size_t>(colunas.size()); ++coluna) {
@@ -189,10 +189,10 @@ QStringList Sincronia::chavesDosTelefones()
                 continue;
             const QString chave = text::ChaveTelefoneCadastrado(QString::fromUtf8(valor->toByteArray()));
             if (!chave.isEmpty())
-                finais.insert(chave);
+                chaves.insert(chave);
         }
     }
-    QStringList lista(finais.cbegin(), finais.cend());
+    QStringList lista(chaves.cbegin(), chaves.cend());
     lista.sort();
     return lista;
 }
@@ -310,9 +310,9 @@ ResultadoDaSincronia Sincronia::completa(const QString& chave, const QString& nu
     const db::ResultSet agora = local_.query(QStringLiteral("SELECT UTC_TIMESTAMP()"));
     Memoria nova;
     nova.chavesDaEscola = chavesDaEscola;
-    // With the phone key column, the devices of this school's phone endings
+    // With the phone key column, the devices of this school's phone keys
     // are exactly those the whole list would apply: they are read instead of
-    // the whole list (the endings are many, so not every hour).
+    // the whole list (the keys are many, so not every hour).
     Lido lido;
     if (porIndice_) {
         const db::ResultSet maior = nuvem_.query(

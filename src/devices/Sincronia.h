@@ -15,11 +15,13 @@
 // devices remembered are applied again without reading them. The phone keys
 // of the school's guardians are remembered too: a key that was not there
 // (a phone corrected at the school, a new enrolment) has its devices asked
-// for at once, and they join the ones that matched.
+// for at once, and they join the ones that matched. What still waits for
+// the next full reading is a device read before that comes to match because
+// its phone was edited in the cloud.
 //
 // When the cloud's administrator has given the table the phone key column
 // (packaging/cloud/indices.sql), the full reading asks for exactly the
-// devices whose phone key is one of the endings of this school's phones (a
+// devices whose phone key is one of the keys of this school's phones (a
 // long list, sent once a day, not every hour) instead of the whole list.
 
 #include <QString>
@@ -49,7 +51,7 @@ enum class ModoDeLeitura {
     Parcial, // the remembered devices and the new ones, read again
     Lembrada, // the fingerprint was unchanged: the remembered devices applied
     SemChave, // the cloud's table has no auto-increment key: the whole list, every time
-    PorIndice, // the cloud has the phone key column: the devices of this school's phone endings, in place of
+    PorIndice, // the cloud has the phone key column: the devices of this school's phone keys, in place of
     // the whole list (every time where the table has no auto-increment key)
 };
 
@@ -122,7 +124,7 @@ private:
     // Whether the memory's tables can be read and written here.
     bool memoriaDisponivel_ = true;
     // Whether the cloud has the phone key column: the full reading is then
-    // the devices of this school's phone endings.
+    // the devices of this school's phone keys.
     bool porIndice_ = false;
 };
 
