@@ -11,6 +11,7 @@
 #include "jobs/Trava.h"
 #include "text/Normalizacao.h"
 
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
@@ -42,6 +43,18 @@ std::uint64_t semSinal(const std::optional<QByteArrayView>& valor, const QString
     if (!ok)
         throw db::unexpectedReply(pergunta, QStringLiteral("um número inteiro"));
     return numero;
+}
+
+// For each of the school's keys, how many of these devices have it.
+QHash<QString, std::int64_t> aparelhosPorChave(const QStringList& chavesDaEscola,
+                                               const std::vector<Aparelho>& aparelhos)
+{
+    QHash<QString, std::int64_t> porChave;
+    for (const QString& chave : chavesDaEscola)
+        porChave.insert(chave, 0);
+    for (const Aparelho& aparelho : aparelhos)
+        ++porChave[text::ChaveTelefone(aparelho.tel)];
+    return porChave;
 }
 
 } // namespace
@@ -135,9 +148,16 @@ std::optional<Sincronia::Memoria> Sincronia::lerMemoria(const QString& nuvem)
         memoria.aparelhos.push_back({texto(1), texto(2)});
     }
     const db::ResultSet chaves = local_.query(
-        QStringLiteral("SELECT chave FROM %1 ORDER BY chave").arg(jobs::tabelaDasChavesDaEscola));
-    for (std::size_t linha = 0; linha < chaves.rowCount(); ++linha)
+        QStringLiteral("SELECT chave, aparelhos FROM %1 ORDER BY chave").arg(jobs::tabelaDasChavesDaEscola));
+    QHash<QString, std::int64_t> porChave;
+    for (std::size_t linha = 0; linha < chaves.rowCount(); ++linha) {
         memoria.chavesDaEscola << QString::fromUtf8(db::requiredValue(chaves, linha, 0, pergunta));
+        porChave.insert(memoria.chavesDaEscola.back(), inteiro(chaves.value(linha, 1), pergunta));
+    }
+    // The tables written together agree, or one was emptied or restored
+    // apart from the others: then nothing of them is trusted.
+    if (porChave != aparelhosPorChave(memoria.chavesDaEscola, memoria.aparelhos))
+        return std::nullopt;
     return memoria;
 }
 
@@ -366,10 +386,11 @@ void Sincronia::guardar(const QString& nuvem, const Memoria& memoria)
                                .arg(jobs::tabelaDosAparelhosVistos, lote.join(QLatin1Char(','))));
         });
         QStringList chaves;
+        const QHash<QString, std::int64_t> porChave = aparelhosPorChave(memoria.chavesDaEscola, memoria.aparelhos);
         for (const QString& chave : memoria.chavesDaEscola)
-            chaves << QStringLiteral("(%1)").arg(texto(chave));
+            chaves << QStringLiteral("(%1, %2)").arg(texto(chave)).arg(porChave.value(chave));
         db::forEachBatch(local_, chaves, linhasPorInsert, [this](const QStringList& lote) {
-            local_.execute(QStringLiteral("INSERT INTO %1 (chave) VALUES %2")
+            local_.execute(QStringLiteral("INSERT INTO %1 (chave, aparelhos) VALUES %2")
                                .arg(jobs::tabelaDasChavesDaEscola, lote.join(QLatin1Char(','))));
         });
         local_.execute(
