@@ -230,7 +230,8 @@ public:
                  QStringLiteral("tabelas peraluz_aparelhos_nuvem e peraluz_aparelhos_vistos (a última leitura da lista"
                                 " de aparelhos)"),
                  QStringLiteral("cada execução lê a lista inteira de aparelhos"),
-                 direitosDe({jobs::tabelaDaNuvemDeAparelhos, jobs::tabelaDosAparelhosVistos}));
+                 direitosDe(
+                     {jobs::tabelaDaNuvemDeAparelhos, jobs::tabelaDosAparelhosVistos, jobs::tabelaDasChavesDaEscola}));
         opcional(conexao, jobs::tabelaDaPublicacao,
                  QStringLiteral("tabelas peraluz_notas_nuvem e peraluz_notas_alunos (a última publicação das notas)"),
                  QStringLiteral("toda publicação envia todas as notas"),
