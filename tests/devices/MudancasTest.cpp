@@ -36,8 +36,9 @@ class Mudancas : public SincroniaTest, public testing::WithParamInterface<std::t
 TEST_P(Mudancas, TheNextRunLeavesTheWholeListsSlots)
 {
     const auto& [mudanca, comIndice] = GetParam();
-    if (comIndice)
+    if (comIndice) {
         ASSERT_EQ(indices().first, 0);
+    }
     nasDuas(QString::fromUtf8(antigo));
     nasDuas(sincronia::outrasEscolas.arg(1500));
     // The first run reads everything; the next ones are the hourly ones.
