@@ -5,6 +5,10 @@
 #include "TestDatabases.h"
 #include "TestPrinting.h"
 
+#include "cycle/Alarme.h"
+#include "cycle/Opcoes.h"
+#include "program/EventLog.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -171,6 +175,18 @@ TEST_F(ConsoleProgram, TestarEndsWithTheCodeOfTheCheckAndWritesWhatTheWindowsPro
 
 // Explorer shows both files as Peraluz's, each with its own name, and with
 // the icon.
+// A failed hourly run goes to the Application log under the source Peraluz,
+// as an error, or a warning for a run that did its part.
+TEST(EventLog, AFailedRunIsWrittenUnderTheSourcePeraluz)
+{
+    for (const int codigo : {int(cycle::LocalUnreachable), int(cycle::Interrupted)}) {
+        const std::optional<program::Event> evento =
+            cycle::eventoDoCiclo(codigo, {QStringLiteral("Atenção: teste do registro de eventos do Peraluz")});
+        ASSERT_TRUE(evento);
+        EXPECT_TRUE(program::writeToEventLog(*evento)) << GetLastError();
+    }
+}
+
 TEST(ConsoleProgramFile, CarriesTheVersionItsOwnNameAndTheIcon)
 {
     for (const QString& name : {QStringLiteral("peraluz.exe"), QStringLiteral("peraluz-ciclo.exe")}) {
