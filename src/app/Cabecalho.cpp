@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QPalette>
 #include <QSpinBox>
 #include <QTimer>
 
@@ -89,6 +90,13 @@ void Cabecalho::mostrarUltimaExecucao(const QString& resumo, const QString& inte
     // The header has room for the short form; the tooltip says it all.
     ultimaExecucao->setText(ultimaExecucao->fontMetrics().elidedText(resumo, Qt::ElideRight, ultimaExecucao->width()));
     ultimaExecucao->setToolTip(inteira);
+}
+
+void Cabecalho::marcarFalha(bool falhou)
+{
+    QPalette paleta = ultimaExecucao->palette();
+    paleta.setColor(QPalette::WindowText, falhou ? QColor(Qt::red) : palette().color(QPalette::WindowText));
+    ultimaExecucao->setPalette(paleta);
 }
 
 void Cabecalho::mostrarNomeDaEscola(const QString& fantasia)

@@ -32,6 +32,9 @@ public:
 
     // The short form of the school's last run; the tooltip tells it all.
     void mostrarUltimaExecucao(const QString& resumo, const QString& inteira);
+    // The line in red while the school's last run failed, in the header's
+    // own colour again once one ends well.
+    void marcarFalha(bool falhou);
     // Whom the program is licensed to.
     void mostrarNomeDaEscola(const QString& fantasia);
     void mostrarCnpjDaEscola(const QString& cnpj);
