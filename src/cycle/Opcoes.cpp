@@ -78,7 +78,7 @@ const char* const textoDaAjuda = "Uso: peraluz --ciclo [--ano AAAA] [--espera SE
                                  "  1  WARNING: uma ou duas execuções seguidas falharam\n"
                                  "  2  CRITICAL: três execuções seguidas falharam, ou nenhuma terminou bem nas\n"
                                  "     últimas três horas\n"
-                                 "  3  UNKNOWN: o histórico das execuções não pôde ser lido\n";
+                                 "  3  UNKNOWN: o banco local ou o histórico das execuções não pôde ser lido\n";
 
 const QStringList comValor{QStringLiteral("ano"), QStringLiteral("espera"), QStringLiteral("linhas"),
                            QStringLiteral("dias")};
