@@ -14,6 +14,7 @@
 #include <QSignalSpy>
 #include <QSysInfo>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 namespace {
 
@@ -195,6 +196,31 @@ INSTANTIATE_TEST_SUITE_P(WithAndWithoutANotificationArea, AvisoDeFalha,
                          testing::Values(AvisoCase{"withANotificationArea", true, 2},
                                          AvisoCase{"withoutOne", false, 0}),
                          [](const testing::TestParamInfo<AvisoCase>& row) { return row.param.name; });
+
+// A run that fails elsewhere while the window is open (the hourly task
+// without a window) turns the line red at the next reading, and is told.
+TEST_F(CicloTest, ARunThatFailsElsewhereWhileTheWindowIsOpenIsReadAgainAndTold)
+{
+    open();
+    support::Janela j = janela();
+    j.acertarContagem(QStringLiteral("00:00:00"));
+    window->Timer1Timer();
+    const QLabel& ultima = j.controle<QLabel>("ultimaExecucao");
+    ASSERT_NE(ultima.palette().color(QPalette::WindowText), QColor(Qt::red));
+    QSignalSpy avisos(window->findChild<app::Bandeja*>(QStringLiteral("bandeja")), &app::Bandeja::falhaAvisada);
+    dbs.local(QStringLiteral("insert into peraluz_execucoes (inicio, fim, maquina, usuario, origem, sessao, etapa,"
+                             " resultado, motivo) values (now(), now(), 'SERVIDOR', 'SYSTEM',"
+                             " 'execução automática (--ciclo)', 1, 'notas', 'falhou', 'Access denied')"));
+    auto* releitura = window->findChild<QTimer*>(QStringLiteral("releituraDaUltimaExecucao"));
+    ASSERT_NE(releitura, nullptr);
+    EXPECT_GE(releitura->interval(), 60'000);
+    releitura->setInterval(1);
+    EXPECT_TRUE(avisos.wait(5'000));
+    EXPECT_EQ(ultima.palette().color(QPalette::WindowText), QColor(Qt::red));
+    EXPECT_TRUE(j.detalheDaUltimaExecucao().contains(QStringLiteral("falhou na publicação das notas (SERVIDOR")))
+        << j.detalheDaUltimaExecucao().toStdString();
+    EXPECT_TRUE(avisos.value(0).value(0).toString().endsWith(QStringLiteral(": Access denied")));
+}
 
 // A run that failed elsewhere (the hourly task without a window) is red when
 // the window opens.
