@@ -457,3 +457,21 @@ Section "Uninstall"
   RMDir "$INSTDIR"
   DeleteRegKey HKLM "${UNINSTALL_KEY}"
 SectionEnd
+
+; ---------------------------------------------------------------------------
+; Registro de eventos do Windows: a tarefa de hora em hora que falha escreve
+; no log Aplicativo com a origem Peraluz (o peraluz-ciclo.exe, veja
+; src/program/EventLog.cpp). As mensagens 1 a 1000 do EventCreate.exe do
+; próprio Windows são só "%1": o Visualizador de Eventos mostra o texto da
+; execução como ele veio, e o número do evento é o código de saída.
+; ---------------------------------------------------------------------------
+!define EVENTLOG_KEY "SYSTEM\CurrentControlSet\Services\EventLog\Application\Peraluz"
+
+Section "-RegistroDeEventos"
+  WriteRegExpandStr HKLM "${EVENTLOG_KEY}" "EventMessageFile" "%SystemRoot%\System32\EventCreate.exe"
+  WriteRegDWORD HKLM "${EVENTLOG_KEY}" "TypesSupported" 7
+SectionEnd
+
+Section "un.RegistroDeEventos"
+  DeleteRegKey HKLM "${EVENTLOG_KEY}"
+SectionEnd

@@ -88,4 +88,11 @@ void Bandeja::avisar()
     TrayIcon1->showMessage(balloonTitle, balloonText, QSystemTrayIcon::NoIcon, 10'000);
 }
 
+void Bandeja::avisarFalha(const QString& texto)
+{
+    TrayIcon1->setVisible(true);
+    TrayIcon1->showMessage(balloonTitle, texto, QSystemTrayIcon::Warning, 30'000);
+    emit falhaAvisada(texto);
+}
+
 } // namespace app

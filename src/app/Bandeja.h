@@ -20,11 +20,16 @@ public:
     void mostrar();
     // Tells it again.
     void avisar();
+    // Tells, beside the clock, that a run failed: the icon shows, with the
+    // window open or not.
+    void avisarFalha(const QString& texto);
 
 signals:
     void clicado();
     // A double click of the left button, or two presses of another in a row.
     void duploClique();
+    // A failure was told beside the clock, in these words.
+    void falhaAvisada(const QString& texto);
 
 private:
     QSystemTrayIcon* TrayIcon1 = nullptr;

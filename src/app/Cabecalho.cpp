@@ -112,6 +112,13 @@ void Cabecalho::mostrarAvisos(const QStringList& arquivos, const QStringList& av
                                                       Qt::ElideRight, avisoDeConfiguracao->width()));
 }
 
+void Cabecalho::marcarFalha(bool falhou)
+{
+    QPalette paleta = ultimaExecucao->palette();
+    paleta.setColor(QPalette::WindowText, falhou ? QColor(Qt::red) : palette().color(QPalette::WindowText));
+    ultimaExecucao->setPalette(paleta);
+}
+
 void Cabecalho::mostrarNomeDaEscola(const QString& fantasia)
 {
     Label8->setText(fantasia);

@@ -37,6 +37,9 @@ public:
     // with what the program says of each in the tooltip; nothing shown
     // without any.
     void mostrarAvisos(const QStringList& arquivos, const QStringList& avisos);
+    // The line in red while the school's last run failed, in the header's
+    // own colour again once one ends well.
+    void marcarFalha(bool falhou);
     // Whom the program is licensed to.
     void mostrarNomeDaEscola(const QString& fantasia);
     void mostrarCnpjDaEscola(const QString& cnpj);

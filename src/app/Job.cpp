@@ -6,6 +6,8 @@
 #include "db/Error.h"
 #include "program/Dialogs.h"
 
+#include <utility>
+
 namespace {
 
 const QString busy = QStringLiteral("Aguarde: outra tarefa ainda está em andamento.");
@@ -93,6 +95,19 @@ void TfrmCadAparelho::mostrarUltimaExecucao(const jobs::ExecucaoRegistrada& exec
     cabecalho_->mostrarUltimaExecucao(QStringLiteral("Última: ") + execucao.resumo(), inteira);
     if (bandeja_)
         bandeja_->setDica(applicationTitle() + QLatin1Char('\n') + inteira);
+    // A run still going tells nothing yet. The first failure after a run
+    // that ended well is told beside the clock; the line stays red until
+    // one ends well.
+    if (execucao.emAndamento)
+        return;
+    const bool falhou = !execucao.terminouBem();
+    cabecalho_->marcarFalha(falhou);
+    if (!falhou) {
+        falhaAvisada_ = false;
+    } else if (!std::exchange(falhaAvisada_, true) && bandeja_ && environment_.trayAvailable) {
+        bandeja_->avisarFalha(QStringLiteral("Uma execução do Peraluz falhou: ") + execucao.descricao()
+                              + (execucao.motivo.isEmpty() ? QString() : QStringLiteral(": ") + execucao.motivo));
+    }
 }
 
 void TfrmCadAparelho::lerUltimaExecucao()

@@ -79,6 +79,17 @@ void TfrmCadAparelho::createParts()
 
     bandeja_ = new app::Bandeja(applicationTitle(), this);
     setWindowIcon(bandeja_->icone());
+
+    // The school's last run, read again now and then: the hourly task
+    // without a window, or another machine, may have failed since.
+    auto* releitura = new QTimer(this);
+    releitura->setObjectName(QStringLiteral("releituraDaUltimaExecucao"));
+    releitura->setInterval(5 * 60 * 1000);
+    releitura->start();
+    connect(releitura, &QTimer::timeout, this, [this] {
+        if (!jobRunning() && !closed_ && !terminated_ && ConexaoLocal.connected())
+            guarded([this] { lerUltimaExecucao(); });
+    });
 }
 
 // Each part's requests, to the handler that answers it.

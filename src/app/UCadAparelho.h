@@ -213,6 +213,8 @@ private:
     std::unique_ptr<jobs::Execucao> execucao_;
     // A run that failed keeps the lock until report() has written why.
     bool execucaoPendente_ = false;
+    // The last failure shown has been told beside the clock.
+    bool falhaAvisada_ = false;
     int notasRecusadas_ = 0;
     std::size_t notasExtraidas_ = 0;
     std::size_t comunicadosPendentes_ = 0;

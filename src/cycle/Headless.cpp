@@ -1,9 +1,11 @@
 #include "cycle/Headless.h"
 
+#include "cycle/Alarme.h"
 #include "cycle/HistoricoNoConsole.h"
 #include "cycle/Interrupcao.h"
 #include "cycle/LeiturasNoConsole.h"
 #include "cycle/Opcoes.h"
+#include "cycle/Saude.h"
 #include "cycle/Testar.h"
 
 #include "announcements/Envio.h"
@@ -46,6 +48,7 @@ void say(const QString& text)
 void complain(const QString& text, program::Priority priority = program::Priority::Error)
 {
     program::printLines(stderr, text, priority);
+    anotarErro(text);
 }
 
 // A job stopped because the run was asked to stop: to the jobs, a silent
@@ -282,7 +285,7 @@ int executarCiclo(const Opcoes& opcoes)
 {
     // From here on SIGTERM and the like stop the run between two statements.
     anotarPedidosDeParada();
-    program::ConsoleDialogs dialogs;
+    DialogsQueAnotam dialogs;
     std::optional<program::Environment> environment = program::Environment::ofThisProgram(dialogs);
     if (!environment)
         return BadSettings;
@@ -384,10 +387,16 @@ int runHeadless(const QStringList& arguments)
         return listarExecucoes(opcoes.linhas);
     case Opcoes::Modo::Leituras:
         return listarLeituras(opcoes.dias);
+    case Opcoes::Modo::Saude:
+        return mostrarSaude();
     case Opcoes::Modo::Ciclo:
         break;
     }
-    return executarCiclo(opcoes);
+    const int codigo = executarCiclo(opcoes);
+    // The Task Scheduler keeps only the code: the Event Log keeps why.
+    if (const std::optional<program::Event> evento = eventoDoCiclo(codigo, errosAnotados()))
+        program::writeToEventLog(*evento);
+    return codigo;
 }
 
 } // namespace cycle

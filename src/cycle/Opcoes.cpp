@@ -12,6 +12,7 @@ const char* const textoDaAjuda = "Uso: peraluz --ciclo [--ano AAAA] [--espera SE
                                  "     peraluz --testar [--pausa]\n"
                                  "     peraluz --historico [--linhas N]\n"
                                  "     peraluz --leituras [--dias N]\n"
+                                 "     peraluz --saude\n"
                                  "Sem opções, o peraluz abre a janela; com qualquer uma destas, não abre. Os\n"
                                  "valores vão depois de um espaço ou de um \"=\" (--ano 2026 ou --ano=2026).\n"
                                  "\n"
@@ -39,6 +40,13 @@ const char* const textoDaAjuda = "Uso: peraluz --ciclo [--ano AAAA] [--espera SE
                                  "               já receberam, quantos leram e quantos ainda vão ser enviados\n"
                                  "               (lê só o banco local, onde cada execução grava as leituras)\n"
                                  "  --dias N     com --leituras: de quantos dias (padrão: 30; até 3650)\n"
+                                 "  --saude      diz numa linha, como os plugins de monitoramento (Nagios,\n"
+                                 "               Icinga, Zabbix), se as execuções da escola estão em dia:\n"
+                                 "               \"PERALUZ OK - ...\", \"PERALUZ WARNING - ...\" depois de uma\n"
+                                 "               falha, \"PERALUZ CRITICAL - ...\" depois de três falhas seguidas\n"
+                                 "               ou sem uma execução concluída há mais de três horas,\n"
+                                 "               \"PERALUZ UNKNOWN - ...\" quando o histórico não pode ser lido;\n"
+                                 "               a linha diz a última falha (lê só o banco local)\n"
                                  "  --ano AAAA   período letivo das notas e dos alunos (padrão: o ano atual)\n"
                                  "  --espera SEGUNDOS\n"
                                  "               quanto esperar por outra tarefa do Peraluz que esteja em\n"
@@ -63,13 +71,20 @@ const char* const textoDaAjuda = "Uso: peraluz --ciclo [--ano AAAA] [--espera SE
                                  "  6  a nuvem recusou notas; as demais foram publicadas\n"
                                  "  7  outra tarefa do Peraluz esteve em andamento na escola durante toda a\n"
                                  "     espera (a mensagem diz qual, em que máquina e desde quando); nada foi feito\n"
-                                 "  8  interrompido (SIGTERM ou fim da tarefa); o que foi feito até ali fica\n";
+                                 "  8  interrompido (SIGTERM ou fim da tarefa); o que foi feito até ali fica\n"
+                                 "\n"
+                                 "Códigos de saída de --saude (os dos plugins de monitoramento, não os de cima):\n"
+                                 "  0  OK: a última execução terminou bem, há menos de três horas\n"
+                                 "  1  WARNING: uma ou duas execuções seguidas falharam\n"
+                                 "  2  CRITICAL: três execuções seguidas falharam, ou nenhuma terminou bem nas\n"
+                                 "     últimas três horas\n"
+                                 "  3  UNKNOWN: o banco local ou o histórico das execuções não pôde ser lido\n";
 
 const QStringList comValor{QStringLiteral("ano"), QStringLiteral("espera"), QStringLiteral("linhas"),
                            QStringLiteral("dias")};
 const QStringList semValor{QStringLiteral("ciclo"),     QStringLiteral("testar"),   QStringLiteral("pausa"),
-                           QStringLiteral("historico"), QStringLiteral("leituras"), QStringLiteral("help"),
-                           QStringLiteral("version")};
+                           QStringLiteral("historico"), QStringLiteral("leituras"), QStringLiteral("saude"),
+                           QStringLiteral("help"),      QStringLiteral("version")};
 
 // The toolkit's parser says what it did not take in English: the same
 // findings, told in the program's words.
@@ -120,11 +135,12 @@ LeituraDasOpcoes lerOpcoes(const QStringList& arguments)
     const QCommandLineOption pausa(QStringLiteral("pausa"));
     const QCommandLineOption historico(QStringLiteral("historico"));
     const QCommandLineOption leituras(QStringLiteral("leituras"));
+    const QCommandLineOption saude(QStringLiteral("saude"));
     const QCommandLineOption ano(QStringLiteral("ano"), QString(), QStringLiteral("AAAA"));
     const QCommandLineOption espera(QStringLiteral("espera"), QString(), QStringLiteral("SEGUNDOS"));
     const QCommandLineOption linhas(QStringLiteral("linhas"), QString(), QStringLiteral("N"));
     const QCommandLineOption dias(QStringLiteral("dias"), QString(), QStringLiteral("N"));
-    parser.addOptions({help, version, ciclo, testar, pausa, historico, leituras, ano, espera, linhas, dias});
+    parser.addOptions({help, version, ciclo, testar, pausa, historico, leituras, saude, ano, espera, linhas, dias});
 
     LeituraDasOpcoes lida;
     Opcoes& opcoes = lida.opcoes;
@@ -141,7 +157,7 @@ LeituraDasOpcoes lerOpcoes(const QStringList& arguments)
         return lida;
     }
     const int modos = (parser.isSet(ciclo) ? 1 : 0) + (parser.isSet(testar) ? 1 : 0) + (parser.isSet(historico) ? 1 : 0)
-                    + (parser.isSet(leituras) ? 1 : 0);
+                    + (parser.isSet(leituras) ? 1 : 0) + (parser.isSet(saude) ? 1 : 0);
     if (modos > 1) {
         lida.problema = QStringLiteral("Use só uma de --ciclo, --testar, --historico e --leituras.");
         return lida;
@@ -153,6 +169,7 @@ LeituraDasOpcoes lerOpcoes(const QStringList& arguments)
     opcoes.modo = parser.isSet(testar)    ? Opcoes::Modo::Testar
                 : parser.isSet(historico) ? Opcoes::Modo::Historico
                 : parser.isSet(leituras)  ? Opcoes::Modo::Leituras
+                : parser.isSet(saude)     ? Opcoes::Modo::Saude
                                           : Opcoes::Modo::Ciclo;
     opcoes.pausa = parser.isSet(pausa);
     if (opcoes.pausa && opcoes.modo != Opcoes::Modo::Testar) {

@@ -21,7 +21,7 @@ enum ExitCode : int {
 };
 
 struct Opcoes {
-    enum class Modo { Ajuda, Versao, Ciclo, Testar, Historico, Leituras };
+    enum class Modo { Ajuda, Versao, Ciclo, Testar, Historico, Leituras, Saude };
     Modo modo = Modo::Ciclo;
     QString ano; // empty: this year
     int espera = 60; // seconds to wait for another run of the school

@@ -246,6 +246,11 @@ QString ExecucaoRegistrada::situacao() const
          + QStringLiteral(" (o programa foi encerrado ou perdeu a conexão com o banco local)");
 }
 
+bool ExecucaoRegistrada::terminouBem() const
+{
+    return resultado == QLatin1String("concluida") || resultado == QLatin1String("recusadas");
+}
+
 QString ExecucaoRegistrada::resumo() const
 {
     QString como;

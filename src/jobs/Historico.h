@@ -69,6 +69,9 @@ struct ExecucaoRegistrada {
 
     // "concluída", "falhou na publicação das notas", "em andamento em SECRETARIA"...
     QString situacao() const;
+    // Whether it ended and did its jobs: grades the cloud refused are the
+    // school's data to mend, not a run that failed.
+    bool terminouBem() const;
     // "13/12 14:02, erro nas notas": short enough for the window's header.
     QString resumo() const;
     // "13/12 14:02, concluída (SECRETARIA, execução automática (--ciclo))".

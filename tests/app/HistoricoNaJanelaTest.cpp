@@ -4,12 +4,17 @@
 #include "CicloDaJanela.h"
 #include "TestPrinting.h"
 
+#include "app/Bandeja.h"
+
 #include <gtest/gtest.h>
 
 #include <QFontDatabase>
 #include <QLabel>
+#include <QPalette>
+#include <QSignalSpy>
 #include <QSysInfo>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 namespace {
 
@@ -125,6 +130,110 @@ TEST_F(CicloTest, TheHeaderTellsSlotsTakenByAnotherDevice)
         EXPECT_TRUE(j.ultimaExecucao().endsWith(QStringLiteral(", concluída, 1 troca(s)")))
             << j.ultimaExecucao().toStdString();
     }
+}
+
+// A failure keeps the header's line red until a run ends well, and the first
+// one after a run that ended well is told beside the clock, once.
+struct AvisoCase {
+    const char* name;
+    bool trayAvailable;
+    int avisos; // notifications after two failures, a success and a failure
+};
+
+void PrintTo(const AvisoCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class AvisoDeFalha : public CicloTest, public testing::WithParamInterface<AvisoCase> {};
+
+TEST_P(AvisoDeFalha, TheHeaderStaysRedUntilARunEndsWellAndTheFirstFailureIsTold)
+{
+    trayAvailable = GetParam().trayAvailable;
+    open();
+    support::Janela j = janela();
+    const QLabel& ultima = j.controle<QLabel>("ultimaExecucao");
+    const QColor normal = ultima.palette().color(QPalette::WindowText);
+    ASSERT_NE(normal, QColor(Qt::red));
+    QSignalSpy avisos(window->findChild<app::Bandeja*>(QStringLiteral("bandeja")), &app::Bandeja::falhaAvisada);
+    const auto hora = [&] {
+        j.acertarContagem(QStringLiteral("00:00:00"));
+        window->Timer1Timer();
+    };
+
+    // The cloud goes away: the hourly run fails, twice.
+    window->conexaoRemota().settings().port = 1;
+    hora();
+    EXPECT_EQ(runs(dbs).value(0).section(QLatin1Char('|'), 1, 1), QStringLiteral("falhou"));
+    EXPECT_EQ(ultima.palette().color(QPalette::WindowText), QColor(Qt::red));
+    const int depoisDaPrimeira = static_cast<int>(avisos.count());
+    if (GetParam().trayAvailable) {
+        ASSERT_EQ(depoisDaPrimeira, 1);
+        const QString texto = avisos.at(0).at(0).toString();
+        EXPECT_TRUE(texto.startsWith(QStringLiteral("Uma execução do Peraluz falhou: "))) << texto.toStdString();
+        EXPECT_TRUE(texto.contains(QStringLiteral(", falhou na gravação dos IMEIs ("))) << texto.toStdString();
+        EXPECT_TRUE(texto.contains(QStringLiteral("): Can't connect"))) << texto.toStdString();
+    }
+    hora();
+    EXPECT_EQ(ultima.palette().color(QPalette::WindowText), QColor(Qt::red));
+    EXPECT_EQ(avisos.count(), depoisDaPrimeira);
+
+    // It comes back: the line is the header's colour again.
+    window->conexaoRemota().settings().port = dbs.cloudSettings().port;
+    hora();
+    EXPECT_EQ(runs(dbs).value(2).section(QLatin1Char('|'), 1, 1), QStringLiteral("concluida"));
+    EXPECT_EQ(ultima.palette().color(QPalette::WindowText), normal);
+
+    // And the next failure is told again: the cloud's list of devices is gone.
+    dbs.cloud(QStringLiteral("rename table cadaparelho to cadaparelho_fora"));
+    hora();
+    EXPECT_EQ(runs(dbs).value(3).section(QLatin1Char('|'), 1, 1), QStringLiteral("falhou"));
+    EXPECT_EQ(ultima.palette().color(QPalette::WindowText), QColor(Qt::red));
+    EXPECT_EQ(avisos.count(), GetParam().avisos);
+}
+
+INSTANTIATE_TEST_SUITE_P(WithAndWithoutANotificationArea, AvisoDeFalha,
+                         testing::Values(AvisoCase{"withANotificationArea", true, 2},
+                                         AvisoCase{"withoutOne", false, 0}),
+                         [](const testing::TestParamInfo<AvisoCase>& row) { return row.param.name; });
+
+// A run that fails elsewhere while the window is open (the hourly task
+// without a window) turns the line red at the next reading, and is told.
+TEST_F(CicloTest, ARunThatFailsElsewhereWhileTheWindowIsOpenIsReadAgainAndTold)
+{
+    open();
+    support::Janela j = janela();
+    j.acertarContagem(QStringLiteral("00:00:00"));
+    window->Timer1Timer();
+    const QLabel& ultima = j.controle<QLabel>("ultimaExecucao");
+    ASSERT_NE(ultima.palette().color(QPalette::WindowText), QColor(Qt::red));
+    QSignalSpy avisos(window->findChild<app::Bandeja*>(QStringLiteral("bandeja")), &app::Bandeja::falhaAvisada);
+    dbs.local(QStringLiteral("insert into peraluz_execucoes (inicio, fim, maquina, usuario, origem, sessao, etapa,"
+                             " resultado, motivo) values (now(), now(), 'SERVIDOR', 'SYSTEM',"
+                             " 'execução automática (--ciclo)', 1, 'notas', 'falhou', 'Access denied')"));
+    auto* releitura = window->findChild<QTimer*>(QStringLiteral("releituraDaUltimaExecucao"));
+    ASSERT_NE(releitura, nullptr);
+    EXPECT_GE(releitura->interval(), 60'000);
+    releitura->setInterval(1);
+    EXPECT_TRUE(avisos.wait(5'000));
+    EXPECT_EQ(ultima.palette().color(QPalette::WindowText), QColor(Qt::red));
+    EXPECT_TRUE(j.detalheDaUltimaExecucao().contains(QStringLiteral("falhou na publicação das notas (SERVIDOR")))
+        << j.detalheDaUltimaExecucao().toStdString();
+    EXPECT_TRUE(avisos.value(0).value(0).toString().endsWith(QStringLiteral(": Access denied")));
+}
+
+// A run that failed elsewhere (the hourly task without a window) is red when
+// the window opens.
+TEST_F(CicloTest, ARunThatFailedBeforeTheWindowOpenedIsRed)
+{
+    open();
+    dbs.local(QStringLiteral("insert into peraluz_execucoes (inicio, fim, maquina, usuario, origem, sessao, etapa,"
+                             " resultado, motivo) values ('2026-12-13 14:02:00', '2026-12-13 14:03:00', 'SERVIDOR',"
+                             " 'SYSTEM', 'execução automática (--ciclo)', 1, 'notas', 'falhou', 'Access denied')"));
+    window.reset();
+    open();
+    support::Janela j = janela();
+    EXPECT_EQ(j.controle<QLabel>("ultimaExecucao").palette().color(QPalette::WindowText), QColor(Qt::red));
 }
 
 } // namespace

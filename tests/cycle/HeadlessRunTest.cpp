@@ -507,10 +507,10 @@ TEST_F(HeadlessRun, PasswordsWithSemicolonsQuotesAndBlanksConnect)
 
 // The exit codes, one per way a run can end, listed alike in --help and in
 // the README.
-QStringList exitCodes(const QString& text)
+QStringList exitCodes(const QString& text, const QString& heading = QStringLiteral("Códigos de saída:\n"))
 {
     QStringList codes;
-    const qsizetype start = text.indexOf(QStringLiteral("Códigos de saída:\n"));
+    const qsizetype start = text.indexOf(heading);
     if (start < 0)
         return codes;
     const QStringList lines = text.mid(start).split(QLatin1Char('\n'));
@@ -539,6 +539,20 @@ TEST_F(HeadlessRun, TheHelpAndTheReadmeListTheSameExitCodes)
     for (qsizetype i = 0; i < help.size(); ++i)
         EXPECT_TRUE(help[i].startsWith(QString::number(i) + QLatin1Char(' '))) << help[i].toStdString();
     EXPECT_GE(help.size(), 9);
+
+    // --saude answers monitoring tools in their own codes, listed apart.
+    const QString ofTheCheck = QStringLiteral("Códigos de saída de --saude (os dos plugins de monitoramento, não os de "
+                                              "cima):\n");
+    const QStringList check = exitCodes(out, ofTheCheck);
+    readme.seek(0);
+    EXPECT_EQ(exitCodes(QString::fromUtf8(readme.readAll()), ofTheCheck), check);
+    ASSERT_EQ(check.size(), 4);
+    for (qsizetype i = 0; i < check.size(); ++i)
+        EXPECT_TRUE(check[i].startsWith(QString::number(i) + QLatin1Char(' '))) << check[i].toStdString();
+    EXPECT_TRUE(check[0].startsWith(QStringLiteral("0 OK")));
+    EXPECT_TRUE(check[1].startsWith(QStringLiteral("1 WARNING")));
+    EXPECT_TRUE(check[2].startsWith(QStringLiteral("2 CRITICAL")));
+    EXPECT_TRUE(check[3].startsWith(QStringLiteral("3 UNKNOWN")));
 }
 
 TEST_F(HeadlessRun, BadArgumentsGetTheHelp)

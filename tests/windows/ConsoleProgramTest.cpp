@@ -5,7 +5,10 @@
 #include "TestDatabases.h"
 #include "TestPrinting.h"
 
+#include "cycle/Alarme.h"
+#include "cycle/Opcoes.h"
 #include "program/ConfigPlaces.h"
+#include "program/EventLog.h"
 
 #include <gtest/gtest.h>
 
@@ -208,6 +211,18 @@ TEST_F(ConsoleProgram, TestarTellsAFileReadFromCBkp)
         EXPECT_EQ(code, 0u) << output.toStdString();
         EXPECT_TRUE(output.contains(QStringLiteral("Atenção: O arquivo %1 foi lido de C:\\bkp").arg(banco)))
             << output.toStdString();
+    }
+}
+
+// A failed hourly run goes to the Application log under the source Peraluz,
+// as an error, or a warning for a run that did its part.
+TEST(EventLog, AFailedRunIsWrittenUnderTheSourcePeraluz)
+{
+    for (const int codigo : {int(cycle::LocalUnreachable), int(cycle::Interrupted)}) {
+        const std::optional<program::Event> evento =
+            cycle::eventoDoCiclo(codigo, {QStringLiteral("Atenção: teste do registro de eventos do Peraluz")});
+        ASSERT_TRUE(evento);
+        EXPECT_TRUE(program::writeToEventLog(*evento)) << GetLastError();
     }
 }
 
