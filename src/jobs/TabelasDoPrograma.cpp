@@ -134,7 +134,8 @@ const std::vector<TabelaDoPrograma>& todas()
                         " nuvem VARCHAR(255) NOT NULL,"
                         " cnpj VARCHAR(64) NOT NULL,"
                         " linhas BIGINT UNSIGNED NOT NULL,"
-                        " soma BIGINT UNSIGNED NOT NULL,"
+                        " impressao CHAR(32) NOT NULL,"
+                        " colunas CHAR(32) NOT NULL,"
                         " verificada_em DATETIME NOT NULL,"
                         " publicada_em DATETIME NOT NULL"
                         ") DEFAULT CHARSET=utf8mb4"),
@@ -143,19 +144,22 @@ const std::vector<TabelaDoPrograma>& todas()
           ler("SELECT * FROM peraluz_notas_nuvem LIMIT 0"),
           gravar("INSERT", "EXPLAIN INSERT INTO peraluz_notas_nuvem SELECT * FROM peraluz_notas_nuvem WHERE 1 = 0"),
           atualizar("EXPLAIN UPDATE peraluz_notas_nuvem SET verificada_em = verificada_em WHERE 1 = 0"),
-          apagar("EXPLAIN DELETE FROM peraluz_notas_nuvem WHERE 1 = 0")}},
+          apagar("EXPLAIN DELETE FROM peraluz_notas_nuvem WHERE 1 = 0"),
+          {"DROP"}}},
         {tabelaDosAlunosPublicados,
          QStringLiteral("CREATE TABLE IF NOT EXISTS peraluz_notas_alunos ("
                         " codcli VARCHAR(190) NOT NULL PRIMARY KEY,"
                         " linhas BIGINT UNSIGNED NOT NULL,"
-                        " impressao CHAR(32) NULL"
+                        " impressao CHAR(32) NULL,"
+                        " nuvem CHAR(32) NOT NULL"
                         ") DEFAULT CHARSET=utf8mb4 COLLATE utf8mb4_bin"),
          false,
          {{"CREATE"},
           ler("SELECT * FROM peraluz_notas_alunos LIMIT 0"),
           gravar("INSERT", "EXPLAIN INSERT INTO peraluz_notas_alunos SELECT * FROM peraluz_notas_alunos WHERE 1 = 0"),
           {"UPDATE"},
-          apagar("EXPLAIN DELETE FROM peraluz_notas_alunos WHERE 1 = 0")}},
+          apagar("EXPLAIN DELETE FROM peraluz_notas_alunos WHERE 1 = 0"),
+          {"DROP"}}},
         // The day the school last asked, on the cloud's clock, for the cloud it
         // asked and the school it asked for.
         {tabelaDasLeituras,
@@ -198,6 +202,10 @@ const std::vector<QStringList>& passos()
     static const std::vector<QStringList> todos{
         // 1: the school's lock and the announcements in flight.
         {tabelaDoPrograma(tabelaDaTrava).criacao, tabelaDoPrograma(tabelaEmVoo).criacao},
+        // 2: the grades' record keeps fingerprints the cloud computes instead
+        // of sums. A record of the old kind is discarded (the tables are made
+        // again where missing): the next publication sends every row.
+        {QStringLiteral("DROP TABLE IF EXISTS peraluz_notas_alunos, peraluz_notas_nuvem")},
     };
     return todos;
 }
