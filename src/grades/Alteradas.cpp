@@ -121,9 +121,8 @@ ConferenciaDaNuvem Publicacao::conferencia(const QString& cnpj, Busca busca)
     }
 }
 
-// Each sent student's rows in the cloud, as the cloud fingerprints them; none
-// when a fingerprint cannot take every row, or a row has no student.
-std::optional<QHash<QString, Publicada::Aluno>> Publicacao::impressoesDosAlunos(const QString& cnpj)
+// Each sent student's rows in the cloud, as the cloud fingerprints them.
+Publicacao::DosAlunos Publicacao::impressoesDosAlunos(const QString& cnpj)
 {
     QStringList alunos;
     if (modo_ == Modo::Alguns) {
@@ -131,41 +130,62 @@ std::optional<QHash<QString, Publicada::Aluno>> Publicacao::impressoesDosAlunos(
         for (const QString& aluno : std::as_const(soAlunos_))
             alunos << db::literal(aluno, escape);
     }
-    QHash<QString, Publicada::Aluno> naNuvem;
-    bool inteiras = true;
+    DosAlunos resposta;
     const auto perguntar = [&](const QStringList& codclis) {
-        const db::ResultSet resposta = nuvem_.query(sqlImpressoesDosAlunos(cnpj, codclis));
-        for (std::size_t linha = 0; linha < resposta.rowCount(); ++linha) {
-            if (!resposta.value(linha, 0) || resposta.value(linha, 3).value_or(QByteArrayView()).toByteArray() != "1") {
-                inteiras = false;
+        const db::ResultSet naNuvem = nuvem_.query(sqlImpressoesDosAlunos(cnpj, codclis));
+        for (std::size_t linha = 0; linha < naNuvem.rowCount(); ++linha) {
+            if (!naNuvem.value(linha, 0)) {
+                resposta.semAluno = true;
                 continue;
             }
+            if (naNuvem.value(linha, 3).value_or(QByteArrayView()).toByteArray() != "1")
+                resposta.cortadas = true;
             Publicada::Aluno aluno;
-            aluno.linhas = resposta.value(linha, 1).value_or(QByteArrayView()).toByteArray().toULongLong();
-            aluno.nuvem = resposta.text(linha, 2);
-            naNuvem.insert(resposta.text(linha, 0), aluno);
+            aluno.linhas = naNuvem.value(linha, 1).value_or(QByteArrayView()).toByteArray().toULongLong();
+            aluno.nuvem = naNuvem.text(linha, 2);
+            resposta.alunos.insert(naNuvem.text(linha, 0), aluno);
         }
     };
-    if (!concatenacaoAmpliada_)
-        ampliarConcatenacao();
     if (modo_ == Modo::Alguns)
         db::forEachBatch(nuvem_, alunos, alunosPorPergunta, perguntar);
     else
         perguntar({});
-    if (!inteiras)
-        return std::nullopt;
-    return naNuvem;
+    if (resposta.cortadas && !concatenacaoAmpliada_) {
+        ampliarConcatenacao();
+        return impressoesDosAlunos(cnpj);
+    }
+    return resposta;
 }
 
-// Whether the students' rows, those sent this time as the cloud answered for
-// them and the others as the record has them, add up to what the cloud
-// counted and fingerprinted of the school; if so, that is what the record
-// takes.
-bool Publicacao::aceitar(const ConferenciaDaNuvem& naNuvem, std::optional<QHash<QString, Publicada::Aluno>> alunos)
+// Whether each sent student has in the cloud the rows sent less those the
+// cloud refused, and the students' rows, those sent this time as the cloud
+// answered for them and the others as the record has them, add up to what
+// the cloud counted and fingerprinted of the school; if so, that is what the
+// record takes. A student the extraction does not know of (its codcli
+// stored in another form) leaves nothing a record can keep.
+Publicacao::Conferencia Publicacao::aceitar(const ConferenciaDaNuvem& naNuvem, DosAlunos dosAlunos)
 {
-    if (!alunos || !naNuvem.inteira)
-        return false;
-    QHash<QString, Publicada::Aluno> todos = *alunos;
+    if (dosAlunos.semAluno)
+        return Conferencia::NaoConfere;
+    const auto enviadas = [this](const QString& codcli) -> std::uint64_t {
+        const auto atual = atuais_.constFind(codcli);
+        return atual == atuais_.cend() ? 0 : atual->linhas - recusadasPorAluno_.value(codcli);
+    };
+    bool desconhecidos = false;
+    for (auto aluno = dosAlunos.alunos.cbegin(); aluno != dosAlunos.alunos.cend(); ++aluno) {
+        if (!atuais_.contains(aluno.key()))
+            desconhecidos = true;
+        else if (aluno->linhas != enviadas(aluno.key()))
+            return Conferencia::NaoConfere;
+    }
+    const auto faltam = [&](const QString& codcli) {
+        return enviadas(codcli) > 0 && !dosAlunos.alunos.contains(codcli);
+    };
+    for (auto atual = atuais_.cbegin(); atual != atuais_.cend(); ++atual) {
+        if ((modo_ == Modo::Todos || soAlunos_.contains(atual.key())) && faltam(atual.key()) && !desconhecidos)
+            return Conferencia::NaoConfere;
+    }
+    QHash<QString, Publicada::Aluno> todos = dosAlunos.alunos;
     if (modo_ == Modo::Alguns) {
         for (auto antes = publicada_->alunos.cbegin(); antes != publicada_->alunos.cend(); ++antes) {
             if (!soAlunos_.contains(antes.key()))
@@ -175,11 +195,14 @@ bool Publicacao::aceitar(const ConferenciaDaNuvem& naNuvem, std::optional<QHash<
     std::uint64_t linhas = 0;
     for (const Publicada::Aluno& aluno : std::as_const(todos))
         linhas += aluno.linhas;
-    if (linhas != naNuvem.linhas || impressaoDaEscola(todos) != naNuvem.impressao)
-        return false;
+    if (!dosAlunos.cortadas && naNuvem.inteira
+        && (linhas != naNuvem.linhas || impressaoDaEscola(todos) != naNuvem.impressao))
+        return Conferencia::NaoConfere;
+    if (desconhecidos || dosAlunos.cortadas || !naNuvem.inteira)
+        return Conferencia::SemImpressao;
     conferida_ = naNuvem;
-    nuvemDosAlunos_ = std::move(*alunos);
-    return true;
+    nuvemDosAlunos_ = std::move(dosAlunos.alunos);
+    return Conferencia::Confere;
 }
 
 // After the cloud took the publication: what it now holds, for the next one.

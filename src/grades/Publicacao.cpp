@@ -388,7 +388,7 @@ void Publicacao::conferir(const QString& cnpj)
                 .arg(naNuvem.linhas)
                 .arg(esperadas));
     }
-    if (!aceitar(naNuvem, impressoesDosAlunos(cnpj)) && modo_ == Modo::Alguns) {
+    if (aceitar(naNuvem, impressoesDosAlunos(cnpj)) == Conferencia::NaoConfere) {
         throw db::Error(QStringLiteral("As notas da escola na nuvem não conferem com as enviadas (outra gravação na "
                                        "tabela ao mesmo tempo?): a nuvem tem %1 notas da escola, mas não as enviadas")
                             .arg(naNuvem.linhas));

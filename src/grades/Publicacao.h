@@ -82,9 +82,18 @@ private:
     void jaAtualizadas();
     Modo decidir(const QString& cnpj);
     ConferenciaDaNuvem conferencia(const QString& cnpj, Busca busca);
-    std::optional<QHash<QString, Publicada::Aluno>> impressoesDosAlunos(const QString& cnpj);
+    // The sent students' rows as the cloud answers for them.
+    struct DosAlunos {
+        QHash<QString, Publicada::Aluno> alunos;
+        bool semAluno = false; // a row of the school without codcli
+        bool cortadas = false; // a fingerprint that could not take every row
+    };
+    DosAlunos impressoesDosAlunos(const QString& cnpj);
     void ampliarConcatenacao();
-    bool aceitar(const ConferenciaDaNuvem& naNuvem, std::optional<QHash<QString, Publicada::Aluno>> alunos);
+    // What the cloud's answers say of the rows: what was sent and kept, rows
+    // of someone else or rows missing, or nothing a record can keep.
+    enum class Conferencia { Confere, NaoConfere, SemImpressao };
+    Conferencia aceitar(const ConferenciaDaNuvem& naNuvem, DosAlunos dosAlunos);
     QString chaveDeUmaColuna();
     void apagarDaEscola(const QString& cnpj);
     void apagarDosAlunos(const QString& cnpj);

@@ -257,10 +257,15 @@ TEST_F(GradesCheck, AWriteOfAnotherSessionDuringThePublicationNeverBecomesTheBas
     dbs.cloudStatement(QStringLiteral("create trigger lento before insert on notas for each row begin"
                                       " if new.codcli = '4' then %1; end if; end")
                            .arg(support::HeldRow::waitForIt));
+    // By its key, so that it waits for none of the rows the publication holds.
+    const QString linha =
+        dbs.cloudRows(QStringLiteral("select id from notas where cnpj = '01234567000195' and codcli = '8' limit 1"))
+            .value(0);
+    ASSERT_FALSE(linha.isEmpty());
     bool escreveu = false;
     std::thread outra([&] {
         if (held.waitedFor()) {
-            dbs.cloud(QStringLiteral("update notas set m3 = 1 where codcli = '8'"));
+            dbs.cloud(QStringLiteral("update notas set m3 = 1 where id = %1").arg(linha));
             escreveu = true;
         }
         held.release();
