@@ -195,17 +195,29 @@ const std::vector<TabelaDoPrograma>& todas()
     return tabelas;
 }
 
+// A numbered step: its statements, and whether the runs go on without it
+// (a step that only changes tables the runs go on without), so that a
+// refusal of the server there leaves the step taken all the same.
+struct Passo {
+    QStringList comandos;
+    bool dispensavel = false;
+};
+
 // Step n+1 is steps[n]. A step, once released, never changes: what a later
 // version needs is a step of its own.
-const std::vector<QStringList>& passos()
+const std::vector<Passo>& passos()
 {
-    static const std::vector<QStringList> todos{
+    static const std::vector<Passo> todos{
         // 1: the school's lock and the announcements in flight.
-        {tabelaDoPrograma(tabelaDaTrava).criacao, tabelaDoPrograma(tabelaEmVoo).criacao},
+        {{tabelaDoPrograma(tabelaDaTrava).criacao, tabelaDoPrograma(tabelaEmVoo).criacao}},
         // 2: the grades' record keeps fingerprints the cloud computes instead
         // of sums. A record of the old kind is discarded (the tables are made
-        // again where missing): the next publication sends every row.
-        {QStringLiteral("DROP TABLE IF EXISTS peraluz_notas_alunos, peraluz_notas_nuvem")},
+        // again where missing): the next publication sends every row. A user
+        // without DROP on them keeps the old tables, which the publication
+        // cannot read: it then sends every row every hour.
+        {{QStringLiteral("DROP TABLE IF EXISTS peraluz_notas_alunos"),
+          QStringLiteral("DROP TABLE IF EXISTS peraluz_notas_nuvem")},
+         true},
     };
     return todos;
 }
@@ -225,8 +237,15 @@ void avancar(db::Connection& local)
 {
     local.execute(tabelaDoPrograma(tabelaDaVersao).criacao);
     for (int versao = versaoAtual(local); versao < static_cast<int>(passos().size()); ++versao) {
-        for (const QString& comando : passos()[static_cast<std::size_t>(versao)])
-            local.execute(comando);
+        const Passo& passo = passos()[static_cast<std::size_t>(versao)];
+        for (const QString& comando : passo.comandos) {
+            try {
+                local.execute(comando);
+            } catch (const db::Error&) {
+                if (!passo.dispensavel || !local.connected())
+                    throw;
+            }
+        }
         // One row, moved forward only: a program that started at the same
         // time may have taken this step already, or a later one.
         local.execute(QStringLiteral("INSERT INTO %1 (versao) SELECT %2 FROM DUAL WHERE NOT EXISTS (SELECT 1 FROM %1)")

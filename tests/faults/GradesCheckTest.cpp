@@ -9,6 +9,7 @@
 
 #include "db/Connection.h"
 #include "grades/Publicacao.h"
+#include "jobs/TabelasDoPrograma.h"
 #include "jobs/Trava.h"
 
 #include <gtest/gtest.h>
@@ -280,6 +281,27 @@ TEST_F(GradesCheck, AWriteOfAnotherSessionDuringThePublicationNeverBecomesTheBas
     dbs.cloudStatement(QStringLiteral("drop trigger lento"));
 
     publicar(nuvem);
+    EXPECT_EQ(daEscola(dbs), completa());
+}
+
+// A school whose record is of the kind that kept sums: the upgrade discards
+// it, the next publication sends every row, and the one after nothing.
+TEST_F(GradesCheck, ARecordOfTheOldKindIsDiscardedByTheUpgrade)
+{
+    dbs.local(QStringLiteral(
+        "create table peraluz_notas_nuvem (id tinyint unsigned not null primary key, nuvem varchar(255) not null,"
+        " cnpj varchar(64) not null, linhas bigint unsigned not null, soma bigint unsigned not null,"
+        " verificada_em datetime not null, publicada_em datetime not null) default charset=utf8mb4;"
+        "create table peraluz_notas_alunos (codcli varchar(190) not null primary key, linhas bigint unsigned not null,"
+        " impressao char(32) null) default charset=utf8mb4 collate utf8mb4_bin;"
+        "create table peraluz_versao (versao int not null); insert into peraluz_versao values (1)"));
+    jobs::prepararTabelas(local);
+    EXPECT_EQ(dbs.localRows(QStringLiteral("select versao from peraluz_versao")),
+              QStringList{QString::number(jobs::versaoDasTabelas())});
+
+    const grades::Publicacao::Resultado primeira = publicar(nuvem);
+    EXPECT_EQ(primeira.enviadas, primeira.extraidas);
+    EXPECT_TRUE(publicar(nuvem).atualizadas);
     EXPECT_EQ(daEscola(dbs), completa());
 }
 
