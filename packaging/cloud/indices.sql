@@ -4,10 +4,13 @@
 -- lê a lista nacional de aparelhos inteira uma vez por dia e, nas outras
 -- horas, os aparelhos que casaram com os telefones da escola e os novos. Com
 -- isto, a leitura de cada dia pede à nuvem só os aparelhos cuja chave de
--- telefone (os últimos oito dígitos do telefone do aparelho; "00000000"
--- quando não há dígito) é um dos finais (de 1 a 8 caracteres, sem os hífens)
+-- telefone (os últimos oito dígitos do telefone do aparelho) é a chave de um
 -- dos telefones dos responsáveis dos alunos da escola: exatamente os
--- aparelhos que a regra usa, em vez da lista inteira.
+-- aparelhos que a regra usa, em vez da lista inteira. Um telefone com menos
+-- de oito dígitos, ou só com zeros nos últimos oito, não tem chave (NULL) e
+-- não casa com ninguém. Uma coluna feita por uma versão anterior deste
+-- arquivo (que guardava também as chaves curtas e "00000000") continua
+-- servindo: o Peraluz nunca pergunta por essas.
 --
 -- O que faz, e pode rodar de novo sem mudar nada:
 --   - um índice em notas(cnpj), se nenhum índice de notas começa por cnpj
@@ -47,9 +50,11 @@ BEGIN
   IF NOT EXISTS (SELECT 1 FROM information_schema.columns
                  WHERE table_schema = DATABASE() AND table_name = 'cadaparelho'
                    AND column_name = 'peraluz_chave_telefone') THEN
-    -- Os dígitos de 0 a 9 do telefone, os últimos oito; sem nenhum, oito zeros.
+    -- Os últimos oito dígitos de 0 a 9 do telefone; NULL com menos de oito
+    -- ou só com zeros.
     ALTER TABLE cadaparelho ADD COLUMN peraluz_chave_telefone VARCHAR(8)
-      AS (IF(REGEXP_REPLACE(IFNULL(tel, ''), '[^0-9]', '') = '', '00000000',
+      AS (IF(LENGTH(REGEXP_REPLACE(IFNULL(tel, ''), '[^0-9]', '')) < 8
+             OR RIGHT(REGEXP_REPLACE(IFNULL(tel, ''), '[^0-9]', ''), 8) = '00000000', NULL,
              RIGHT(REGEXP_REPLACE(IFNULL(tel, ''), '[^0-9]', ''), 8))) STORED;
   END IF;
 

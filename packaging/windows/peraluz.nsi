@@ -35,6 +35,7 @@ VIAddVersionKey /LANG=1046 "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=1046 "FileDescription" "Instalador do Peraluz"
 VIAddVersionKey /LANG=1046 "LegalCopyright" "Peraluz"
 
+!define MUI_PAGE_CUSTOMFUNCTION_LEAVE CheckInstallFolder
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !define MUI_FINISHPAGE_RUN "$INSTDIR\peraluz.exe"
@@ -198,16 +199,154 @@ Function WriteHourlyTask
   ${EndIf}
 FunctionEnd
 
+; A line of the installation's record, ProgramData\Peraluz\logs\instalacao.log
+; (UTF-16, as Notepad opens it), and of the installer's own details.
+Function WriteInstallLog
+  Exch $R0
+  Push $R1
+  ${If} ${FileExists} "$0\logs\instalacao.log"
+    FileOpen $R1 "$0\logs\instalacao.log" a
+    FileSeek $R1 0 END
+  ${Else}
+    FileOpen $R1 "$0\logs\instalacao.log" w
+    FileWriteUTF16LE /BOM $R1 ""
+  ${EndIf}
+  FileWriteUTF16LE $R1 "Peraluz ${VERSION}: $R0$\r$\n"
+  FileClose $R1
+  DetailPrint $R0
+  Pop $R1
+  Pop $R0
+FunctionEnd
+
+!macro INSTALL_LOG TEXT
+  Push `${TEXT}`
+  Call WriteInstallLog
+!macroend
+
+; 1 on the stack when the file's owner is the administrators or the system
+; (what an installer or a program run as administrator leaves), else 0.
+Function OwnedByTheAdministrators
+  Exch $R0
+  Push $R1
+  Push $R2
+  Push $R3
+  Push $R4
+  StrCpy $R4 0
+  ; SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION
+  System::Call 'advapi32::GetNamedSecurityInfoW(w R0, i 1, i 1, *p .R1, p 0, p 0, p 0, *p .R2) i .R3'
+  ${If} $R3 == 0
+    ; WinBuiltinAdministratorsSid, WinLocalSystemSid
+    System::Call 'advapi32::IsWellKnownSid(p R1, i 26) i .R3'
+    ${If} $R3 != 0
+      StrCpy $R4 1
+    ${EndIf}
+    System::Call 'advapi32::IsWellKnownSid(p R1, i 22) i .R3'
+    ${If} $R3 != 0
+      StrCpy $R4 1
+    ${EndIf}
+    System::Call 'kernel32::LocalFree(p R2)'
+  ${EndIf}
+  StrCpy $R0 $R4
+  Pop $R4
+  Pop $R3
+  Pop $R2
+  Pop $R1
+  Exch $R0
+FunctionEnd
+
+; C:\bkp, which any user may create and write in, is where the management
+; system keeps its sys.txt and banco.txt. One is copied into ProgramData,
+; where the hourly task reads it, only when ProgramData has none and the
+; file is the administrators' or the system's; what was copied, and what
+; was not and why, goes to the installation's record.
 !macro PERALUZ_COPY_FROM_BKP NAME
   ${If} ${FileExists} "C:\bkp\${NAME}"
   ${AndIfNot} ${FileExists} "$0\${NAME}"
-    CopyFiles /SILENT "C:\bkp\${NAME}" "$0\${NAME}"
+    Push "C:\bkp\${NAME}"
+    Call OwnedByTheAdministrators
+    Pop $1
+    ${If} $1 == 1
+      CopyFiles /SILENT "C:\bkp\${NAME}" "$0\${NAME}"
+      !insertmacro INSTALL_LOG "C:\bkp\${NAME} copiado para $0\${NAME}."
+    ${Else}
+      !insertmacro INSTALL_LOG "C:\bkp\${NAME} não foi copiado para $0: o dono do arquivo não é o grupo Administradores nem o sistema, e qualquer usuário pode criar C:\bkp. A janela ainda o lê, com um aviso; a tarefa agendada, não. Para usá-lo, copie-o num Prompt de Comando aberto como administrador: copy $\"C:\bkp\${NAME}$\" $\"$0\${NAME}$\""
+    ${EndIf}
   ${EndIf}
 !macroend
 
+; Whether the folder chosen may hold the program that the hourly task runs as
+; SYSTEM: inside Program Files, as Windows keeps it; or a folder directly at
+; a drive's root, whose rights the installer makes those of Program Files.
+; Anywhere deeper, whoever may rename a folder on the way could put another
+; program in its place. 1 on the stack when it may, else 0.
+Function InstallFolderAllowed
+  Push $R1
+  Push $R2
+  StrLen $R1 "$PROGRAMFILES64\"
+  StrCpy $R2 "$INSTDIR\" $R1
+  ${If} $R2 == "$PROGRAMFILES64\"
+    StrCpy $R1 1
+  ${Else}
+    ${GetParent} "$INSTDIR" $R2
+    StrLen $R1 $R2
+    StrCpy $R2 $R2 1 1
+    ${If} $R1 == 2
+    ${AndIf} $R2 == ":"
+      StrCpy $R1 1
+    ${Else}
+      StrCpy $R1 0
+    ${EndIf}
+  ${EndIf}
+  Pop $R2
+  Exch $R1
+FunctionEnd
+
+!define REFUSED_FOLDER "O Peraluz não pode ser instalado em $INSTDIR: a tarefa agendada roda como SYSTEM o que estiver nessa pasta, e numa pasta fora de Arquivos de Programas outros usuários poderiam trocar os arquivos. Escolha uma pasta dentro de $PROGRAMFILES64 ou direto na raiz de uma unidade (como D:\Peraluz)."
+
+Function CheckInstallFolder
+  Call InstallFolderAllowed
+  Pop $R0
+  ${If} $R0 != 1
+    MessageBox MB_OK|MB_ICONSTOP "${REFUSED_FOLDER}" /SD IDOK
+    Abort
+  ${EndIf}
+FunctionEnd
+
+; Outside Program Files, the folder's rights are made those of Program Files:
+; the administrators own it, they and the system change it, the users read
+; and run it, and nothing else stays. Refused when they cannot be set.
+Function SecureInstallFolder
+  Call InstallFolderAllowed
+  Pop $R0
+  ${If} $R0 != 1
+    MessageBox MB_OK|MB_ICONSTOP "${REFUSED_FOLDER}" /SD IDOK
+    SetErrorLevel 4
+    Quit
+  ${EndIf}
+  StrLen $R1 "$PROGRAMFILES64\"
+  StrCpy $R2 "$INSTDIR\" $R1
+  ${If} $R2 == "$PROGRAMFILES64\"
+    Return
+  ${EndIf}
+  CreateDirectory "$INSTDIR"
+  nsExec::Exec 'icacls "$INSTDIR" /setowner *S-1-5-32-544 /T /C /Q'
+  Pop $R1
+  nsExec::Exec 'icacls "$INSTDIR" /reset /T /C /Q'
+  Pop $R2
+  nsExec::Exec 'icacls "$INSTDIR" /inheritance:r /grant:r *S-1-5-32-544:(OI)(CI)F *S-1-5-18:(OI)(CI)F *S-1-5-32-545:(OI)(CI)RX'
+  Pop $R3
+  ${If} $R1 != 0
+  ${OrIf} $R2 != 0
+  ${OrIf} $R3 != 0
+    MessageBox MB_OK|MB_ICONSTOP "Não foi possível dar a $INSTDIR as permissões de Arquivos de Programas (icacls terminou com $R1, $R2, $R3). Escolha uma pasta dentro de $PROGRAMFILES64." /SD IDOK
+    SetErrorLevel 4
+    Quit
+  ${EndIf}
+FunctionEnd
+
 Section "Peraluz"
   SetShellVarContext all
-  !insertmacro PERALUZ_FILES INSTALL_FILE
+  Call SecureInstallFolder
 
   ; The school's own files (peraluz.ini, sys.txt, banco.txt, and the logs of
   ; the hourly task) live in ProgramData\Peraluz, where only the
@@ -218,20 +357,35 @@ Section "Peraluz"
   CreateDirectory "$0\logs"
   nsExec::Exec 'net localgroup Peraluz /add /comment:"Quem pode ler a configuração do Peraluz"'
   Pop $1
-  ; The administrators and the system first, on their own: should the
-  ; group be missing, the folder is still theirs alone.
-  nsExec::Exec 'icacls "$0" /inheritance:r /grant:r *S-1-5-32-544:(OI)(CI)F *S-1-5-18:(OI)(CI)F'
+  ; Any user may create the folder before the first installation, and would
+  ; stay its owner, with entries of their own: the administrators become
+  ; the owner of it and of all it holds, every entry goes, and the
+  ; administrators and the system get theirs first, on their own: should
+  ; the group be missing, the folder is still theirs alone.
+  nsExec::Exec 'icacls "$0" /setowner *S-1-5-32-544 /T /C /Q'
   Pop $1
+  nsExec::Exec 'icacls "$0" /reset /T /C /Q'
+  Pop $2
+  nsExec::Exec 'icacls "$0" /inheritance:r /grant:r *S-1-5-32-544:(OI)(CI)F *S-1-5-18:(OI)(CI)F'
+  Pop $3
+  ${If} $1 != 0
+  ${OrIf} $2 != 0
+  ${OrIf} $3 != 0
+    MessageBox MB_OK|MB_ICONSTOP "Não foi possível deixar $0 só com os administradores e o sistema (icacls terminou com $1, $2, $3). Confira a pasta com: icacls $\"$0$\"" /SD IDOK
+    SetErrorLevel 4
+    Quit
+  ${EndIf}
   nsExec::Exec 'icacls "$0" /grant:r Peraluz:(OI)(CI)RX'
   Pop $1
+  !insertmacro PERALUZ_FILES INSTALL_FILE
   ; An earlier version kept them in the program's folder: moved, never
   ; over a file already here.
   !insertmacro PERALUZ_MOVE_SETTING "peraluz.ini"
   !insertmacro PERALUZ_MOVE_SETTING "sys.txt"
   !insertmacro PERALUZ_MOVE_SETTING "banco.txt"
   ; The hourly task never reads C:\bkp, which any user may create: its
-  ; sys.txt and banco.txt are copied here once, and stay there for the
-  ; window.
+  ; sys.txt and banco.txt are copied here, when they are the
+  ; administrators', and stay there for the window.
   !insertmacro PERALUZ_COPY_FROM_BKP "sys.txt"
   !insertmacro PERALUZ_COPY_FROM_BKP "banco.txt"
   ; The school's own settings: written once, then never replaced.
@@ -239,8 +393,11 @@ Section "Peraluz"
   ${IfNot} ${FileExists} "$0\peraluz.ini"
     File "/oname=peraluz.ini" "${STAGE}\peraluz.ini.exemplo"
   ${EndIf}
-  ; What was moved or copied takes the folder's access list.
+  ; What was moved or copied takes the folder's access list, and the
+  ; administrators own it all.
   nsExec::Exec 'icacls "$0\*" /reset /T /C /Q'
+  Pop $1
+  nsExec::Exec 'icacls "$0" /setowner *S-1-5-32-544 /T /C /Q'
   Pop $1
   SetOutPath "$INSTDIR"
 

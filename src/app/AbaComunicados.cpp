@@ -101,6 +101,7 @@ AbaComunicados::AbaComunicados(Contexto& contexto, QWidget* parent)
     column->setSpacing(0);
     Label5 = new QLabel(QStringLiteral("MENSAGEM"), Panel5);
     Label5->setObjectName(QStringLiteral("Label5"));
+    Label5->setTextFormat(Qt::PlainText);
     QFont bold = Label5->font();
     bold.setBold(true);
     Label5->setFont(bold);

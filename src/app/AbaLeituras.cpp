@@ -78,7 +78,7 @@ void AbaLeituras::atualizar(const QString& falhaDaUltimaExecucao)
     } catch (const db::Error& erro) {
         // The lists keep what they showed; the reason stays beside them.
         falhaDasLeituras->setText(QStringLiteral("não foi possível ler os comunicados: ") + erro.message());
-        falhaDasLeituras->setToolTip(erro.message());
+        falhaDasLeituras->setToolTip(dicaDoTexto(erro.message()));
         return;
     }
     if (falhaDaUltimaExecucao.isEmpty()) {
@@ -89,7 +89,7 @@ void AbaLeituras::atualizar(const QString& falhaDaUltimaExecucao)
         // from the cloud comes with a later one.
         falhaDasLeituras->setText(QStringLiteral("as datas de leitura não vieram todas da nuvem na última execução: ")
                                   + falhaDaUltimaExecucao);
-        falhaDasLeituras->setToolTip(falhaDaUltimaExecucao);
+        falhaDasLeituras->setToolTip(dicaDoTexto(falhaDaUltimaExecucao));
     }
     modeloDoQuadro->mostrar(std::move(linhas));
     // The announcement chosen before, wherever it is now; else the newest.
@@ -115,7 +115,7 @@ void AbaLeituras::mostrarLeituras()
                                                 modeloDoQuadro->linhas()[static_cast<std::size_t>(atual)]));
     } catch (const db::Error& erro) {
         falhaDasLeituras->setText(QStringLiteral("não foi possível ler os alunos do comunicado: ") + erro.message());
-        falhaDasLeituras->setToolTip(erro.message());
+        falhaDasLeituras->setToolTip(dicaDoTexto(erro.message()));
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QPalette>
 #include <QSpinBox>
 #include <QTimer>
 
@@ -32,6 +33,16 @@ Cabecalho::Cabecalho(QWidget* parent)
     ultimaExecucao = rotuloDaJanela(this, QString(), 212, 25);
     ultimaExecucao->setObjectName(QStringLiteral("ultimaExecucao"));
     ultimaExecucao->setFixedWidth(432 - 212 - 4);
+    // A file of the configuration read from where anyone may change it: in
+    // the free space right of the switch, up to the licence.
+    avisoDeConfiguracao = rotuloDaJanela(this, QString(), 296, 2);
+    avisoDeConfiguracao->setObjectName(QStringLiteral("avisoDeConfiguracao"));
+    avisoDeConfiguracao->setFixedWidth(432 - 296 - 4);
+    avisoDeConfiguracao->setTextFormat(Qt::PlainText);
+    QPalette vermelho = avisoDeConfiguracao->palette();
+    vermelho.setColor(QPalette::WindowText, Qt::red);
+    avisoDeConfiguracao->setPalette(vermelho);
+    avisoDeConfiguracao->hide();
     Label7 = rotuloDaJanela(this, QStringLiteral("LICENCIADO PARA:"), 432, 0, Rotulo::Titulo);
     Label7->setObjectName(QStringLiteral("Label7"));
     Label8 = rotuloDaJanela(this, QString(), 432, 12, Rotulo::Aviso);
@@ -88,7 +99,17 @@ void Cabecalho::mostrarUltimaExecucao(const QString& resumo, const QString& inte
 {
     // The header has room for the short form; the tooltip says it all.
     ultimaExecucao->setText(ultimaExecucao->fontMetrics().elidedText(resumo, Qt::ElideRight, ultimaExecucao->width()));
-    ultimaExecucao->setToolTip(inteira);
+    ultimaExecucao->setToolTip(dicaDoTexto(inteira));
+}
+
+void Cabecalho::mostrarAvisos(const QStringList& arquivos, const QStringList& avisos)
+{
+    avisoDeConfiguracao->setVisible(!arquivos.isEmpty());
+    // Paths hold no "<": the tooltip is plain text.
+    avisoDeConfiguracao->setToolTip(avisos.join(QStringLiteral("\n\n")));
+    avisoDeConfiguracao->setText(
+        avisoDeConfiguracao->fontMetrics().elidedText(QStringLiteral("AVISO: ") + arquivos.join(QStringLiteral(", ")),
+                                                      Qt::ElideRight, avisoDeConfiguracao->width()));
 }
 
 void Cabecalho::mostrarNomeDaEscola(const QString& fantasia)

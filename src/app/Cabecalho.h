@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 class QCheckBox;
@@ -32,6 +33,10 @@ public:
 
     // The short form of the school's last run; the tooltip tells it all.
     void mostrarUltimaExecucao(const QString& resumo, const QString& inteira);
+    // The configuration's files read from where anyone may change them,
+    // with what the program says of each in the tooltip; nothing shown
+    // without any.
+    void mostrarAvisos(const QStringList& arquivos, const QStringList& avisos);
     // Whom the program is licensed to.
     void mostrarNomeDaEscola(const QString& fantasia);
     void mostrarCnpjDaEscola(const QString& cnpj);
@@ -48,6 +53,7 @@ private:
     QCheckBox* CheckBox2 = nullptr; // "USAR TEMPORIZADOR"
     QLabel* Label15 = nullptr; // the countdown
     QLabel* ultimaExecucao = nullptr; // "Última: ...", of any machine
+    QLabel* avisoDeConfiguracao = nullptr; // "AVISO: C:\bkp\sys.txt", beside the switch
     QLabel* Label7 = nullptr; // "LICENCIADO PARA:"
     QLabel* Label8 = nullptr; // the school's name
     QLabel* Label9 = nullptr; // the school's CNPJ

@@ -1,5 +1,7 @@
 #include "app/ModelosDoQuadro.h"
 
+#include "app/PecasDaJanela.h"
+
 #include <QApplication>
 #include <QPainter>
 #include <QStyle>
@@ -67,7 +69,7 @@ QVariant ModeloDoQuadro::data(const QModelIndex& index, int role) const
         return {};
     }
     if (role == Qt::ToolTipRole && index.column() == Comunicado)
-        return linha.texto;
+        return dicaDoTexto(linha.texto);
     if (role == Qt::UserRole && index.column() == Percentual)
         return linha.percentual();
     if (role != Qt::DisplayRole)

@@ -123,6 +123,7 @@ namespace app {
 QLabel* rotuloDaJanela(QWidget* parent, const QString& text, int x, int y, Rotulo rotulo)
 {
     auto* created = new QLabel(text, parent);
+    created->setTextFormat(Qt::PlainText);
     // Wide enough for whatever a handler writes into it later.
     created->setGeometry(x, y, parent->width() - x, 14);
     QFont font = created->font();
@@ -134,6 +135,13 @@ QLabel* rotuloDaJanela(QWidget* parent, const QString& text, int x, int y, Rotul
         created->setPalette(palette);
     }
     return created;
+}
+
+QString dicaDoTexto(const QString& texto)
+{
+    if (texto.isEmpty())
+        return {};
+    return QStringLiteral("<p style=\"white-space:pre-wrap\">") + texto.toHtmlEscaped() + QStringLiteral("</p>");
 }
 
 QWidget* painel(QWidget* parent, int x, int y, int width, int height)

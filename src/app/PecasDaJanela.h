@@ -24,7 +24,14 @@ class QueryTableModel;
 // A caption as wide as the rest of its parent, for whatever a handler writes
 // into it later: plain, in bold, or a line a handler fills, in navy.
 enum class Rotulo { Simples, Titulo, Aviso };
+// Its text is shown as the characters it has, never as markup: a handler
+// writes into it what the servers hold.
 QLabel* rotuloDaJanela(QWidget* parent, const QString& text, int x, int y, Rotulo rotulo = Rotulo::Simples);
+// A tool tip that shows `texto` as the characters it has, blanks and line
+// breaks as they are: Qt takes a tool tip that looks like markup for markup,
+// and an image in it would make Windows open the network path it names.
+// Empty for an empty text, which shows no tip.
+QString dicaDoTexto(const QString& texto);
 
 QWidget* painel(QWidget* parent, int x, int y, int width, int height);
 QPushButton* botao(QWidget* parent, const QString& text, int x, int y, int width, int height);

@@ -52,6 +52,7 @@ void TfrmCadAparelho::FormCreate()
         }
         cabecalho_->mostrarNomeDaEscola(partida.fantasia);
         cabecalho_->mostrarCnpjDaEscola(partida.cnpj);
+        cabecalho_->mostrarAvisos(partida.arquivosAvisados, partida.avisos);
 
         PageControl1->setCurrentWidget(cadastros_);
 

@@ -239,6 +239,10 @@ void dizerConfiguracao(const program::Environment& environment, const program::L
         + QStringLiteral("; banco local: %1 (%2) em %3 (%4)")
               .arg(escola.database, escola.databaseFrom, escola.server, escola.serverFrom)
         + (aberta.isEmpty() ? QString() : QStringLiteral("; atenção: ") + aberta));
+    // A file read from the folder any user can write, as --testar and the
+    // window tell it.
+    for (const QString& aviso : escola.warnings)
+        complain(QStringLiteral("Atenção: ") + aviso, program::Priority::Warning);
 }
 
 // One run of the school at a time: a run of the window, of another scheduler

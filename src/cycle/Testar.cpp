@@ -230,7 +230,8 @@ public:
                  QStringLiteral("tabelas peraluz_aparelhos_nuvem e peraluz_aparelhos_vistos (a última leitura da lista"
                                 " de aparelhos)"),
                  QStringLiteral("cada execução lê a lista inteira de aparelhos"),
-                 direitosDe({jobs::tabelaDaNuvemDeAparelhos, jobs::tabelaDosAparelhosVistos}));
+                 direitosDe(
+                     {jobs::tabelaDaNuvemDeAparelhos, jobs::tabelaDosAparelhosVistos, jobs::tabelaDasChavesDaEscola}));
         opcional(conexao, jobs::tabelaDaPublicacao,
                  QStringLiteral("tabelas peraluz_notas_nuvem e peraluz_notas_alunos (a última publicação das notas)"),
                  QStringLiteral("toda publicação envia todas as notas"),
@@ -297,7 +298,12 @@ int testarConexoes()
              .arg(settings.source.isEmpty() ? QStringLiteral("valores padrão (nenhum peraluz.ini encontrado)")
                                             : settings.source));
 
+    for (const QString& aviso : escola.warnings)
+        program::printLines(stdout, QStringLiteral("Atenção: ") + aviso, program::Priority::Warning);
+
     Teste teste;
+    for (const QString& lugar : program::untrustedPlaces(environment->places, escola.files))
+        teste.problema(QStringLiteral("permissões"), lugar);
     db::Connection local(QStringLiteral("ConexaoLocal"));
     db::Connection nuvem(QStringLiteral("ConexaoRemota"));
     program::configureConnections(local, nuvem, *environment);

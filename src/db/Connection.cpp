@@ -1,6 +1,7 @@
 #include "db/Connection.h"
 
 #include "db/Error.h"
+#include "db/Options.h"
 #include "db/Query.h"
 #include "db/ServerList.h"
 
@@ -53,21 +54,6 @@ struct CloseSession {
 };
 using Session = std::unique_ptr<MYSQL, CloseSession>;
 
-// The ways to log in that never hand the password itself to the server: the
-// native one and ed25519 send a proof made from the server's challenge.
-// caching_sha2_password (MySQL 8's default) sends the password itself when
-// the session is encrypted, and encrypted with a key the server sends when it
-// is not; only over TLS whose server was checked is that the real server.
-// Whatever other way a server asks for (mysql_clear_password, dialog,
-// sha256_password...) is refused before the password leaves.
-QByteArray allowedLogins(const ConnectionSettings& settings)
-{
-    QByteArray allowed = "mysql_native_password,client_ed25519";
-    if (settings.tls)
-        allowed += ",caching_sha2_password";
-    return allowed;
-}
-
 // The fingerprint the server at `index` of a list of `count` must present;
 // empty when none is pinned.
 QByteArray fingerprintFor(const ConnectionSettings& settings, std::size_t index, std::size_t count)
@@ -99,37 +85,8 @@ Session openSession(const ConnectionSettings& settings, const ServerAddress& ser
     if (!handle)
         throw Error(QStringLiteral("Memória insuficiente para conectar ao banco de dados"));
 
-    const unsigned int connectTimeout = settings.connectTimeout;
-    const unsigned int readTimeout = settings.readTimeout;
-    const unsigned int writeTimeout = settings.writeTimeout;
-    mysql_optionsv(handle.get(), MYSQL_OPT_CONNECT_TIMEOUT, &connectTimeout);
-    mysql_optionsv(handle.get(), MYSQL_OPT_READ_TIMEOUT, &readTimeout);
-    mysql_optionsv(handle.get(), MYSQL_OPT_WRITE_TIMEOUT, &writeTimeout);
-    mysql_optionsv(handle.get(), MYSQL_SET_CHARSET_NAME, "utf8mb4");
-    // The library reads an unsigned int here. A server never gets a file of
-    // ours, whatever statement it answers with a request for one.
-    const unsigned int noLocalFiles = 0;
-    mysql_optionsv(handle.get(), MYSQL_OPT_LOCAL_INFILE, &noLocalFiles);
-    const QByteArray pluginFolder = settings.pluginFolder.toLocal8Bit();
-    if (!pluginFolder.isEmpty())
-        mysql_optionsv(handle.get(), MYSQL_PLUGIN_DIR, pluginFolder.constData());
-    if (settings.compress)
-        mysql_optionsv(handle.get(), MYSQL_OPT_COMPRESS, nullptr);
-    const QByteArray caFile = settings.tlsCaFile.toLocal8Bit();
-    if (settings.tls) {
-        // With a certificate check or a pinned fingerprint the library
-        // refuses a server that offers no TLS before sending it anything.
-        const my_bool enforce = 1;
-        const my_bool verify = settings.tlsVerify ? 1 : 0;
-        mysql_optionsv(handle.get(), MYSQL_OPT_SSL_ENFORCE, &enforce);
-        mysql_optionsv(handle.get(), MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &verify);
-        mysql_optionsv(handle.get(), MARIADB_OPT_TLS_VERSION, "TLSv1.2,TLSv1.3");
-        if (!caFile.isEmpty())
-            mysql_optionsv(handle.get(), MYSQL_OPT_SSL_CA, caFile.constData());
-        if (!fingerprint.isEmpty())
-            mysql_optionsv(handle.get(), MARIADB_OPT_TLS_PEER_FP, fingerprint.constData());
-    }
-    mysql_optionsv(handle.get(), MARIADB_OPT_RESTRICTED_AUTH, allowedLogins(settings).constData());
+    SessionOptions options(settings, fingerprint);
+    setOptions(handle.get(), options.list());
 
     const QByteArray host = server.host.toUtf8();
     const QByteArray user = settings.user.toUtf8();

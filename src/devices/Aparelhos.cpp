@@ -67,17 +67,34 @@ QStringList sqlResumoDoConjunto(const QString& chave, const QStringList& conheci
             condicao(coluna, conhecidas, limite)};
 }
 
-QStringList sqlPorFinais(const QStringList& finais, const QString& chave)
+QStringList sqlPorChaves(const QStringList& chaves, const QString& chave)
 {
     QStringList entre;
-    for (const QString& final : finais)
-        entre << db::literalAsIs(final);
+    for (const QString& oito : chaves)
+        entre << db::literalAsIs(oito);
     if (entre.isEmpty())
         entre << QStringLiteral("NULL");
     return {QStringLiteral("select * from cadaparelho"),
             QStringLiteral(" where %1 in (%2)").arg(colunaDaChaveDeTelefone, entre.join(QLatin1Char(','))),
             chave.isEmpty() ? QStringLiteral("order by responsavel")
                             : QStringLiteral("order by responsavel, %1").arg(db::quoted(chave))};
+}
+
+QStringList sqlPorPadroesDasChaves(const QStringList& chaves, const QString& chave)
+{
+    // The eight digits in order, anything but a digit between them and
+    // after the last.
+    QStringList padroes;
+    for (const QString& oito : chaves) {
+        QString padrao;
+        for (const QChar digito : oito)
+            padrao += digito + QStringLiteral("[^0-9]*");
+        padroes << QStringLiteral("tel regexp ") + db::literalAsIs(padrao + QLatin1Char('$'));
+    }
+    if (padroes.isEmpty())
+        padroes << QStringLiteral("false");
+    return {QStringLiteral("select %1, imei, tel from cadaparelho").arg(db::quoted(chave)),
+            QStringLiteral(" where ") + padroes.join(QStringLiteral(" or "))};
 }
 
 QString slot(Responsavel responsavel)

@@ -26,11 +26,17 @@ QStringList sqlConjunto(const QString& chave, const QStringList& conhecidas, qin
 // the rows are the same, in the same order.
 QStringList sqlResumoDoConjunto(const QString& chave, const QStringList& conhecidas, qint64 limite);
 
-// The devices whose phone key is one of `finais` (digits only, escaped
+// The devices whose phone key is one of `chaves` (digits only, escaped
 // already), through the column that packaging/cloud/indices.sql adds, in
 // the list's order (equal names by `chave`, the table's key, when given).
-QStringList sqlPorFinais(const QStringList& finais, const QString& chave);
+QStringList sqlPorChaves(const QStringList& chaves, const QString& chave);
 inline const QString colunaDaChaveDeTelefone = QStringLiteral("peraluz_chave_telefone");
+
+// Without that column: the devices whose phone's last eight digits are one
+// of `chaves` (eight digits each), found by a pattern of the phone, with
+// `chave`, the table's key. The pattern may find a phone whose key is
+// another (the server's own idea of a digit): the key decides.
+QStringList sqlPorPadroesDasChaves(const QStringList& chaves, const QString& chave);
 
 // The name of the fingerprint column of sqlConjunto().
 inline const QString colunaDoResumo = QStringLiteral("peraluz_resumo");
@@ -44,7 +50,8 @@ QString slot(Responsavel responsavel);
 // The enrolments of the school year whose student has, in one of this
 // guardian's phone columns, a number that ends with the phone key once its
 // hyphens are removed, by student code: the first row is the student whose
-// slot gets the IMEI. The key holds digits only.
+// slot gets the IMEI. The key is eight digits (text::ChaveTelefone): with
+// one, "ends with" is the equality of the two keys.
 QStringList sqlAlunosDoTelefone(Responsavel responsavel, const QString& ano, const QString& chave);
 
 // Every enrolment of the school year with the student's slots and phones,

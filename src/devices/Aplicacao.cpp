@@ -61,6 +61,9 @@ void Aplicacao::aplicarUm(const Aparelho& aparelho, bool eventos)
     if (!temImei(aparelho))
         return;
     const QString chave = text::ChaveTelefone(aparelho.tel);
+    // A phone without a key is no family's.
+    if (chave.isEmpty())
+        return;
     for (const Responsavel responsavel : responsaveis) {
         qryTelefones.close();
         qryTelefones.setSql(sqlAlunosDoTelefone(responsavel, ano_, chave));

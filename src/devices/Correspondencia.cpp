@@ -7,31 +7,21 @@
 
 namespace devices {
 
-namespace {
-
-// The phone key has at most eight digits.
-constexpr qsizetype maiorChave = 8;
-
-} // namespace
-
 IndiceDeTelefones::IndiceDeTelefones(const std::vector<Matricula>& matriculas, std::size_t responsavel)
 {
     for (std::size_t linha = 0; linha < matriculas.size(); ++linha) {
-        for (QString telefone : matriculas[linha].telefones[responsavel]) {
-            telefone.remove(QLatin1Char('-'));
-            for (qsizetype tamanho = 1; tamanho <= std::min(maiorChave, telefone.size()); ++tamanho) {
-                const QString final = telefone.right(tamanho);
-                if (!primeiraPorFinal_.contains(final))
-                    primeiraPorFinal_.insert(final, linha);
-            }
+        for (const QString& telefone : matriculas[linha].telefones[responsavel]) {
+            const QString chave = text::ChaveTelefoneCadastrado(telefone);
+            if (!chave.isEmpty() && !primeiraPorChave_.contains(chave))
+                primeiraPorChave_.insert(chave, linha);
         }
     }
 }
 
 std::optional<std::size_t> IndiceDeTelefones::primeira(const QString& chave) const
 {
-    const auto found = primeiraPorFinal_.constFind(chave);
-    if (found == primeiraPorFinal_.cend())
+    const auto found = primeiraPorChave_.constFind(chave);
+    if (chave.isEmpty() || found == primeiraPorChave_.cend())
         return std::nullopt;
     return *found;
 }

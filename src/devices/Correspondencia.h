@@ -21,15 +21,15 @@ struct Matricula {
 };
 
 // Finds, for a phone key, the first enrolment (in list order) with a phone of
-// one guardian that ends with the key once its hyphens are removed: what the
-// matching statement's first row would be.
+// one guardian whose key it is (text::ChaveTelefoneCadastrado): what the
+// matching statement's first row would be. The empty key finds none.
 class IndiceDeTelefones {
 public:
     IndiceDeTelefones(const std::vector<Matricula>& matriculas, std::size_t responsavel);
     std::optional<std::size_t> primeira(const QString& chave) const;
 
 private:
-    QHash<QString, std::size_t> primeiraPorFinal_;
+    QHash<QString, std::size_t> primeiraPorChave_;
 };
 
 struct Aparelho {

@@ -9,10 +9,13 @@
 #include "jobs/Andamento.h"
 #include "jobs/TabelasDoPrograma.h"
 #include "jobs/Trava.h"
+#include "text/Normalizacao.h"
 
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace devices {
@@ -40,6 +43,18 @@ std::uint64_t semSinal(const std::optional<QByteArrayView>& valor, const QString
     if (!ok)
         throw db::unexpectedReply(pergunta, QStringLiteral("um número inteiro"));
     return numero;
+}
+
+// For each of the school's keys, how many of these devices have it.
+QHash<QString, std::int64_t> aparelhosPorChave(const QStringList& chavesDaEscola,
+                                               const std::vector<Aparelho>& aparelhos)
+{
+    QHash<QString, std::int64_t> porChave;
+    for (const QString& chave : chavesDaEscola)
+        porChave.insert(chave, 0);
+    for (const Aparelho& aparelho : aparelhos)
+        ++porChave[text::ChaveTelefone(aparelho.tel)];
+    return porChave;
 }
 
 } // namespace
@@ -77,7 +92,8 @@ bool Sincronia::prepararMemoria()
         // Made where they are missing, outside the numbered steps of the
         // program's tables: a school whose user may not create or write them
         // still runs, reading the whole list every time.
-        jobs::criarSeFaltarem(local_, {jobs::tabelaDaNuvemDeAparelhos, jobs::tabelaDosAparelhosVistos});
+        jobs::criarSeFaltarem(local_, {jobs::tabelaDaNuvemDeAparelhos, jobs::tabelaDosAparelhosVistos,
+                                       jobs::tabelaDasChavesDaEscola});
         return true;
     } catch (const db::Error&) {
         if (!local_.connected())
@@ -131,6 +147,17 @@ std::optional<Sincronia::Memoria> Sincronia::lerMemoria(const QString& nuvem)
         };
         memoria.aparelhos.push_back({texto(1), texto(2)});
     }
+    const db::ResultSet chaves = local_.query(
+        QStringLiteral("SELECT chave, aparelhos FROM %1 ORDER BY chave").arg(jobs::tabelaDasChavesDaEscola));
+    QHash<QString, std::int64_t> porChave;
+    for (std::size_t linha = 0; linha < chaves.rowCount(); ++linha) {
+        memoria.chavesDaEscola << QString::fromUtf8(db::requiredValue(chaves, linha, 0, pergunta));
+        porChave.insert(memoria.chavesDaEscola.back(), inteiro(chaves.value(linha, 1), pergunta));
+    }
+    // The tables written together agree, or one was emptied or restored
+    // apart from the others: then nothing of them is trusted.
+    if (porChave != aparelhosPorChave(memoria.chavesDaEscola, memoria.aparelhos))
+        return std::nullopt;
     return memoria;
 }
 
@@ -167,34 +194,44 @@ bool Sincronia::temChaveDeTelefone()
     return colunas.comparable.contains(colunaDaChaveDeTelefone, Qt::CaseInsensitive);
 }
 
-QStringList Sincronia::finaisDosTelefones()
+QStringList Sincronia::chavesDosTelefones()
 {
     const db::ResultSet alunos = local_.query(sqlAlunosComTelefones(ano_).join(QLatin1Char('\n')));
     QStringList colunas;
     for (const Responsavel responsavel : responsaveis)
         colunas << colunasDeTelefone(responsavel);
-    QSet<QString> finais;
+    QSet<QString> chaves;
     for (std::size_t linha = 0; linha < alunos.rowCount(); ++linha) {
         // The phone columns follow the code and the three slots.
         for (std::size_t coluna = 4; coluna < 4 + static_cast<std::size_t>(colunas.size()); ++coluna) {
             const auto valor = alunos.value(linha, coluna);
             if (!valor)
                 continue;
-            QString telefone = QString::fromUtf8(valor->toByteArray());
-            telefone.remove(QLatin1Char('-'));
-            // A phone key holds digits only: an ending with anything else
-            // meets no device.
-            for (qsizetype tamanho = 1; tamanho <= std::min<qsizetype>(8, telefone.size()); ++tamanho) {
-                const QString final = telefone.right(tamanho);
-                if (final.front() < QLatin1Char('0') || final.front() > QLatin1Char('9'))
-                    break;
-                finais.insert(final);
-            }
+            const QString chave = text::ChaveTelefoneCadastrado(QString::fromUtf8(valor->toByteArray()));
+            if (!chave.isEmpty())
+                chaves.insert(chave);
         }
     }
-    QStringList lista(finais.cbegin(), finais.cend());
+    QStringList lista(chaves.cbegin(), chaves.cend());
     lista.sort();
     return lista;
+}
+
+// The cloud's keys of the devices whose phone key is one of `chaves`.
+std::vector<std::int64_t> Sincronia::aparelhosDasChaves(const QString& chave, const QStringList& chaves)
+{
+    if (porIndice_)
+        return ler(sqlPorChaves(chaves, chave), chave, false).chaves;
+    // Without the key column the cloud finds them by a pattern of their
+    // phones, which may find more: the key decides.
+    const Lido lido = ler(sqlPorPadroesDasChaves(chaves, chave), chave, false);
+    const QSet<QString> procuradas(chaves.cbegin(), chaves.cend());
+    std::vector<std::int64_t> achados;
+    for (std::size_t i = 0; i < lido.aparelhos.size(); ++i) {
+        if (procuradas.contains(text::ChaveTelefone(lido.aparelhos[i].tel)))
+            achados.push_back(lido.chaves[i]);
+    }
+    return achados;
 }
 
 ResultadoDaSincronia Sincronia::executar()
@@ -202,7 +239,7 @@ ResultadoDaSincronia Sincronia::executar()
     porIndice_ = temChaveDeTelefone();
     const QString chave = chaveDaNuvem();
     if (chave.isEmpty() && porIndice_) {
-        const Lido lido = ler(sqlPorFinais(finaisDosTelefones(), QString()), QString(), false);
+        const Lido lido = ler(sqlPorChaves(chavesDosTelefones(), QString()), QString(), false);
         Aplicacao aplicacao(local_, ano_, andamento_, vez_);
         aplicacao.aplicarAparelhos(lido.aparelhos);
         return {ModoDeLeitura::PorIndice, lido.aparelhos.size(), aplicacao.gravadas(), aplicacao.trocas()};
@@ -219,22 +256,36 @@ ResultadoDaSincronia Sincronia::executar()
     const QString nuvem = identidade(chave);
     memoriaDisponivel_ = prepararMemoria();
     const std::optional<Memoria> memoria = lembrar(nuvem);
-    if (!memoria)
-        return completa(chave, nuvem);
+    const QStringList chavesDaEscola = chavesDosTelefones();
+    // A memory without the school's keys (an older program's) cannot tell
+    // which keys are new.
+    if (!memoria || (memoria->chavesDaEscola.isEmpty() && !chavesDaEscola.isEmpty()))
+        return completa(chave, nuvem, chavesDaEscola);
+    QStringList novas;
+    std::set_difference(chavesDaEscola.cbegin(), chavesDaEscola.cend(), memoria->chavesDaEscola.cbegin(),
+                        memoria->chavesDaEscola.cend(), std::back_inserter(novas));
+    if (novas.size() > maisChavesNovas)
+        return completa(chave, nuvem, chavesDaEscola);
 
     const std::int64_t limite = memoria->maiorChave - margemDeChaves;
     QStringList conhecidas;
     for (const std::int64_t conhecida : memoria->chaves)
         conhecidas << QString::number(conhecida);
+    // The devices of the keys that were not there join the known ones,
+    // after them.
+    if (!novas.isEmpty()) {
+        for (const std::int64_t achado : aparelhosDasChaves(chave, novas))
+            conhecidas << QString::number(achado);
+    }
     conhecidas.removeDuplicates();
     andamento_.eventos();
-    if (memoria->linhas && memoria->resumo) {
+    if (memoria->linhas && memoria->resumo && chavesDaEscola == memoria->chavesDaEscola) {
         const db::ResultSet resumo = nuvem_.query(
             sqlResumoDoConjunto(chave, conhecidas, limite).join(QLatin1Char('\n')));
         const QString pergunta = QStringLiteral("pelo resumo da lista de aparelhos");
         // An emptied or recreated table: the keys seen say nothing of it.
         if (!resumo.value(0, 0) || inteiro(resumo.value(0, 0), pergunta) < limite)
-            return completa(chave, nuvem);
+            return completa(chave, nuvem, chavesDaEscola);
         if (inteiro(resumo.value(0, 1), pergunta) == *memoria->linhas
             && semSinal(resumo.value(0, 2), pergunta) == *memoria->resumo) {
             Aplicacao aplicacao(local_, ano_, andamento_, vez_);
@@ -247,6 +298,7 @@ ResultadoDaSincronia Sincronia::executar()
     Aplicacao aplicacao(local_, ano_, andamento_, vez_);
     const std::vector<bool> casam = aplicacao.aplicarAparelhos(lido.aparelhos);
     Memoria nova;
+    nova.chavesDaEscola = chavesDaEscola;
     nova.completaEm = memoria->completaEm;
     nova.maiorChave = memoria->maiorChave;
     for (const std::int64_t lida : lido.chaves)
@@ -271,22 +323,23 @@ ResultadoDaSincronia Sincronia::executar()
     return {ModoDeLeitura::Parcial, lido.aparelhos.size(), aplicacao.gravadas(), aplicacao.trocas()};
 }
 
-ResultadoDaSincronia Sincronia::completa(const QString& chave, const QString& nuvem)
+ResultadoDaSincronia Sincronia::completa(const QString& chave, const QString& nuvem, const QStringList& chavesDaEscola)
 {
     // When the reading starts, on the school's clock: every run compares
     // with it on the same clock.
     const db::ResultSet agora = local_.query(QStringLiteral("SELECT UTC_TIMESTAMP()"));
     Memoria nova;
-    // With the phone key column, the devices of this school's phone endings
+    nova.chavesDaEscola = chavesDaEscola;
+    // With the phone key column, the devices of this school's phone keys
     // are exactly those the whole list would apply: they are read instead of
-    // the whole list (the endings are many, so not every hour).
+    // the whole list (the keys are many, so not every hour).
     Lido lido;
     if (porIndice_) {
         const db::ResultSet maior = nuvem_.query(
             QStringLiteral("SELECT MAX(%1) FROM %2").arg(db::quoted(chave), tabela));
         if (maior.value(0, 0))
             nova.maiorChave = inteiro(maior.value(0, 0), QStringLiteral("pela maior chave dos aparelhos"));
-        lido = ler(sqlPorFinais(finaisDosTelefones(), chave), chave, false);
+        lido = ler(sqlPorChaves(chavesDaEscola, chave), chave, false);
     } else {
         lido = ler(sqlPesquisa(nuvem_.escape(QString())), chave, false);
     }
@@ -320,6 +373,7 @@ void Sincronia::guardar(const QString& nuvem, const Memoria& memoria)
     try {
         local_.execute(QStringLiteral("DELETE FROM %1").arg(jobs::tabelaDaNuvemDeAparelhos));
         local_.execute(QStringLiteral("DELETE FROM %1").arg(jobs::tabelaDosAparelhosVistos));
+        local_.execute(QStringLiteral("DELETE FROM %1").arg(jobs::tabelaDasChavesDaEscola));
         QStringList linhas;
         for (std::size_t i = 0; i < memoria.aparelhos.size(); ++i) {
             linhas << QStringLiteral("(%1, %2, %3, %4)")
@@ -330,6 +384,14 @@ void Sincronia::guardar(const QString& nuvem, const Memoria& memoria)
         db::forEachBatch(local_, linhas, linhasPorInsert, [this](const QStringList& lote) {
             local_.execute(QStringLiteral("INSERT INTO %1 (posicao, chave, imei, tel) VALUES %2")
                                .arg(jobs::tabelaDosAparelhosVistos, lote.join(QLatin1Char(','))));
+        });
+        QStringList chaves;
+        const QHash<QString, std::int64_t> porChave = aparelhosPorChave(memoria.chavesDaEscola, memoria.aparelhos);
+        for (const QString& chave : memoria.chavesDaEscola)
+            chaves << QStringLiteral("(%1, %2)").arg(texto(chave)).arg(porChave.value(chave));
+        db::forEachBatch(local_, chaves, linhasPorInsert, [this](const QStringList& lote) {
+            local_.execute(QStringLiteral("INSERT INTO %1 (chave, aparelhos) VALUES %2")
+                               .arg(jobs::tabelaDasChavesDaEscola, lote.join(QLatin1Char(','))));
         });
         local_.execute(
             QStringLiteral("INSERT INTO %1 (nuvem, maior_chave, completa_em, conjunto_linhas, conjunto_resumo)"

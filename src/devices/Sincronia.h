@@ -14,11 +14,16 @@
 // that matched this school's phones at the last reading, and for every
 // device whose key is above the highest seen less a margin; and first it
 // asks for a fingerprint of those rows, and when that is what it was, the
-// devices remembered are applied again without reading them.
+// devices remembered are applied again without reading them. The phone keys
+// of the school's guardians are remembered too: a key that was not there
+// (a phone corrected at the school, a new enrolment) has its devices asked
+// for at once, and they join the ones that matched. What still waits for
+// the next full reading is a device read before that comes to match because
+// its phone was edited in the cloud.
 //
 // When the cloud's administrator has given the table the phone key column
 // (packaging/cloud/indices.sql), the full reading asks for exactly the
-// devices whose phone key is one of the endings of this school's phones (a
+// devices whose phone key is one of the keys of this school's phones (a
 // long list, sent once a day, not every hour) instead of the whole list.
 
 #include <QString>
@@ -48,7 +53,7 @@ enum class ModoDeLeitura {
     Parcial, // the remembered devices and the new ones, read again
     Lembrada, // the fingerprint was unchanged: the remembered devices applied
     SemChave, // the cloud's table has no auto-increment key: the whole list, every time
-    PorIndice, // the cloud has the phone key column: the devices of this school's phone endings, in place of
+    PorIndice, // the cloud has the phone key column: the devices of this school's phone keys, in place of
     // the whole list (every time where the table has no auto-increment key)
 };
 
@@ -71,6 +76,10 @@ constexpr std::int64_t margemDeChaves = 1000;
 
 // A full reading is due after this many hours.
 constexpr int horasEntreLeiturasCompletas = 24;
+
+// More new phone keys than this in one run (a new school year's
+// enrolments) read the whole list instead of asking for their devices.
+constexpr qsizetype maisChavesNovas = 200;
 
 class Sincronia {
 public:
@@ -96,17 +105,19 @@ private:
         std::optional<std::uint64_t> resumo;
         std::vector<std::int64_t> chaves; // the devices that matched, in list order
         std::vector<Aparelho> aparelhos;
+        QStringList chavesDaEscola; // the school's phone keys then, in order
     };
 
     QString chaveDaNuvem();
     bool temChaveDeTelefone();
-    QStringList finaisDosTelefones();
+    QStringList chavesDosTelefones();
+    std::vector<std::int64_t> aparelhosDasChaves(const QString& chave, const QStringList& chaves);
     QString identidade(const QString& chave);
     bool prepararMemoria();
     std::optional<Memoria> lembrar(const QString& nuvem);
     std::optional<Memoria> lerMemoria(const QString& nuvem);
     Lido ler(const QStringList& sql, const QString& chave, bool comResumo);
-    ResultadoDaSincronia completa(const QString& chave, const QString& nuvem);
+    ResultadoDaSincronia completa(const QString& chave, const QString& nuvem, const QStringList& chavesDaEscola);
     void guardar(const QString& nuvem, const Memoria& memoria);
 
     db::Connection& local_;
@@ -117,7 +128,7 @@ private:
     // Whether the memory's tables can be read and written here.
     bool memoriaDisponivel_ = true;
     // Whether the cloud has the phone key column: the full reading is then
-    // the devices of this school's phone endings.
+    // the devices of this school's phone keys.
     bool porIndice_ = false;
 };
 

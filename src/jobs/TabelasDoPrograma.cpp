@@ -127,6 +127,19 @@ const std::vector<TabelaDoPrograma>& todas()
           gravar("INSERT",
                  "EXPLAIN INSERT INTO peraluz_aparelhos_vistos SELECT * FROM peraluz_aparelhos_vistos WHERE 1 = 0"),
           apagar("EXPLAIN DELETE FROM peraluz_aparelhos_vistos WHERE 1 = 0")}},
+        // The phone keys of the school's guardians at that reading, each
+        // with how many of the devices remembered have it.
+        {tabelaDasChavesDaEscola,
+         QStringLiteral("CREATE TABLE IF NOT EXISTS peraluz_aparelhos_chaves ("
+                        " chave CHAR(8) NOT NULL PRIMARY KEY,"
+                        " aparelhos INT NOT NULL"
+                        ") DEFAULT CHARSET=utf8mb4"),
+         false,
+         {{"CREATE"},
+          ler("SELECT * FROM peraluz_aparelhos_chaves LIMIT 0"),
+          gravar("INSERT",
+                 "EXPLAIN INSERT INTO peraluz_aparelhos_chaves SELECT * FROM peraluz_aparelhos_chaves WHERE 1 = 0"),
+          apagar("EXPLAIN DELETE FROM peraluz_aparelhos_chaves WHERE 1 = 0")}},
         // What the last grade publication left.
         {tabelaDaPublicacao,
          QStringLiteral("CREATE TABLE IF NOT EXISTS peraluz_notas_nuvem ("

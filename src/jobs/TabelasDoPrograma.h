@@ -27,6 +27,7 @@ inline const QString tabelaEmVoo = QStringLiteral("peraluz_em_voo");
 inline const QString tabelaDasExecucoes = QStringLiteral("peraluz_execucoes");
 inline const QString tabelaDaNuvemDeAparelhos = QStringLiteral("peraluz_aparelhos_nuvem");
 inline const QString tabelaDosAparelhosVistos = QStringLiteral("peraluz_aparelhos_vistos");
+inline const QString tabelaDasChavesDaEscola = QStringLiteral("peraluz_aparelhos_chaves");
 inline const QString tabelaDaPublicacao = QStringLiteral("peraluz_notas_nuvem");
 inline const QString tabelaDosAlunosPublicados = QStringLiteral("peraluz_notas_alunos");
 inline const QString tabelaDasLeituras = QStringLiteral("peraluz_leituras");

@@ -58,7 +58,7 @@ std::optional<FoundLine> findConfigLine(const QString& fileName, const ConfigPla
             continue;
         places.requireTrusted(path);
         if (auto line = firstLine(path))
-            return FoundLine{*line, QDir::toNativeSeparators(path)};
+            return FoundLine{*line, QDir::toNativeSeparators(path), places.openFolderWarning(path)};
     }
     return std::nullopt;
 }

@@ -17,6 +17,9 @@ std::optional<QString> firstLine(const QString& path);
 struct FoundLine {
     QString text;
     QString path;
+    // What the run says of a file read from the open folder (see
+    // ConfigPlaces::openFolderWarning); empty elsewhere.
+    QString warning;
 };
 
 // The same as configLine(), with the file it came from.

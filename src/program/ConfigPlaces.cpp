@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+
 #ifdef Q_OS_WIN
 #include <aclapi.h>
 #include <sddl.h>
@@ -118,9 +120,19 @@ QString untrustedWriter(const QString& path, const QString& of, const QString& t
 }
 #endif
 
+// Windows takes either separator, and a folder's name in any case.
 bool sameFolder(const QString& a, const QString& b)
 {
-    return QDir::cleanPath(a).compare(QDir::cleanPath(b), Qt::CaseInsensitive) == 0;
+    const auto clean = [](QString path) { return QDir::cleanPath(path.replace(QLatin1Char('\\'), QLatin1Char('/'))); };
+    return clean(a).compare(clean(b), Qt::CaseInsensitive) == 0;
+}
+
+// The folder of a path written with either separator, as Windows takes
+// both; empty for a bare name.
+QString folderOf(const QString& path)
+{
+    const qsizetype end = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    return end < 0 ? QString() : path.left(end);
 }
 
 } // namespace
@@ -136,6 +148,7 @@ ConfigPlaces ConfigPlaces::ofThisProcess(const QString& exeFolder)
     if (common.isEmpty())
         common = QStringLiteral("C:\\ProgramData");
     places.programData = QDir::toNativeSeparators(QDir(common).filePath(QStringLiteral("Peraluz")));
+    places.openFolder = QStringLiteral("C:\\bkp");
     places.privileged = processIsPrivileged(nullptr);
 #endif
     return places;
@@ -154,20 +167,34 @@ QStringList ConfigPlaces::settingsFolders() const
 
 QStringList ConfigPlaces::lineFileFolders(const QString& configFolder) const
 {
-    QStringList folders{exeFolder};
-    const bool builtIn = sameFolder(configFolder, Settings::defaults().configFolder);
-    if (privileged) {
-        if (!programData.isEmpty())
-            folders << programData;
-        if (!configFolder.isEmpty() && !builtIn)
-            folders << configFolder;
-        return folders;
-    }
-    if (!configFolder.isEmpty())
-        folders << configFolder;
+    QStringList folders;
     if (!programData.isEmpty())
         folders << programData;
+    folders << exeFolder;
+    // A privileged run leaves out the open folder, and the built-in one
+    // (C:\bkp on Windows) also where the places do not name it open.
+    const bool open = warnedFolder(configFolder) || sameFolder(configFolder, Settings::defaults().configFolder);
+    if (!configFolder.isEmpty() && !(privileged && open))
+        folders << configFolder;
     return folders;
+}
+
+bool ConfigPlaces::warnedFolder(const QString& folder) const
+{
+    return !openFolder.isEmpty() && sameFolder(folder, openFolder);
+}
+
+QString ConfigPlaces::openFolderWarning(const QString& path) const
+{
+    const QString folder = folderOf(path);
+    if (folder.isEmpty() || !warnedFolder(folder))
+        return {};
+    const QString file = QDir::toNativeSeparators(path);
+    const QString target = programData.isEmpty() ? QStringLiteral("C:\\ProgramData\\Peraluz") : programData;
+    return QStringLiteral("O arquivo %1 foi lido de %2, uma pasta que qualquer usuário deste computador pode "
+                          "alterar; a tarefa agendada não o lê. Passe-o para %3: num Prompt de Comando aberto "
+                          "como administrador, copy \"%1\" \"%3\\%4\".")
+        .arg(file, QDir::toNativeSeparators(openFolder), target, path.mid(folder.size() + 1));
 }
 
 void ConfigPlaces::requireTrusted(const QString& path) const
@@ -181,6 +208,31 @@ void ConfigPlaces::requireTrusted(const QString& path) const
                                        "só lê arquivos que apenas os administradores podem alterar (confira com "
                                        "icacls \"%1\").")
                             .arg(QDir::toNativeSeparators(path), why));
+}
+
+QStringList untrustedPlaces(const ConfigPlaces& places, const QStringList& files)
+{
+    QStringList found;
+#ifdef Q_OS_WIN
+    for (const QString& folder : {places.programData, places.exeFolder}) {
+        if (folder.isEmpty() || !QFileInfo(folder).isDir())
+            continue;
+        const QString why = untrustedWriter(folder, QStringLiteral("da pasta"), QStringLiteral("a pasta"));
+        if (!why.isEmpty())
+            found << QDir::toNativeSeparators(folder) + QStringLiteral(": ") + why;
+    }
+    for (const QString& file : files) {
+        if (file.isEmpty() || !QFileInfo::exists(file))
+            continue;
+        const QString why = untrustedBecause(file);
+        if (!why.isEmpty())
+            found << QDir::toNativeSeparators(file) + QStringLiteral(": ") + why;
+    }
+#else
+    Q_UNUSED(places);
+    Q_UNUSED(files);
+#endif
+    return found;
 }
 
 QString untrustedBecause(const QString& path)

@@ -9,15 +9,17 @@
 //                       ProgramData\Peraluz,         ProgramData\Peraluz,
 //                       the program's folder,        the program's folder
 //                       configFolder's default
-//   sys.txt, banco.txt  the program's folder,        the program's folder,
-//                       configFolder,                ProgramData\Peraluz,
-//                       ProgramData\Peraluz          configFolder unless it is
+//   sys.txt, banco.txt  ProgramData\Peraluz,         ProgramData\Peraluz,
+//                       the program's folder,        the program's folder,
+//                       configFolder                 configFolder unless it is
 //                                                    C:\bkp
 //
 // A privileged run reads no file that anyone but the administrators and the
 // system can change: C:\bkp is a folder any user may create, and whoever
 // writes the settings of the hourly task run as SYSTEM chooses the servers
-// that get both passwords.
+// that get both passwords. The management system writes its own files
+// there, so a run of an ordinary user still reads C:\bkp, last, and says
+// that it did and how to move the file into ProgramData\Peraluz.
 
 #include <QString>
 #include <QStringList>
@@ -32,6 +34,10 @@ struct ConfigPlaces {
     QString programData;
     // Where peraluz.ini is looked for last (the built-in configFolder).
     QString fallbackFolder;
+    // A folder any user may create and write in (C:\bkp on Windows): read
+    // last, only by a run that is not privileged, and with a warning;
+    // empty elsewhere.
+    QString openFolder;
     // Windows: the process runs as SYSTEM or elevated.
     bool privileged = false;
 
@@ -44,6 +50,14 @@ struct ConfigPlaces {
     // `configFolder` as the settings give it.
     QStringList lineFileFolders(const QString& configFolder) const;
 
+    // Whether a file found in folder is read only with a warning: the
+    // folder is openFolder.
+    bool warnedFolder(const QString& folder) const;
+    // What a run says of a file it read from openFolder: which file, why it
+    // should not be there, and how to move it into ProgramData; empty for
+    // a file elsewhere.
+    QString openFolderWarning(const QString& path) const;
+
     // Raises SettingsError when the run is privileged and someone other than
     // the administrators and the system can change the file (or replace it
     // in its folder).
@@ -54,5 +68,12 @@ struct ConfigPlaces {
 // file or its folder ("Todos podem alterar o arquivo"); empty when nobody
 // can, and always empty outside Windows.
 QString untrustedBecause(const QString& path);
+
+// The folders and files of this run's configuration that someone other
+// than the administrators and the system can change, each as
+// "C:\ProgramData\Peraluz: o dono da pasta é PC\aluno": the school's folder
+// in ProgramData, the program's folder, and each of `files` that is there.
+// Always empty outside Windows.
+QStringList untrustedPlaces(const ConfigPlaces& places, const QStringList& files);
 
 } // namespace program

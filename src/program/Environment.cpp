@@ -87,13 +87,25 @@ LocalTarget localTarget(const Environment& environment)
     target.serverFrom = target.settingsFrom;
     target.database = settings.local.database;
     target.databaseFrom = target.settingsFrom;
+    if (!settings.source.isEmpty())
+        target.files << settings.source;
     if (const auto server = findConfigLine(QStringLiteral("sys.txt"), places, settings.configFolder)) {
         target.server = server->text;
         target.serverFrom = QStringLiteral("de ") + server->path;
+        target.files << server->path;
     }
     if (const auto database = findConfigLine(QStringLiteral("banco.txt"), places, settings.configFolder)) {
         target.database = database->text;
         target.databaseFrom = QStringLiteral("de ") + database->path;
+        target.files << database->path;
+    }
+    target.files << namedFiles(settings);
+    for (const QString& file : std::as_const(target.files)) {
+        const QString warning = places.openFolderWarning(file);
+        if (!warning.isEmpty()) {
+            target.warnedFiles << file;
+            target.warnings << warning;
+        }
     }
     return target;
 }

@@ -70,6 +70,13 @@ struct LocalTarget {
     QString databaseFrom;
     // peraluz.ini's own: the port, the user and the passwords.
     QString settingsFrom;
+    // Every file of the configuration the run reads: peraluz.ini, sys.txt,
+    // banco.txt and the files the settings name, where there are such.
+    QStringList files;
+    // Those of them read from the folder any user may change (C:\bkp), and
+    // for each what a run says: why, and how to move it into ProgramData.
+    QStringList warnedFiles;
+    QStringList warnings;
 };
 LocalTarget localTarget(const Environment& environment);
 

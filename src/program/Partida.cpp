@@ -17,6 +17,9 @@ Partida iniciar(db::Connection& local, const Environment& environment, Dialogs& 
         return partida;
     }
     partida.conectada = true;
+    const LocalTarget target = localTarget(environment);
+    partida.arquivosAvisados = target.warnedFiles;
+    partida.avisos = target.warnings;
 
     db::Query qryEu(QStringLiteral("qryEu"), local);
     addAnnouncementColumns(qryEu);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -23,6 +24,11 @@ struct Partida {
     bool tabelasProntas = false;
     // Why the runs' history cannot be kept; empty while it can.
     QString semHistorico;
+    // What the window's header warns of: the files of the configuration
+    // read from the folder any user may change, and what is said of each
+    // (LocalTarget's warnedFiles and warnings).
+    QStringList arquivosAvisados;
+    QStringList avisos;
     // cadempresa's first row: the school's name and CNPJ as typed.
     QString fantasia;
     QString cnpj;

@@ -258,6 +258,14 @@ Settings apply(const QList<IniLine>& lines, QStringList& problems)
     return settings;
 }
 
+// The settings, once each file they name is as trusted as they are.
+Settings trusted(Settings settings, const ConfigPlaces& places)
+{
+    for (const QString& named : namedFiles(settings))
+        places.requireTrusted(named);
+    return settings;
+}
+
 } // namespace
 
 Settings Settings::defaults()
@@ -309,7 +317,7 @@ Settings Settings::load(const ConfigPlaces& places)
                                     .arg(configured));
         }
         places.requireTrusted(configured);
-        return loadFile(configured);
+        return trusted(loadFile(configured), places);
     }
     // Only a file that is not there at all means looking further; a link
     // to nowhere is a mistake to tell.
@@ -317,7 +325,7 @@ Settings Settings::load(const ConfigPlaces& places)
         const QFileInfo file(QDir(folder).filePath(QStringLiteral("peraluz.ini")));
         if (file.exists() || file.isSymLink()) {
             places.requireTrusted(file.filePath());
-            return loadFile(file.filePath());
+            return trusted(loadFile(file.filePath()), places);
         }
     }
     return defaults();
@@ -348,6 +356,16 @@ Settings Settings::loadFile(const QString& path)
                             + problems.join(QLatin1Char('\n')));
     settings.source = path;
     return settings;
+}
+
+QStringList namedFiles(const Settings& settings)
+{
+    QStringList files;
+    for (const QString& file : {settings.local.tlsCaFile, settings.cloud.tlsCaFile}) {
+        if (!file.isEmpty() && !files.contains(file))
+            files << file;
+    }
+    return files;
 }
 
 QStringList settingKeys()

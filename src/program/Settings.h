@@ -50,11 +50,16 @@ struct Settings {
     static Settings load(const QString& exeFolder);
     // The same from the places given: PERALUZ_CONFIG, else the first
     // peraluz.ini of places.settingsFolders(). A privileged run refuses a
-    // file that others than the administrators can change.
+    // file that others than the administrators can change, and so a file
+    // that it names (namedFiles()).
     static Settings load(const ConfigPlaces& places);
     // Reads the file at path. Throws SettingsError.
     static Settings loadFile(const QString& path);
 };
+
+// The files the settings name (the certificate authorities of tlsCa), as
+// written; none when the keys are empty.
+QStringList namedFiles(const Settings& settings);
 
 // Every key peraluz.ini may hold, as "section/key", in the order the
 // README and the installed example list them.

@@ -78,9 +78,34 @@ QString TrocaVirgula(const QString& str)
     return saida;
 }
 
+namespace {
+
+// The key, when these are eight digits not all zeros; the empty key else.
+QString chaveValida(const QString& oito)
+{
+    if (oito.size() != 8)
+        return QString();
+    bool zeros = true;
+    for (const QChar c : oito) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return QString();
+        zeros = zeros && c == QLatin1Char('0');
+    }
+    return zeros ? QString() : oito;
+}
+
+} // namespace
+
 QString ChaveTelefone(const QString& telefone)
 {
-    return SoNumeros(telefone).right(8);
+    return chaveValida(SoNumeros(telefone).right(8));
+}
+
+QString ChaveTelefoneCadastrado(const QString& telefone)
+{
+    QString semHifens = telefone;
+    semHifens.remove(QLatin1Char('-'));
+    return chaveValida(semHifens.right(8));
 }
 
 } // namespace text

@@ -16,7 +16,15 @@ QString RetiraAcentuacao(const QString& str);
 // Replaces every comma with a full stop.
 QString TrocaVirgula(const QString& str);
 
-// The last eight digits of a phone number (fewer if it has fewer).
+// A device's phone and a guardian's match when their keys are equal. The
+// key is eight digits, not all zeros; a phone without one (fewer digits, a
+// placeholder such as "0000-0000") has the empty key and matches nobody.
+//
+// A device's phone as the app records it: its last eight digits.
 QString ChaveTelefone(const QString& telefone);
+
+// A guardian's phone as the school keeps it: its last eight characters once
+// the hyphens are removed, when they are digits.
+QString ChaveTelefoneCadastrado(const QString& telefone);
 
 } // namespace text

@@ -180,6 +180,26 @@ INSTANTIATE_TEST_SUITE_P(BancoTxt, ConfigurationFiles,
                                          FileCase{"blanksAreKept", " @ ", nullptr, " @ "}),
                          support::CaseName());
 
+// A file read from the folder anyone may write in (C:\bkp on Windows) is
+// told in the header, by name, and how to move it in the tool tip.
+TEST_F(StartupTest, AFileFromTheOpenFolderIsWarnedOfInTheHeader)
+{
+    places.openFolder = fallbackFolder();
+    open();
+    EXPECT_EQ(janela().avisoDeConfiguracao(), QString());
+    window.reset();
+
+    writeFallbackFile(QStringLiteral("banco.txt"), dbs.localName().toUtf8());
+    open();
+    const QString file = QDir::toNativeSeparators(QDir(fallbackFolder()).filePath(QStringLiteral("banco.txt")));
+    EXPECT_TRUE(QStringLiteral("AVISO: ").append(file).startsWith(janela().avisoDeConfiguracao().chopped(1)))
+        << janela().avisoDeConfiguracao().toStdString();
+    EXPECT_TRUE(
+        janela().detalheDoAvisoDeConfiguracao().startsWith(QStringLiteral("O arquivo %1 foi lido de").arg(file)))
+        << janela().detalheDoAvisoDeConfiguracao().toStdString();
+    EXPECT_EQ(dialogs.shown, QStringList());
+}
+
 // What Notepad writes when told to save as "UTF-8 com BOM" or "Unicode":
 // the byte-order mark says how the text is written and is no part of the
 // name; the line still ends at the CR LF.

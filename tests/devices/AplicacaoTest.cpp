@@ -76,7 +76,7 @@ TEST_F(AplicacaoTest, EveryDeviceOfTheListLeavesTheSlotsTheDeviceByDeviceWayLeav
     reference::aplicarTelefones(outroLocal, outraNuvem, QString::number(year));
     EXPECT_EQ(vagas(dbs), vagas(twin));
     EXPECT_EQ(vagas(dbs), (QStringList{QStringLiteral("1|351|NULL|NULL"), QStringLiteral("2|352|351|NULL"),
-                                       QStringLiteral("10|354|NULL|351")}));
+                                       QStringLiteral("10|NULL|NULL|351")}));
     EXPECT_EQ(andamento.linhas.first(), QStringLiteral("inicio 4"));
     EXPECT_EQ(andamento.linhas.last(), QStringLiteral("posicao 4"));
 }

@@ -67,7 +67,8 @@ TEST_F(IndicesTest, ThePhoneKeyColumnIsTheProgramsPhoneKey)
         const QString tel = chaves.value(linha, 0) ? QString::fromUtf8(chaves.value(linha, 0)->toByteArray())
                                                    : QString();
         SCOPED_TRACE(tel.toStdString());
-        EXPECT_EQ(QString::fromUtf8(chaves.value(linha, 1).value_or(QByteArrayView("NULL")).toByteArray()),
+        // NULL where the phone has no key.
+        EXPECT_EQ(QString::fromUtf8(chaves.value(linha, 1).value_or(QByteArrayView()).toByteArray()),
                   text::ChaveTelefone(tel));
     }
 }

@@ -171,6 +171,10 @@ INSTANTIATE_TEST_SUITE_P(
         Forcada{"firstRun", "delete from peraluz_aparelhos_nuvem", ""},
         Forcada{"clockBack", "update peraluz_aparelhos_nuvem set completa_em = completa_em + interval 2 day", ""},
         Forcada{"anotherCloud", "update peraluz_aparelhos_nuvem set nuvem = 'outra'", ""},
+        // The program's memory emptied or restored in part: what is left
+        // does not agree with itself.
+        Forcada{"devicesSeenEmptied", "delete from peraluz_aparelhos_vistos", ""},
+        Forcada{"oneDeviceSeenLost", "delete from peraluz_aparelhos_vistos order by posicao desc limit 1", ""},
         Forcada{"tableRecreated", "",
                 "delete from cadaparelho; alter table cadaparelho auto_increment = 1;"
                 "insert into cadaparelho (imei, tel, responsavel) values ('391', '98765-4321', 'NOVO')"}),

@@ -17,9 +17,43 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTimer>
 
 namespace support {
+
+namespace {
+
+Aparencia comoAparece(const QString& texto, bool rich)
+{
+    if (!rich)
+        return {texto, false};
+    QTextDocument documento;
+    documento.setHtml(texto);
+    Aparencia aparencia{documento.toPlainText(), false};
+    for (QTextBlock bloco = documento.begin(); bloco.isValid(); bloco = bloco.next()) {
+        for (QTextBlock::iterator pedaco = bloco.begin(); !pedaco.atEnd(); ++pedaco) {
+            if (pedaco.fragment().charFormat().isImageFormat())
+                aparencia.imagem = true;
+        }
+    }
+    return aparencia;
+}
+
+} // namespace
+
+Aparencia dicaComoAparece(const QString& dica)
+{
+    return comoAparece(dica, Qt::mightBeRichText(dica));
+}
+
+Aparencia rotuloComoAparece(const QLabel& rotulo)
+{
+    const bool rich = rotulo.textFormat() == Qt::RichText
+                   || (rotulo.textFormat() == Qt::AutoText && Qt::mightBeRichText(rotulo.text()));
+    return comoAparece(rotulo.text(), rich);
+}
 
 namespace {
 
@@ -92,7 +126,18 @@ QString Janela::ultimaExecucao() const
 
 QString Janela::detalheDaUltimaExecucao() const
 {
-    return controle<QLabel>("ultimaExecucao").toolTip();
+    return dicaComoAparece(controle<QLabel>("ultimaExecucao").toolTip()).texto;
+}
+
+QString Janela::avisoDeConfiguracao() const
+{
+    const QLabel& aviso = controle<QLabel>("avisoDeConfiguracao");
+    return aviso.isVisibleTo(aviso.window()) ? aviso.text() : QString();
+}
+
+QString Janela::detalheDoAvisoDeConfiguracao() const
+{
+    return controle<QLabel>("avisoDeConfiguracao").toolTip();
 }
 
 QString Janela::escola() const

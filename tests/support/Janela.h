@@ -35,6 +35,16 @@ class QPlainTextEdit;
 
 namespace support {
 
+// How the window shows a text: as rich text where the label's format, or
+// Qt's guess for a tool tip, takes it for one; and whether an image is drawn
+// in it.
+struct Aparencia {
+    QString texto;
+    bool imagem = false;
+};
+Aparencia dicaComoAparece(const QString& dica);
+Aparencia rotuloComoAparece(const QLabel& rotulo);
+
 // The window as the operator works it and sees it. Tests reach the window
 // through it alone: the controls are found by their objectName, so a test
 // does not care which part of the window holds one.
@@ -86,9 +96,13 @@ public:
     // Whether the countdown's timer runs.
     bool temporizadorAtivo() const;
     // The school's last run beside the countdown, and its details in the
-    // label's tool tip.
+    // label's tool tip, as the tip shows them.
     QString ultimaExecucao() const;
     QString detalheDaUltimaExecucao() const;
+    // The header's warning of a configuration file read from where anyone
+    // may change it, empty when it is not shown, and its tool tip.
+    QString avisoDeConfiguracao() const;
+    QString detalheDoAvisoDeConfiguracao() const;
     // The licence: the school's name and its CNPJ.
     QString escola() const;
     QString cnpj() const;

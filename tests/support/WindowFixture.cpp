@@ -40,6 +40,7 @@ TfrmCadAparelho& WindowFixture::open()
     environment.settings = settings;
     environment.dialogs = &dialogs;
     environment.exePath = exePath();
+    environment.places = places;
     environment.dataFolder = dataFolder_.path();
     environment.trayAvailable = trayAvailable;
     environment.terminate = [this] { ++terminations; };
@@ -60,6 +61,11 @@ QString WindowFixture::exePath() const
 void WindowFixture::writeExeFile(const QString& name, const QByteArray& content)
 {
     write(QDir(exeFolder_.path()).filePath(name), content);
+}
+
+QString WindowFixture::fallbackFolder() const
+{
+    return fallbackFolder_.path();
 }
 
 void WindowFixture::writeFallbackFile(const QString& name, const QByteArray& content)

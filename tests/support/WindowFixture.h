@@ -32,6 +32,7 @@ public:
     // fallback folder.
     void writeExeFile(const QString& name, const QByteArray& content);
     void writeFallbackFile(const QString& name, const QByteArray& content);
+    QString fallbackFolder() const;
     // The statements the window's local session has sent so far, this
     // question included.
     long long localQuestions();
@@ -39,6 +40,9 @@ public:
     TestDatabases dbs;
     ScriptedDialogs dialogs;
     program::Settings settings;
+    // Where the window's run looks for the configuration's files besides
+    // the executable's folder; none by default.
+    program::ConfigPlaces places;
     bool trayAvailable = true;
     // How often the window asked the program to end.
     int terminations = 0;

@@ -121,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 class ChaveTelefoneTest : public testing::TestWithParam<Caso> {};
 
-TEST_P(ChaveTelefoneTest, LastEightDigits)
+TEST_P(ChaveTelefoneTest, LastEightDigitsNotAllZeros)
 {
     const Caso& caso = GetParam();
     EXPECT_EQ(Mostra(text::ChaveTelefone(caso.entrada.toString())), Mostra(caso.esperado.toString()));
@@ -130,10 +130,26 @@ TEST_P(ChaveTelefoneTest, LastEightDigits)
 INSTANTIATE_TEST_SUITE_P(Casos, ChaveTelefoneTest,
                          testing::Values(Caso{"MobileWithAreaCode", u"(91) 98765-4321", u"87654321"},
                                          Caso{"InternationalPrefix", u"+55 11 1234-5678", u"12345678"},
-                                         Caso{"SevenDigitsNotPadded", u"9876-543", u"9876543"},
+                                         Caso{"SevenDigitsNoKey", u"9876-543", u""},
                                          Caso{"ExactlyEightDigits", u"87654321", u"87654321"},
-                                         Caso{"Empty", u"", u"00000000"},
-                                         Caso{"NoDigits", u"sem telefone", u"00000000"}),
+                                         Caso{"ZerosNoKey", u"0000-0000", u""},
+                                         Caso{"ZerosAfterAnAreaCode", u"(91) 0000-0000", u""}, Caso{"Empty", u"", u""},
+                                         Caso{"NoDigits", u"sem telefone", u""}),
+                         NomeDoCaso);
+
+class ChaveTelefoneCadastradoTest : public testing::TestWithParam<Caso> {};
+
+TEST_P(ChaveTelefoneCadastradoTest, LastEightCharactersWithoutHyphens)
+{
+    const Caso& caso = GetParam();
+    EXPECT_EQ(Mostra(text::ChaveTelefoneCadastrado(caso.entrada.toString())), Mostra(caso.esperado.toString()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, ChaveTelefoneCadastradoTest,
+                         testing::Values(Caso{"MobileWithAreaCode", u"(91) 98765-4321", u"87654321"},
+                                         Caso{"SpaceAmongTheLastEight", u"9876 5432", u""},
+                                         Caso{"SevenDigitsNoKey", u"876-5432", u""},
+                                         Caso{"ZerosNoKey", u"0000-0000", u""}, Caso{"Empty", u"", u""}),
                          NomeDoCaso);
 
 } // namespace

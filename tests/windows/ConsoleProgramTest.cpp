@@ -5,6 +5,8 @@
 #include "TestDatabases.h"
 #include "TestPrinting.h"
 
+#include "program/ConfigPlaces.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -167,6 +169,46 @@ TEST_F(ConsoleProgram, TestarEndsWithTheCodeOfTheCheckAndWritesWhatTheWindowsPro
     cloud.server.clear();
     EXPECT_EQ(throughCmd(QStringLiteral("--testar"), configure(cloud)), 1u) << output.toStdString();
     EXPECT_TRUE(output.contains(QStringLiteral("falta \"cloud/server\""))) << output.toStdString();
+}
+
+// C:\bkp, which any user may create, is read only by a run that is not
+// privileged, last, and --testar says which file it read there and how to
+// move it into ProgramData.
+TEST_F(ConsoleProgram, TestarTellsAFileReadFromCBkp)
+{
+    QFile made(configure(dbs.cloudSettings()));
+    ASSERT_TRUE(made.open(QIODevice::ReadOnly));
+    QString text = QString::fromUtf8(made.readAll());
+    text.replace(QRegularExpression(QStringLiteral("configFolder=[^\n]*")), QStringLiteral("configFolder=C:\\bkp"));
+    const QString ini = QDir::toNativeSeparators(QDir(folder.path()).filePath(QStringLiteral("bkp.ini")));
+    QFile written(ini);
+    ASSERT_TRUE(written.open(QIODevice::WriteOnly));
+    written.write(text.toUtf8());
+    written.close();
+
+    const QString bkp = QStringLiteral("C:\\bkp");
+    const bool madeBkp = !QFileInfo::exists(bkp);
+    QDir().mkpath(bkp);
+    const QString banco = bkp + QStringLiteral("\\banco.txt");
+    if (QFileInfo::exists(banco))
+        GTEST_SKIP() << "C:\\bkp already holds banco.txt of this machine";
+    QFile file(banco);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(dbs.localName().toUtf8() + "\r\n");
+    file.close();
+
+    const DWORD code = throughCmd(QStringLiteral("--testar"), ini);
+    QFile::remove(banco);
+    if (madeBkp)
+        QDir().rmdir(bkp);
+    if (program::ConfigPlaces::ofThisProcess(QString()).privileged) {
+        // Wine runs every program as an elevated administrator.
+        EXPECT_FALSE(output.contains(banco)) << output.toStdString();
+    } else {
+        EXPECT_EQ(code, 0u) << output.toStdString();
+        EXPECT_TRUE(output.contains(QStringLiteral("Atenção: O arquivo %1 foi lido de C:\\bkp").arg(banco)))
+            << output.toStdString();
+    }
 }
 
 // Explorer shows both files as Peraluz's, each with its own name, and with

@@ -230,6 +230,106 @@ TEST_F(ConfigPlacesTest, APrivilegedRunRefusesAFileOthersCanChange)
     EXPECT_TRUE(folder.contains(QStringLiteral("pode alterar a pasta do arquivo"))) << folder.toStdString();
 }
 
+// Whoever creates C:\bkp writes in it: the administrator's copy in
+// ProgramData wins, in the window too.
+TEST_F(ConfigPlacesTest, TheCopyInProgramDataWinsOverCBkp)
+{
+    BkpFiles bkp;
+    if (!bkp.write(QStringLiteral("sys.txt"), "servidor-do-bkp\r\n"))
+        GTEST_SKIP() << "C:\\bkp already holds sys.txt of this machine";
+    write(QDir(programData.path()).filePath(QStringLiteral("sys.txt")), "servidor-da-programdata\r\n");
+    for (const bool privileged : {false, true}) {
+        SCOPED_TRACE(privileged ? "privileged" : "unprivileged");
+        EXPECT_EQ(program::configLine(QStringLiteral("sys.txt"), places(privileged), QStringLiteral("C:\\bkp")),
+                  QStringLiteral("servidor-da-programdata"));
+    }
+}
+
+// The certificate authority a run trusts chooses whom it takes for the
+// cloud: it is held to what the settings are held to.
+TEST_F(ConfigPlacesTest, APrivilegedRunRefusesACertificateFileOthersCanChange)
+{
+    QTemporaryDir elsewhere;
+    const QString ca = QDir::toNativeSeparators(QDir(elsewhere.path()).filePath(QStringLiteral("ca-nuvem.pem")));
+    write(ca, "-----BEGIN CERTIFICATE-----\n");
+    write(QDir(programData.path()).filePath(QStringLiteral("peraluz.ini")),
+          "[cloud]\nserver=nuvem.example\ntlsCa=" + ca.toUtf8() + "\n");
+    EXPECT_EQ(refusal([&] { program::Settings::load(places(true)); }), QString());
+
+    if (!letEveryoneWrite(ca))
+        GTEST_SKIP() << "this system keeps no access list for " << ca.toStdString();
+    const QString refused = refusal([&] { program::Settings::load(places(true)); });
+    EXPECT_TRUE(refused.startsWith(QStringLiteral("O arquivo %1 não foi lido: ").arg(ca))) << refused.toStdString();
+    EXPECT_TRUE(refused.contains(QStringLiteral("pode alterar o arquivo"))) << refused.toStdString();
+    EXPECT_EQ(cloudServer(places(false)), QStringLiteral("nuvem.example"));
+}
+
+// --testar names each folder and file of the configuration whose owner or
+// access list lets someone other than the administrators change it.
+TEST_F(ConfigPlacesTest, UntrustedFoldersAndFilesAreNamed)
+{
+    const QString ini = QDir(exe.path()).filePath(QStringLiteral("peraluz.ini"));
+    write(ini, "[cloud]\nserver=nuvem.example\n");
+    EXPECT_EQ(program::untrustedPlaces(places(false), {ini}), QStringList());
+
+    ASSERT_TRUE(letEveryoneWrite(programData.path()));
+    ASSERT_TRUE(letEveryoneWrite(ini));
+    const QStringList found = program::untrustedPlaces(places(false), {ini});
+    ASSERT_EQ(found.size(), 2) << found.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(found[0].startsWith(QDir::toNativeSeparators(programData.path()) + QStringLiteral(": ")))
+        << found[0].toStdString();
+    EXPECT_TRUE(found[0].endsWith(QStringLiteral("pode alterar a pasta"))) << found[0].toStdString();
+    EXPECT_TRUE(found[1].startsWith(QDir::toNativeSeparators(ini) + QStringLiteral(": "))) << found[1].toStdString();
+    EXPECT_TRUE(found[1].endsWith(QStringLiteral("pode alterar o arquivo"))) << found[1].toStdString();
+}
+
+// A folder made by an ordinary user before the installer ran keeps that
+// user as its owner, who may give themselves any right back.
+TEST_F(ConfigPlacesTest, AFolderOwnedByAnotherAccountIsNamed)
+{
+    const std::wstring name = QDir::toNativeSeparators(programData.path()).toStdWString();
+    PSID users = nullptr;
+    SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
+    AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_USERS, 0, 0, 0, 0, 0, 0, &users);
+    const DWORD set = SetNamedSecurityInfoW(const_cast<LPWSTR>(name.c_str()), SE_FILE_OBJECT,
+                                            OWNER_SECURITY_INFORMATION, users, nullptr, nullptr, nullptr);
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    const bool kept = set == ERROR_SUCCESS
+                   && GetNamedSecurityInfoW(name.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
+                                            nullptr, nullptr, &descriptor)
+                          == ERROR_SUCCESS
+                   && owner && EqualSid(owner, users);
+    LocalFree(descriptor);
+    FreeSid(users);
+    // Wine (8.0) takes the new owner and keeps none: the folder's stays the
+    // one it makes up from the file's Unix owner.
+    if (!kept)
+        GTEST_SKIP() << "this system does not keep another owner given to the folder (" << set << ")";
+    const QStringList found = program::untrustedPlaces(places(false), {});
+    ASSERT_EQ(found.size(), 1) << found.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(found[0].contains(QStringLiteral(": o dono da pasta é "))) << found[0].toStdString();
+}
+
+// The window still reads C:\bkp, last, and tells which file it read there.
+TEST_F(ConfigPlacesTest, AFileFromCBkpIsReadByAnOrdinaryRunWithAWarning)
+{
+    BkpFiles bkp;
+    if (!bkp.write(QStringLiteral("banco.txt"), "banco-do-bkp\r\n"))
+        GTEST_SKIP() << "C:\\bkp already holds banco.txt of this machine";
+    program::ConfigPlaces ordinary = places(false);
+    ordinary.openFolder = QStringLiteral("C:\\bkp");
+    const auto found = program::findConfigLine(QStringLiteral("banco.txt"), ordinary, QStringLiteral("C:\\bkp"));
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->text, QStringLiteral("banco-do-bkp"));
+    EXPECT_TRUE(found->warning.startsWith(QStringLiteral("O arquivo C:\\bkp\\banco.txt foi lido de C:\\bkp")))
+        << found->warning.toStdString();
+    program::ConfigPlaces privileged = ordinary;
+    privileged.privileged = true;
+    EXPECT_EQ(program::findConfigLine(QStringLiteral("banco.txt"), privileged, QStringLiteral("C:\\bkp")),
+              std::nullopt);
+}
+
 // The file's properties in Explorer, and "Aplicativos e recursos", show the
 // program's version.
 TEST(VersionResource, TheExecutableCarriesTheProjectsVersion)
