@@ -1,11 +1,13 @@
 // What changed since the last publication: each student's rows as they
 // would be sent now, against the record of what the cloud got last time and
-// what it holds now (see UltimaPublicacao.h). The school's rows are found by text,
-// through the index on cnpj, every hour, and by number once a day.
+// what it holds now (see UltimaPublicacao.h). The school's rows are found by
+// text, through the index on cnpj, every hour; once a day every row goes, the
+// school's rows found by number.
 
 #include "grades/Publicacao.h"
 
 #include "db/Connection.h"
+#include "db/Error.h"
 #include "jobs/Andamento.h"
 
 #include <utility>
@@ -15,6 +17,12 @@ namespace grades {
 namespace {
 
 const QString tabela = QStringLiteral("notas");
+
+// Enough for the fingerprints of every row of any school.
+constexpr long long concatenacaoBastante = 1LL << 30;
+
+// Students to a question about their rows.
+constexpr std::size_t alunosPorPergunta = 900;
 
 } // namespace
 
@@ -47,23 +55,20 @@ void Publicacao::calcularImpressoes()
 }
 
 // Compares the extraction and the cloud with the record of the last
-// publication. The school's rows are found by text, through the index on
-// cnpj, and once a day by number, which also finds any row of the school that
-// another program wrote with its CNPJ in another form (leading zeros or
-// blanks): a record that no longer agrees with the cloud, or a cloud without
-// the school's rows, sends every row, the school's rows found by number.
+// publication: one question, its answer a line. The school's rows are found
+// by text, through the index on cnpj. A record that no longer agrees with the
+// cloud (its rows, or its columns' definitions: a column mended since makes
+// what it cut go whole), a cloud without the school's rows, or a last
+// publication of every row a day ago or more sends every row, the school's
+// rows found by number, which also finds any row of the school that another
+// program wrote with its CNPJ in another form (leading zeros or blanks).
 Publicacao::Modo Publicacao::decidir(const QString& cnpj)
 {
-    const db::TableKeys& descricao = nuvem_.schema().tableKeys(nuvem_.settings().database, tabela);
-    // On a numeric column text and number find the same rows, by the index.
-    const bool numerica = descricao.numeric.contains(QStringLiteral("cnpj"), Qt::CaseInsensitive);
-    if (!impressoesValidas_ || !publicada_)
+    if (!impressoesValidas_ || !publicada_ || !publicada_->verificadaHoje)
         return Modo::Todos;
-    const bool porNumero = !numerica && !publicada_->verificadaHoje;
-    const ConferenciaDaNuvem agora = conferencia(cnpj, porNumero ? Busca::PorNumero : Busca::PorTexto);
-    if (agora != publicada_->nuvem || agora.linhas == 0)
+    const ConferenciaDaNuvem agora = conferencia(cnpj, Busca::PorTexto);
+    if (!agora.inteira || agora != publicada_->nuvem || agora.linhas == 0)
         return Modo::Todos;
-    verificadaAgora_ = porNumero;
 
     std::size_t aEnviar = 0;
     for (auto atual = atuais_.cbegin(); atual != atuais_.cend(); ++atual) {
@@ -95,13 +100,109 @@ Publicacao::Modo Publicacao::decidir(const QString& cnpj)
     return Modo::Alguns;
 }
 
+// A session whose group_concat_max_len is too short for the school's
+// fingerprints (MySQL's is 1024 bytes) gets one long enough, once.
+void Publicacao::ampliarConcatenacao()
+{
+    nuvem_.execute(QStringLiteral("set session group_concat_max_len = %1").arg(concatenacaoBastante));
+    concatenacaoAmpliada_ = true;
+}
+
 ConferenciaDaNuvem Publicacao::conferencia(const QString& cnpj, Busca busca)
 {
-    const db::ResultSet naNuvem = nuvem_.query(sqlConferencia(cnpj, busca));
-    const auto numero = [&naNuvem](std::size_t coluna) {
-        return naNuvem.value(0, coluna).value_or(QByteArrayView()).toByteArray().toULongLong();
+    for (;;) {
+        const db::ResultSet naNuvem = nuvem_.query(sqlConferencia(cnpj, busca));
+        ConferenciaDaNuvem conferencia{naNuvem.value(0, 0).value_or(QByteArrayView()).toByteArray().toULongLong(),
+                                       naNuvem.text(0, 1), naNuvem.text(0, 2),
+                                       naNuvem.value(0, 3).value_or(QByteArrayView()).toByteArray() == "1"};
+        if (conferencia.inteira || concatenacaoAmpliada_)
+            return conferencia;
+        ampliarConcatenacao();
+    }
+}
+
+// Each sent student's rows in the cloud, as the cloud fingerprints them.
+Publicacao::DosAlunos Publicacao::impressoesDosAlunos(const QString& cnpj)
+{
+    QStringList alunos;
+    if (modo_ == Modo::Alguns) {
+        const db::Escape escape = nuvem_.escaper();
+        for (const QString& aluno : std::as_const(soAlunos_))
+            alunos << db::literal(aluno, escape);
+    }
+    DosAlunos resposta;
+    const auto perguntar = [&](const QStringList& codclis) {
+        const db::ResultSet naNuvem = nuvem_.query(sqlImpressoesDosAlunos(cnpj, codclis));
+        for (std::size_t linha = 0; linha < naNuvem.rowCount(); ++linha) {
+            if (!naNuvem.value(linha, 0)) {
+                resposta.semAluno = true;
+                continue;
+            }
+            if (naNuvem.value(linha, 3).value_or(QByteArrayView()).toByteArray() != "1")
+                resposta.cortadas = true;
+            Publicada::Aluno aluno;
+            aluno.linhas = naNuvem.value(linha, 1).value_or(QByteArrayView()).toByteArray().toULongLong();
+            aluno.nuvem = naNuvem.text(linha, 2);
+            resposta.alunos.insert(naNuvem.text(linha, 0), aluno);
+        }
     };
-    return {numero(0), numero(1)};
+    if (modo_ == Modo::Alguns)
+        db::forEachBatch(nuvem_, alunos, alunosPorPergunta, perguntar);
+    else
+        perguntar({});
+    if (resposta.cortadas && !concatenacaoAmpliada_) {
+        ampliarConcatenacao();
+        return impressoesDosAlunos(cnpj);
+    }
+    return resposta;
+}
+
+// Whether each sent student has in the cloud the rows sent less those the
+// cloud refused, and the students' rows, those sent this time as the cloud
+// answered for them and the others as the record has them, add up to what
+// the cloud counted and fingerprinted of the school; if so, that is what the
+// record takes. A student the extraction does not know of (its codcli
+// stored in another form) leaves nothing a record can keep.
+Publicacao::Conferencia Publicacao::aceitar(const ConferenciaDaNuvem& naNuvem, DosAlunos dosAlunos)
+{
+    if (dosAlunos.semAluno)
+        return Conferencia::NaoConfere;
+    const auto enviadas = [this](const QString& codcli) -> std::uint64_t {
+        const auto atual = atuais_.constFind(codcli);
+        return atual == atuais_.cend() ? 0 : atual->linhas - recusadasPorAluno_.value(codcli);
+    };
+    bool desconhecidos = false;
+    for (auto aluno = dosAlunos.alunos.cbegin(); aluno != dosAlunos.alunos.cend(); ++aluno) {
+        if (!atuais_.contains(aluno.key()))
+            desconhecidos = true;
+        else if (aluno->linhas != enviadas(aluno.key()))
+            return Conferencia::NaoConfere;
+    }
+    const auto faltam = [&](const QString& codcli) {
+        return enviadas(codcli) > 0 && !dosAlunos.alunos.contains(codcli);
+    };
+    for (auto atual = atuais_.cbegin(); atual != atuais_.cend(); ++atual) {
+        if ((modo_ == Modo::Todos || soAlunos_.contains(atual.key())) && faltam(atual.key()) && !desconhecidos)
+            return Conferencia::NaoConfere;
+    }
+    QHash<QString, Publicada::Aluno> todos = dosAlunos.alunos;
+    if (modo_ == Modo::Alguns) {
+        for (auto antes = publicada_->alunos.cbegin(); antes != publicada_->alunos.cend(); ++antes) {
+            if (!soAlunos_.contains(antes.key()))
+                todos.insert(antes.key(), *antes);
+        }
+    }
+    std::uint64_t linhas = 0;
+    for (const Publicada::Aluno& aluno : std::as_const(todos))
+        linhas += aluno.linhas;
+    if (!dosAlunos.cortadas && naNuvem.inteira
+        && (linhas != naNuvem.linhas || impressaoDaEscola(todos) != naNuvem.impressao))
+        return Conferencia::NaoConfere;
+    if (desconhecidos || dosAlunos.cortadas || !naNuvem.inteira)
+        return Conferencia::SemImpressao;
+    conferida_ = naNuvem;
+    nuvemDosAlunos_ = std::move(dosAlunos.alunos);
+    return Conferencia::Confere;
 }
 
 // After the cloud took the publication: what it now holds, for the next one.
@@ -109,22 +210,17 @@ void Publicacao::gravarUltimaPublicacao()
 {
     if (!ultimaPublicacao_)
         return;
-    if (modo_ == Modo::Nada) {
-        if (verificadaAgora_)
-            ultimaPublicacao_->verificada();
+    if (modo_ == Modo::Nada)
         return;
-    }
     if (!conferida_ || !impressoesValidas_) {
         ultimaPublicacao_->esquecer();
         return;
     }
     QHash<QString, Publicada::Aluno> alunos;
     const auto registrar = [&](const QString& codcli) {
-        Publicada::Aluno aluno;
+        Publicada::Aluno aluno = nuvemDosAlunos_.value(codcli);
         if (const auto atual = atuais_.constFind(codcli); atual != atuais_.cend()) {
-            const std::uint64_t recusadas = recusadasPorAluno_.value(codcli);
-            aluno.linhas = atual->linhas - recusadas;
-            if (recusadas == 0)
+            if (recusadasPorAluno_.value(codcli) == 0)
                 aluno.impressao = atual->texto();
         }
         alunos.insert(codcli, aluno);
@@ -136,7 +232,14 @@ void Publicacao::gravarUltimaPublicacao()
         for (const QString& aluno : std::as_const(soAlunos_))
             registrar(aluno);
     }
-    ultimaPublicacao_->gravar(*conferida_, modo_ == Modo::Todos || verificadaAgora_, alunos, modo_ == Modo::Todos);
+    // A student of the cloud's answer that the extraction does not know of
+    // (its codcli written another way) is recorded too, so that the record
+    // adds up.
+    for (auto naNuvem = nuvemDosAlunos_.cbegin(); naNuvem != nuvemDosAlunos_.cend(); ++naNuvem) {
+        if (!alunos.contains(naNuvem.key()))
+            alunos.insert(naNuvem.key(), *naNuvem);
+    }
+    ultimaPublicacao_->gravar(*conferida_, alunos, modo_ == Modo::Todos);
 }
 
 } // namespace grades

@@ -83,7 +83,7 @@ void Publicacao::apagarDaEscola(const QString& cnpj)
 }
 
 // The rows of the students whose grades changed, found through the index on
-// cnpj with their numbers. They must be the rows the record gives those
+// cnpj. They must be the rows the record gives those
 // students: where they are not (a row the cloud's codcli takes for another
 // student's, rows someone else wrote), every row of the school goes instead.
 void Publicacao::apagarDosAlunos(const QString& cnpj)
@@ -94,20 +94,17 @@ void Publicacao::apagarDosAlunos(const QString& cnpj)
     for (const QString& aluno : soAlunos_)
         alunos << db::literal(aluno, escape);
     QStringList literais;
-    somaApagada_ = 0;
     db::forEachBatch(nuvem_, alunos, chavesPorComandoRepetivel, [&](const QStringList& codclis) {
         const db::ResultSet dosAlunos = nuvem_.query(sqlChavesDosAlunos(chave, cnpj, codclis));
         const bool binaria = dosAlunos.columns().at(0).binary;
         for (std::size_t linha = 0; linha < dosAlunos.rowCount(); ++linha) {
             if (const auto valor = dosAlunos.value(linha, 0))
                 literais << literalDeChave(*valor, binaria, escape);
-            somaApagada_ += dosAlunos.value(linha, 1).value_or(QByteArrayView()).toByteArray().toULongLong();
         }
     });
     if (static_cast<std::uint64_t>(literais.size()) != linhasDosAlunos_) {
         modo_ = Modo::Todos;
         soAlunos_.clear();
-        somaApagada_ = 0;
         apagarDaEscola(cnpj);
         return;
     }

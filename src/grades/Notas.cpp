@@ -177,24 +177,34 @@ LinhaNota lerLinha(const Leitor& texto, const Leitor& data)
 
 namespace {
 
-// The number of one row: each value quoted as the server would write it in a
-// statement (NULL as a bare NULL), so that no two rows of different values
-// give the same text.
-QString numeroDaLinha()
+// The fingerprint of one row: each value quoted as the server would write it
+// in a statement (NULL as a bare NULL), so that no two rows of different
+// values give the same text, and that text's MD5.
+QString impressaoDaLinha()
 {
     QStringList valores;
     for (const Coluna& coluna : colunas(LinhaNota{}, [](const QString& value) { return value; }))
         valores << QStringLiteral("quote(%1)").arg(db::quoted(QLatin1String(coluna.nome)));
-    return QStringLiteral("crc32(concat_ws(',', %1))").arg(valores.join(QStringLiteral(", ")));
+    return QStringLiteral("md5(concat_ws(',', %1))").arg(valores.join(QStringLiteral(", ")));
 }
+
+// Each student's rows of the school: how many, their fingerprints in order,
+// and whether GROUP_CONCAT kept every one of them (its group_concat_max_len).
+QString sqlPorAluno(const QString& condicao)
+{
+    return QStringLiteral("select codcli c, count(*) n, md5(group_concat(r order by r separator '')) a,"
+                          " coalesce(length(group_concat(r separator '')) = 32 * count(*), 0) w"
+                          " from (select codcli, %1 r from notas where %2) l group by codcli")
+        .arg(impressaoDaLinha(), condicao);
+}
+
+// The cloud's own description of its grades' columns, one fingerprint.
+const QString colunasDaNuvem = QStringLiteral(
+    "(select md5(group_concat(md5(concat_ws(',', column_name, column_type, coalesce(character_set_name, ''),"
+    " coalesce(collation_name, ''), is_nullable)) order by ordinal_position separator ''))"
+    " from information_schema.columns where table_schema = database() and table_name = 'notas')");
 
 } // namespace
-
-QString retornoDaConferencia()
-{
-    static const QString retorno = QStringLiteral(" returning ") + numeroDaLinha();
-    return retorno;
-}
 
 QString condicaoDaEscola(const QString& cnpjDigitos, Busca busca)
 {
@@ -205,8 +215,18 @@ QString condicaoDaEscola(const QString& cnpjDigitos, Busca busca)
 
 QString sqlConferencia(const QString& cnpjDigitos, Busca busca)
 {
-    return QStringLiteral("select count(*), coalesce(sum(%1), 0) from notas where %2")
-        .arg(numeroDaLinha(), condicaoDaEscola(cnpjDigitos, busca));
+    return QStringLiteral("select coalesce(sum(n), 0) n, md5(coalesce(group_concat(a order by a separator ''), '')) i,"
+                          " %1 d, coalesce(min(w), 1) and coalesce(length(group_concat(a separator '')), 0) = 32 * "
+                          "count(*) w from (%2) e")
+        .arg(colunasDaNuvem, sqlPorAluno(condicaoDaEscola(cnpjDigitos, busca)));
+}
+
+QString sqlImpressoesDosAlunos(const QString& cnpjDigitos, const QStringList& codclis)
+{
+    QString condicao = condicaoDaEscola(cnpjDigitos, Busca::PorTexto);
+    if (!codclis.isEmpty())
+        condicao += QStringLiteral(" and codcli in (%1)").arg(codclis.join(QLatin1Char(',')));
+    return sqlPorAluno(condicao);
 }
 
 QStringList valoresEnviados(const LinhaNota& linha)
@@ -219,9 +239,8 @@ QStringList valoresEnviados(const LinhaNota& linha)
 
 QString sqlChavesDosAlunos(const QString& chave, const QString& cnpjDigitos, const QStringList& codclis)
 {
-    return QStringLiteral("select %1, %2 from notas where %3 and codcli in (%4)")
-        .arg(db::quoted(chave), numeroDaLinha(), condicaoDaEscola(cnpjDigitos, Busca::PorTexto),
-             codclis.join(QLatin1Char(',')));
+    return QStringLiteral("select %1 from notas where %2 and codcli in (%3)")
+        .arg(db::quoted(chave), condicaoDaEscola(cnpjDigitos, Busca::PorTexto), codclis.join(QLatin1Char(',')));
 }
 
 QString sqlDelete(const QString& cnpjDigitos)

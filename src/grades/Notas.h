@@ -61,14 +61,6 @@ QString tuplaInsert(const LinhaNota& linha, const Escape& escape);
 // One INSERT of many rows given by tuplaInsert().
 QString sqlInsertLote(const QStringList& tuplas);
 
-// What tells a set of the school's cloud rows from another: the cloud sums
-// a number it computes from each row's values as it stored them, over the
-// columns the publication writes (NULL told apart from empty text).
-// retornoDaConferencia() ends an INSERT so that it answers with that number
-// for each row it stored; sqlConferencia() asks for the count of the
-// school's rows and the sum of their numbers.
-QString retornoDaConferencia();
-
 // How the school's rows are found in the cloud. By number, the CNPJ digits
 // unquoted: every row whose cnpj the server reads as that number, leading
 // zeros, blanks and all; on a text column no index serves it, and the server
@@ -78,15 +70,31 @@ QString retornoDaConferencia();
 enum class Busca { PorNumero, PorTexto };
 QString condicaoDaEscola(const QString& cnpjDigitos, Busca busca);
 
+// What tells a set of the school's cloud rows from another, computed by the
+// cloud from each row's values as it stored them and returns them, over the
+// columns the publication writes (NULL told apart from empty text): an MD5 of
+// each row's quoted values; for each student, the MD5 of its rows'
+// fingerprints in order; for the school, the MD5 of its students'
+// fingerprints in order. No edit of some rows can keep it, as one can keep a
+// sum. sqlConferencia() answers with one line: the count of the school's
+// rows, the school's fingerprint, the fingerprint of the cloud's definitions
+// of the grades' columns (types, lengths, character sets), and whether the
+// server's group_concat_max_len kept every fingerprint (1) or not (0).
 QString sqlConferencia(const QString& cnpjDigitos, Busca busca = Busca::PorNumero);
+
+// Each student's line of the same: codcli, its rows, its fingerprint, and
+// whether the fingerprint took every row. Only the students given (codcli
+// values already quoted for the statement), or every one of the school's
+// when none is; the school's rows found by text.
+QString sqlImpressoesDosAlunos(const QString& cnpjDigitos, const QStringList& codclis = {});
 
 // The values of a row as the INSERT sends them, before escaping, in the
 // column order of sqlInsertLote().
 QStringList valoresEnviados(const LinhaNota& linha);
 
 // The keys of the school's rows of some students (codcli values already
-// quoted for the statement) with each row's number as retornoDaConferencia()
-// computes it, read without locks, found through the index on cnpj.
+// quoted for the statement), read without locks, found through the index on
+// cnpj.
 QString sqlChavesDosAlunos(const QString& chave, const QString& cnpjDigitos, const QStringList& codclis);
 
 // The DELETE of every cloud row of the school, its CNPJ digits unquoted so

@@ -12,14 +12,16 @@
 // rows at that level too).
 //
 // Before it commits, the transaction checks that the school's rows are
-// exactly those it wrote: another session may have written rows of the
-// school meanwhile (at READ COMMITTED it sees them once committed), and a
-// server that gave up on the transaction half-way leaves statements after
-// that point in a transaction of their own. Either way committing would leave
-// a set of grades that is neither the previous one nor the new one. The
-// cloud computes both sides of the comparison from the values it stored, so
-// that its own conversions (a grade into a decimal, a CHAR without its
-// trailing blanks) agree with themselves.
+// exactly those it wrote and those the record says it kept: another session
+// may have written rows of the school meanwhile (at READ COMMITTED it sees
+// them once committed), and a server that gave up on the transaction
+// half-way leaves statements after that point in a transaction of their own.
+// Either way committing would leave a set of grades that is neither the
+// previous one nor the new one. The cloud fingerprints the rows from the
+// values it stored, so that its own conversions (a grade into a decimal, a
+// CHAR without its trailing blanks) agree with themselves, and what it
+// answers there, in the transaction, is what the next publication compares
+// with.
 
 #include "grades/Publicacao.h"
 
@@ -122,12 +124,11 @@ void Publicacao::substituirNaNuvem(const QString& cnpj)
     resultado_.alunos = 0;
     resultado_.atualizadas = false;
     modo_ = Modo::Todos;
-    verificadaAgora_ = false;
     soAlunos_.clear();
     linhasDosAlunos_ = 0;
-    somaApagada_ = 0;
     recusadasPorAluno_.clear();
     conferida_.reset();
+    nuvemDosAlunos_.clear();
     try {
         if (descricaoDaNuvem_)
             std::rethrow_exception(descricaoDaNuvem_);
@@ -139,8 +140,6 @@ void Publicacao::substituirNaNuvem(const QString& cnpj)
         // transaction either.
         transacional_ = nuvem_.schema().transactional(nuvem_.settings().database, tabela);
         vez_.confirmar();
-        somaDasGravadas_ = transacional_ && nuvem_.schema().insertReturning();
-        soma_ = 0;
         substituir(cnpj);
         // Another run of the school may have taken over meanwhile.
         if (!semTransacao_)
@@ -183,8 +182,7 @@ void Publicacao::extrair(const QString& ano)
     local_.send(eu.statement());
     try {
         nuvem_.schema().tableKeys(nuvem, tabela);
-        if (nuvem_.schema().transactional(nuvem, tabela))
-            nuvem_.schema().insertReturning();
+        nuvem_.schema().transactional(nuvem, tabela);
         nuvem_.schema().maxAllowedPacket();
     } catch (...) {
         descricaoDaNuvem_ = std::current_exception();
@@ -210,11 +208,7 @@ void Publicacao::substituir(const QString& cnpj)
     for (const ColunaExtraida& coluna : colunasExtraidas())
         campos_.push_back(eu.fieldByName(QLatin1String(coluna.nome)));
     lote_.emplace(maximoDeLinhas, db::batchBytes(nuvem_));
-    db::InFlight<Linha>::Answered respondidas;
-    if (somaDasGravadas_)
-        respondidas = [this](const db::ResultSet& gravadas) { somar(gravadas); };
-    emVoo_.emplace(
-        nuvem_, emVooNoMaximo, [this](const std::vector<Linha>& linhas) { umPorUm(linhas); }, respondidas);
+    emVoo_.emplace(nuvem_, emVooNoMaximo, [this](const std::vector<Linha>& linhas) { umPorUm(linhas); });
 
     // Every row is read once before anything in the cloud changes, for what
     // each student's rows are now: a value that cannot be read fails there,
@@ -237,11 +231,12 @@ void Publicacao::substituir(const QString& cnpj)
         publicar(cnpj);
         resultado_.alunos = static_cast<std::size_t>(atuais_.size());
         // What the cloud now holds, for the next publication to compare:
-        // kept only when it is exactly what was sent.
+        // kept only when it is exactly what was sent. Without a transaction
+        // another session may write between the last row and this question;
+        // the daily publication of every row bounds what that would hide.
         try {
             const ConferenciaDaNuvem agora = conferencia(cnpj, Busca::PorTexto);
-            if (agora.linhas == resultado_.extraidas - resultado_.recusadas.size())
-                conferida_ = agora;
+            aceitar(agora, impressoesDosAlunos(cnpj));
         } catch (const db::Error&) {
             // The next publication sends every row.
         }
@@ -347,10 +342,7 @@ void Publicacao::enviar()
         QStringList tuplas;
         for (const Linha& linha : linhas)
             tuplas << linha.tupla;
-        QString insert = sqlInsertLote(tuplas);
-        if (somaDasGravadas_)
-            insert += retornoDaConferencia();
-        emVoo_->send(insert, std::move(linhas));
+        emVoo_->send(sqlInsertLote(tuplas), std::move(linhas));
     } else {
         umPorUm(linhas);
     }
@@ -366,10 +358,7 @@ void Publicacao::umPorUm(const std::vector<Linha>& linhas)
         qryNotas.close();
         qryNotas.setSql(sqlInsert(linha.valores, nuvem_.escaper()));
         try {
-            if (somaDasGravadas_)
-                somar(nuvem_.query(qryNotas.statement() + retornoDaConferencia()));
-            else
-                qryNotas.execSql();
+            qryNotas.execSql();
         } catch (const db::Error& error) {
             // A row lost with the connection was not refused by the cloud,
             // nor one whose error ended the transaction, whatever its
@@ -385,15 +374,9 @@ void Publicacao::umPorUm(const std::vector<Linha>& linhas)
     }
 }
 
-void Publicacao::somar(const db::ResultSet& gravadas)
-{
-    for (std::size_t linha = 0; linha < gravadas.rowCount(); ++linha)
-        soma_ += gravadas.value(linha, 0).value_or(QByteArrayView()).toByteArray().toULongLong();
-}
-
-// One question before the commit: the school's rows in the cloud, counted and
-// summed by the cloud, against the rows sent less those it refused, and the
-// rows of the other students as the last publication left them.
+// Before the commit: the school's rows in the cloud, counted and
+// fingerprinted by the cloud, against the rows sent less those it refused,
+// and the rows of the other students as the last publication left them.
 void Publicacao::conferir(const QString& cnpj)
 {
     const ConferenciaDaNuvem naNuvem = conferencia(cnpj, modo_ == Modo::Alguns ? Busca::PorTexto : Busca::PorNumero);
@@ -405,13 +388,11 @@ void Publicacao::conferir(const QString& cnpj)
                 .arg(naNuvem.linhas)
                 .arg(esperadas));
     }
-    const std::uint64_t mantida = modo_ == Modo::Alguns ? publicada_->nuvem.soma - somaApagada_ : 0;
-    if (somaDasGravadas_ && naNuvem.soma != mantida + soma_) {
+    if (aceitar(naNuvem, impressoesDosAlunos(cnpj)) == Conferencia::NaoConfere) {
         throw db::Error(QStringLiteral("As notas da escola na nuvem não conferem com as enviadas (outra gravação na "
                                        "tabela ao mesmo tempo?): a nuvem tem %1 notas da escola, mas não as enviadas")
                             .arg(naNuvem.linhas));
     }
-    conferida_ = naNuvem;
 }
 
 } // namespace grades

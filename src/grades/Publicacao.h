@@ -82,6 +82,18 @@ private:
     void jaAtualizadas();
     Modo decidir(const QString& cnpj);
     ConferenciaDaNuvem conferencia(const QString& cnpj, Busca busca);
+    // The sent students' rows as the cloud answers for them.
+    struct DosAlunos {
+        QHash<QString, Publicada::Aluno> alunos;
+        bool semAluno = false; // a row of the school without codcli
+        bool cortadas = false; // a fingerprint that could not take every row
+    };
+    DosAlunos impressoesDosAlunos(const QString& cnpj);
+    void ampliarConcatenacao();
+    // What the cloud's answers say of the rows: what was sent and kept, rows
+    // of someone else or rows missing, or nothing a record can keep.
+    enum class Conferencia { Confere, NaoConfere, SemImpressao };
+    Conferencia aceitar(const ConferenciaDaNuvem& naNuvem, DosAlunos dosAlunos);
     QString chaveDeUmaColuna();
     void apagarDaEscola(const QString& cnpj);
     void apagarDosAlunos(const QString& cnpj);
@@ -94,7 +106,6 @@ private:
     bool lerProxima();
     void enviar();
     void umPorUm(const std::vector<Linha>& linhas);
-    void somar(const db::ResultSet& gravadas);
     void conferir(const QString& cnpj);
 
     db::Connection& local_;
@@ -111,10 +122,8 @@ private:
     // The transaction runs at REPEATABLE READ (the cloud's binary log records
     // statements).
     bool repetivel_ = false;
-    // Whether each INSERT answers with the number of every row it stored
-    // (see retornoDaConferencia()), and their sum so far.
-    bool somaDasGravadas_ = false;
-    std::uint64_t soma_ = 0;
+    // Whether this session's group_concat_max_len was raised already.
+    bool concatenacaoAmpliada_ = false;
     // Rows already sent stay in the cloud whatever happens next.
     bool semTransacao_ = false;
     // The extraction's columns in the order lerLinha() takes them.
@@ -130,17 +139,16 @@ private:
     QHash<QString, Impressao> atuais_;
     bool impressoesValidas_ = false;
     Modo modo_ = Modo::Todos;
-    // Whether the school's rows were found by number just now, and agreed.
-    bool verificadaAgora_ = false;
-    // Only these students' rows go (Modo::Alguns), the rows the record says
-    // they have in the cloud, and what their rows there counted and summed.
+    // Only these students' rows go (Modo::Alguns), and the rows the record
+    // says they have in the cloud.
     QSet<QString> soAlunos_;
     std::uint64_t linhasDosAlunos_ = 0;
-    std::uint64_t somaApagada_ = 0;
     // The rows of each student that the cloud refused.
     QHash<QString, std::uint64_t> recusadasPorAluno_;
-    // The school's rows as the cloud counted them before the commit.
+    // The school's rows as the cloud counted and fingerprinted them before
+    // the commit, and the students' rows sent this time.
     std::optional<ConferenciaDaNuvem> conferida_;
+    QHash<QString, Publicada::Aluno> nuvemDosAlunos_;
 };
 
 } // namespace grades

@@ -50,6 +50,26 @@ QString Impressao::texto() const
     return QStringLiteral("%1%2").arg(a, 16, 16, QLatin1Char('0')).arg(b, 16, 16, QLatin1Char('0'));
 }
 
+QString impressaoDaEscola(const QHash<QString, Publicada::Aluno>& alunos)
+{
+    QStringList impressoes;
+    for (const Publicada::Aluno& aluno : alunos) {
+        if (aluno.linhas > 0)
+            impressoes << aluno.nuvem;
+    }
+    impressoes.sort();
+    return QString::fromLatin1(
+        QCryptographicHash::hash(impressoes.join(QString()).toLatin1(), QCryptographicHash::Md5).toHex());
+}
+
+bool consistente(const Publicada& publicada)
+{
+    std::uint64_t linhas = 0;
+    for (const Publicada::Aluno& aluno : publicada.alunos)
+        linhas += aluno.linhas;
+    return linhas == publicada.nuvem.linhas && impressaoDaEscola(publicada.alunos) == publicada.nuvem.impressao;
+}
+
 UltimaPublicacao::UltimaPublicacao(db::Connection& local, QString nuvem, QString cnpj)
     : local_(local)
     , nuvem_(std::move(nuvem))
@@ -71,23 +91,25 @@ std::optional<Publicada> UltimaPublicacao::ler()
         return std::nullopt;
     try {
         criar();
-        const db::ResultSet escola = local_.query(QStringLiteral("SELECT nuvem, cnpj, linhas, soma,"
+        const db::ResultSet escola = local_.query(QStringLiteral("SELECT nuvem, cnpj, linhas, impressao, colunas,"
                                                                  " verificada_em > UTC_TIMESTAMP() - INTERVAL 1 DAY"
                                                                  " FROM %1 WHERE id = 1")
                                                       .arg(tabelaDaPublicacao));
         if (escola.rowCount() != 1 || escola.text(0, 0) != nuvem_ || escola.text(0, 1) != cnpj_)
             return std::nullopt;
         Publicada publicada;
-        publicada.nuvem = {numero(escola, 0, 2), numero(escola, 0, 3)};
-        publicada.verificadaHoje = numero(escola, 0, 4) == 1;
+        publicada.nuvem = {numero(escola, 0, 2), escola.text(0, 3), escola.text(0, 4), true};
+        publicada.verificadaHoje = numero(escola, 0, 5) == 1;
         const db::ResultSet alunos = local_.query(
-            QStringLiteral("SELECT codcli, linhas, impressao FROM %1").arg(tabelaDosAlunosPublicados));
+            QStringLiteral("SELECT codcli, linhas, impressao, nuvem FROM %1").arg(tabelaDosAlunosPublicados));
         for (std::size_t linha = 0; linha < alunos.rowCount(); ++linha) {
-            Publicada::Aluno aluno{numero(alunos, linha, 1), std::nullopt};
+            Publicada::Aluno aluno{numero(alunos, linha, 1), std::nullopt, alunos.text(linha, 3)};
             if (alunos.value(linha, 2))
                 aluno.impressao = alunos.text(linha, 2);
             publicada.alunos.insert(alunos.text(linha, 0), aluno);
         }
+        if (!consistente(publicada))
+            return std::nullopt;
         return publicada;
     } catch (const db::Error&) {
         disponivel_ = false;
@@ -111,15 +133,15 @@ void UltimaPublicacao::esquecer()
     executar(QStringLiteral("DELETE FROM %1").arg(tabelaDaPublicacao));
 }
 
-void UltimaPublicacao::gravar(const ConferenciaDaNuvem& nuvem, bool verificada,
-                              const QHash<QString, Publicada::Aluno>& alunos, bool todos)
+void UltimaPublicacao::gravar(const ConferenciaDaNuvem& nuvem, const QHash<QString, Publicada::Aluno>& alunos,
+                              bool todos)
 {
     if (!disponivel_)
         return;
     // The school's line goes first and comes back last: a run that stops
     // in between leaves no record, and the next publication sends it all.
     QString verificadaEm = QStringLiteral("UTC_TIMESTAMP()");
-    if (!verificada) {
+    if (!todos) {
         try {
             const db::ResultSet anterior = local_.query(
                 QStringLiteral("SELECT DATE_FORMAT(verificada_em, '%Y-%m-%d %H:%i:%s') FROM %1 WHERE id = 1")
@@ -145,10 +167,10 @@ void UltimaPublicacao::gravar(const ConferenciaDaNuvem& nuvem, bool verificada,
     for (auto aluno = alunos.cbegin(); aluno != alunos.cend(); ++aluno) {
         Parte parte{local_.literal(aluno.key()), std::nullopt};
         if (aluno->linhas > 0 || aluno->impressao) {
-            parte.linha = QStringLiteral("(%1, %2, %3)")
+            parte.linha = QStringLiteral("(%1, %2, %3, %4)")
                               .arg(parte.codcli)
                               .arg(aluno->linhas)
-                              .arg(local_.literal(aluno->impressao));
+                              .arg(local_.literal(aluno->impressao), local_.literal(aluno->nuvem));
         }
         if (!todos || parte.linha)
             partes.push_back(std::move(parte));
@@ -182,21 +204,15 @@ void UltimaPublicacao::gravar(const ConferenciaDaNuvem& nuvem, bool verificada,
                          .arg(tabelaDosAlunosPublicados, apagar.join(QLatin1Char(','))));
         }
         if (!inserir.isEmpty()) {
-            executar(QStringLiteral("INSERT INTO %1 (codcli, linhas, impressao) VALUES %2")
+            executar(QStringLiteral("INSERT INTO %1 (codcli, linhas, impressao, nuvem) VALUES %2")
                          .arg(tabelaDosAlunosPublicados, inserir.join(QLatin1Char(','))));
         }
     });
-    executar(QStringLiteral("INSERT INTO %1 (id, nuvem, cnpj, linhas, soma, verificada_em, publicada_em)"
-                            " VALUES (1, %2, %3, %4, %5, %6, UTC_TIMESTAMP())")
+    executar(QStringLiteral("INSERT INTO %1 (id, nuvem, cnpj, linhas, impressao, colunas, verificada_em, publicada_em)"
+                            " VALUES (1, %2, %3, %4, %5, %6, %7, UTC_TIMESTAMP())")
                  .arg(tabelaDaPublicacao, local_.literal(nuvem_), local_.literal(cnpj_))
                  .arg(nuvem.linhas)
-                 .arg(nuvem.soma)
-                 .arg(verificadaEm));
-}
-
-void UltimaPublicacao::verificada()
-{
-    executar(QStringLiteral("UPDATE %1 SET verificada_em = UTC_TIMESTAMP() WHERE id = 1").arg(tabelaDaPublicacao));
+                 .arg(local_.literal(nuvem.impressao), local_.literal(nuvem.colunas), verificadaEm));
 }
 
 } // namespace grades

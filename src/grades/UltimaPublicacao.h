@@ -2,9 +2,13 @@
 
 // What the last publication left in the cloud, kept in the school's database
 // so that the next one sends only what changed since: for each student, a
-// fingerprint of the rows that were sent; for the school, the count and the
-// sum that the cloud itself computed over its rows of the school just before
-// it committed them. An hour in which neither changed sends nothing.
+// fingerprint of the rows that were sent and the fingerprint the cloud
+// computed over the rows it kept of them; for the school, the count of its
+// rows and the fingerprint of the students' (see sqlConferencia()) as the
+// cloud computed them in the publication's transaction, before it committed,
+// and the cloud's definitions of the grades' columns. An hour in which none of
+// them changed sends nothing. The students' lines must add up to the school's
+// line: a record that does not (restored in part, say) is no record.
 //
 // The record is only ever a shortcut: when it cannot be read or written (a
 // user without rights on its tables, a session lost half-way) the
@@ -36,11 +40,18 @@ struct Impressao {
     bool operator==(const Impressao&) const = default;
 };
 
-// The school's rows in the cloud, counted and summed by the cloud.
+// The school's rows in the cloud, counted and fingerprinted by the cloud.
 struct ConferenciaDaNuvem {
     std::uint64_t linhas = 0;
-    std::uint64_t soma = 0;
-    bool operator==(const ConferenciaDaNuvem&) const = default;
+    QString impressao;
+    // The cloud's definitions of the grades' columns.
+    QString colunas;
+    // Whether the fingerprint took every row (see sqlConferencia()).
+    bool inteira = true;
+    bool operator==(const ConferenciaDaNuvem& outra) const
+    {
+        return linhas == outra.linhas && impressao == outra.impressao && colunas == outra.colunas;
+    }
 };
 
 struct Publicada {
@@ -50,13 +61,21 @@ struct Publicada {
         // What was sent, when the cloud took every row; without it the
         // student's rows go again next time.
         std::optional<QString> impressao;
+        // The cloud's fingerprint of the rows it kept.
+        QString nuvem;
     };
     ConferenciaDaNuvem nuvem;
-    // Whether the school's rows were last found by number (every variant of
-    // the CNPJ the cloud may hold) less than a day ago.
+    // Whether every row of the school was last sent, the school's rows
+    // found by number (every variant of the CNPJ the cloud may hold), less
+    // than a day ago.
     bool verificadaHoje = false;
     QHash<QString, Aluno> alunos;
 };
+
+// The school's fingerprint from its students' as the cloud computes it.
+QString impressaoDaEscola(const QHash<QString, Publicada::Aluno>& alunos);
+// Whether the students' lines add up to the school's.
+bool consistente(const Publicada& publicada);
 
 class UltimaPublicacao {
 public:
@@ -64,7 +83,8 @@ public:
     // school's CNPJ digits. A record of another cloud or CNPJ is no record.
     UltimaPublicacao(db::Connection& local, QString nuvem, QString cnpj);
 
-    // What the last publication left, if a whole record of it is kept.
+    // What the last publication left, if a whole record of it is kept and
+    // its parts agree with each other.
     std::optional<Publicada> ler();
 
     // Before the cloud's rows change where nothing would undo a failure: a
@@ -73,12 +93,8 @@ public:
 
     // After the cloud committed: what it now holds. `alunos` are the
     // students sent this time; with `todos`, they are all of the school's,
-    // and any other student's record goes.
-    void gravar(const ConferenciaDaNuvem& nuvem, bool verificada, const QHash<QString, Publicada::Aluno>& alunos,
-                bool todos);
-
-    // The school's rows were found by number and agreed with the record.
-    void verificada();
+    // every row went, and any other student's record goes.
+    void gravar(const ConferenciaDaNuvem& nuvem, const QHash<QString, Publicada::Aluno>& alunos, bool todos);
 
 private:
     void criar();

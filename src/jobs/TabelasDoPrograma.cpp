@@ -147,7 +147,8 @@ const std::vector<TabelaDoPrograma>& todas()
                         " nuvem VARCHAR(255) NOT NULL,"
                         " cnpj VARCHAR(64) NOT NULL,"
                         " linhas BIGINT UNSIGNED NOT NULL,"
-                        " soma BIGINT UNSIGNED NOT NULL,"
+                        " impressao CHAR(32) NOT NULL,"
+                        " colunas CHAR(32) NOT NULL,"
                         " verificada_em DATETIME NOT NULL,"
                         " publicada_em DATETIME NOT NULL"
                         ") DEFAULT CHARSET=utf8mb4"),
@@ -156,19 +157,22 @@ const std::vector<TabelaDoPrograma>& todas()
           ler("SELECT * FROM peraluz_notas_nuvem LIMIT 0"),
           gravar("INSERT", "EXPLAIN INSERT INTO peraluz_notas_nuvem SELECT * FROM peraluz_notas_nuvem WHERE 1 = 0"),
           atualizar("EXPLAIN UPDATE peraluz_notas_nuvem SET verificada_em = verificada_em WHERE 1 = 0"),
-          apagar("EXPLAIN DELETE FROM peraluz_notas_nuvem WHERE 1 = 0")}},
+          apagar("EXPLAIN DELETE FROM peraluz_notas_nuvem WHERE 1 = 0"),
+          {"DROP"}}},
         {tabelaDosAlunosPublicados,
          QStringLiteral("CREATE TABLE IF NOT EXISTS peraluz_notas_alunos ("
                         " codcli VARCHAR(190) NOT NULL PRIMARY KEY,"
                         " linhas BIGINT UNSIGNED NOT NULL,"
-                        " impressao CHAR(32) NULL"
+                        " impressao CHAR(32) NULL,"
+                        " nuvem CHAR(32) NOT NULL"
                         ") DEFAULT CHARSET=utf8mb4 COLLATE utf8mb4_bin"),
          false,
          {{"CREATE"},
           ler("SELECT * FROM peraluz_notas_alunos LIMIT 0"),
           gravar("INSERT", "EXPLAIN INSERT INTO peraluz_notas_alunos SELECT * FROM peraluz_notas_alunos WHERE 1 = 0"),
           {"UPDATE"},
-          apagar("EXPLAIN DELETE FROM peraluz_notas_alunos WHERE 1 = 0")}},
+          apagar("EXPLAIN DELETE FROM peraluz_notas_alunos WHERE 1 = 0"),
+          {"DROP"}}},
         // The day the school last asked, on the cloud's clock, for the cloud it
         // asked and the school it asked for.
         {tabelaDasLeituras,
@@ -204,13 +208,29 @@ const std::vector<TabelaDoPrograma>& todas()
     return tabelas;
 }
 
+// A numbered step: its statements, and whether the runs go on without it
+// (a step that only changes tables the runs go on without), so that a
+// refusal of the server there leaves the step taken all the same.
+struct Passo {
+    QStringList comandos;
+    bool dispensavel = false;
+};
+
 // Step n+1 is steps[n]. A step, once released, never changes: what a later
 // version needs is a step of its own.
-const std::vector<QStringList>& passos()
+const std::vector<Passo>& passos()
 {
-    static const std::vector<QStringList> todos{
+    static const std::vector<Passo> todos{
         // 1: the school's lock and the announcements in flight.
-        {tabelaDoPrograma(tabelaDaTrava).criacao, tabelaDoPrograma(tabelaEmVoo).criacao},
+        {{tabelaDoPrograma(tabelaDaTrava).criacao, tabelaDoPrograma(tabelaEmVoo).criacao}},
+        // 2: the grades' record keeps fingerprints the cloud computes instead
+        // of sums. A record of the old kind is discarded (the tables are made
+        // again where missing): the next publication sends every row. A user
+        // without DROP on them keeps the old tables, which the publication
+        // cannot read: it then sends every row every hour.
+        {{QStringLiteral("DROP TABLE IF EXISTS peraluz_notas_alunos"),
+          QStringLiteral("DROP TABLE IF EXISTS peraluz_notas_nuvem")},
+         true},
     };
     return todos;
 }
@@ -230,8 +250,15 @@ void avancar(db::Connection& local)
 {
     local.execute(tabelaDoPrograma(tabelaDaVersao).criacao);
     for (int versao = versaoAtual(local); versao < static_cast<int>(passos().size()); ++versao) {
-        for (const QString& comando : passos()[static_cast<std::size_t>(versao)])
-            local.execute(comando);
+        const Passo& passo = passos()[static_cast<std::size_t>(versao)];
+        for (const QString& comando : passo.comandos) {
+            try {
+                local.execute(comando);
+            } catch (const db::Error&) {
+                if (!passo.dispensavel || !local.connected())
+                    throw;
+            }
+        }
         // One row, moved forward only: a program that started at the same
         // time may have taken this step already, or a later one.
         local.execute(QStringLiteral("INSERT INTO %1 (versao) SELECT %2 FROM DUAL WHERE NOT EXISTS (SELECT 1 FROM %1)")

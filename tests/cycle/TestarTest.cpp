@@ -35,8 +35,8 @@ const QStringList localGrants = {
     QStringLiteral("CREATE, SELECT, INSERT, DELETE ON peraluz_aparelhos_nuvem"),
     QStringLiteral("CREATE, SELECT, INSERT, DELETE ON peraluz_aparelhos_vistos"),
     QStringLiteral("CREATE, SELECT, INSERT, UPDATE, DELETE ON peraluz_execucoes"),
-    QStringLiteral("CREATE, SELECT, INSERT, UPDATE, DELETE ON peraluz_notas_nuvem"),
-    QStringLiteral("CREATE, SELECT, INSERT, UPDATE, DELETE ON peraluz_notas_alunos"),
+    QStringLiteral("CREATE, SELECT, INSERT, UPDATE, DELETE, DROP ON peraluz_notas_nuvem"),
+    QStringLiteral("CREATE, SELECT, INSERT, UPDATE, DELETE, DROP ON peraluz_notas_alunos"),
     QStringLiteral("CREATE, SELECT, INSERT, UPDATE, DELETE ON peraluz_leituras"),
     QStringLiteral("CREATE, SELECT, INSERT, DELETE ON peraluz_trocas"),
 };

@@ -149,8 +149,8 @@ const Hora horas[] = {
     {"na comparação diária ela sai, e tudo vai de novo",
      "update peraluz_notas_nuvem set verificada_em = verificada_em - interval 2 day", "", 19, 9, false, 0},
     {"depois dela, outra hora sem mudança", "", "", 0, 0, true, 0},
-    {"a comparação diária sem nada de outra forma não envia nada",
-     "update peraluz_notas_nuvem set verificada_em = verificada_em - interval 2 day", "", 0, 0, true, 0},
+    {"uma vez por dia tudo vai de novo, mesmo sem nada de outra forma",
+     "update peraluz_notas_nuvem set verificada_em = verificada_em - interval 2 day", "", 19, 9, false, 0},
     {"metade dos alunos mudou: tudo vai de novo", "update notas set m3 = 1 where codcli <= 6", "", 19, 9, false, 0},
     {"sem o registro, tudo vai de novo", "delete from peraluz_notas_nuvem", "", 19, 9, false, 0},
 };
