@@ -55,11 +55,15 @@ const QString crcDaIdentidade = QStringLiteral(
     " DATE_FORMAT(`dtComunicado`, '%Y-%m-%d'), TIME_FORMAT(`HrComunicado`, '%H:%i:%s'),"
     " TRIM(CONVERT(`CodCli` USING utf8mb4)), RTRIM(CONVERT(`IMEI` USING utf8mb4))))");
 
-// The parts each day's reads are split into when a day's sums differ.
-constexpr int partesDoDia = 32;
+// Each step down splits a part whose sums differ into this many; once the
+// parts that differ hold no more than `linhasATrazer` of the cloud's rows,
+// their rows come.
+constexpr int partesPorPasso = 8;
+constexpr int ultimaDivisao = 8 * 8 * 8 * 8;
+constexpr qlonglong linhasATrazer = 64;
 
-// One side's reads, summed up: per day, or per day and part; key and
-// number of rows with their CRC32s' sum.
+// One side's reads, summed up: in all, per day, or per day and part; key
+// and number of rows with their CRC32s' sum.
 using Resumo = std::map<QString, QString>;
 
 // What a side sums up and brings: the school's rows of the days followed
@@ -103,8 +107,24 @@ QStringList diferentes(const Resumo& escola, const Resumo& nuvem)
 }
 
 const QString diaDoEnvio = QStringLiteral("DATE_FORMAT(`dtComunicado`, '%Y-%m-%d')");
-const QString diaEParte =
-    QStringLiteral("CONCAT(%1, ' ', %2 MOD %3)").arg(diaDoEnvio, crcDaIdentidade).arg(partesDoDia);
+
+// The rows of a day split into `divisao` parts by their identity's CRC32.
+QString parteDoDia(int divisao)
+{
+    return QStringLiteral("CONCAT(%1, ' ', %2 MOD %3)").arg(diaDoEnvio, crcDaIdentidade).arg(divisao);
+}
+
+// How many of the cloud's rows these keys hold.
+qlonglong linhasEm(const Resumo& nuvem, const QStringList& chaves)
+{
+    qlonglong linhas = 0;
+    for (const QString& chave : chaves) {
+        const auto soma = nuvem.find(chave);
+        if (soma != nuvem.end())
+            linhas += soma->second.section(QLatin1Char('/'), 0, 0).toLongLong();
+    }
+    return linhas;
+}
 
 QString dentreEstes(db::Connection& conexao, const QString& expressao, const QStringList& valores)
 {
@@ -198,9 +218,8 @@ public:
 
     void executar(ResultadoDasLeituras& resultado)
     {
-        const db::TableKeys& chaves = local_.schema().tableKeys(local_.settings().database,
-                                                                QStringLiteral("cadcomunicado"));
-        const std::vector<QStringList> emOrdem = chaves.inOrder();
+        const std::vector<QStringList> emOrdem =
+            local_.schema().tableKeys(local_.settings().database, QStringLiteral("cadcomunicado")).inOrder();
         if (emOrdem.empty()) {
             resultado.falha = QStringLiteral("a tabela cadcomunicado da escola não tem chave que identifique "
                                              "cada linha");
@@ -211,40 +230,50 @@ public:
         // The days followed and today, on the school's clock: the
         // announcements queued in the last days, whatever day their reads
         // carry. A read dated after today, on either clock, is not one yet.
-        const db::ResultSet dias = local_.query(
+        const db::ResultSet agora = local_.query(
             QStringLiteral("SELECT CURRENT_DATE, CURRENT_DATE - INTERVAL %1 DAY").arg(std::max(dias_, 1)));
-        hoje_ = dias.text(0, 0);
-        const QString inicio = dias.text(0, 1);
+        hoje_ = agora.text(0, 0);
+        const QString inicio = agora.text(0, 1);
         const QString naEscola = lidasDe(local_, true, cnpj_, inicio, hoje_);
         const QString naNuvem = lidasDe(nuvem_, false, cnpj_, inicio, hoje_);
         andamento_.eventos();
 
-        // Each side sums its reads up per day; only the days whose sums
-        // differ are looked into, part by part, and only the parts that
-        // differ travel row by row. An hour with no new read costs one
-        // line per day followed.
-        const QStringList dia = diferentes(resumir(local_, naEscola, diaDoEnvio, QString()),
-                                           resumir(nuvem_, naNuvem, diaDoEnvio, QString()));
-        andamento_.eventos();
-        if (dia.isEmpty())
+        // Each side sums its reads up, in all and then, where the sums
+        // differ, per day and per ever smaller part of a day; only the rows
+        // of the parts that differ travel. An hour with no new read costs a
+        // line from each side.
+        QStringList chaves = diferentes(resumir(local_, naEscola, QStringLiteral("'-'"), QString()),
+                                        resumir(nuvem_, naNuvem, QStringLiteral("'-'"), QString()));
+        if (chaves.isEmpty())
             return;
-        const QStringList partes =
-            diferentes(resumir(local_, naEscola, diaEParte, dentreEstes(local_, QStringLiteral("`dtComunicado`"), dia)),
-                       resumir(nuvem_, naNuvem, diaEParte, dentreEstes(nuvem_, QStringLiteral("`dtComunicado`"), dia)));
-        andamento_.eventos();
-        if (partes.isEmpty())
-            return;
-        QStringList diasDasPartes;
-        for (const QString& parte : partes)
-            diasDasPartes << parte.section(QLatin1Char(' '), 0, 0);
-        diasDasPartes.removeDuplicates();
-        const Lidas lidas = lidasNaNuvem(nuvem_, naNuvem,
-                                         dentreEstes(nuvem_, QStringLiteral("`dtComunicado`"), diasDasPartes)
-                                             + dentreEstes(nuvem_, diaEParte, partes));
+        // The rows of the keys that differ, on either side.
+        QString expressao; // none: all of them
+        const auto dessas = [&](db::Connection& conexao) {
+            if (expressao.isEmpty())
+                return QString();
+            QStringList dias;
+            for (const QString& chave : chaves)
+                dias << chave.section(QLatin1Char(' '), 0, 0);
+            dias.removeDuplicates();
+            const QString porDia = dentreEstes(conexao, QStringLiteral("`dtComunicado`"), dias);
+            return expressao == diaDoEnvio ? porDia : porDia + dentreEstes(conexao, expressao, chaves);
+        };
+        for (int divisao = 0; divisao <= ultimaDivisao; divisao = divisao == 0 ? 1 : divisao * partesPorPasso) {
+            const QString abaixo = divisao == 0 ? diaDoEnvio : parteDoDia(divisao * partesPorPasso);
+            const Resumo daNuvem = resumir(nuvem_, naNuvem, abaixo, dessas(nuvem_));
+            chaves = diferentes(resumir(local_, naEscola, abaixo, dessas(local_)), daNuvem);
+            expressao = abaixo;
+            andamento_.eventos();
+            if (chaves.isEmpty())
+                return;
+            if (linhasEm(daNuvem, chaves) <= linhasATrazer)
+                break;
+        }
+        const Lidas lidas = lidasNaNuvem(nuvem_, naNuvem, dessas(nuvem_));
         resultado.trazidas = lidas.leituras.size();
         andamento_.eventos();
         if (!lidas.leituras.empty())
-            resultado.novas = escrever(lidas, dentreEstes(local_, diaEParte, partes));
+            resultado.novas = escrever(lidas, dessas(local_));
         if (recusadas_ > 0) {
             // Asked again next time: the sums still differ.
             resultado.falha = QStringLiteral("a escola recusou %1 data(s) de leitura: %2").arg(recusadas_).arg(recusa_);

@@ -507,6 +507,6 @@ INSTANTIATE_TEST_SUITE_P(Casos, RestauracaoDoBanco,
                                          Restauracao{"NewRowsQueuedAfterTheRestore", 1, 2, 2, false},
                                          Restauracao{"AStudentListedSeveralTimes", 1, 2, 1, true},
                                          Restauracao{"NothingSentSinceTheCopy", 2, 0, 1, false}),
-                         [](const testing::TestParamInfo<Restauracao>& info) { return std::string(info.param.nome); });
+                         [](const testing::TestParamInfo<Restauracao>& caso) { return std::string(caso.param.nome); });
 
 } // namespace

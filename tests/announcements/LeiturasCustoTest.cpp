@@ -71,7 +71,7 @@ TEST(LeiturasCusto, WhatTravelsFollowsTheNewReadsNotTheAnnouncementsSent)
     EXPECT_LT(semNovas[1].up, 1500u);
     EXPECT_LE(semNovas[1].up, semNovas[0].up + 200);
     EXPECT_LT(custos[1].down, 20000u);
-    EXPECT_LT(custos[1].up, 4000u);
+    EXPECT_LT(custos[1].up, 6000u);
 }
 
 } // namespace

@@ -263,7 +263,7 @@ INSTANTIATE_TEST_SUITE_P(
                     // ... and a date after today the school already has is asked again.
                     CasoDeLeitura{"SchoolHasAFutureDate", "current_date - interval 1 day", 0,
                                   "current_date + interval 3 day", "-1"}),
-    [](const testing::TestParamInfo<CasoDeLeitura>& info) { return std::string(info.param.nome); });
+    [](const testing::TestParamInfo<CasoDeLeitura>& caso) { return std::string(caso.param.nome); });
 
 // A failure on either side is told, never raised: the run goes on.
 TEST_F(LeiturasTest, AFailureIsToldAndTheRunGoesOn)
