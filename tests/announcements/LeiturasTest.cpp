@@ -125,7 +125,7 @@ TEST_F(LeiturasTest, TheAppsReadDatesComeBackExactlyOnce)
     EXPECT_EQ(primeira.novas, 3u);
     EXPECT_EQ(localReads(), expected);
 
-    // The next run finds the same reads in its day of overlap and changes
+    // The next run finds the same reads on both sides and changes
     // nothing.
     const announcements::ResultadoDasLeituras segunda = bringBack();
     EXPECT_EQ(segunda.falha, QString());
@@ -276,7 +276,7 @@ TEST_F(LeiturasTest, AFailureIsToldAndTheRunGoesOn)
     const announcements::ResultadoDasLeituras recusada = bringBack();
     EXPECT_NE(recusada.falha.indexOf(QStringLiteral("somente leitura")), -1) << recusada.falha.toStdString();
     EXPECT_EQ(recusada.novas, 0u);
-    // Not remembered as asked: the same read comes next time.
+    // Not written, so the sums still differ: the same read comes next time.
     dbs.local(QStringLiteral("drop trigger recusa"));
     EXPECT_EQ(bringBack().novas, 1u);
 
