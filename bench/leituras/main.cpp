@@ -3,8 +3,8 @@
 // (cnpj, DtLido) that packaging/cloud/indices.sql adds. Each school's cloud
 // sits among the rows of 200 other schools; half of the school's rows were
 // read long ago (on both sides), and ten guardians read one since the last
-// run; and, last, the first run ever of the school of 100,000. Prints one
-// line per run:
+// run (before them, an hour with no new read, "sem_novas"); and, last, the
+// first run ever of the school of 100,000. Prints one line per run:
 //   run sent index cloud_rows_read bytes_down bytes_up rows_written seconds
 // cloud_rows_read sums the cloud session's Handler_read_% counters around
 // the run.
@@ -39,6 +39,30 @@ std::uint64_t rowsRead(db::Connection& session)
     return sum;
 }
 
+// One run, measured: its line of the table.
+void medir(const char* nome, int sent, bool index, db::Connection& local, db::Connection& cloud,
+           support::TcpProxy& line)
+{
+    jobs::SemAndamento progress;
+    // What asking for the counters itself reads.
+    const std::uint64_t counted = rowsRead(cloud);
+    const std::uint64_t asking = rowsRead(cloud) - counted;
+    const std::uint64_t readBefore = rowsRead(cloud);
+    const support::TcpProxy::Traffic before = line.traffic();
+    QElapsedTimer clock;
+    clock.start();
+    const announcements::ResultadoDasLeituras result = announcements::trazerLeituras(local, cloud, cnpj, progress,
+                                                                                     jobs::semConcorrencia());
+    const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+    const support::TcpProxy::Traffic after = line.traffic();
+    const std::uint64_t readAfter = rowsRead(cloud) - asking;
+    std::printf("%s %d %s %llu %zu %zu %zu %.3f%s\n", nome, sent, index ? "sim" : "nao",
+                static_cast<unsigned long long>(readAfter - readBefore), after.down - before.down, after.up - before.up,
+                result.novas, seconds,
+                result.falha.isEmpty() ? "" : qPrintable(QStringLiteral(" falha: ") + result.falha));
+    std::fflush(stdout);
+}
+
 // `first`: the school's first run ever, its rows without any read date and
 // nothing remembered: every read row comes.
 void run(int sent, bool index, bool first = false)
@@ -63,30 +87,16 @@ void run(int sent, bool index, bool first = false)
     cloud.settings().port = line.port();
     cloud.connect();
     jobs::SemAndamento progress;
-    // The run before: nothing new since.
-    if (!first)
+    // The run before, then an hour with nothing new since.
+    if (!first) {
         announcements::trazerLeituras(local, cloud, cnpj, progress, jobs::semConcorrencia());
+        medir("sem_novas", sent, index, local, cloud, line);
+    }
     dbs.cloud(QStringLiteral("update cadcomunicado set DtLido = current_date, HrLido = '12:00:00'"
                              " where cnpj = '%1' and DtLido is null order by CodCli + 0 limit 10")
                   .arg(cnpj));
 
-    // What asking for the counters itself reads.
-    const std::uint64_t counted = rowsRead(cloud);
-    const std::uint64_t asking = rowsRead(cloud) - counted;
-    const std::uint64_t readBefore = rowsRead(cloud);
-    const support::TcpProxy::Traffic before = line.traffic();
-    QElapsedTimer clock;
-    clock.start();
-    const announcements::ResultadoDasLeituras result = announcements::trazerLeituras(local, cloud, cnpj, progress,
-                                                                                     jobs::semConcorrencia());
-    const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
-    const support::TcpProxy::Traffic after = line.traffic();
-    const std::uint64_t readAfter = rowsRead(cloud) - asking;
-    std::printf("%s %d %s %llu %zu %zu %zu %.3f%s\n", first ? "primeira" : "seguinte", sent, index ? "sim" : "nao",
-                static_cast<unsigned long long>(readAfter - readBefore), after.down - before.down, after.up - before.up,
-                result.novas, seconds,
-                result.falha.isEmpty() ? "" : qPrintable(QStringLiteral(" falha: ") + result.falha));
-    std::fflush(stdout);
+    medir(first ? "primeira" : "seguinte", sent, index, local, cloud, line);
 }
 
 } // namespace

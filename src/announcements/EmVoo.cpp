@@ -1,5 +1,6 @@
 #include "announcements/EmVoo.h"
 
+#include "announcements/Envio.h"
 #include "db/Batches.h"
 #include "db/Connection.h"
 #include "db/Error.h"
@@ -13,11 +14,19 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
+#include <QStandardPaths>
 #include <QSysInfo>
 
 #include <stdexcept>
 
 namespace announcements {
+
+QString arquivoAntigoEmVoo(const QString& pasta)
+{
+    const QString onde = pasta.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)
+                                         : pasta;
+    return QDir(onde).filePath(QStringLiteral("comunicados-em-voo.json"));
+}
 
 namespace {
 

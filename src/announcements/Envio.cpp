@@ -2,6 +2,7 @@
 
 #include "announcements/Comunicados.h"
 #include "announcements/EmVoo.h"
+#include "announcements/JaNaNuvem.h"
 #include "announcements/SessaoAnterior.h"
 #include "db/Batches.h"
 #include "db/Connection.h"
@@ -12,9 +13,7 @@
 #include "jobs/Andamento.h"
 #include "jobs/Trava.h"
 
-#include <QDir>
 #include <QHash>
-#include <QStandardPaths>
 
 #include <algorithm>
 #include <cstdint>
@@ -23,31 +22,6 @@
 #include <vector>
 
 namespace announcements {
-
-QString arquivoAntigoEmVoo(const QString& pasta)
-{
-    const QString onde = pasta.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)
-                                         : pasta;
-    return QDir(onde).filePath(QStringLiteral("comunicados-em-voo.json"));
-}
-
-namespace {
-
-std::vector<db::Row> linhasDe(const db::ResultSet& resultado)
-{
-    std::vector<db::Row> linhas;
-    for (std::size_t r = 0; r < resultado.rowCount(); ++r) {
-        db::Row linha;
-        for (std::size_t c = 0; c < resultado.columns().size(); ++c) {
-            const auto valor = resultado.value(r, c);
-            linha.push_back(valor ? db::Cell(valor->toByteArray()) : db::Cell());
-        }
-        linhas.push_back(std::move(linha));
-    }
-    return linhas;
-}
-
-} // namespace
 
 class Envio::Rodada {
 public:
@@ -87,6 +61,7 @@ public:
         marcados_.assign(total_, false);
         if (!emVoo.empty())
             retomar(emVoo);
+        conferirOsAntigos();
 
         const bool emLotes = nuvem_.schema().transactional(nuvem_.settings().database, QStringLiteral("cadcomunicado"));
         constexpr std::size_t maximoDeLinhas = 500;
@@ -213,6 +188,35 @@ private:
         if (!numeros.empty())
             conferir(numeros, lote);
         loteEmVoo_.apagar();
+    }
+
+    // The pending rows the cloud may hold already (JaNaNuvem.h): those it
+    // holds are marked, not sent again.
+    void conferirOsAntigos()
+    {
+        std::vector<std::size_t> numeros;
+        std::vector<ComunicadoEmVoo> lote;
+        for (std::size_t numero = 1; numero <= total_; ++numero) {
+            std::uint64_t tamanho = 0;
+            try {
+                if (!marcados_[numero - 1])
+                    lote.push_back(emVooDe(numero, linhaDaNuvem(numero, tamanho)));
+            } catch (const db::Error&) {
+                break; // the run stops at this row
+            }
+            if (!marcados_[numero - 1])
+                numeros.push_back(numero);
+        }
+        announcements::porLotesDosQueTalvezTenha(local_, nuvem_, lote, [&](const std::vector<std::size_t>& posicoes) {
+            std::vector<std::size_t> estes;
+            std::vector<ComunicadoEmVoo> seus;
+            for (std::size_t i : posicoes) {
+                estes.push_back(numeros[i]);
+                seus.push_back(lote[i]);
+            }
+            conferir(estes, seus);
+            andamento_.eventos();
+        });
     }
 
     // Asks the cloud which of these rows it holds and marks those as sent.

@@ -6,11 +6,9 @@
 #include "db/ResultSet.h"
 #include "db/Schema.h"
 #include "jobs/Andamento.h"
-#include "jobs/TabelasDoPrograma.h"
 #include "jobs/Trava.h"
 #include "text/Normalizacao.h"
 
-#include <QDate>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
@@ -44,73 +42,103 @@ bool nulo(const db::ResultSet& resultado, std::size_t linha, std::size_t coluna)
     return !resultado.value(linha, coluna).has_value();
 }
 
-class Memoria {
-public:
-    Memoria(db::Connection& local, QString nuvem, QString cnpj)
-        : local_(local)
-        , nuvem_(std::move(nuvem))
-        , cnpj_(std::move(cnpj))
-    {
-    }
-
-    // The day last asked, on the cloud's clock; none when the school never
-    // asked this cloud, or when the memory cannot be read.
-    std::optional<QString> ler()
-    {
-        try {
-            preparar();
-            const db::ResultSet dia = local_.query(
-                QStringLiteral("SELECT perguntado_em FROM %1 WHERE id = 1 AND nuvem = %2 AND cnpj = %3")
-                    .arg(jobs::tabelaDasLeituras, local_.literal(nuvem_), local_.literal(cnpj_)));
-            if (dia.rowCount() == 1 && !nulo(dia, 0, 0))
-                return dia.text(0, 0);
-        } catch (const db::Error&) {
-            if (!local_.connected())
-                throw;
-            disponivel_ = false;
-        }
-        return std::nullopt;
-    }
-
-    bool disponivel() const { return disponivel_; }
-
-    void gravar(const QString& dia)
-    {
-        if (!disponivel_)
-            return;
-        try {
-            local_.execute(
-                QStringLiteral("INSERT INTO %1 (id, nuvem, cnpj, perguntado_em)"
-                               " VALUES (1, %2, %3, %4) ON DUPLICATE KEY UPDATE"
-                               " nuvem = VALUES(nuvem), cnpj = VALUES(cnpj),"
-                               " perguntado_em = VALUES(perguntado_em)")
-                    .arg(jobs::tabelaDasLeituras, local_.literal(nuvem_), local_.literal(cnpj_), local_.literal(dia)));
-        } catch (const db::Error&) {
-            if (!local_.connected())
-                throw;
-        }
-    }
-
-private:
-    void preparar() { jobs::criarSeFaltarem(local_, {jobs::tabelaDasLeituras}); }
-
-    db::Connection& local_;
-    QString nuvem_;
-    QString cnpj_;
-    bool disponivel_ = true;
-};
-
 struct Lidas {
     std::vector<Leitura> leituras;
     QSet<QString> datasDeEnvio; // the days the read rows were queued on
 };
 
-Lidas lidasNaNuvem(db::Connection& nuvem, const QString& cnpj, const QString& desde)
+// Where the pieces of a row's identity agree as text on both servers,
+// whatever the types of their columns: what identidadeDaLinha() takes, and
+// its CRC32, a number both servers give for the same row.
+const QString crcDaIdentidade = QStringLiteral(
+    "CRC32(CONCAT_WS(CHAR(31 USING utf8mb4), MD5(CONVERT(`Comunicado` USING utf8mb4)),"
+    " DATE_FORMAT(`dtComunicado`, '%Y-%m-%d'), TIME_FORMAT(`HrComunicado`, '%H:%i:%s'),"
+    " TRIM(CONVERT(`CodCli` USING utf8mb4)), RTRIM(CONVERT(`IMEI` USING utf8mb4))))");
+
+// Each step down splits a part whose sums differ into this many; once the
+// parts that differ hold no more than `linhasATrazer` of the cloud's rows,
+// their rows come.
+constexpr int partesPorPasso = 8;
+constexpr int ultimaDivisao = 8 * 8 * 8 * 8;
+constexpr qlonglong linhasATrazer = 64;
+
+// One side's reads, summed up: in all, per day, or per day and part; key
+// and number of rows with their CRC32s' sum.
+using Resumo = std::map<QString, QString>;
+
+// What a side sums up and brings: the school's rows of the days followed
+// (at the school, those sent) read on a day not after `hoje`, the school's
+// today, nor, in the cloud, after the cloud's.
+QString lidasDe(db::Connection& conexao, bool local, const QString& cnpj, const QString& inicio, const QString& hoje)
+{
+    return QStringLiteral("FROM cadcomunicado WHERE `cnpj` = %1 AND `dtComunicado` > %2%3"
+                          " AND `DtLido` IS NOT NULL AND `DtLido` <= %4")
+        .arg(conexao.literal(cnpj), conexao.literal(inicio), local ? QStringLiteral(" AND `Enviado` = 'S'") : QString(),
+             local ? conexao.literal(hoje) : QStringLiteral("LEAST(CURRENT_DATE, %1)").arg(conexao.literal(hoje)));
+}
+
+Resumo resumir(db::Connection& conexao, const QString& origem, const QString& grupo, const QString& filtro)
+{
+    // HrLido is counted only so that a side without it says so every time,
+    // not only when a read is to come.
+    const db::ResultSet linhas = conexao.query(QStringLiteral("SELECT %1, COUNT(*), SUM(%2), COUNT(`HrLido`) %3%4"
+                                                              " GROUP BY 1")
+                                                   .arg(grupo, crcDaIdentidade, origem, filtro));
+    Resumo resumo;
+    for (std::size_t r = 0; r < linhas.rowCount(); ++r)
+        resumo[linhas.text(r, 0)] = linhas.text(r, 1) + QLatin1Char('/') + linhas.text(r, 2);
+    return resumo;
+}
+
+// The keys whose sums differ between the two sides.
+QStringList diferentes(const Resumo& escola, const Resumo& nuvem)
+{
+    QStringList chaves;
+    for (const auto& [chave, soma] : nuvem) {
+        const auto outra = escola.find(chave);
+        if (outra == escola.end() || outra->second != soma)
+            chaves << chave;
+    }
+    for (const auto& [chave, soma] : escola) {
+        if (!nuvem.contains(chave))
+            chaves << chave;
+    }
+    return chaves;
+}
+
+const QString diaDoEnvio = QStringLiteral("DATE_FORMAT(`dtComunicado`, '%Y-%m-%d')");
+
+// The rows of a day split into `divisao` parts by their identity's CRC32.
+QString parteDoDia(int divisao)
+{
+    return QStringLiteral("CONCAT(%1, ' ', %2 MOD %3)").arg(diaDoEnvio, crcDaIdentidade).arg(divisao);
+}
+
+// How many of the cloud's rows these keys hold.
+qlonglong linhasEm(const Resumo& nuvem, const QStringList& chaves)
+{
+    qlonglong linhas = 0;
+    for (const QString& chave : chaves) {
+        const auto soma = nuvem.find(chave);
+        if (soma != nuvem.end())
+            linhas += soma->second.section(QLatin1Char('/'), 0, 0).toLongLong();
+    }
+    return linhas;
+}
+
+QString dentreEstes(db::Connection& conexao, const QString& expressao, const QStringList& valores)
+{
+    QStringList literais;
+    for (const QString& valor : valores)
+        literais << conexao.literal(valor);
+    return QStringLiteral(" AND %1 IN (%2)").arg(expressao, literais.join(QStringLiteral(", ")));
+}
+
+Lidas lidasNaNuvem(db::Connection& nuvem, const QString& origem, const QString& filtro)
 {
     const db::ResultSet resultado = nuvem.query(
-        QStringLiteral("SELECT %1, `dtComunicado`, `HrComunicado`, `CodCli`, `IMEI`, `DtLido`, `HrLido`"
-                       " FROM cadcomunicado WHERE `cnpj` = %2 AND `DtLido` >= %3")
-            .arg(md5DoTexto, nuvem.literal(cnpj), nuvem.literal(desde)));
+        QStringLiteral("SELECT %1, `dtComunicado`, `HrComunicado`, `CodCli`, `IMEI`, `DtLido`, `HrLido` %2%3")
+            .arg(md5DoTexto, origem, filtro));
     Lidas lidas;
     for (std::size_t r = 0; r < resultado.rowCount(); ++r) {
         if (nulo(resultado, r, 1))
@@ -177,21 +205,21 @@ namespace {
 
 class Trazer {
 public:
-    Trazer(db::Connection& local, db::Connection& nuvem, const QString& cnpj, jobs::Andamento& andamento,
+    Trazer(db::Connection& local, db::Connection& nuvem, const QString& cnpj, int dias, jobs::Andamento& andamento,
            jobs::Vez& vez)
         : local_(local)
         , nuvem_(nuvem)
         , cnpj_(cnpj)
         , andamento_(andamento)
         , vez_(vez)
+        , dias_(dias)
     {
     }
 
     void executar(ResultadoDasLeituras& resultado)
     {
-        const db::TableKeys& chaves = local_.schema().tableKeys(local_.settings().database,
-                                                                QStringLiteral("cadcomunicado"));
-        const std::vector<QStringList> emOrdem = chaves.inOrder();
+        const std::vector<QStringList> emOrdem =
+            local_.schema().tableKeys(local_.settings().database, QStringLiteral("cadcomunicado")).inOrder();
         if (emOrdem.empty()) {
             resultado.falha = QStringLiteral("a tabela cadcomunicado da escola não tem chave que identifique "
                                              "cada linha");
@@ -199,40 +227,63 @@ public:
         }
         chave_ = emOrdem.front();
 
-        Memoria memoria(local_, nuvem_.schema().session().server + QLatin1Char('/') + nuvem_.settings().database,
-                        cnpj_);
-        const std::optional<QString> ultimaVez = memoria.ler();
-        // The cloud's day before the question: what is read while it runs is
-        // asked again next time. A day of overlap covers an app whose clock
-        // is a day behind the cloud's, in its time zone or otherwise.
-        const db::ResultSet hoje = nuvem_.query(QStringLiteral("SELECT CURRENT_DATE, CURRENT_DATE - INTERVAL 30 DAY"));
-        QString desde;
-        const QDate ultimoDia = ultimaVez ? QDate::fromString(*ultimaVez, Qt::ISODate) : QDate();
-        if (ultimoDia.isValid())
-            desde = ultimoDia.addDays(-1).toString(Qt::ISODate);
-        else if (memoria.disponivel())
-            desde = QStringLiteral("0001-01-01"); // never asked: every read row
-        else
-            desde = hoje.text(0, 1); // nothing remembered: what the window shows
+        // The days followed and today, on the school's clock: the
+        // announcements queued in the last days, whatever day their reads
+        // carry. A read dated after today, on either clock, is not one yet.
+        const db::ResultSet agora = local_.query(
+            QStringLiteral("SELECT CURRENT_DATE, CURRENT_DATE - INTERVAL %1 DAY").arg(std::max(dias_, 1)));
+        hoje_ = agora.text(0, 0);
+        const QString inicio = agora.text(0, 1);
+        const QString naEscola = lidasDe(local_, true, cnpj_, inicio, hoje_);
+        const QString naNuvem = lidasDe(nuvem_, false, cnpj_, inicio, hoje_);
         andamento_.eventos();
 
-        const Lidas lidas = lidasNaNuvem(nuvem_, cnpj_, desde);
+        // Each side sums its reads up, in all and then, where the sums
+        // differ, per day and per ever smaller part of a day; only the rows
+        // of the parts that differ travel. An hour with no new read costs a
+        // line from each side.
+        QStringList chaves = diferentes(resumir(local_, naEscola, QStringLiteral("'-'"), QString()),
+                                        resumir(nuvem_, naNuvem, QStringLiteral("'-'"), QString()));
+        if (chaves.isEmpty())
+            return;
+        // The rows of the keys that differ, on either side.
+        QString expressao; // none: all of them
+        const auto dessas = [&](db::Connection& conexao) {
+            if (expressao.isEmpty())
+                return QString();
+            QStringList dias;
+            for (const QString& chave : chaves)
+                dias << chave.section(QLatin1Char(' '), 0, 0);
+            dias.removeDuplicates();
+            const QString porDia = dentreEstes(conexao, QStringLiteral("`dtComunicado`"), dias);
+            return expressao == diaDoEnvio ? porDia : porDia + dentreEstes(conexao, expressao, chaves);
+        };
+        for (int divisao = 0; divisao <= ultimaDivisao; divisao = divisao == 0 ? 1 : divisao * partesPorPasso) {
+            const QString abaixo = divisao == 0 ? diaDoEnvio : parteDoDia(divisao * partesPorPasso);
+            const Resumo daNuvem = resumir(nuvem_, naNuvem, abaixo, dessas(nuvem_));
+            chaves = diferentes(resumir(local_, naEscola, abaixo, dessas(local_)), daNuvem);
+            expressao = abaixo;
+            andamento_.eventos();
+            if (chaves.isEmpty())
+                return;
+            if (linhasEm(daNuvem, chaves) <= linhasATrazer)
+                break;
+        }
+        const Lidas lidas = lidasNaNuvem(nuvem_, naNuvem, dessas(nuvem_));
         resultado.trazidas = lidas.leituras.size();
         andamento_.eventos();
         if (!lidas.leituras.empty())
-            resultado.novas = escrever(lidas);
+            resultado.novas = escrever(lidas, dessas(local_));
         if (recusadas_ > 0) {
-            // Asked again from the same day next time.
+            // Asked again next time: the sums still differ.
             resultado.falha = QStringLiteral("a escola recusou %1 data(s) de leitura: %2").arg(recusadas_).arg(recusa_);
-            return;
         }
-        memoria.gravar(hoje.text(0, 0));
     }
 
 private:
     // The school's rows sent on the days the read rows were queued on, and
     // the read dates written into those that match one.
-    std::size_t escrever(const Lidas& lidas)
+    std::size_t escrever(const Lidas& lidas, const QString& dasPartes)
     {
         QStringList colunasDaChave;
         for (const QString& coluna : chave_)
@@ -247,9 +298,9 @@ private:
             const db::ResultSet linhas = local_.query(
                 QStringLiteral("SELECT %1, %2, `dtComunicado`, `HrComunicado`, `CodCli`, `IMEI`, `DtLido`, `HrLido`"
                                " FROM cadcomunicado WHERE `Enviado` = 'S' AND `cnpj` = %3"
-                               " AND `dtComunicado` IN (%4) ORDER BY %1")
+                               " AND `dtComunicado` IN (%4)%5 ORDER BY %1")
                     .arg(colunasDaChave.join(QStringLiteral(", ")), md5DoTexto, local_.literal(cnpj_),
-                         lista.join(QStringLiteral(", "))));
+                         lista.join(QStringLiteral(", ")), dasPartes));
             const auto n = static_cast<std::size_t>(chave_.size());
             for (std::size_t r = 0; r < linhas.rowCount(); ++r) {
                 LinhaLocal linha;
@@ -259,7 +310,8 @@ private:
                 }
                 linha.identidade = identidadeDaLinha(linhas.text(r, n), linhas.text(r, n + 1), linhas.text(r, n + 2),
                                                      linhas.text(r, n + 3), linhas.text(r, n + 4));
-                linha.lida = !nulo(linhas, r, n + 5);
+                // A date after today is no read: asked again, and replaced.
+                linha.lida = !nulo(linhas, r, n + 5) && linhas.text(r, n + 5) <= hoje_;
                 linha.data = linhas.text(r, n + 5);
                 linha.hora = semZerosDaFracao(linhas.text(r, n + 6));
                 locais.push_back(std::move(linha));
@@ -280,13 +332,14 @@ private:
                                                                local_.literal(QString::fromUtf8(*valor)))
                                : QStringLiteral("%1 IS NULL").arg(db::quoted(chave_[c])));
             }
-            // Only a row still without a date, still sent: nothing else of
-            // it changes, and a date written meanwhile stays.
+            // Only a row still without a date (or with one after today),
+            // still sent: nothing else of it changes, and a date written
+            // meanwhile stays.
             local_.send(QStringLiteral("UPDATE cadcomunicado SET `DtLido` = %1, `HrLido` = %2 WHERE %3"
-                                       " AND `DtLido` IS NULL AND `Enviado` = 'S'")
+                                       " AND (`DtLido` IS NULL OR `DtLido` > %4) AND `Enviado` = 'S'")
                             .arg(local_.literal(marcacao.data),
                                  local_.literal(marcacao.hora.isEmpty() ? std::nullopt : std::optional(marcacao.hora)),
-                                 onde.join(QStringLiteral(" AND "))));
+                                 onde.join(QStringLiteral(" AND ")), local_.literal(hoje_)));
             if (local_.unanswered() >= escritasNaLinha || i + 1 == aEscrever.size()) {
                 while (local_.unanswered() > 0)
                     escritas += respondida() ? 1 : 0;
@@ -319,7 +372,9 @@ private:
     QString cnpj_;
     jobs::Andamento& andamento_;
     jobs::Vez& vez_;
+    int dias_;
     QStringList chave_;
+    QString hoje_; // on the school's clock
     std::size_t recusadas_ = 0;
     QString recusa_;
 };
@@ -327,7 +382,7 @@ private:
 } // namespace
 
 ResultadoDasLeituras trazerLeituras(db::Connection& local, db::Connection& nuvem, const QString& cnpj,
-                                    jobs::Andamento& andamento, jobs::Vez& vez)
+                                    jobs::Andamento& andamento, jobs::Vez& vez, int dias)
 {
     ResultadoDasLeituras resultado;
     if (cnpj.count(QLatin1Char('0')) == cnpj.size()) {
@@ -335,7 +390,7 @@ ResultadoDasLeituras trazerLeituras(db::Connection& local, db::Connection& nuvem
         return resultado;
     }
     try {
-        Trazer(local, nuvem, cnpj, andamento, vez).executar(resultado);
+        Trazer(local, nuvem, cnpj, dias, andamento, vez).executar(resultado);
     } catch (const db::Error& erro) {
         resultado.falha = erro.message();
     }
@@ -343,7 +398,7 @@ ResultadoDasLeituras trazerLeituras(db::Connection& local, db::Connection& nuvem
 }
 
 ResultadoDasLeituras trazerLeituras(db::Connection& local, db::Connection& nuvem, jobs::Andamento& andamento,
-                                    jobs::Vez& vez)
+                                    jobs::Vez& vez, int dias)
 {
     QString cnpj;
     try {
@@ -355,7 +410,7 @@ ResultadoDasLeituras trazerLeituras(db::Connection& local, db::Connection& nuvem
         resultado.falha = erro.message();
         return resultado;
     }
-    return trazerLeituras(local, nuvem, cnpj, andamento, vez);
+    return trazerLeituras(local, nuvem, cnpj, andamento, vez, dias);
 }
 
 } // namespace announcements

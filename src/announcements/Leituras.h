@@ -2,9 +2,13 @@
 
 // The guardians' app records in the cloud's cadcomunicado when each
 // announcement was read (DtLido, HrLido). After each upload the school asks
-// the cloud for its rows read since it last asked, and writes those dates
-// into its own rows, so that the school sees who read what without asking
-// the cloud again.
+// the cloud for the reads of its announcements of the last days that its
+// own rows do not have yet, whatever day those reads carry, and writes those
+// dates into its rows, so that the school sees who read what without asking
+// the cloud again. The reads of older announcements are no longer followed.
+// A read dated after today, by the school's clock or the cloud's, is none
+// yet: it is never written, and a date after today that the school has is
+// asked for again and replaced.
 
 #include "db/Column.h"
 
@@ -65,21 +69,26 @@ struct ResultadoDasLeituras {
     std::size_t trazidas = 0; // read rows the cloud sent
     std::size_t novas = 0; // local rows that got their read date
     // Why the read dates did not all come back (empty when they did). They
-    // come next time: the program remembers the day it last asked only once
-    // every one of them is written.
+    // come next time: what the school has is compared with the cloud anew
+    // each time.
     QString falha;
 };
 
-// Brings back the read dates of the school with these CNPJ digits. Never
+// The days whose announcements' reads are followed unless peraluz.ini says
+// otherwise: the days the LEITURAS tab shows.
+constexpr int diasDasLeituras = 30;
+
+// Brings back the read dates of the school with these CNPJ digits, for its
+// announcements queued in the last `dias` days (today among them). Never
 // raises for a statement that fails, whichever side: that goes in `falha`,
 // and the run it is part of goes on. `vez` is checked before the school's
 // rows are written.
 ResultadoDasLeituras trazerLeituras(db::Connection& local, db::Connection& nuvem, const QString& cnpj,
-                                    jobs::Andamento& andamento, jobs::Vez& vez);
+                                    jobs::Andamento& andamento, jobs::Vez& vez, int dias = diasDasLeituras);
 // The same for the school of cadempresa's first row, as the window's header
 // shows it, read afresh: a query opened before may belong to a session
 // since lost.
 ResultadoDasLeituras trazerLeituras(db::Connection& local, db::Connection& nuvem, jobs::Andamento& andamento,
-                                    jobs::Vez& vez);
+                                    jobs::Vez& vez, int dias = diasDasLeituras);
 
 } // namespace announcements

@@ -16,7 +16,8 @@ namespace {
 const char* const quadro = "SELECT MIN(Comunicado), DATE_FORMAT(dtComunicado, '%Y-%m-%d'),"
                            " DATE_FORMAT(MIN(HrComunicado), '%H:%i:%s'), MD5(MIN(Comunicado)),"
                            " COUNT(DISTINCT CodCli), SUM(Enviado <=> 'S'),"
-                           " SUM(Enviado <=> 'S' AND DtLido IS NOT NULL), SUM(NOT (Enviado <=> 'S'))"
+                           " SUM(Enviado <=> 'S' AND DtLido IS NOT NULL), SUM(NOT (Enviado <=> 'S')),"
+                           " dtComunicado > CURRENT_DATE - INTERVAL ? DAY"
                            " FROM cadcomunicado"
                            " WHERE dtComunicado > CURRENT_DATE - INTERVAL ? DAY"
                            " GROUP BY dtComunicado, MD5(Comunicado)"
@@ -55,9 +56,9 @@ int LinhaDoQuadro::percentual() const
     return static_cast<int>(static_cast<long long>(lidos) * 100 / aparelhos);
 }
 
-ComandoDoQuadro comandoDoQuadro(int dias)
+ComandoDoQuadro comandoDoQuadro(int dias, int acompanhados)
 {
-    return {QString::fromLatin1(quadro), {QByteArray::number(dias)}};
+    return {QString::fromLatin1(quadro), {QByteArray::number(acompanhados), QByteArray::number(dias)}};
 }
 
 ComandoDoQuadro comandoDasLeituras(const LinhaDoQuadro& linha)
@@ -79,9 +80,9 @@ QString responsavelDoAparelho(const QString& imei, const QString& imeiPai, const
     return QString();
 }
 
-std::vector<LinhaDoQuadro> quadroDeLeituras(db::Connection& local, int dias)
+std::vector<LinhaDoQuadro> quadroDeLeituras(db::Connection& local, int dias, int acompanhados)
 {
-    const ComandoDoQuadro comando = comandoDoQuadro(dias);
+    const ComandoDoQuadro comando = comandoDoQuadro(dias, acompanhados);
     const db::ResultSet resultado = local.queryBound(comando.texto, comando.parametros);
     std::vector<LinhaDoQuadro> linhas;
     linhas.reserve(resultado.rowCount());
@@ -96,6 +97,7 @@ std::vector<LinhaDoQuadro> quadroDeLeituras(db::Connection& local, int dias)
         linha.aparelhos = numeroDe(resultado, r, 5);
         linha.lidos = numeroDe(resultado, r, 6);
         linha.pendentes = numeroDe(resultado, r, 7);
+        linha.acompanhada = numeroDe(resultado, r, 8) == 1;
         linhas.push_back(std::move(linha));
     }
     return linhas;
@@ -127,7 +129,14 @@ QString textoDoPercentual(int percentual)
     return QString::number(percentual) + QLatin1Char('%');
 }
 
-QString tabelaDoQuadro(const std::vector<LinhaDoQuadro>& linhas)
+QString leiturasNaoAcompanhadas(int acompanhados)
+{
+    return QStringLiteral("comunicado de antes dos últimos %1 dia(s): as leituras dele não são mais buscadas na"
+                          " nuvem, e quem aparece sem ler pode ter lido depois")
+        .arg(acompanhados);
+}
+
+QString tabelaDoQuadro(const std::vector<LinhaDoQuadro>& linhas, int acompanhados)
 {
     const auto linhaDaTabela = [](const QString& data, const QString& hora, const QString& alunos,
                                   const QString& aparelhos, const QString& lidos, const QString& percentual,
@@ -140,13 +149,18 @@ QString tabelaDoQuadro(const std::vector<LinhaDoQuadro>& linhas)
     QString tabela = linhaDaTabela(QStringLiteral("DATA"), QStringLiteral("HORA"), QStringLiteral("ALUNOS"),
                                    QStringLiteral("APARELHOS"), QStringLiteral("LIDOS"), QStringLiteral("%"),
                                    QStringLiteral("A ENVIAR"), QStringLiteral("COMUNICADO"));
+    bool algumaSemAcompanhar = false;
     for (const LinhaDoQuadro& linha : linhas) {
+        algumaSemAcompanhar = algumaSemAcompanhar || !linha.acompanhada;
         tabela += linhaDaTabela(linha.data.toString(QStringLiteral("dd/MM/yyyy")),
                                 linha.hora.toString(QStringLiteral("HH:mm")), QString::number(linha.alunos),
                                 QString::number(linha.aparelhos), QString::number(linha.lidos),
-                                textoDoPercentual(linha.percentual()), QString::number(linha.pendentes),
-                                numaLinha(linha.texto, 60));
+                                textoDoPercentual(linha.percentual())
+                                    + (linha.acompanhada ? QString() : QStringLiteral("*")),
+                                QString::number(linha.pendentes), numaLinha(linha.texto, 60));
     }
+    if (algumaSemAcompanhar)
+        tabela += QStringLiteral("* ") + leiturasNaoAcompanhadas(acompanhados) + QLatin1Char('\n');
     return tabela;
 }
 

@@ -37,6 +37,9 @@ struct LinhaDoQuadro {
     int aparelhos = 0; // rows already in the cloud: the devices it reached
     int lidos = 0; // of those, the rows a guardian read
     int pendentes = 0; // rows still waiting to be sent
+    // Queued within the days whose reads are still asked for: false when
+    // those who have not read it may have read it since.
+    bool acompanhada = true;
 
     // Read out of reached, rounded down (100 only when every device read
     // it); 0 when none was reached yet.
@@ -63,8 +66,9 @@ struct ComandoDoQuadro {
 };
 
 // The announcements of the last `dias` days (today and the days before it,
-// by the local server's date), newest first.
-ComandoDoQuadro comandoDoQuadro(int dias);
+// by the local server's date), newest first; those of the last
+// `acompanhados` days are the ones whose reads are still asked for.
+ComandoDoQuadro comandoDoQuadro(int dias, int acompanhados = diasDoQuadro);
 
 // The rows of one announcement: unread first, then by the time they were
 // read, then by the student's name.
@@ -76,13 +80,21 @@ QString responsavelDoAparelho(const QString& imei, const QString& imeiPai, const
                               const QString& imeiResponsavel);
 
 // Run them over the local database. Raise db::Error.
-std::vector<LinhaDoQuadro> quadroDeLeituras(db::Connection& local, int dias = diasDoQuadro);
+std::vector<LinhaDoQuadro> quadroDeLeituras(db::Connection& local, int dias = diasDoQuadro,
+                                            int acompanhados = diasDoQuadro);
 std::vector<LeituraDoAluno> leiturasDoComunicado(db::Connection& local, const LinhaDoQuadro& linha);
 
 // "85%".
 QString textoDoPercentual(int percentual);
 
 // The lines as a plain-text table, a header line first, for the console.
-QString tabelaDoQuadro(const std::vector<LinhaDoQuadro>& linhas);
+// An announcement whose reads are no longer asked for has "*" after its
+// percentage, and a line after the table says why (`acompanhados`, the days
+// they are asked for).
+QString tabelaDoQuadro(const std::vector<LinhaDoQuadro>& linhas, int acompanhados = diasDoQuadro);
+
+// What the "*" of tabelaDoQuadro() means, and the title the window's lower
+// list gets for such an announcement.
+QString leiturasNaoAcompanhadas(int acompanhados);
 
 } // namespace announcements

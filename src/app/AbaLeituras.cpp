@@ -15,6 +15,12 @@
 
 namespace app {
 
+namespace {
+
+const QString tituloDosAlunos = QStringLiteral("ALUNOS DO COMUNICADO ESCOLHIDO, QUEM NÃO LEU PRIMEIRO");
+
+} // namespace
+
 AbaLeituras::AbaLeituras(Contexto& contexto, QWidget* parent)
     : QWidget(parent)
     , contexto_(contexto)
@@ -44,8 +50,7 @@ AbaLeituras::AbaLeituras(Contexto& contexto, QWidget* parent)
     for (int coluna = 0; coluna < ModeloDoQuadro::Colunas; ++coluna)
         gradeDosComunicados->setColumnWidth(coluna, larguras[coluna]);
 
-    tituloDosLeitores = rotuloDaJanela(this, QStringLiteral("ALUNOS DO COMUNICADO ESCOLHIDO, QUEM NÃO LEU PRIMEIRO"), 0,
-                                       206, Rotulo::Titulo);
+    tituloDosLeitores = rotuloDaJanela(this, tituloDosAlunos, 0, 206, Rotulo::Titulo);
     tituloDosLeitores->setObjectName(QStringLiteral("tituloDosLeitores"));
     gradeDosLeitores = gradeDaJanela(this, 0, 220, 672, 180);
     gradeDosLeitores->setObjectName(QStringLiteral("gradeDosLeitores"));
@@ -74,7 +79,8 @@ void AbaLeituras::atualizar(const QString& falhaDaUltimaExecucao)
         escolhida = modeloDoQuadro->linhas()[static_cast<std::size_t>(atual)];
     std::vector<announcements::LinhaDoQuadro> linhas;
     try {
-        linhas = announcements::quadroDeLeituras(contexto_.conexaoLocal());
+        linhas = announcements::quadroDeLeituras(contexto_.conexaoLocal(), announcements::diasDoQuadro,
+                                                 diasAcompanhados_);
     } catch (const db::Error& erro) {
         // The lists keep what they showed; the reason stays beside them.
         falhaDasLeituras->setText(QStringLiteral("não foi possível ler os comunicados: ") + erro.message());
@@ -104,15 +110,22 @@ void AbaLeituras::mostrarLeituras()
 {
     const int atual = gradeDosComunicados->currentIndex().row();
     if (atual < 0 || atual >= modeloDoQuadro->rowCount()) {
+        tituloDosLeitores->setText(tituloDosAlunos);
+        tituloDosLeitores->setToolTip(QString());
         modeloDasLeituras->mostrar({});
         return;
     }
+    // Those who have not read an older one may have read it since.
+    const announcements::LinhaDoQuadro& linha = modeloDoQuadro->linhas()[static_cast<std::size_t>(atual)];
+    tituloDosLeitores->setText(linha.acompanhada
+                                   ? tituloDosAlunos
+                                   : QStringLiteral("ALUNOS DO COMUNICADO ESCOLHIDO: LEITURAS NÃO MAIS ACOMPANHADAS"));
+    tituloDosLeitores->setToolTip(linha.acompanhada ? QString()
+                                                    : announcements::leiturasNaoAcompanhadas(diasAcompanhados_));
     if (!contexto_.podeLer())
         return;
     try {
-        modeloDasLeituras->mostrar(
-            announcements::leiturasDoComunicado(contexto_.conexaoLocal(),
-                                                modeloDoQuadro->linhas()[static_cast<std::size_t>(atual)]));
+        modeloDasLeituras->mostrar(announcements::leiturasDoComunicado(contexto_.conexaoLocal(), linha));
     } catch (const db::Error& erro) {
         falhaDasLeituras->setText(QStringLiteral("não foi possível ler os alunos do comunicado: ") + erro.message());
         falhaDasLeituras->setToolTip(dicaDoTexto(erro.message()));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "announcements/Quadro.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -26,6 +28,10 @@ public:
     // showed when it cannot. `falhaDaUltimaExecucao` tells why the last run
     // brought back no read dates, or not all of them.
     void atualizar(const QString& falhaDaUltimaExecucao);
+    // The days whose announcements' reads the runs still ask for
+    // (Settings::diasDeLeitura): an older announcement says so over its
+    // students.
+    void acompanharLeituras(int dias) { diasAcompanhados_ = dias; }
 
 private:
     // Fills the lower grid with the students of the upper one's current
@@ -33,6 +39,7 @@ private:
     void mostrarLeituras();
 
     Contexto& contexto_;
+    int diasAcompanhados_ = announcements::diasDoQuadro;
     QLabel* tituloDasLeituras = nullptr; // "COMUNICADOS DOS ÚLTIMOS 30 DIAS"
     QLabel* falhaDasLeituras = nullptr; // why the lists could not be read, when they could not
     QTableView* gradeDosComunicados = nullptr; // the announcements, newest first

@@ -61,7 +61,7 @@ void TfrmCadAparelho::Timer1Timer()
 program::Ciclo TfrmCadAparelho::ciclo(VezDaJanela& vez, JobsNaJanela& jobs)
 {
     return program::Ciclo(ConexaoLocal, ConexaoRemota, periodoLetivo(), arquivoAntigoEmVoo(), vez.daEscola(),
-                          *execucao(), jobs);
+                          *execucao(), jobs, environment_.settings.diasDeLeitura);
 }
 
 void TfrmCadAparelho::runCycle()

@@ -75,6 +75,7 @@ void TfrmCadAparelho::createParts()
     PageControl1->addTab(notas_, QStringLiteral("ENVIAR NOTAS"));
     PageControl1->setCurrentWidget(notas_);
     leituras_ = new app::AbaLeituras(*this, PageControl1);
+    leituras_->acompanharLeituras(environment_.settings.diasDeLeitura);
     PageControl1->addTab(leituras_, QStringLiteral("LEITURAS"));
 
     bandeja_ = new app::Bandeja(applicationTitle(), this);

@@ -11,12 +11,14 @@
 
 namespace cycle {
 
-int conectarBancoDaEscola(db::Connection& local)
+int conectarBancoDaEscola(db::Connection& local, int* diasDeLeitura)
 {
     program::ConsoleDialogs dialogs;
     std::optional<program::Environment> environment = program::Environment::ofThisProgram(dialogs);
     if (!environment)
         return BadSettings;
+    if (diasDeLeitura)
+        *diasDeLeitura = environment->settings.diasDeLeitura;
     try {
         program::localTarget(*environment);
     } catch (const std::exception& erro) {

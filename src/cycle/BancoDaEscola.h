@@ -12,7 +12,8 @@ namespace cycle {
 // banco.txt name it. Done when connected; otherwise it says what went wrong
 // and returns the code the command ends with: 5 when peraluz.ini cannot be
 // read, 3 when sys.txt or banco.txt cannot, 4 when the server cannot be
-// reached.
-int conectarBancoDaEscola(db::Connection& local);
+// reached. `diasDeLeitura`, when given, gets the days whose announcements'
+// reads are followed, as peraluz.ini says.
+int conectarBancoDaEscola(db::Connection& local, int* diasDeLeitura = nullptr);
 
 } // namespace cycle

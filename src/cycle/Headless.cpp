@@ -329,7 +329,7 @@ int executarCiclo(const Opcoes& opcoes)
     AcompanhamentoNoConsole acompanhamento;
     try {
         program::Ciclo(local, nuvem, periodo, announcements::arquivoAntigoEmVoo(environment->dataFolder), *trava,
-                       execucao, acompanhamento)
+                       execucao, acompanhamento, environment->settings.diasDeLeitura)
             .executar();
         return contarNotas(acompanhamento.resultado, periodo, execucao);
     } catch (const Interrompida&) {

@@ -3,6 +3,7 @@
 #include "cycle/BancoDaEscola.h"
 #include "cycle/Opcoes.h"
 
+#include "announcements/Leituras.h"
 #include "announcements/Quadro.h"
 #include "db/Connection.h"
 #include "db/Error.h"
@@ -13,11 +14,12 @@ namespace cycle {
 int listarLeituras(int dias)
 {
     db::Connection local(QStringLiteral("ConexaoLocal"));
-    if (const int codigo = conectarBancoDaEscola(local); codigo != Done)
+    int acompanhados = announcements::diasDasLeituras;
+    if (const int codigo = conectarBancoDaEscola(local, &acompanhados); codigo != Done)
         return codigo;
     std::vector<announcements::LinhaDoQuadro> linhas;
     try {
-        linhas = announcements::quadroDeLeituras(local, dias);
+        linhas = announcements::quadroDeLeituras(local, dias, acompanhados);
     } catch (const db::Error& erro) {
         program::printLines(stderr, QStringLiteral("Os comunicados (tabela cadcomunicado do banco %1) não puderam ser"
                                                    " lidos: %2")
@@ -30,7 +32,7 @@ int listarLeituras(int dias)
     if (linhas.empty())
         texto += QStringLiteral("  nenhum comunicado nesses dias\n");
     else
-        texto += announcements::tabelaDoQuadro(linhas);
+        texto += announcements::tabelaDoQuadro(linhas, acompanhados);
     program::printText(stdout, program::visible(texto));
     return Done;
 }

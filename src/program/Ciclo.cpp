@@ -10,7 +10,7 @@
 namespace program {
 
 Ciclo::Ciclo(db::Connection& local, db::Connection& nuvem, QString periodo, QString arquivoAntigoEmVoo, jobs::Vez& vez,
-             jobs::Execucao& execucao, Acompanhamento& acompanhamento)
+             jobs::Execucao& execucao, Acompanhamento& acompanhamento, int diasDeLeitura)
     : local_(local)
     , nuvem_(nuvem)
     , periodo_(std::move(periodo))
@@ -18,6 +18,7 @@ Ciclo::Ciclo(db::Connection& local, db::Connection& nuvem, QString periodo, QStr
     , vez_(vez)
     , execucao_(execucao)
     , acompanhamento_(acompanhamento)
+    , diasDeLeitura_(diasDeLeitura)
 {
 }
 
@@ -66,10 +67,11 @@ void Ciclo::comunicados()
         throw;
     }
     enviados();
-    // Whoever read them in the app since the last run. What keeps the dates
+    // Whoever read them in the app since the last run, whatever day the read
+    // carries. What keeps the dates
     // from coming is no failure of the upload: they come with a later run.
     acompanhamento_.antesDasLeituras();
-    acompanhamento_.leituras(announcements::trazerLeituras(local_, nuvem_, andamento, vez_));
+    acompanhamento_.leituras(announcements::trazerLeituras(local_, nuvem_, andamento, vez_, diasDeLeitura_));
 }
 
 void Ciclo::notas()

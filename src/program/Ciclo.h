@@ -67,8 +67,10 @@ public:
 // record as soon as it is done. What a job raises ends the sequence there.
 class Ciclo {
 public:
+    // `diasDeLeitura`: the days whose announcements' reads are asked for
+    // (Settings::diasDeLeitura).
     Ciclo(db::Connection& local, db::Connection& nuvem, QString periodo, QString arquivoAntigoEmVoo, jobs::Vez& vez,
-          jobs::Execucao& execucao, Acompanhamento& acompanhamento);
+          jobs::Execucao& execucao, Acompanhamento& acompanhamento, int diasDeLeitura = 30);
 
     void executar();
 
@@ -91,6 +93,7 @@ private:
     jobs::Vez& vez_;
     jobs::Execucao& execucao_;
     Acompanhamento& acompanhamento_;
+    int diasDeLeitura_;
     jobs::Etapa etapa_ = jobs::Etapa::Imeis;
 };
 

@@ -18,7 +18,7 @@ namespace program {
 
 namespace {
 
-enum class Kind { Text, Servers, Port, Seconds, YesNo, Fingerprints };
+enum class Kind { Text, Servers, Port, Seconds, Days, YesNo, Fingerprints };
 
 using Value = std::variant<QString, unsigned, bool>;
 
@@ -88,6 +88,8 @@ const Key keys[] = {
      [](Settings& s, const Value& v) { s.cloud.tlsFingerprint = text(v); }},
     {QLatin1StringView("cloud"), QLatin1StringView("compress"), Kind::YesNo,
      [](Settings& s, const Value& v) { s.cloud.compress = flag(v); }},
+    {QLatin1StringView("cloud"), QLatin1StringView("diasDeLeitura"), Kind::Days,
+     [](Settings& s, const Value& v) { s.diasDeLeitura = static_cast<int>(number(v)); }},
     {QLatin1StringView("timeouts"), QLatin1StringView("connect"), Kind::Seconds,
      [](Settings& s, const Value& v) { s.local.connectTimeout = s.cloud.connectTimeout = number(v); }},
     {QLatin1StringView("timeouts"), QLatin1StringView("read"), Kind::Seconds,
@@ -177,6 +179,10 @@ std::variant<Value, QString> valueOf(Kind kind, const QString& text)
         if (const auto seconds = numberIn(text, 1, 3600))
             return Value(*seconds);
         return QStringLiteral("não é um número de 1 a 3600");
+    case Kind::Days:
+        if (const auto days = numberIn(text, 1, 366))
+            return Value(*days);
+        return QStringLiteral("não é um número de 1 a 366");
     case Kind::YesNo:
         if (const auto yes = yesOrNo(text))
             return Value(*yes);

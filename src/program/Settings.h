@@ -31,6 +31,9 @@ struct Settings {
     // Tried in turn until one is accepted.
     QStringList localPasswords;
     db::ConnectionSettings cloud;
+    // The days whose announcements' reads are still asked for: those queued
+    // today and the days before it.
+    int diasDeLeitura = 30;
     // Where sys.txt and banco.txt are looked for when the executable's folder
     // has none.
     QString configFolder;

@@ -441,4 +441,72 @@ INSTANTIATE_TEST_SUITE_P(
                     ErroDaNuvem{"aServerShuttingDown", 1053, false}),
     support::CaseName());
 
+// The school's database restored from a copy taken before an upload: the
+// rows that upload took are pending again. The next upload leaves every row
+// in the cloud once, and every one marked.
+struct Restauracao {
+    const char* nome;
+    int enviadasAntesDaCopia; // rows already in the cloud when the copy was taken
+    int pendentesNaCopia; // rows the copy has pending, which an upload then sent
+    int filadasDepois; // rows queued after the restore
+    bool iguais; // all rows the same: one student listed several times
+};
+
+class RestauracaoDoBanco : public EnvioTest, public testing::WithParamInterface<Restauracao> {
+protected:
+    void queued(int numero, bool iguais)
+    {
+        const int n = iguais ? 0 : numero;
+        dbs.local(QStringLiteral("insert into cadcomunicado (Comunicado, dtComunicado, HrComunicado, Ativo, CodCli,"
+                                 " IMEI, cnpj, envioImediato, Enviado) values ('Aviso %1', current_date - interval 1"
+                                 " day, sec_to_time(%2 * 60), 'S', %1, 'IMEI-%1', '12345678000199', 'S', 'N')")
+                      .arg(n)
+                      .arg(numero));
+    }
+    void upload()
+    {
+        announcements::Envio(local, nuvem, pasta.filePath(QStringLiteral("em-voo.json")), andamento,
+                             jobs::semConcorrencia())
+            .executar();
+    }
+};
+
+void PrintTo(const Restauracao& caso, std::ostream* os)
+{
+    *os << caso.nome;
+}
+
+TEST_P(RestauracaoDoBanco, LeavesEveryRowInTheCloudOnceAndMarked)
+{
+    const Restauracao& caso = GetParam();
+    int numero = 0;
+    for (int i = 0; i < caso.enviadasAntesDaCopia; ++i)
+        queued(++numero, caso.iguais);
+    upload();
+    for (int i = 0; i < caso.pendentesNaCopia; ++i)
+        queued(++numero, caso.iguais);
+    dbs.local(QStringLiteral("create table copia select * from cadcomunicado"));
+    upload();
+    dbs.local(QStringLiteral("delete from cadcomunicado; insert into cadcomunicado select * from copia"));
+    for (int i = 0; i < caso.filadasDepois; ++i)
+        queued(++numero, caso.iguais);
+    upload();
+
+    const QString todas = QString::number(numero);
+    EXPECT_EQ(dbs.cloudRows(QStringLiteral("select count(*) from cadcomunicado")), QStringList{todas});
+    EXPECT_EQ(dbs.cloudRows(QStringLiteral("select count(distinct HrComunicado) from cadcomunicado")),
+              QStringList{todas});
+    EXPECT_EQ(dbs.localRows(QStringLiteral("select count(*) from cadcomunicado where Enviado = 'S'")),
+              QStringList{todas});
+    EXPECT_FALSE(announcements::LoteEmVoo(local).existe());
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, RestauracaoDoBanco,
+                         testing::Values(Restauracao{"EverythingPendingInTheCopy", 0, 3, 0, false},
+                                         Restauracao{"SomeSentBeforeTheCopy", 2, 2, 0, false},
+                                         Restauracao{"NewRowsQueuedAfterTheRestore", 1, 2, 2, false},
+                                         Restauracao{"AStudentListedSeveralTimes", 1, 2, 1, true},
+                                         Restauracao{"NothingSentSinceTheCopy", 2, 0, 1, false}),
+                         [](const testing::TestParamInfo<Restauracao>& caso) { return std::string(caso.param.nome); });
+
 } // namespace

@@ -1,5 +1,5 @@
-// What bringing back the read dates costs follows the reads since the last
-// run, not the announcements ever sent. Through the relay, which the
+// What bringing back the read dates costs follows the new reads, not the
+// announcements ever sent. Through the relay, which the
 // Windows build has not.
 
 #include "ComunicadosDeUmAno.h"
@@ -22,10 +22,13 @@ namespace {
 
 const QString cnpj = QStringLiteral("12345678000199");
 
-// What travels is the reads since the last run: the same for a school that
-// has sent 100 announcements and one that has sent 100,000.
+// An hour without new reads costs one line per day followed that has reads,
+// whether the school has sent 100 announcements or 100,000; an
+// hour with ten reads, on ten days, brings the parts of those days whose
+// sums differ, not the announcements ever sent.
 TEST(LeiturasCusto, WhatTravelsFollowsTheNewReadsNotTheAnnouncementsSent)
 {
+    std::vector<support::TcpProxy::Traffic> semNovas;
     std::vector<support::TcpProxy::Traffic> custos;
     for (const int enviados : {100, 100000}) {
         support::TestDatabases dbs;
@@ -42,35 +45,33 @@ TEST(LeiturasCusto, WhatTravelsFollowsTheNewReadsNotTheAnnouncementsSent)
         nuvem.settings().server = QStringLiteral("127.0.0.1");
         nuvem.settings().port = linha.port();
         jobs::SemAndamento andamento;
-        // The day the school last asked is yesterday.
-        dbs.local(QStringLiteral("create table if not exists peraluz_leituras (id tinyint unsigned primary key,"
-                                 " nuvem varchar(255) not null, cnpj varchar(64) not null,"
-                                 " perguntado_em date not null)"));
         nuvem.connect();
-        dbs.local(QStringLiteral("insert into peraluz_leituras values (1, '%1', '%2', current_date - interval 1 day)")
-                      .arg(nuvem.schema().session().server + QLatin1Char('/') + nuvem.settings().database, cnpj));
 
-        // Ten guardians read today.
+        const auto trazer = [&](std::vector<support::TcpProxy::Traffic>& onde) {
+            const support::TcpProxy::Traffic antes = linha.traffic();
+            const announcements::ResultadoDasLeituras resultado =
+                announcements::trazerLeituras(local, nuvem, cnpj, andamento, jobs::semConcorrencia());
+            const support::TcpProxy::Traffic depois = linha.traffic();
+            onde.push_back({depois.up - antes.up, depois.down - antes.down});
+            return resultado;
+        };
+        EXPECT_EQ(trazer(semNovas).novas, 0u);
+
+        // Ten guardians read today, announcements of ten days.
         dbs.cloud(QStringLiteral("update cadcomunicado set DtLido = current_date, HrLido = '12:00:00'"
                                  " where DtLido is null order by CodCli + 0 limit 10"));
-        const support::TcpProxy::Traffic antes = linha.traffic();
-        const announcements::ResultadoDasLeituras resultado = announcements::trazerLeituras(local, nuvem, cnpj,
-                                                                                            andamento,
-                                                                                            jobs::semConcorrencia());
-        const support::TcpProxy::Traffic depois = linha.traffic();
+        const announcements::ResultadoDasLeituras resultado = trazer(custos);
         EXPECT_EQ(resultado.falha, QString());
-        EXPECT_EQ(resultado.trazidas, 10u);
+        EXPECT_GE(resultado.trazidas, 10u);
         EXPECT_EQ(resultado.novas, 10u);
         EXPECT_EQ(dbs.localRows(QStringLiteral("select count(*) from cadcomunicado where DtLido = current_date")),
                   QStringList{QStringLiteral("10")});
-        custos.push_back({depois.up - antes.up, depois.down - antes.down});
     }
-    EXPECT_LT(custos[1].down, 8000u);
-    EXPECT_LT(custos[1].up, 4000u);
-    // The same statements, and as many rows back, give the same bytes up to
-    // the width of the numbers in them.
-    EXPECT_LE(custos[1].down, custos[0].down + 200);
-    EXPECT_LE(custos[1].up, custos[0].up + 200);
+    EXPECT_LT(semNovas[1].down, 2500u);
+    EXPECT_LT(semNovas[1].up, 1500u);
+    EXPECT_LE(semNovas[1].up, semNovas[0].up + 200);
+    EXPECT_LT(custos[1].down, 20000u);
+    EXPECT_LT(custos[1].up, 6000u);
 }
 
 } // namespace
@@ -145,7 +146,9 @@ TEST(LeiturasCortadas, ALineCutAnywhereWritesNothingWrongAndTheNextRunBringsEver
                                                                                                andamento,
                                                                                                jobs::semConcorrencia());
             EXPECT_EQ(seguinte.falha, QString());
-            EXPECT_EQ(conferir(dbs), QStringLiteral("170"));
+            // 150 read long ago and 15 of the 20: the other five are of
+            // announcements past the last 30 days.
+            EXPECT_EQ(conferir(dbs), QStringLiteral("165"));
         }
     }
 }

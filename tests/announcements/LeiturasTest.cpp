@@ -125,7 +125,7 @@ TEST_F(LeiturasTest, TheAppsReadDatesComeBackExactlyOnce)
     EXPECT_EQ(primeira.novas, 3u);
     EXPECT_EQ(localReads(), expected);
 
-    // The next run finds the same reads in its day of overlap and changes
+    // The next run finds the same reads on both sides and changes
     // nothing.
     const announcements::ResultadoDasLeituras segunda = bringBack();
     EXPECT_EQ(segunda.falha, QString());
@@ -171,37 +171,99 @@ TEST_F(LeiturasTest, EqualRowsTakeOneReadEach)
               (QStringList{QStringLiteral("09:00:00"), QStringLiteral("10:00:00")}));
 }
 
-// The day last asked is kept in the school's database: a read dated before
-// the day of overlap is not asked for again, and without rights on that
-// table the run still brings the last days' reads.
-TEST_F(LeiturasTest, TheDayLastAskedIsRememberedWithADayOfOverlap)
+// Reads are asked for by the school's own rows still unread among the
+// announcements of the last days, not by the day the read carries: the
+// announcements past those days are no longer followed, and the program
+// needs no table of its own for it.
+TEST_F(LeiturasTest, TheReadsOfTheLastDaysAnnouncementsAreFollowedWhateverDayTheyCarry)
 {
     queued(QStringLiteral("Aviso"), daysAgo(40), 1, QStringLiteral("IMEI-A"));
-    queued(QStringLiteral("Aviso"), daysAgo(40), 2, QStringLiteral("IMEI-B"));
-    queued(QStringLiteral("Aviso"), daysAgo(40), 3, QStringLiteral("IMEI-C"));
+    queued(QStringLiteral("Aviso"), daysAgo(20), 2, QStringLiteral("IMEI-B"));
+    queued(QStringLiteral("Aviso"), daysAgo(20), 3, QStringLiteral("IMEI-C"));
     upload();
     readInTheApp(QStringLiteral("IMEI = 'IMEI-A'"), QStringLiteral("current_date - interval 35 day"),
                  QStringLiteral("08:00"));
-    EXPECT_EQ(bringBack().trazidas, 1u); // never asked: every read row
-    readInTheApp(QStringLiteral("IMEI = 'IMEI-B'"), QStringLiteral("current_date - interval 1 day"),
+    readInTheApp(QStringLiteral("IMEI = 'IMEI-B'"), QStringLiteral("current_date - interval 19 day"),
                  QStringLiteral("08:00"));
-    const announcements::ResultadoDasLeituras segunda = bringBack();
-    EXPECT_EQ(segunda.trazidas, 1u);
-    EXPECT_EQ(segunda.novas, 1u);
+    const announcements::ResultadoDasLeituras primeira = bringBack();
+    EXPECT_EQ(primeira.falha, QString());
+    EXPECT_EQ(primeira.novas, 1u); // B: A's announcement is past the last 30 days
+    EXPECT_EQ(bringBack().trazidas, 0u); // nothing new: nothing travels
 
-    // A user who may not create or write the program's table.
-    db::Connection semMemoria;
-    semMemoria.settings() = dbs.localUserWithGrants(
+    // A user who may not create or write the program's tables.
+    db::Connection semTabelas;
+    semTabelas.settings() = dbs.localUserWithGrants(
         {QStringLiteral("SELECT, UPDATE ON cadcomunicado"), QStringLiteral("SELECT ON cadempresa")});
-    readInTheApp(QStringLiteral("IMEI = 'IMEI-C'"), QStringLiteral("current_date - interval 20 day"),
+    readInTheApp(QStringLiteral("IMEI = 'IMEI-C'"), QStringLiteral("current_date - interval 18 day"),
                  QStringLiteral("08:00"));
     jobs::SemAndamento andamento;
-    const announcements::ResultadoDasLeituras sem = announcements::trazerLeituras(semMemoria, nuvem, cnpj, andamento,
+    const announcements::ResultadoDasLeituras sem = announcements::trazerLeituras(semTabelas, nuvem, cnpj, andamento,
                                                                                   jobs::semConcorrencia());
     EXPECT_EQ(sem.falha, QString());
     EXPECT_EQ(sem.novas, 1u);
-    EXPECT_EQ(sem.trazidas, 2u); // B and C: the last 30 days
+    EXPECT_EQ(dbs.localRows(QStringLiteral("select IMEI from cadcomunicado where DtLido is not null order by IMEI")),
+              (QStringList{QStringLiteral("IMEI-B"), QStringLiteral("IMEI-C")}));
 }
+
+// What happens to one announcement read in the app, between two runs of the
+// school; in the end the school has the read the cloud holds, if that read is
+// not dated after today, and no date after today in any case.
+struct CasoDeLeitura {
+    const char* nome;
+    // Between the first run and the second.
+    const char* dtLidoNaNuvem; // the app's read, as an expression of the cloud
+    int diasAFrenteNaPrimeira = 0; // the cloud's clock on the first run, ahead by
+    const char* dtLidoNaEscola = nullptr; // what the school's row had already, when anything
+    const char* esperado = "-"; // the school's DtLido in the end, as days from today, "-" unread
+};
+
+void PrintTo(const CasoDeLeitura& caso, std::ostream* os)
+{
+    *os << caso.nome;
+}
+
+class LeituraEntreDuasExecucoes : public LeiturasTest, public testing::WithParamInterface<CasoDeLeitura> {};
+
+TEST_P(LeituraEntreDuasExecucoes, LeavesTheSchoolWithTheCloudsReadUnlessItIsInTheFuture)
+{
+    const CasoDeLeitura& caso = GetParam();
+    queued(QStringLiteral("Aviso"), daysAgo(6), 1, QStringLiteral("IMEI-A"));
+    upload();
+    if (caso.dtLidoNaEscola)
+        dbs.local(QStringLiteral("update cadcomunicado set DtLido = %1, HrLido = '07:00'").arg(caso.dtLidoNaEscola));
+    nuvem.connect();
+    if (caso.diasAFrenteNaPrimeira > 0)
+        nuvem.execute(QStringLiteral("set timestamp = unix_timestamp() + %1 * 86400").arg(caso.diasAFrenteNaPrimeira));
+    EXPECT_EQ(bringBack().falha, QString());
+    nuvem.execute(QStringLiteral("set timestamp = default"));
+
+    readInTheApp(QStringLiteral("1"), QString::fromLatin1(caso.dtLidoNaNuvem), QStringLiteral("09:30"));
+    const announcements::ResultadoDasLeituras segunda = bringBack();
+    EXPECT_EQ(segunda.falha, QString());
+    const QString esperado = QString::fromLatin1(caso.esperado);
+    EXPECT_EQ(segunda.novas, esperado == QStringLiteral("-") ? 0u : 1u);
+    EXPECT_EQ(bringBack().novas, 0u);
+    EXPECT_EQ(dbs.localRows(QStringLiteral("select ifnull(datediff(DtLido, current_date), '-') from cadcomunicado")),
+              QStringList{esperado});
+    EXPECT_EQ(dbs.localRows(QStringLiteral("select count(*) from cadcomunicado where DtLido > current_date")),
+              QStringList{QStringLiteral("0")});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, LeituraEntreDuasExecucoes,
+    testing::Values(CasoDeLeitura{"ReadToday", "current_date", 0, nullptr, "0"},
+                    // A phone offline for days, or with its clock behind, records the
+                    // read with a day before the school last asked.
+                    CasoDeLeitura{"ReadWithADayBeforeTheLastQuestion", "current_date - interval 4 day", 0, nullptr,
+                                  "-4"},
+                    // The cloud's clock ran ten days ahead at the first run, and is back.
+                    CasoDeLeitura{"AfterTheCloudsClockRanAheadAndBack", "current_date", 10, nullptr, "0"},
+                    // A read dated after today (a phone's clock ahead) is kept out ...
+                    CasoDeLeitura{"ReadDatedInTheFuture", "current_date + interval 10 day", 0, nullptr, "-"},
+                    // ... and a date after today the school already has is asked again.
+                    CasoDeLeitura{"SchoolHasAFutureDate", "current_date - interval 1 day", 0,
+                                  "current_date + interval 3 day", "-1"}),
+    [](const testing::TestParamInfo<CasoDeLeitura>& caso) { return std::string(caso.param.nome); });
 
 // A failure on either side is told, never raised: the run goes on.
 TEST_F(LeiturasTest, AFailureIsToldAndTheRunGoesOn)
@@ -214,7 +276,7 @@ TEST_F(LeiturasTest, AFailureIsToldAndTheRunGoesOn)
     const announcements::ResultadoDasLeituras recusada = bringBack();
     EXPECT_NE(recusada.falha.indexOf(QStringLiteral("somente leitura")), -1) << recusada.falha.toStdString();
     EXPECT_EQ(recusada.novas, 0u);
-    // Not remembered as asked: the same read comes next time.
+    // Not written, so the sums still differ: the same read comes next time.
     dbs.local(QStringLiteral("drop trigger recusa"));
     EXPECT_EQ(bringBack().novas, 1u);
 

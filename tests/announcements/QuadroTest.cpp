@@ -102,6 +102,16 @@ TEST_F(Quadro, OneLinePerTextAndDateNewestFirstWithWhoWasReachedAndWhoRead)
     EXPECT_EQ(descritas(announcements::quadroDeLeituras(local, 60)).value(6),
               diaAtras(40) + QStringLiteral(" 11:00:00|1/1/0/0|0|Prova de matemática"));
     EXPECT_EQ(announcements::quadroDeLeituras(local, 1).size(), 2u);
+
+    // Those queued before the days whose reads are still asked for say so.
+    QStringList acompanhadas;
+    for (const LinhaDoQuadro& linha : announcements::quadroDeLeituras(local, 60, 10))
+        acompanhadas << linha.data.toString(QStringLiteral("dd/MM"))
+                            + (linha.acompanhada ? QStringLiteral(" sim") : QStringLiteral(" não"));
+    EXPECT_EQ(acompanhadas, (QStringList{diaAtras(0) + QStringLiteral(" sim"), diaAtras(0) + QStringLiteral(" sim"),
+                                         diaAtras(1) + QStringLiteral(" sim"), diaAtras(3) + QStringLiteral(" sim"),
+                                         diaAtras(20) + QStringLiteral(" não"), diaAtras(20) + QStringLiteral(" não"),
+                                         diaAtras(40) + QStringLiteral(" não")}));
 }
 
 TEST_F(Quadro, TheStudentsOfOneAnnouncementUnreadFirstThenByWhenTheyRead)
@@ -159,6 +169,23 @@ TEST(QuadroSemBanco, TheConsoleTableHasAHeaderAndOneLinePerAnnouncement)
                   "14/12/2026  08:00      12         20     17   85%         3  Reunião de pais amanhã às 19h\n"
                   "14/12/2026  08:00      12          0      0    0%         3  ")
                   + QString(59, QLatin1Char('y')) + QStringLiteral("…\n"));
+}
+
+TEST(QuadroSemBanco, AnAnnouncementWhoseReadsAreNoLongerAskedForIsMarkedAndExplained)
+{
+    LinhaDoQuadro linha;
+    linha.texto = QStringLiteral("Festa junina");
+    linha.data = QDate(2026, 6, 20);
+    linha.hora = QTime(9, 0);
+    linha.alunos = 2;
+    linha.aparelhos = 2;
+    linha.lidos = 1;
+    linha.acompanhada = false;
+    EXPECT_EQ(announcements::tabelaDoQuadro({linha}, 30),
+              QStringLiteral("DATA        HORA   ALUNOS  APARELHOS  LIDOS     %  A ENVIAR  COMUNICADO\n"
+                             "20/06/2026  09:00       2          2      1  50%*         0  Festa junina\n"
+                             "* comunicado de antes dos últimos 30 dia(s): as leituras dele não são mais buscadas"
+                             " na nuvem, e quem aparece sem ler pode ter lido depois\n"));
 }
 
 } // namespace

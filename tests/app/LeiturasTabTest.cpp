@@ -122,6 +122,23 @@ TEST_F(LeiturasTab, ChoosingAnAnnouncementListsItsStudentsUnreadFirst)
     EXPECT_EQ(column(alunos, 4), (QStringList{"", "", "", "08:30", "09:00"}));
 }
 
+// With reads asked for over the last ten days only, the announcements of
+// twenty days ago say over their students that those reads are no longer
+// followed.
+TEST_F(LeiturasTab, AnAnnouncementWhoseReadsAreNoLongerAskedForSaysSo)
+{
+    settings.diasDeLeitura = 10;
+    showTab();
+    support::Janela j = janela();
+    const app::ModeloDoQuadro& quadro = j.comunicados();
+    ASSERT_EQ(quadro.rowCount(), 6);
+    EXPECT_EQ(j.tituloDosLeitores(), QStringLiteral("ALUNOS DO COMUNICADO ESCOLHIDO, QUEM NÃO LEU PRIMEIRO"));
+    j.gradeDosComunicados().setCurrentIndex(quadro.index(4, 0));
+    EXPECT_EQ(j.tituloDosLeitores(), QStringLiteral("ALUNOS DO COMUNICADO ESCOLHIDO: LEITURAS NÃO MAIS ACOMPANHADAS"));
+    j.gradeDosComunicados().setCurrentIndex(quadro.index(3, 0));
+    EXPECT_EQ(j.tituloDosLeitores(), QStringLiteral("ALUNOS DO COMUNICADO ESCOLHIDO, QUEM NÃO LEU PRIMEIRO"));
+}
+
 TEST_F(LeiturasTab, ReadsAgainWhenToldAndKeepsTheChosenAnnouncement)
 {
     TfrmCadAparelho& w = showTab();

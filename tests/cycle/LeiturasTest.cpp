@@ -36,11 +36,17 @@ TEST_F(HeadlessRun, ReadingsListTheLastDaysAnnouncementsNewestFirst)
                        + day(20) + QStringLiteral("  09:30       1          1      0    0%         0  ") + xs + '\n'
                        + day(20) + QStringLiteral("  09:00       3          3      1   33%         0  ") + xs + '\n');
 
-    // Further back when asked.
+    // Further back when asked; an announcement before the days whose reads
+    // are still asked for says so.
     EXPECT_EQ(run({QStringLiteral("--leituras"), QStringLiteral("--dias"), QStringLiteral("60")}), 0);
     EXPECT_TRUE(out.endsWith(day(40)
-                             + QStringLiteral("  11:00       1          1      0    0%         0  Prova de"
-                                              " matemática\n")))
+                             + QStringLiteral("  11:00       1          1      0   0%*         0  Prova de"
+                                              " matemática\n")
+                             + QStringLiteral("* comunicado de antes dos últimos 30 dia(s): as leituras dele não são"
+                                              " mais buscadas na nuvem, e quem aparece sem ler pode ter lido"
+                                              " depois\n")))
+        << out.toStdString();
+    EXPECT_FALSE(out.contains(day(20) + QStringLiteral("  09:30       1          1      0   0%*")))
         << out.toStdString();
 }
 

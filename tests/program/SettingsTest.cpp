@@ -41,6 +41,7 @@ TEST(Settings, WithoutAFileTheBuiltInValuesHold)
     // The local server sits beside the program: nothing to gain there.
     EXPECT_FALSE(settings.local.compress);
     EXPECT_FALSE(settings.cloud.compress);
+    EXPECT_EQ(settings.diasDeLeitura, 30);
 }
 
 TEST(Settings, TheFileBesideTheExecutableOrTheOneTheEnvironmentNames)
@@ -49,7 +50,7 @@ TEST(Settings, TheFileBesideTheExecutableOrTheOneTheEnvironmentNames)
     write(QDir(folder.path()).filePath(QStringLiteral("peraluz.ini")),
           "[local]\nport=3307\ndatabase=colegio\npassword2=outra\nconfigFolder=/srv/peraluz\n"
           "[cloud]\nserver=nuvem.example\ndatabase=app\nuser=escola\npassword=segredo\n"
-          "tls=sim\ntlsCa=/etc/peraluz/ca.pem\ncompress=não\n"
+          "tls=sim\ntlsCa=/etc/peraluz/ca.pem\ncompress=não\ndiasDeLeitura=45\n"
           "[timeouts]\nconnect=5\nread=30\nwrite=40\n");
     qunsetenv("PERALUZ_CONFIG");
     program::Settings settings = program::Settings::load(folder.path());
@@ -69,6 +70,7 @@ TEST(Settings, TheFileBesideTheExecutableOrTheOneTheEnvironmentNames)
     EXPECT_EQ(settings.cloud.tlsCaFile, QStringLiteral("/etc/peraluz/ca.pem"));
     EXPECT_FALSE(settings.local.tls);
     EXPECT_FALSE(settings.cloud.compress);
+    EXPECT_EQ(settings.diasDeLeitura, 45);
 
     const QString elsewhere = QDir(folder.path()).filePath(QStringLiteral("outro.ini"));
     write(elsewhere, "[cloud]\nserver=outra.example\nuser=escola\n");
@@ -384,7 +386,10 @@ INSTANTIATE_TEST_SUITE_P(
         // A misspelt password's key: its value stays out of the message.
         BadFileCase{"misspeltKey", "[cloud]\npasword=segredo\n",
                     QStringLiteral("linha 2, [cloud] pasword: chave desconhecida (as de [cloud] são server, port, "
-                                   "database, user, password, tls, tlsVerify, tlsCa, tlsFingerprint, compress)")},
+                                   "database, user, password, tls, tlsVerify, tlsCa, tlsFingerprint, compress, "
+                                   "diasDeLeitura)")},
+        BadFileCase{"noDaysOfReads", "[cloud]\ndiasDeLeitura=0\n",
+                    QStringLiteral("linha 2, [cloud] diasDeLeitura=0: não é um número de 1 a 366")},
         BadFileCase{"keyOfAnotherSection", "[timeouts]\ntls=sim\n",
                     QStringLiteral("linha 2, [timeouts] tls: chave desconhecida (as de [timeouts] são connect, read, "
                                    "write)")},

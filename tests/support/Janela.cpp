@@ -339,6 +339,11 @@ QString Janela::avisoDasLeituras() const
     return texto("falhaDasLeituras");
 }
 
+QString Janela::tituloDosLeitores() const
+{
+    return texto("tituloDosLeitores");
+}
+
 TGauge& Janela::andamento() const
 {
     return controle<TGauge>("Gauge1");

@@ -163,6 +163,8 @@ public:
     app::ModeloDasLeituras& leitores() const;
     // Why the lists could not be read, or what the last run could not bring.
     QString avisoDasLeituras() const;
+    // The title over the chosen announcement's students.
+    QString tituloDosLeitores() const;
 
     // The progress bars: the IMEIs' and the grades' at the bottom, the
     // announcements' under "ENVIAR MENSAGEM".
