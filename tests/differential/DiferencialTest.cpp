@@ -15,6 +15,7 @@
 
 #include <QDate>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <chrono>
 #include <vector>
@@ -29,8 +30,14 @@ using support::TestDatabases;
 
 constexpr int passosPorSequencia = 4;
 
-// PERALUZ_DIFERENCIAL_SEMENTE: that seed only; PERALUZ_DIFERENCIAL_SEQUENCIAS:
-// that many seeds (the extended run); otherwise the few of every build.
+// PERALUZ_DIFERENCIAL_SEQUENCIAS: that many seeds, with the kinds of change
+// that only the extended run draws; PERALUZ_DIFERENCIAL_SEMENTE: that seed
+// only (of the extended run, with both); otherwise the few of every build.
+bool estendida()
+{
+    return !qEnvironmentVariable("PERALUZ_DIFERENCIAL_SEQUENCIAS").isEmpty();
+}
+
 std::vector<unsigned> sementes()
 {
     bool ok = false;
@@ -82,7 +89,7 @@ const Comparacao comparacoes[] = {
 class Diferencial : public testing::TestWithParam<unsigned> {
 protected:
     Diferencial()
-        : mudancas(a, backup, GetParam(), true)
+        : mudancas(a, backup, GetParam(), estendida())
     {
         a.local(gerado("local", GetParam()));
         a.cloud(gerado("cloud", GetParam()));
@@ -101,6 +108,7 @@ protected:
     // differs, empty when nothing does.
     QString passo();
     QString exatamenteUmaVez();
+    QString chavesCurtas(const QStringList& antes);
 
     TestDatabases a;
     TestDatabases b;
@@ -122,6 +130,7 @@ QString Diferencial::passo()
     Copias::copiar(a, false, b);
     Copias::copiar(a, true, b);
     Copias::esvaziarTabelasDoPrograma(b);
+    const QStringList vagasAntes = a.localRows(QLatin1String(comparacoes[0].select));
     incremental.start({QStringLiteral("--ciclo")});
     completa.start({QStringLiteral("--ciclo")});
     const HeadlessProcess::Result ra = incremental.finish(180'000ms);
@@ -144,7 +153,36 @@ QString Diferencial::passo()
                           .arg(daIncremental.value(i, QStringLiteral("(nenhuma)")),
                                daCompleta.value(i, QStringLiteral("(nenhuma)")));
     }
-    return diferencas + exatamenteUmaVez();
+    return diferencas + exatamenteUmaVez() + chavesCurtas(vagasAntes);
+}
+
+// Beside the comparison, what both runs could get wrong alike: a slot that
+// this run wrote holds the IMEI of a device whose phone key has fewer than
+// eight digits, or only zeros, and so is no one family's.
+QString Diferencial::chavesCurtas(const QStringList& antes)
+{
+    QString erros;
+    const QString digitos = QStringLiteral("regexp_replace(ifnull(tel, ''), '[^0-9]', '')");
+    const QStringList depois = a.localRows(QLatin1String(comparacoes[0].select));
+    for (const QString& linha : depois) {
+        if (antes.contains(linha))
+            continue;
+        const QStringList valores = linha.split(QLatin1Char('|'));
+        const QStringList anterior =
+            antes.filter(QRegularExpression(QStringLiteral("^%1\\|").arg(valores[0]))).value(0).split(QLatin1Char('|'));
+        for (qsizetype i = 1; i < valores.size(); ++i) {
+            if (valores[i] == anterior.value(i) || valores[i] == QLatin1String("NULL"))
+                continue;
+            const QString inteiras =
+                a.cloudRows(QStringLiteral("select count(*) from cadaparelho where imei = '%1' and length(%2) >= 8"
+                                           " and right(%2, 8) <> '00000000'")
+                                .arg(valores[i], digitos))
+                    .value(0);
+            if (inteiras == QLatin1String("0"))
+                erros += QStringLiteral("vaga preenchida por um aparelho de chave curta: %1\n").arg(linha);
+        }
+    }
+    return erros;
 }
 
 // Every announcement the changes queued that the school still holds is
@@ -176,9 +214,10 @@ TEST_P(Diferencial, OCicloDeixaOQueUmaExecucaoCompletaDeixa)
     QStringList passos;
     const auto relatorio = [&](int n, const QString& diferencas) {
         QString texto = QStringLiteral(
-                            "semente %1 (repete-se com PERALUZ_DIFERENCIAL_SEMENTE=%1), depois do passo %2:\n")
+                            "semente %1 (repete-se com PERALUZ_DIFERENCIAL_SEMENTE=%1%3), depois do passo %2:\n")
                             .arg(GetParam())
-                            .arg(n);
+                            .arg(n)
+                            .arg(estendida() ? QStringLiteral(" PERALUZ_DIFERENCIAL_SEQUENCIAS=1") : QString());
         for (qsizetype i = 0; i < passos.size(); ++i)
             texto += QStringLiteral("  %1\n").arg(passos[i]);
         return (texto + QStringLiteral("primeira diferença: ") + diferencas).toStdString();

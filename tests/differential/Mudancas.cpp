@@ -1,5 +1,7 @@
 #include "Mudancas.h"
 
+#include "jobs/TabelasDoPrograma.h"
+
 #include <QDate>
 
 namespace diferencial {
@@ -69,11 +71,11 @@ void Copias::esvaziarTabelasDoPrograma(TestDatabases& dbs, bool apagar)
         dbs.localStatement(QStringLiteral("%1 table `%2`").arg(apagar ? "drop" : "truncate", tabela));
 }
 
-Mudancas::Mudancas(TestDatabases& escola, TestDatabases& backup, unsigned semente, bool lentas)
+Mudancas::Mudancas(TestDatabases& escola, TestDatabases& backup, unsigned semente, bool estendida)
     : escola_(escola)
     , backup_(backup)
     , sorte_(semente)
-    , lentas_(lentas)
+    , estendida_(estendida)
 {
 }
 
@@ -137,12 +139,13 @@ QString Mudancas::uma()
                                    &Mudancas::leitura,
                                    &Mudancas::leitura,
                                    &Mudancas::tabelaDoPrograma};
-    static const Tipo lentas[] = {&Mudancas::copiaDaEscola, &Mudancas::restauracao, &Mudancas::restauracaoParcial};
-    const int total = static_cast<int>(std::size(rapidas) + (lentas_ ? std::size(lentas) * 2 : 0));
+    static const Tipo restauracoes[] = {&Mudancas::copiaDaEscola, &Mudancas::restauracao,
+                                        &Mudancas::restauracaoParcial};
+    const int total = static_cast<int>(std::size(rapidas) + std::size(restauracoes) * 2);
     const int escolhida = ate(total);
     if (escolhida < static_cast<int>(std::size(rapidas)))
         return (this->*rapidas[escolhida])();
-    return (this->*lentas[(escolhida - std::size(rapidas)) % std::size(lentas)])();
+    return (this->*restauracoes[(escolhida - std::size(rapidas)) % std::size(restauracoes)])();
 }
 
 QString Mudancas::nota()
@@ -329,7 +332,12 @@ QString Mudancas::tabelaDoPrograma()
     const QString tabela = umDe(tabelas(escola_, false, dasTabelasDoPrograma));
     if (tabela.isEmpty())
         return QStringLiteral("escola: nenhuma tabela do programa");
-    const bool apagar = ate(2) == 0;
+    // A table that the numbered steps made is dropped only in the extended
+    // run: the steps taken are not taken again while peraluz_versao says so.
+    bool daMigracao = false;
+    for (const jobs::TabelaDoPrograma& t : jobs::tabelasDoPrograma())
+        daMigracao = daMigracao || (t.nome == tabela && t.necessaria && t.nome != jobs::tabelaDaVersao);
+    const bool apagar = ate(2) == 0 && (estendida_ || !daMigracao);
     escola_.localStatement(QStringLiteral("%1 table `%2`").arg(apagar ? "drop" : "truncate", tabela));
     return QStringLiteral("escola: tabela %1 %2").arg(tabela, apagar ? "apagada" : "esvaziada");
 }

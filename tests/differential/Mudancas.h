@@ -22,10 +22,9 @@ struct Copias {
 
 class Mudancas {
 public:
-    // With `lentas`, the kinds that take longer or need a copy kept:
-    // the school restored from a backup, some of the program's tables
-    // restored and not the others.
-    Mudancas(support::TestDatabases& escola, support::TestDatabases& backup, unsigned semente, bool lentas);
+    // With `estendida`, also the kinds that only the extended run draws:
+    // a table that the program's numbered steps made dropped.
+    Mudancas(support::TestDatabases& escola, support::TestDatabases& backup, unsigned semente, bool estendida);
 
     // Draws one change, makes it, and says what it was.
     QString uma();
@@ -61,7 +60,7 @@ private:
     support::TestDatabases& escola_;
     support::TestDatabases& backup_;
     std::mt19937 sorte_;
-    bool lentas_;
+    bool estendida_;
     bool temCopia_ = false;
     int contador_ = 0;
     bool colunaCortada_ = false;
