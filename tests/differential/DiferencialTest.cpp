@@ -230,8 +230,10 @@ TEST_P(Diferencial, OCicloDeixaOQueUmaExecucaoCompletaDeixa)
         for (int k = 0, quantas = 1 + static_cast<int>(GetParam() * 7 + n) % 3; k < quantas; ++k)
             deste << mudancas.uma();
         passos << QStringLiteral("%1. %2").arg(n).arg(deste.join(QStringLiteral("; ")));
+        // Each step starts its copy from A anew: the steps after a
+        // difference still tell what each of them finds.
         diferencas = passo();
-        ASSERT_TRUE(diferencas.isEmpty()) << relatorio(n, diferencas);
+        EXPECT_TRUE(diferencas.isEmpty()) << relatorio(n, diferencas);
     }
 }
 

@@ -4,6 +4,8 @@
 
 #include <QDate>
 
+#include <vector>
+
 namespace diferencial {
 
 using support::TestDatabases;
@@ -76,6 +78,7 @@ Mudancas::Mudancas(TestDatabases& escola, TestDatabases& backup, unsigned sement
     , backup_(backup)
     , sorte_(semente)
     , estendida_(estendida)
+    , semEspecies_(qEnvironmentVariable("PERALUZ_DIFERENCIAL_SEM").split(QLatin1Char(','), Qt::SkipEmptyParts))
 {
 }
 
@@ -120,32 +123,47 @@ QString Mudancas::telefoneNovo()
 QString Mudancas::uma()
 {
     using Tipo = QString (Mudancas::*)();
-    static const Tipo rapidas[] = {&Mudancas::nota,
-                                   &Mudancas::nota,
-                                   &Mudancas::nome,
-                                   &Mudancas::matricula,
-                                   &Mudancas::turma,
-                                   &Mudancas::disciplina,
-                                   &Mudancas::telefone,
-                                   &Mudancas::telefone,
-                                   &Mudancas::aparelhoNovo,
-                                   &Mudancas::aparelhoNovo,
-                                   &Mudancas::aparelhoEditado,
-                                   &Mudancas::aparelhoApagado,
-                                   &Mudancas::notaNaNuvem,
-                                   &Mudancas::colunaDaNuvem,
-                                   &Mudancas::comunicado,
-                                   &Mudancas::comunicado,
-                                   &Mudancas::leitura,
-                                   &Mudancas::leitura,
-                                   &Mudancas::tabelaDoPrograma};
-    static const Tipo restauracoes[] = {&Mudancas::copiaDaEscola, &Mudancas::restauracao,
-                                        &Mudancas::restauracaoParcial};
-    const int total = static_cast<int>(std::size(rapidas) + std::size(restauracoes) * 2);
-    const int escolhida = ate(total);
-    if (escolhida < static_cast<int>(std::size(rapidas)))
-        return (this->*rapidas[escolhida])();
-    return (this->*restauracoes[(escolhida - std::size(rapidas)) % std::size(restauracoes)])();
+    struct Especie {
+        const char* nome;
+        Tipo fazer;
+    };
+    // Drawn alike, so that a kind listed twice comes twice as often.
+    static const Especie especies[] = {
+        {"nota", &Mudancas::nota},
+        {"nota", &Mudancas::nota},
+        {"nome", &Mudancas::nome},
+        {"matricula", &Mudancas::matricula},
+        {"turma", &Mudancas::turma},
+        {"disciplina", &Mudancas::disciplina},
+        {"telefone", &Mudancas::telefone},
+        {"telefone", &Mudancas::telefone},
+        {"aparelho-novo", &Mudancas::aparelhoNovo},
+        {"aparelho-novo", &Mudancas::aparelhoNovo},
+        {"aparelho-editado", &Mudancas::aparelhoEditado},
+        {"aparelho-apagado", &Mudancas::aparelhoApagado},
+        {"nota-na-nuvem", &Mudancas::notaNaNuvem},
+        {"soma-igual", &Mudancas::notasComSomaIgual},
+        {"coluna-da-nuvem", &Mudancas::colunaDaNuvem},
+        {"comunicado", &Mudancas::comunicado},
+        {"comunicado", &Mudancas::comunicado},
+        {"leitura", &Mudancas::leitura},
+        {"leitura", &Mudancas::leitura},
+        {"tabela-do-programa", &Mudancas::tabelaDoPrograma},
+        {"copia", &Mudancas::copiaDaEscola},
+        {"restauracao", &Mudancas::restauracao},
+        {"restauracao-parcial", &Mudancas::restauracaoParcial},
+        {"copia", &Mudancas::copiaDaEscola},
+        {"restauracao", &Mudancas::restauracao},
+        {"restauracao-parcial", &Mudancas::restauracaoParcial},
+    };
+    std::vector<const Especie*> sorteaveis;
+    for (const Especie& especie : especies) {
+        if (!semEspecies_.contains(QLatin1String(especie.nome)))
+            sorteaveis.push_back(&especie);
+    }
+    if (sorteaveis.empty())
+        return QStringLiteral("nenhuma mudança");
+    return (this->*sorteaveis[ate(static_cast<int>(sorteaveis.size()))]->fazer)();
 }
 
 QString Mudancas::nota()

@@ -49,6 +49,7 @@ private:
     QString aparelhoEditado();
     QString aparelhoApagado();
     QString notaNaNuvem();
+    QString notasComSomaIgual(); // SomaIgual.cpp
     QString colunaDaNuvem();
     QString comunicado();
     QString leitura();
@@ -61,6 +62,9 @@ private:
     support::TestDatabases& backup_;
     std::mt19937 sorte_;
     bool estendida_;
+    // The kinds PERALUZ_DIFERENCIAL_SEM leaves out ("leitura,soma-igual"):
+    // what a fault found often hides of the others.
+    QStringList semEspecies_;
     bool temCopia_ = false;
     int contador_ = 0;
     bool colunaCortada_ = false;
