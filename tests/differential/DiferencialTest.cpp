@@ -38,18 +38,36 @@ bool estendida()
     return !qEnvironmentVariable("PERALUZ_DIFERENCIAL_SEQUENCIAS").isEmpty();
 }
 
+// What a seed's report adds to PERALUZ_DIFERENCIAL_SEMENTE for it to draw
+// the same steps again.
+QString repeticao()
+{
+    QString mais;
+    if (estendida())
+        mais += QStringLiteral(" PERALUZ_DIFERENCIAL_SEQUENCIAS=1");
+    if (const QString sem = qEnvironmentVariable("PERALUZ_DIFERENCIAL_SEM"); !sem.isEmpty())
+        mais += QStringLiteral(" PERALUZ_DIFERENCIAL_SEM=") + sem;
+    return mais;
+}
+
+// Besides the first seeds, each build runs these: on the program as it was
+// when they were drawn, each found a fault the first ones did not (a slot
+// taken by a device of a short key; an announcement sent again after the
+// school's database was restored).
+constexpr unsigned sementesGuardadas[] = {35, 106};
+
 std::vector<unsigned> sementes()
 {
     bool ok = false;
     const unsigned uma = qEnvironmentVariable("PERALUZ_DIFERENCIAL_SEMENTE").toUInt(&ok);
     if (ok)
         return {uma};
-    unsigned quantas = qEnvironmentVariable("PERALUZ_DIFERENCIAL_SEQUENCIAS").toUInt(&ok);
-    if (!ok || quantas == 0)
-        quantas = 24;
     std::vector<unsigned> todas;
-    for (unsigned semente = 1; semente <= quantas; ++semente)
+    const unsigned quantas = qEnvironmentVariable("PERALUZ_DIFERENCIAL_SEQUENCIAS").toUInt(&ok);
+    for (unsigned semente = 1; semente <= (ok && quantas > 0 ? quantas : 12); ++semente)
         todas.push_back(semente);
+    if (!ok)
+        todas.insert(todas.end(), std::begin(sementesGuardadas), std::end(sementesGuardadas));
     return todas;
 }
 
@@ -217,7 +235,7 @@ TEST_P(Diferencial, OCicloDeixaOQueUmaExecucaoCompletaDeixa)
                             "semente %1 (repete-se com PERALUZ_DIFERENCIAL_SEMENTE=%1%3), depois do passo %2:\n")
                             .arg(GetParam())
                             .arg(n)
-                            .arg(estendida() ? QStringLiteral(" PERALUZ_DIFERENCIAL_SEQUENCIAS=1") : QString());
+                            .arg(repeticao());
         for (qsizetype i = 0; i < passos.size(); ++i)
             texto += QStringLiteral("  %1\n").arg(passos[i]);
         return (texto + QStringLiteral("primeira diferença: ") + diferencas).toStdString();
