@@ -309,12 +309,22 @@ QString Mudancas::notaNaNuvem()
     }
 }
 
+// The cloud's grade table made short, then mended: m1 keeps one decimal
+// place (7.25 stored as 7.3), and the table, now without transactions, keeps
+// only twelve letters of a name (cut with a warning where a statement does
+// not start with it); then both columns as they were.
 QString Mudancas::colunaDaNuvem()
 {
     colunaCortada_ = !colunaCortada_;
-    escola_.cloudStatement(QStringLiteral("alter table notas modify m1 decimal(5,%1)").arg(colunaCortada_ ? 1 : 2));
-    return colunaCortada_ ? QStringLiteral("nuvem: coluna m1 com uma casa só")
-                          : QStringLiteral("nuvem: coluna m1 corrigida, duas casas");
+    if (colunaCortada_) {
+        escola_.cloudStatement(QStringLiteral("set session sql_mode = ''"));
+        escola_.cloudStatement(
+            QStringLiteral("alter table notas engine = MyISAM, modify m1 decimal(5,1), modify cliente varchar(12)"));
+        escola_.cloudStatement(QStringLiteral("set session sql_mode = default"));
+        return QStringLiteral("nuvem: notas sem transações, m1 com uma casa só e cliente com 12 letras");
+    }
+    escola_.cloudStatement(QStringLiteral("alter table notas modify m1 decimal(5,2), modify cliente varchar(100)"));
+    return QStringLiteral("nuvem: colunas m1 e cliente corrigidas");
 }
 
 QString Mudancas::comunicado()
