@@ -52,9 +52,11 @@ QString repeticao()
 
 // Besides the first seeds, each build runs these: on the program as it was
 // when they were drawn, each found a fault the first ones did not (a slot
-// taken by a device of a short key; an announcement sent again after the
-// school's database was restored).
-constexpr unsigned sementesGuardadas[] = {35, 106};
+// taken by a device of a short key; a new enrolment whose mother's phone
+// matched a device already in the cloud left without its slot and its
+// grades; an announcement sent again after the school's database was
+// restored).
+constexpr unsigned sementesGuardadas[] = {35, 50, 106};
 
 std::vector<unsigned> sementes()
 {
