@@ -315,6 +315,14 @@ void prepararTabelas(db::Connection& local)
     }
     try {
         avancar(local);
+        // The steps taken say what was made once, not what is there now: a
+        // table dropped by hand, or left out of a restore, is made again.
+        QStringList necessarias;
+        for (const TabelaDoPrograma& tabela : todas()) {
+            if (tabela.necessaria)
+                necessarias << tabela.nome;
+        }
+        criarSeFaltarem(local, necessarias);
     } catch (...) {
         if (local.connected()) {
             try {

@@ -570,4 +570,25 @@ TEST_F(HeadlessRun, TheVersionIsTheProjects)
     EXPECT_EQ(out, QStringLiteral("Peraluz " PERALUZ_VERSION "\n"));
 }
 
+// The program's own tables that no run goes without: one dropped by hand (or
+// lost to a restore of some tables) while the version row stays is made
+// again by the next run, as a first run would make it.
+class TabelaApagada : public HeadlessRun, public testing::WithParamInterface<const char*> {};
+
+TEST_P(TabelaApagada, IsMadeAgainByTheNextRun)
+{
+    queueAnnouncement();
+    ASSERT_EQ(run({QStringLiteral("--ciclo")}), 0) << err.toStdString();
+    dbs.local(QStringLiteral("drop table %1").arg(QString::fromLatin1(GetParam())));
+    dbs.local(QStringLiteral("insert into cadcomunicado (Comunicado, CodCli, IMEI, envioImediato, Enviado)"
+                             " values ('Outro aviso', 1, '351111', 'S', 'N')"));
+
+    EXPECT_EQ(run({QStringLiteral("--ciclo")}), 0) << err.toStdString();
+    EXPECT_EQ(dbs.cloudRows(QStringLiteral("select count(*) from cadcomunicado")), QStringList{QStringLiteral("2")});
+    EXPECT_EQ(run({QStringLiteral("--ciclo")}), 0) << err.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Necessarias, TabelaApagada, testing::Values("peraluz_trava", "peraluz_em_voo"),
+                         [](const testing::TestParamInfo<const char*>& param) { return std::string(param.param); });
+
 } // namespace

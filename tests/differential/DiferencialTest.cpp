@@ -258,8 +258,8 @@ TEST_P(Diferencial, OCicloDeixaOQueUmaExecucaoCompletaDeixa)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sequencias, Diferencial, testing::ValuesIn(sementes()),
-                         [](const testing::TestParamInfo<unsigned>& info) {
-                             return "semente_" + std::to_string(info.param);
+                         [](const testing::TestParamInfo<unsigned>& param) {
+                             return "semente_" + std::to_string(param.param);
                          });
 
 } // namespace
