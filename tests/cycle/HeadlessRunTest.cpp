@@ -2,6 +2,7 @@
 // what it says, and how it fails.
 
 #include "CicloFixture.h"
+#include "ScriptPorEscola.h"
 #include "TestPrinting.h"
 
 #include <gtest/gtest.h>
@@ -417,21 +418,9 @@ TEST_F(HeadlessRun, SettingsThatCannotBeRightStopTheRunBeforeItStarts)
 TEST_F(HeadlessRun, ASchoolsOwnCloudUserPublishesAndWritesNoOtherSchoolsRows)
 {
     const db::ConnectionSettings admin = dbs.cloudSettings();
-    QString client = QStandardPaths::findExecutable(QStringLiteral("mariadb"));
-    if (client.isEmpty())
-        client = QStandardPaths::findExecutable(QStringLiteral("mysql"));
-    ASSERT_FALSE(client.isEmpty()) << "no mariadb (or mysql) client to run the cloud's script with";
-    QProcess script;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("MYSQL_PWD"), admin.password);
-    script.setProcessEnvironment(environment);
-    script.setProcessChannelMode(QProcess::MergedChannels);
-    script.setStandardInputFile(QStringLiteral(PERALUZ_SOURCE_DIR "/packaging/cloud/usuario-por-escola.sql"));
-    script.start(client, {QStringLiteral("--no-defaults"), QStringLiteral("--protocol=TCP"),
-                          QStringLiteral("--host=") + admin.server, QStringLiteral("--port=%1").arg(admin.port),
-                          QStringLiteral("--user=") + admin.user, admin.database});
-    ASSERT_TRUE(script.waitForFinished(60'000));
-    ASSERT_EQ(script.exitCode(), 0) << script.readAll().toStdString();
+    support::loadTheSchoolsScript(admin);
+    if (testing::Test::HasFatalFailure())
+        return;
 
     // Another school's grade and announcement, already in the cloud.
     const QStringList others = {QStringLiteral("99888777000166|OUTRA"), QStringLiteral("99.888.777/0001-66|Da outra")};

@@ -2,6 +2,7 @@
 // writes which school's rows in `notas` and `cadcomunicado`, as the server
 // decides it with the script loaded.
 
+#include "ScriptPorEscola.h"
 #include "TestDatabases.h"
 #include "TestPrinting.h"
 
@@ -10,34 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include <QProcess>
-#include <QProcessEnvironment>
-#include <QStandardPaths>
-
 #include <memory>
 
 namespace {
-
-// Runs the script in the cloud's database as its administrator, as the
-// script's own comments tell.
-void loadTheScript(const db::ConnectionSettings& admin)
-{
-    QString client = QStandardPaths::findExecutable(QStringLiteral("mariadb"));
-    if (client.isEmpty())
-        client = QStandardPaths::findExecutable(QStringLiteral("mysql"));
-    ASSERT_FALSE(client.isEmpty()) << "no mariadb (or mysql) client to run the cloud's script with";
-    QProcess script;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("MYSQL_PWD"), admin.password);
-    script.setProcessEnvironment(environment);
-    script.setProcessChannelMode(QProcess::MergedChannels);
-    script.setStandardInputFile(QStringLiteral(PERALUZ_SOURCE_DIR "/packaging/cloud/usuario-por-escola.sql"));
-    script.start(client, {QStringLiteral("--no-defaults"), QStringLiteral("--protocol=TCP"),
-                          QStringLiteral("--host=") + admin.server, QStringLiteral("--port=%1").arg(admin.port),
-                          QStringLiteral("--user=") + admin.user, admin.database});
-    ASSERT_TRUE(script.waitForFinished(60'000));
-    ASSERT_EQ(script.exitCode(), 0) << script.readAll().toStdString();
-}
 
 // How a user is listed in the script's tables.
 enum class Lista { Nenhuma, Escola, QualquerEscola };
@@ -68,7 +44,7 @@ class UsuarioPorEscola : public testing::TestWithParam<WriteCase> {
 protected:
     void SetUp() override
     {
-        loadTheScript(dbs.cloudSettings());
+        support::loadTheSchoolsScript(dbs.cloudSettings());
         dbs.cloud(QStringLiteral("insert into notas (cnpj, cliente) values ('12345678000195', 'DA A'),"
                                  " ('99888777000166', 'DA B');"
                                  "insert into cadcomunicado (cnpj, Comunicado) values ('12.345.678/0001-95', 'Da A'),"
@@ -177,14 +153,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(UsuarioPorEscolaScript, KeepsTheUserWhoRanItWriting)
 {
     support::TestDatabases dbs;
-    loadTheScript(dbs.cloudSettings());
+    support::loadTheSchoolsScript(dbs.cloudSettings());
     dbs.cloud(QStringLiteral("insert into notas (cnpj, cliente) values ('99888777000166', 'DA B')"));
     EXPECT_EQ(dbs.cloudRows(QStringLiteral("select usuario from peraluz_qualquer_escola")),
               QStringList{dbs.cloudSettings().user});
     // Run again, it keeps the lists as they are.
     dbs.cloud(QStringLiteral("insert into peraluz_escolas (usuario, cnpj) values ('escola_x', '1');"
                              "insert into peraluz_qualquer_escola (usuario) values ('aplicativo')"));
-    loadTheScript(dbs.cloudSettings());
+    support::loadTheSchoolsScript(dbs.cloudSettings());
     QStringList anySchool{QStringLiteral("aplicativo"), dbs.cloudSettings().user};
     anySchool.sort();
     QStringList listed = dbs.cloudRows(QStringLiteral("select usuario from peraluz_qualquer_escola"));
