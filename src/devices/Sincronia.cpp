@@ -6,6 +6,7 @@
 #include "devices/Aparelhos.h"
 #include "devices/Aplicacao.h"
 #include "devices/Correspondencia.h"
+#include "devices/MemoriaPorChave.h"
 #include "jobs/Andamento.h"
 #include "jobs/TabelasDoPrograma.h"
 #include "jobs/Trava.h"
@@ -43,18 +44,6 @@ std::uint64_t semSinal(const std::optional<QByteArrayView>& valor, const QString
     if (!ok)
         throw db::unexpectedReply(pergunta, QStringLiteral("um número inteiro"));
     return numero;
-}
-
-// For each of the school's keys, how many of these devices have it.
-QHash<QString, std::int64_t> aparelhosPorChave(const QStringList& chavesDaEscola,
-                                               const std::vector<Aparelho>& aparelhos)
-{
-    QHash<QString, std::int64_t> porChave;
-    for (const QString& chave : chavesDaEscola)
-        porChave.insert(chave, 0);
-    for (const Aparelho& aparelho : aparelhos)
-        ++porChave[text::ChaveTelefone(aparelho.tel)];
-    return porChave;
 }
 
 } // namespace
@@ -148,11 +137,13 @@ std::optional<Sincronia::Memoria> Sincronia::lerMemoria(const QString& nuvem)
         memoria.aparelhos.push_back({texto(1), texto(2)});
     }
     const db::ResultSet chaves = local_.query(
-        QStringLiteral("SELECT chave, aparelhos FROM %1 ORDER BY chave").arg(jobs::tabelaDasChavesDaEscola));
-    QHash<QString, std::int64_t> porChave;
+        QStringLiteral("SELECT chave, aparelhos, resumo FROM %1 ORDER BY chave").arg(jobs::tabelaDasChavesDaEscola));
+    QHash<QString, DaChave> porChave;
     for (std::size_t linha = 0; linha < chaves.rowCount(); ++linha) {
         memoria.chavesDaEscola << QString::fromUtf8(db::requiredValue(chaves, linha, 0, pergunta));
-        porChave.insert(memoria.chavesDaEscola.back(), inteiro(chaves.value(linha, 1), pergunta));
+        porChave.insert(memoria.chavesDaEscola.back(),
+                        {static_cast<std::int64_t>(inteiro(chaves.value(linha, 1), pergunta)),
+                         static_cast<quint64>(inteiro(chaves.value(linha, 2), pergunta))});
     }
     // The tables written together agree, or one was emptied or restored
     // apart from the others: then nothing of them is trusted.
@@ -386,11 +377,15 @@ void Sincronia::guardar(const QString& nuvem, const Memoria& memoria)
                                .arg(jobs::tabelaDosAparelhosVistos, lote.join(QLatin1Char(','))));
         });
         QStringList chaves;
-        const QHash<QString, std::int64_t> porChave = aparelhosPorChave(memoria.chavesDaEscola, memoria.aparelhos);
-        for (const QString& chave : memoria.chavesDaEscola)
-            chaves << QStringLiteral("(%1, %2)").arg(texto(chave)).arg(porChave.value(chave));
+        const QHash<QString, DaChave> porChave = aparelhosPorChave(memoria.chavesDaEscola, memoria.aparelhos);
+        for (const QString& chave : memoria.chavesDaEscola) {
+            chaves << QStringLiteral("(%1, %2, %3)")
+                          .arg(texto(chave))
+                          .arg(porChave.value(chave).aparelhos)
+                          .arg(porChave.value(chave).resumo);
+        }
         db::forEachBatch(local_, chaves, linhasPorInsert, [this](const QStringList& lote) {
-            local_.execute(QStringLiteral("INSERT INTO %1 (chave, aparelhos) VALUES %2")
+            local_.execute(QStringLiteral("INSERT INTO %1 (chave, aparelhos, resumo) VALUES %2")
                                .arg(jobs::tabelaDasChavesDaEscola, lote.join(QLatin1Char(','))));
         });
         local_.execute(

@@ -132,7 +132,8 @@ const std::vector<TabelaDoPrograma>& todas()
         {tabelaDasChavesDaEscola,
          QStringLiteral("CREATE TABLE IF NOT EXISTS peraluz_aparelhos_chaves ("
                         " chave CHAR(8) NOT NULL PRIMARY KEY,"
-                        " aparelhos INT NOT NULL"
+                        " aparelhos INT NOT NULL,"
+                        " resumo BIGINT NOT NULL"
                         ") DEFAULT CHARSET=utf8mb4"),
          false,
          {{"CREATE"},

@@ -175,6 +175,11 @@ INSTANTIATE_TEST_SUITE_P(
         // does not agree with itself.
         Forcada{"devicesSeenEmptied", "delete from peraluz_aparelhos_vistos", ""},
         Forcada{"oneDeviceSeenLost", "delete from peraluz_aparelhos_vistos order by posicao desc limit 1", ""},
+        // Restored from an older copy alone: as many devices of each key,
+        // but not the same ones.
+        Forcada{"devicesSeenFromAnOlderCopy",
+                "update peraluz_aparelhos_vistos set imei = concat('9', ifnull(imei, '')) order by posicao limit 1",
+                ""},
         Forcada{"tableRecreated", "",
                 "delete from cadaparelho; alter table cadaparelho auto_increment = 1;"
                 "insert into cadaparelho (imei, tel, responsavel) values ('391', '98765-4321', 'NOVO')"}),
