@@ -5,6 +5,7 @@
 #include "db/Error.h"
 #include "jobs/Trava.h"
 
+#include <QHash>
 #include <QSysInfo>
 
 namespace jobs {
@@ -310,15 +311,13 @@ void contarTrocas(db::Connection& local, std::vector<ExecucaoRegistrada>& execuc
             QStringLiteral("SELECT execucao, COUNT(*) FROM %1 WHERE execucao >= %2 GROUP BY execucao")
                 .arg(tabelaDasTrocas)
                 .arg(execucoes.back().id));
+        QHash<std::uint64_t, std::size_t> porExecucao;
         for (std::size_t linha = 0; linha < contagens.rowCount(); ++linha) {
-            const std::uint64_t id = contagens.value(linha, 0).value_or(QByteArrayView()).toByteArray().toULongLong();
-            const std::size_t quantas =
-                contagens.value(linha, 1).value_or(QByteArrayView()).toByteArray().toULongLong();
-            for (ExecucaoRegistrada& execucao : execucoes) {
-                if (execucao.id == id)
-                    execucao.trocas = quantas;
-            }
+            porExecucao.insert(contagens.value(linha, 0).value_or(QByteArrayView()).toByteArray().toULongLong(),
+                               contagens.value(linha, 1).value_or(QByteArrayView()).toByteArray().toULongLong());
         }
+        for (ExecucaoRegistrada& execucao : execucoes)
+            execucao.trocas = porExecucao.value(execucao.id);
     } catch (const db::Error&) {
         if (!local.connected())
             throw;

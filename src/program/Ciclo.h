@@ -51,11 +51,8 @@ public:
     virtual void aparelhos(const devices::ResultadoDaSincronia&) {}
     // The slots the devices' job took from one device for another.
     virtual void trocas(const std::vector<jobs::TrocaDeImei>&) {}
-    virtual void comunicados(std::size_t enviados, std::size_t pendentes)
-    {
-        static_cast<void>(enviados);
-        static_cast<void>(pendentes);
-    }
+    // `enviados` of the `pendentes` the upload found.
+    virtual void comunicados(std::size_t /*enviados*/, std::size_t /*pendentes*/) {}
     virtual void leituras(const announcements::ResultadoDasLeituras&) {}
     virtual void notas(const grades::Publicacao&) {}
 };

@@ -5,6 +5,7 @@
 // whole list read as the window reads it.
 
 #include "AndamentoGravado.h"
+#include "ScriptDaNuvem.h"
 #include "TestDatabases.h"
 
 #include "db/Connection.h"
@@ -18,8 +19,6 @@
 #include <gtest/gtest.h>
 
 #include <QDate>
-#include <QProcess>
-#include <QStandardPaths>
 
 #include <cstdint>
 #include <utility>
@@ -105,24 +104,8 @@ protected:
     // client's exit status and output.
     std::pair<int, QString> indices()
     {
-        const db::ConnectionSettings admin = dbs.cloudSettings();
-        QString client = QStandardPaths::findExecutable(QStringLiteral("mariadb"));
-        if (client.isEmpty())
-            client = QStandardPaths::findExecutable(QStringLiteral("mysql"));
-        if (client.isEmpty())
-            return {-1, QStringLiteral("no mariadb (or mysql) client")};
-        QProcess script;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("MYSQL_PWD"), admin.password);
-        script.setProcessEnvironment(environment);
-        script.setProcessChannelMode(QProcess::MergedChannels);
-        script.setStandardInputFile(QStringLiteral(PERALUZ_SOURCE_DIR "/packaging/cloud/indices.sql"));
-        script.start(client, {QStringLiteral("--no-defaults"), QStringLiteral("--protocol=TCP"),
-                              QStringLiteral("--host=") + admin.server, QStringLiteral("--port=%1").arg(admin.port),
-                              QStringLiteral("--user=") + admin.user, admin.database});
-        if (!script.waitForFinished(60'000))
-            return {-1, QStringLiteral("the client did not finish")};
-        return {script.exitCode(), QString::fromUtf8(script.readAll())};
+        return support::runCloudScript(dbs.cloudSettings(),
+                                       QStringLiteral(PERALUZ_SOURCE_DIR "/packaging/cloud/indices.sql"));
     }
     void vencerLeituraCompleta()
     {
