@@ -3,6 +3,7 @@
 
 #include "app/DialogoDoAluno.h"
 #include "app/UCadAparelho.h"
+#include "jobs/Falhas.h"
 #include "program/RetratoDoAluno.h"
 
 void TfrmCadAparelho::mostrarRetratoDoAluno(const QString& codcli)
@@ -11,8 +12,13 @@ void TfrmCadAparelho::mostrarRetratoDoAluno(const QString& codcli)
     const Job job(*this);
     // Asked in full before anything is shown: a question that fails (the
     // line dropped) shows its error and no part of the picture.
-    const program::RetratoDoAluno retrato = program::retratoDoAluno(ConexaoLocal, ConexaoRemota, codcli,
-                                                                    periodoLetivo());
+    program::RetratoDoAluno retrato;
+    try {
+        retrato = program::retratoDoAluno(ConexaoLocal, ConexaoRemota, codcli, periodoLetivo());
+    } catch (...) {
+        jobs::raiseWithNote(std::current_exception(),
+                            QStringLiteral("O retrato do aluno %1 não foi feito; tente de novo.").arg(codcli));
+    }
     auto* dialogo = new app::DialogoDoAluno(retrato, this);
     dialogo->show();
 }

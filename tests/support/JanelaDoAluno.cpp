@@ -13,7 +13,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
-#include <QTest>
 
 #include <stdexcept>
 
@@ -40,8 +39,9 @@ void Janela::verRetratoDoAluno(const QString& codcli, bool duploClique)
         const QModelIndex onde = grade.model()->index(static_cast<int>(linha), 0);
         grade.setCurrentIndex(onde);
         if (duploClique) {
-            const QPoint meio = grade.visualRect(onde).center();
-            QTest::mouseDClick(grade.viewport(), Qt::LeftButton, {}, meio);
+            // What the view says of a double click on the row; the window is
+            // not on a screen to click.
+            emit grade.doubleClicked(onde);
         } else {
             controle<QAction>("verRetratoDoAluno").trigger();
         }
