@@ -103,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(FaultPoints, FaultRetratoCutWithoutAWindow,
 INSTANTIATE_TEST_SUITE_P(FaultMoments, FaultRetratoCut,
                          testing::Values(RetratoCut{"beforeTheFirstQuestion", false, 0},
                                          RetratoCut{"betweenTwoQuestions", true, 0},
-                                         RetratoCut{"inTheMiddleOfTheDeviceQuestion", true, 40}),
+                                         RetratoCut{"inTheMiddleOfAQuestion", true, 40}),
                          support::CaseName());
 
 } // namespace
