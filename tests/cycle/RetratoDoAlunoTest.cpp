@@ -48,7 +48,8 @@ struct Caso {
     // the cloud, IMEIPai empty), as statements for each side.
     QString local;
     QString nuvem;
-    // Runs --ciclo first: slots written, grades published and recorded.
+    // Runs --ciclo first, after the cloud's statements and before the
+    // school's: slots written, grades published and recorded.
     bool publicar;
     QString aluno;
     QString motivo;
@@ -60,6 +61,9 @@ struct Caso {
     QString aGravarNoPai;
     int aPublicar;
     int naNuvem;
+    // The run that wrote the father's slot, as the picture names it: empty
+    // when no record tells.
+    QString gravadoPor = {};
 };
 
 void PrintTo(const Caso& caso, std::ostream* out)
@@ -72,14 +76,14 @@ class RetratoDoAluno : public HeadlessRun, public testing::WithParamInterface<Ca
 TEST_P(RetratoDoAluno, SaysWhyInOneSentenceAndWritesNothing)
 {
     const Caso& caso = GetParam();
+    if (!caso.nuvem.isEmpty())
+        dbs.cloud(caso.nuvem);
     if (caso.publicar) {
         dbs.local(QStringLiteral("update cadcliente set IMEIPai = '351111'"));
         ASSERT_EQ(run({QStringLiteral("--ciclo")}), 0) << err.toStdString();
     }
     if (!caso.local.isEmpty())
         dbs.local(caso.local);
-    if (!caso.nuvem.isEmpty())
-        dbs.cloud(caso.nuvem);
     const QStringList antes = tudo(dbs);
 
     db::Connection local(QStringLiteral("ConexaoLocal"));
@@ -94,6 +98,7 @@ TEST_P(RetratoDoAluno, SaysWhyInOneSentenceAndWritesNothing)
     EXPECT_EQ(pai.aGravar, caso.aGravarNoPai);
     EXPECT_EQ(static_cast<int>(retrato.notasAPublicar), caso.aPublicar);
     EXPECT_EQ(retrato.notasNaNuvem ? static_cast<int>(*retrato.notasNaNuvem) : -1, caso.naNuvem);
+    EXPECT_EQ(pai.gravadoPor.section(QLatin1Char(' '), 0, 1), caso.gravadoPor) << pai.gravadoPor.toStdString();
 
     // The same picture without a window.
     EXPECT_EQ(run({QStringLiteral("--aluno"), caso.aluno}), 0) << err.toStdString();
@@ -245,6 +250,21 @@ INSTANTIATE_TEST_SUITE_P(
              QStringLiteral("351111"),
              1,
              1},
+        Caso{"slotTakenByTheGuardiansLaterDevice",
+             {},
+             QStringLiteral("insert into cadaparelho (imei, tel, responsavel) values ('352222', '98765-4321', 'PAI')"),
+             true,
+             QStringLiteral("1"),
+             QStringLiteral("O campo IMEIPai do aluno está com o aparelho 352222; o aparelho 351111, do mesmo final "
+                            "8765-4321, não recebe nada: fica no aluno um aparelho só por responsável. Peça ao "
+                            "responsável que use o aparelho 352222, ou apague no aplicativo o cadastro do que não é "
+                            "usado."),
+             2,
+             QStringLiteral("352222"),
+             QStringLiteral("352222"),
+             1,
+             1,
+             QStringLiteral("execução 1")},
         Caso{"noSuchStudent",
              {},
              {},
