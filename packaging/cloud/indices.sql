@@ -15,6 +15,12 @@
 -- O que faz, e pode rodar de novo sem mudar nada:
 --   - um índice em notas(cnpj), se nenhum índice de notas começa por cnpj
 --     (a publicação das notas apaga as linhas da escola por ele);
+--   - em notas, se cnpj é uma coluna de texto, a coluna gerada (STORED)
+--     peraluz_cnpj_numero, o número que o servidor lê em cnpj, e um índice
+--     nela: a primeira publicação de uma escola e a de todas as notas, uma
+--     vez por dia, acham as linhas da escola pelo número do CNPJ (com zeros à
+--     esquerda, brancos e tudo), e sem a coluna o servidor lê para isso as
+--     notas de todas as escolas;
 --   - em cadaparelho, a coluna gerada (STORED) peraluz_chave_telefone, a
 --     chave de telefone do aparelho, e um índice nela;
 --   - um índice em cadcomunicado(cnpj, DtLido), se nenhum índice começa por
@@ -27,12 +33,15 @@
 --
 --   mariadb app < indices.sql
 --
--- A coluna nova aparece em "SELECT * FROM cadaparelho". Quem grava em
--- cadaparelho com INSERT sem a lista de colunas (INSERT INTO cadaparelho
--- VALUES (...)) passa a ser recusado: confira o aplicativo dos responsáveis
--- antes. Para desfazer:
+-- As colunas novas aparecem em "SELECT * FROM cadaparelho" e
+-- "SELECT * FROM notas". Quem grava nessas tabelas com INSERT sem a lista de
+-- colunas (INSERT INTO cadaparelho VALUES (...)) passa a ser recusado:
+-- confira o aplicativo dos responsáveis antes. Nenhum valor de cnpj faz a
+-- coluna de notas recusar uma linha, em nenhum sql_mode (STRICT_ALL_TABLES
+-- também). Para desfazer:
 --
 --   ALTER TABLE cadaparelho DROP COLUMN peraluz_chave_telefone;
+--   ALTER TABLE notas DROP COLUMN peraluz_cnpj_numero;
 
 DROP PROCEDURE IF EXISTS peraluz_indices;
 
@@ -45,6 +54,46 @@ BEGIN
                  WHERE table_schema = DATABASE() AND table_name = 'notas'
                    AND column_name = 'cnpj' AND seq_in_index = 1) THEN
     ALTER TABLE notas ADD INDEX peraluz_notas_cnpj (cnpj);
+  END IF;
+
+  IF EXISTS (SELECT 1 FROM information_schema.columns
+             WHERE table_schema = DATABASE() AND table_name = 'notas' AND column_name = 'cnpj'
+               AND data_type IN ('char', 'varchar', 'tinytext', 'text', 'mediumtext', 'longtext'))
+     AND NOT EXISTS (SELECT 1 FROM information_schema.columns
+                     WHERE table_schema = DATABASE() AND table_name = 'notas'
+                       AND column_name = 'peraluz_cnpj_numero') THEN
+    -- O servidor compara cnpj com um número convertendo o texto em número:
+    -- brancos e zeros à esquerda não contam, o que vem depois do número
+    -- também não, um texto sem número é zero. A coluna guarda esse mesmo
+    -- número, convertido pelo próprio servidor, sempre que o texto começa
+    -- por um número de até 25 caracteres (sinal, ponto e expoente de um
+    -- dígito contados), sem nada antes: o CNPJ de todas as escolas, com ou
+    -- sem pontos, barra e traço. Um texto que começa por uma letra ou um
+    -- símbolo (ou vazio) é zero. Em qualquer outro caso (brancos à esquerda,
+    -- um número comprido, um expoente longo) a coluna guarda -1, e o Peraluz
+    -- pergunta ao servidor, só por essas linhas, o que ele lê nelas; nenhum
+    -- CNPJ é -1. Assim a conversão nunca passa do que a coluna guarda nem
+    -- avisa de nada: nenhuma gravação é recusada por causa dela.
+    ALTER TABLE notas ADD COLUMN peraluz_cnpj_numero DECIMAL(65,30)
+      AS (CASE
+            WHEN cnpj IS NULL THEN NULL
+            WHEN cnpj = '' OR cnpj REGEXP '^[!-*,/:-~]' THEN 0
+            WHEN LENGTH(REGEXP_SUBSTR(cnpj, '^[-+]?([0-9]+[.]?[0-9]*|[.][0-9]+)([eE][-+]?[0-9]+)?')) <= 25
+                 AND REGEXP_SUBSTR(cnpj, '^[-+]?([0-9]+[.]?[0-9]*|[.][0-9]+)([eE][-+]?[0-9]+)?')
+                     REGEXP '^[-+]?([0-9]+[.]?[0-9]*|[.][0-9]+)([eE][-+]?[0-9])?$'
+              THEN CAST(REGEXP_SUBSTR(cnpj, '^[-+]?([0-9]+[.]?[0-9]*|[.][0-9]+)([eE][-+]?[0-9]+)?')
+                        AS DECIMAL(65,30))
+            ELSE -1
+          END) STORED;
+  END IF;
+
+  IF EXISTS (SELECT 1 FROM information_schema.columns
+             WHERE table_schema = DATABASE() AND table_name = 'notas'
+               AND column_name = 'peraluz_cnpj_numero')
+     AND NOT EXISTS (SELECT 1 FROM information_schema.statistics
+                     WHERE table_schema = DATABASE() AND table_name = 'notas'
+                       AND column_name = 'peraluz_cnpj_numero' AND seq_in_index = 1) THEN
+    ALTER TABLE notas ADD INDEX peraluz_cnpj_numero (peraluz_cnpj_numero);
   END IF;
 
   IF NOT EXISTS (SELECT 1 FROM information_schema.columns

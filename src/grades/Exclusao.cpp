@@ -68,10 +68,10 @@ void Publicacao::apagarDaEscola(const QString& cnpj)
     }
     const QString chave = transacional_ ? chaveDeUmaColuna() : QString();
     if (chave.isEmpty()) {
-        apagar(sqlDelete(cnpj));
+        apagar(sqlDelete(cnpj, porNumero_));
         return;
     }
-    const db::ResultSet daEscola = nuvem_.query(sqlChavesDaEscola(chave, cnpj));
+    const db::ResultSet daEscola = nuvem_.query(sqlChavesDaEscola(chave, cnpj, porNumero_));
     const bool binaria = daEscola.columns().at(0).binary;
     const db::Escape escape = nuvem_.escaper();
     QStringList literais;
@@ -119,8 +119,8 @@ void Publicacao::apagarPorChaves(const QString& chave, const QString& cnpj, cons
     db::forEachBatch(nuvem_, literais, porComando, [&](const QStringList& valores) {
         // The deletes go one after the other, without waiting in between.
         nuvem_.send(repetivel_ && chaves.primaryKey == QStringList{chave}
-                        ? sqlDeletePorChavesPrimarias(chave, cnpj, valores)
-                        : sqlDeletePorChaves(chave, cnpj, valores));
+                        ? sqlDeletePorChavesPrimarias(chave, cnpj, valores, porNumero_)
+                        : sqlDeletePorChaves(chave, cnpj, valores, porNumero_));
         esperadas.push_back(static_cast<std::size_t>(valores.size()));
     });
     // Each delete must find every key it names. One that finds fewer met rows

@@ -198,11 +198,15 @@ QString sqlPorAluno(const QString& condicao)
         .arg(impressaoDaLinha(), condicao);
 }
 
-// The cloud's own description of its grades' columns, one fingerprint.
+// The cloud's own description of its grades' columns, one fingerprint. The
+// columns the cloud's index script adds (peraluz_...) are no part of it: the
+// script changes no value the publication wrote, and a fingerprint that took
+// them would send every school's rows again the hour after it ran.
 const QString colunasDaNuvem = QStringLiteral(
     "(select md5(group_concat(md5(concat_ws(',', column_name, column_type, coalesce(character_set_name, ''),"
     " coalesce(collation_name, ''), is_nullable)) order by ordinal_position separator ''))"
-    " from information_schema.columns where table_schema = database() and table_name = 'notas')");
+    " from information_schema.columns where table_schema = database() and table_name = 'notas'"
+    " and left(column_name, 8) <> 'peraluz_')");
 
 } // namespace
 
@@ -210,6 +214,10 @@ QString condicaoDaEscola(const QString& cnpjDigitos, Busca busca)
 {
     if (busca == Busca::PorTexto)
         return QStringLiteral("cnpj=") + db::literalAsIs(cnpjDigitos);
+    if (busca == Busca::PelaColuna) {
+        const QString coluna = db::quoted(colunaDoNumeroDoCnpj);
+        return QStringLiteral("(%1=%2 or (%1=-1 and cnpj=%2))").arg(coluna, cnpjDigitos);
+    }
     return QStringLiteral("cnpj=") + cnpjDigitos;
 }
 
@@ -243,14 +251,14 @@ QString sqlChavesDosAlunos(const QString& chave, const QString& cnpjDigitos, con
         .arg(db::quoted(chave), condicaoDaEscola(cnpjDigitos, Busca::PorTexto), codclis.join(QLatin1Char(',')));
 }
 
-QString sqlDelete(const QString& cnpjDigitos)
+QString sqlDelete(const QString& cnpjDigitos, Busca busca)
 {
-    return QStringLiteral("delete from notas where cnpj=") + cnpjDigitos;
+    return QStringLiteral("delete from notas where ") + condicaoDaEscola(cnpjDigitos, busca);
 }
 
-QString sqlChavesDaEscola(const QString& chave, const QString& cnpjDigitos)
+QString sqlChavesDaEscola(const QString& chave, const QString& cnpjDigitos, Busca busca)
 {
-    return QStringLiteral("select %1 from notas where cnpj=%2").arg(db::quoted(chave), cnpjDigitos);
+    return QStringLiteral("select %1 from notas where %2").arg(db::quoted(chave), condicaoDaEscola(cnpjDigitos, busca));
 }
 
 QString literalDeChave(QByteArrayView valor, bool binaria, const Escape& escape)
@@ -260,16 +268,17 @@ QString literalDeChave(QByteArrayView valor, bool binaria, const Escape& escape)
     return db::literal(QString::fromUtf8(valor), escape);
 }
 
-QString sqlDeletePorChaves(const QString& chave, const QString& cnpjDigitos, const QStringList& chaves)
+QString sqlDeletePorChaves(const QString& chave, const QString& cnpjDigitos, const QStringList& chaves, Busca busca)
 {
-    return sqlDelete(cnpjDigitos)
+    return sqlDelete(cnpjDigitos, busca)
          + QStringLiteral(" and %1 in (%2)").arg(db::quoted(chave), chaves.join(QLatin1Char(',')));
 }
 
-QString sqlDeletePorChavesPrimarias(const QString& chave, const QString& cnpjDigitos, const QStringList& chaves)
+QString sqlDeletePorChavesPrimarias(const QString& chave, const QString& cnpjDigitos, const QStringList& chaves,
+                                    Busca busca)
 {
-    return QStringLiteral("delete notas from notas force index (primary) where cnpj=%1 and %2 in (%3)")
-        .arg(cnpjDigitos, db::quoted(chave), chaves.join(QLatin1Char(',')));
+    return QStringLiteral("delete notas from notas force index (primary) where %1 and %2 in (%3)")
+        .arg(condicaoDaEscola(cnpjDigitos, busca), db::quoted(chave), chaves.join(QLatin1Char(',')));
 }
 
 QString dataNumerica(const QDate& data)

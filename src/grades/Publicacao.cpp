@@ -139,6 +139,11 @@ void Publicacao::substituirNaNuvem(const QString& cnpj)
         // every row goes on its own, as it always did, and there is no
         // transaction either.
         transacional_ = nuvem_.schema().transactional(nuvem_.settings().database, tabela);
+        porNumero_ = nuvem_.schema()
+                             .tableKeys(nuvem_.settings().database, tabela)
+                             .comparable.contains(colunaDoNumeroDoCnpj, Qt::CaseInsensitive)
+                       ? Busca::PelaColuna
+                       : Busca::PorNumero;
         vez_.confirmar();
         substituir(cnpj);
         // Another run of the school may have taken over meanwhile.
@@ -379,7 +384,7 @@ void Publicacao::umPorUm(const std::vector<Linha>& linhas)
 // and the rows of the other students as the last publication left them.
 void Publicacao::conferir(const QString& cnpj)
 {
-    const ConferenciaDaNuvem naNuvem = conferencia(cnpj, modo_ == Modo::Alguns ? Busca::PorTexto : Busca::PorNumero);
+    const ConferenciaDaNuvem naNuvem = conferencia(cnpj, modo_ == Modo::Alguns ? Busca::PorTexto : porNumero_);
     const std::uint64_t esperadas = resultado_.extraidas - resultado_.recusadas.size();
     if (naNuvem.linhas != esperadas) {
         throw db::Error(

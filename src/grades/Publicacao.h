@@ -119,6 +119,9 @@ private:
     // What asking the cloud about its table raised while the extraction ran.
     std::exception_ptr descricaoDaNuvem_;
     bool transacional_ = false;
+    // How the school's rows are found by number: through the column of the
+    // cloud's index script where it is there.
+    Busca porNumero_ = Busca::PorNumero;
     // The transaction runs at REPEATABLE READ (the cloud's binary log records
     // statements).
     bool repetivel_ = false;
