@@ -21,6 +21,11 @@
 --     vez por dia, acham as linhas da escola pelo número do CNPJ (com zeros à
 --     esquerda, brancos e tudo), e sem a coluna o servidor lê para isso as
 --     notas de todas as escolas;
+--   - com essa coluna, a tabela peraluz_notas_resumo e três gatilhos em notas
+--     (peraluz_notas_inclusao, peraluz_notas_edicao, peraluz_notas_exclusao)
+--     que contam, por número de CNPJ, as gravações em notas: a conferência
+--     de cada hora lê uma linha dela em vez de todas as notas da escola. Cada
+--     gravação em notas grava também uma linha do resumo;
 --   - em cadaparelho, a coluna gerada (STORED) peraluz_chave_telefone, a
 --     chave de telefone do aparelho, e um índice nela;
 --   - um índice em cadcomunicado(cnpj, DtLido), se nenhum índice começa por
@@ -41,9 +46,12 @@
 -- também). Para desfazer:
 --
 --   ALTER TABLE cadaparelho DROP COLUMN peraluz_chave_telefone;
+--   DROP TRIGGER peraluz_notas_inclusao; DROP TRIGGER peraluz_notas_edicao;
+--   DROP TRIGGER peraluz_notas_exclusao; DROP TABLE peraluz_notas_resumo;
 --   ALTER TABLE notas DROP COLUMN peraluz_cnpj_numero;
 
 DROP PROCEDURE IF EXISTS peraluz_indices;
+DROP PROCEDURE IF EXISTS peraluz_gatilho;
 
 DELIMITER //
 
@@ -96,6 +104,41 @@ BEGIN
     ALTER TABLE notas ADD INDEX peraluz_cnpj_numero (peraluz_cnpj_numero);
   END IF;
 
+  -- O resumo das notas de cada escola: um número que toda gravação em notas
+  -- (de qualquer programa) faz crescer, por número de CNPJ. Uma escola cujo
+  -- resumo não mudou desde a sua última publicação não tem o que conferir: a
+  -- conferência de cada hora lê uma linha dele em vez das notas da escola.
+  -- Os gatilhos nunca recusam uma gravação: uma falha no resumo (a tabela
+  -- apagada, uma espera longa demais) fica sem efeito, e o Peraluz, que
+  -- confere também a contagem das linhas da escola, os gatilhos e as
+  -- tabelas, volta a ler as notas quando não pode confiar no resumo.
+  IF EXISTS (SELECT 1 FROM information_schema.columns
+             WHERE table_schema = DATABASE() AND table_name = 'notas'
+               AND column_name = 'peraluz_cnpj_numero') THEN
+    CREATE TABLE IF NOT EXISTS peraluz_notas_resumo (
+      numero DECIMAL(65,30) NOT NULL PRIMARY KEY,
+      versao BIGINT UNSIGNED NOT NULL
+    ) ENGINE=InnoDB;
+  END IF;
+END//
+
+-- Um gatilho do resumo, se a tabela do resumo existe e ele não. O MySQL não
+-- cria gatilhos por PREPARE (erro 1295): lá o resumo fica sem gatilhos, e o
+-- Peraluz lê as notas da escola a cada hora, como sem o resumo.
+CREATE PROCEDURE peraluz_gatilho(nome VARCHAR(64), corpo TEXT)
+  MODIFIES SQL DATA
+BEGIN
+  DECLARE CONTINUE HANDLER FOR 1295 BEGIN END;
+  IF EXISTS (SELECT 1 FROM information_schema.tables
+             WHERE table_schema = DATABASE() AND table_name = 'peraluz_notas_resumo')
+     AND NOT EXISTS (SELECT 1 FROM information_schema.triggers
+                     WHERE trigger_schema = DATABASE() AND trigger_name = nome) THEN
+    SET @peraluz_gatilho = corpo;
+    PREPARE comando FROM @peraluz_gatilho;
+    EXECUTE comando;
+    DEALLOCATE PREPARE comando;
+  END IF;
+
   IF NOT EXISTS (SELECT 1 FROM information_schema.columns
                  WHERE table_schema = DATABASE() AND table_name = 'cadaparelho'
                    AND column_name = 'peraluz_chave_telefone') THEN
@@ -137,3 +180,36 @@ DELIMITER ;
 
 CALL peraluz_indices();
 DROP PROCEDURE peraluz_indices;
+
+CALL peraluz_gatilho('peraluz_notas_inclusao',
+  'CREATE TRIGGER peraluz_notas_inclusao AFTER INSERT ON notas FOR EACH ROW
+   BEGIN
+     DECLARE CONTINUE HANDLER FOR SQLEXCEPTION BEGIN END;
+     IF NEW.peraluz_cnpj_numero IS NOT NULL THEN
+       INSERT INTO peraluz_notas_resumo (numero, versao) VALUES (NEW.peraluz_cnpj_numero, 1)
+         ON DUPLICATE KEY UPDATE versao = versao + 1;
+     END IF;
+   END');
+CALL peraluz_gatilho('peraluz_notas_edicao',
+  'CREATE TRIGGER peraluz_notas_edicao AFTER UPDATE ON notas FOR EACH ROW
+   BEGIN
+     DECLARE CONTINUE HANDLER FOR SQLEXCEPTION BEGIN END;
+     IF OLD.peraluz_cnpj_numero IS NOT NULL THEN
+       INSERT INTO peraluz_notas_resumo (numero, versao) VALUES (OLD.peraluz_cnpj_numero, 1)
+         ON DUPLICATE KEY UPDATE versao = versao + 1;
+     END IF;
+     IF NEW.peraluz_cnpj_numero IS NOT NULL AND NOT NEW.peraluz_cnpj_numero <=> OLD.peraluz_cnpj_numero THEN
+       INSERT INTO peraluz_notas_resumo (numero, versao) VALUES (NEW.peraluz_cnpj_numero, 1)
+         ON DUPLICATE KEY UPDATE versao = versao + 1;
+     END IF;
+   END');
+CALL peraluz_gatilho('peraluz_notas_exclusao',
+  'CREATE TRIGGER peraluz_notas_exclusao AFTER DELETE ON notas FOR EACH ROW
+   BEGIN
+     DECLARE CONTINUE HANDLER FOR SQLEXCEPTION BEGIN END;
+     IF OLD.peraluz_cnpj_numero IS NOT NULL THEN
+       INSERT INTO peraluz_notas_resumo (numero, versao) VALUES (OLD.peraluz_cnpj_numero, 1)
+         ON DUPLICATE KEY UPDATE versao = versao + 1;
+     END IF;
+   END');
+DROP PROCEDURE peraluz_gatilho;

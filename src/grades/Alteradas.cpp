@@ -66,9 +66,15 @@ Publicacao::Modo Publicacao::decidir(const QString& cnpj)
 {
     if (!impressoesValidas_ || !publicada_ || !publicada_->verificadaHoje)
         return Modo::Todos;
-    const ConferenciaDaNuvem agora = conferencia(cnpj, Busca::PorTexto);
+    // Where the cloud's summary says that nothing wrote in the school's rows
+    // since the record was made, they are as the record says without being
+    // read.
+    const bool peloResumo = resumoConfere(cnpj);
+    const ConferenciaDaNuvem agora = peloResumo ? publicada_->nuvem : conferencia(cnpj, Busca::PorTexto);
     if (!agora.inteira || agora != publicada_->nuvem || agora.linhas == 0)
         return Modo::Todos;
+    if (!peloResumo && agora.resumo)
+        resumoAnotado_ = agora;
 
     std::size_t aEnviar = 0;
     for (auto atual = atuais_.cbegin(); atual != atuais_.cend(); ++atual) {
@@ -108,13 +114,65 @@ void Publicacao::ampliarConcatenacao()
     concatenacaoAmpliada_ = true;
 }
 
+// Whether the cloud keeps the index script's summary, which the school's
+// rows can be told by: with the script's column, on a table with
+// transactions (where the summary read before the commit is the one the
+// commit leaves).
+bool Publicacao::temResumo()
+{
+    if (!resumo_) {
+        const QString& banco = nuvem_.settings().database;
+        try {
+            resumo_ =
+                nuvem_.schema().tableKeys(banco, tabela).comparable.contains(colunaDoNumeroDoCnpj, Qt::CaseInsensitive)
+                && nuvem_.schema().transactional(banco, tabela)
+                && nuvem_.query(QStringLiteral("select count(*) from information_schema.tables"
+                                               " where table_schema = database() and table_name = %1")
+                                    .arg(db::literalAsIs(tabelaDoResumo)))
+                           .text(0, 0)
+                       == QLatin1String("1");
+        } catch (const db::Error&) {
+            // Without the summary the school's rows are read, as always.
+            if (!nuvem_.connected())
+                throw;
+            resumo_ = false;
+        }
+    }
+    return *resumo_;
+}
+
+// The hourly question by the summary, one line of a few bytes: whether the
+// school's rows are, without reading them, those the record has.
+bool Publicacao::resumoConfere(const QString& cnpj)
+{
+    if (!publicada_ || !publicada_->nuvem.resumo || !transacional_ || !temResumo())
+        return false;
+    try {
+        const db::ResultSet naNuvem = nuvem_.query(sqlResumo(cnpj));
+        const ConferenciaDaNuvem& antes = publicada_->nuvem;
+        return naNuvem.value(0, 2) && naNuvem.text(0, 2) == *antes.resumo
+            && naNuvem.value(0, 0).value_or(QByteArrayView()).toByteArray().toULongLong() == antes.linhas
+            && naNuvem.text(0, 1) == antes.colunas;
+    } catch (const db::Error&) {
+        // The summary's table gone meanwhile: the school's rows are read.
+        if (!nuvem_.connected() || (nuvem_.inTransaction() && !nuvem_.transactionStands()))
+            throw;
+        resumo_ = false;
+        return false;
+    }
+}
+
 ConferenciaDaNuvem Publicacao::conferencia(const QString& cnpj, Busca busca)
 {
     for (;;) {
-        const db::ResultSet naNuvem = nuvem_.query(sqlConferencia(cnpj, busca));
+        const bool comResumo = transacional_ && temResumo();
+        const db::ResultSet naNuvem = nuvem_.query(comResumo ? sqlConferenciaComResumo(cnpj, busca)
+                                                             : sqlConferencia(cnpj, busca));
         ConferenciaDaNuvem conferencia{naNuvem.value(0, 0).value_or(QByteArrayView()).toByteArray().toULongLong(),
                                        naNuvem.text(0, 1), naNuvem.text(0, 2),
                                        naNuvem.value(0, 3).value_or(QByteArrayView()).toByteArray() == "1"};
+        if (comResumo && naNuvem.value(0, 4))
+            conferencia.resumo = naNuvem.text(0, 4);
         if (conferencia.inteira || concatenacaoAmpliada_)
             return conferencia;
         ampliarConcatenacao();
@@ -210,8 +268,11 @@ void Publicacao::gravarUltimaPublicacao()
 {
     if (!ultimaPublicacao_)
         return;
-    if (modo_ == Modo::Nada)
+    if (modo_ == Modo::Nada) {
+        if (resumoAnotado_)
+            ultimaPublicacao_->anotarResumo(*resumoAnotado_);
         return;
+    }
     if (!conferida_ || !impressoesValidas_) {
         ultimaPublicacao_->esquecer();
         return;

@@ -229,6 +229,39 @@ QString sqlConferencia(const QString& cnpjDigitos, Busca busca)
         .arg(colunasDaNuvem, sqlPorAluno(condicaoDaEscola(cnpjDigitos, busca)));
 }
 
+namespace {
+
+// The fingerprint of the summary (see sqlResumo()), one value.
+QString impressaoDoResumo(const QString& cnpjDigitos)
+{
+    return QStringLiteral(
+               "(select if(count(*) = 3 and (select versao from %1 where numero=%2) is not null,"
+               " md5(concat_ws('|', group_concat(concat_ws(',', trigger_name, action_timing, event_manipulation,"
+               " created, md5(action_statement)) order by trigger_name separator ';'),"
+               " (select versao from %1 where numero=%2), coalesce((select versao from %1 where numero=-1), 0),"
+               " (select create_time from information_schema.tables where table_schema = database()"
+               " and table_name = 'notas'),"
+               " (select create_time from information_schema.tables where table_schema = database()"
+               " and table_name = %3))), null)"
+               " from information_schema.triggers where trigger_schema = database() and event_object_table = 'notas'"
+               " and trigger_name in ('peraluz_notas_inclusao', 'peraluz_notas_edicao', 'peraluz_notas_exclusao'))")
+        .arg(db::quoted(tabelaDoResumo), cnpjDigitos, db::literalAsIs(tabelaDoResumo));
+}
+
+} // namespace
+
+QString sqlConferenciaComResumo(const QString& cnpjDigitos, Busca busca)
+{
+    return QStringLiteral("select c.*, %1 r from (%2) c")
+        .arg(impressaoDoResumo(cnpjDigitos), sqlConferencia(cnpjDigitos, busca));
+}
+
+QString sqlResumo(const QString& cnpjDigitos)
+{
+    return QStringLiteral("select (select count(*) from notas where %1) n, %2 d, %3 r")
+        .arg(condicaoDaEscola(cnpjDigitos, Busca::PorTexto), colunasDaNuvem, impressaoDoResumo(cnpjDigitos));
+}
+
 QString sqlImpressoesDosAlunos(const QString& cnpjDigitos, const QStringList& codclis)
 {
     QString condicao = condicaoDaEscola(cnpjDigitos, Busca::PorTexto);

@@ -89,6 +89,25 @@ inline const QString colunaDoNumeroDoCnpj = QStringLiteral("peraluz_cnpj_numero"
 // server's group_concat_max_len kept every fingerprint (1) or not (0).
 QString sqlConferencia(const QString& cnpjDigitos, Busca busca = Busca::PorNumero);
 
+// The same line with one more column, the fingerprint of the summary that
+// the cloud's index script keeps of each school's grades (see sqlResumo()).
+QString sqlConferenciaComResumo(const QString& cnpjDigitos, Busca busca);
+
+// The table of the summary, made by packaging/cloud/indices.sql with the
+// triggers that keep it: for each number of CNPJ, a count that every write
+// of any program in notas raises.
+inline const QString tabelaDoResumo = QStringLiteral("peraluz_notas_resumo");
+
+// The hourly question where the cloud keeps the summary, a line that reads
+// none of the school's rows: how many rows the school has (counted through
+// the index on cnpj, the rows found by text), the fingerprint of the cloud's
+// definitions of the grades' columns, and the fingerprint of the summary: the
+// school's count of writes and that of the rows whose number only the server
+// reads (-1), the triggers (each one's name, event and when it was made) and
+// when the two tables were made. NULL where any of the three triggers is
+// missing or the school has no line in the summary: then it tells nothing.
+QString sqlResumo(const QString& cnpjDigitos);
+
 // Each student's line of the same: codcli, its rows, its fingerprint, and
 // whether the fingerprint took every row. Only the students given (codcli
 // values already quoted for the statement), or every one of the school's

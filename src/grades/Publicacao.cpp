@@ -129,6 +129,7 @@ void Publicacao::substituirNaNuvem(const QString& cnpj)
     recusadasPorAluno_.clear();
     conferida_.reset();
     nuvemDosAlunos_.clear();
+    resumoAnotado_.reset();
     try {
         if (descricaoDaNuvem_)
             std::rethrow_exception(descricaoDaNuvem_);
@@ -180,6 +181,7 @@ void Publicacao::extrair(const QString& ano)
     // failure comes in the same order as if nothing had gone ahead.
     const QString& nuvem = nuvem_.settings().database;
     descricaoDaNuvem_ = nullptr;
+    resumo_.reset();
     if (!(nuvem_.connected() && nuvem_.unanswered() == 0 && local_.unanswered() == 0)) {
         eu.open();
         return;
@@ -189,6 +191,7 @@ void Publicacao::extrair(const QString& ano)
         nuvem_.schema().tableKeys(nuvem, tabela);
         nuvem_.schema().transactional(nuvem, tabela);
         nuvem_.schema().maxAllowedPacket();
+        temResumo();
     } catch (...) {
         descricaoDaNuvem_ = std::current_exception();
     }

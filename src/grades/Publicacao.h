@@ -82,6 +82,8 @@ private:
     void jaAtualizadas();
     Modo decidir(const QString& cnpj);
     ConferenciaDaNuvem conferencia(const QString& cnpj, Busca busca);
+    bool temResumo();
+    bool resumoConfere(const QString& cnpj);
     // The sent students' rows as the cloud answers for them.
     struct DosAlunos {
         QHash<QString, Publicada::Aluno> alunos;
@@ -122,6 +124,11 @@ private:
     // How the school's rows are found by number: through the column of the
     // cloud's index script where it is there.
     Busca porNumero_ = Busca::PorNumero;
+    // Whether the cloud keeps the summary of the index script (asked once
+    // per publication), and what an hour that read the school's rows found
+    // of it, for the record.
+    std::optional<bool> resumo_;
+    std::optional<ConferenciaDaNuvem> resumoAnotado_;
     // The transaction runs at REPEATABLE READ (the cloud's binary log records
     // statements).
     bool repetivel_ = false;
