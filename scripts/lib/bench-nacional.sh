@@ -189,6 +189,19 @@ _nacional_kb() {
     fi
 }
 
+# Waits, for at most 30 s, until the cloud's server has purged what earlier
+# runs deleted, so that its processor time counts the run alone.
+_nacional_quiet() {
+    local length
+    for _ in $(seq 60); do
+        length=$(_nacional_sql --skip-column-names <<<"SELECT count FROM information_schema.INNODB_METRICS
+            WHERE name = 'trx_rseg_history_len'" 2>/dev/null) || return 0
+        [[ -z $length ]] && return 0
+        ((length < 100)) && return 0
+        sleep 0.5
+    done
+}
+
 # One measured `peraluz --ciclo` of the school against cloud database $1;
 # prints the row of scenario $2 of size $3.
 _nacional_run() {
@@ -196,6 +209,7 @@ _nacional_run() {
     local r1 s1 w1 r2 s2 w2 ro so wo held cpu
     relay_start 0 0 "$_nacional_port"
     _bench_school_folder "$folder" escola "$db" "$relay_port" peraluz_admin "$_nacional_password"
+    _nacional_quiet
     read -r r1 s1 w1 <<<"$(_nacional_counters)"
     cpu=$(_nacional_cpu)
     start=$(date +%s.%N)

@@ -221,12 +221,22 @@ QString condicaoDaEscola(const QString& cnpjDigitos, Busca busca)
     return QStringLiteral("cnpj=") + cnpjDigitos;
 }
 
-QString sqlConferencia(const QString& cnpjDigitos, Busca busca)
+namespace {
+
+// The school's line of sqlConferencia(), with more columns after its own.
+QString conferenciaCom(const QString& cnpjDigitos, Busca busca, const QString& mais)
 {
     return QStringLiteral("select coalesce(sum(n), 0) n, md5(coalesce(group_concat(a order by a separator ''), '')) i,"
                           " %1 d, coalesce(min(w), 1) and coalesce(length(group_concat(a separator '')), 0) = 32 * "
-                          "count(*) w from (%2) e")
-        .arg(colunasDaNuvem, sqlPorAluno(condicaoDaEscola(cnpjDigitos, busca)));
+                          "count(*) w%3 from (%2) e")
+        .arg(colunasDaNuvem, sqlPorAluno(condicaoDaEscola(cnpjDigitos, busca)), mais);
+}
+
+} // namespace
+
+QString sqlConferencia(const QString& cnpjDigitos, Busca busca)
+{
+    return conferenciaCom(cnpjDigitos, busca, QString());
 }
 
 namespace {
@@ -252,8 +262,7 @@ QString impressaoDoResumo(const QString& cnpjDigitos)
 
 QString sqlConferenciaComResumo(const QString& cnpjDigitos, Busca busca)
 {
-    return QStringLiteral("select c.*, %1 r from (%2) c")
-        .arg(impressaoDoResumo(cnpjDigitos), sqlConferencia(cnpjDigitos, busca));
+    return conferenciaCom(cnpjDigitos, busca, QStringLiteral(", %1 r").arg(impressaoDoResumo(cnpjDigitos)));
 }
 
 QString sqlResumo(const QString& cnpjDigitos)
