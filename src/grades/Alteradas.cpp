@@ -162,20 +162,82 @@ bool Publicacao::resumoConfere(const QString& cnpj)
     }
 }
 
+namespace {
+
+// The school's line of sqlConferencia() (or sqlConferenciaComResumo()).
+ConferenciaDaNuvem lerConferencia(const db::ResultSet& naNuvem, bool comResumo)
+{
+    ConferenciaDaNuvem conferencia{naNuvem.value(0, 0).value_or(QByteArrayView()).toByteArray().toULongLong(),
+                                   naNuvem.text(0, 1), naNuvem.text(0, 2),
+                                   naNuvem.value(0, 3).value_or(QByteArrayView()).toByteArray() == "1"};
+    if (comResumo && naNuvem.value(0, 4))
+        conferencia.resumo = naNuvem.text(0, 4);
+    return conferencia;
+}
+
+} // namespace
+
+// The school's line, with the summary's fingerprint where the cloud keeps it.
+QString Publicacao::sqlDaConferencia(const QString& cnpj, Busca busca, bool& comResumo)
+{
+    comResumo = transacional_ && temResumo();
+    return comResumo ? sqlConferenciaComResumo(cnpj, busca) : sqlConferencia(cnpj, busca);
+}
+
 ConferenciaDaNuvem Publicacao::conferencia(const QString& cnpj, Busca busca)
 {
     for (;;) {
-        const bool comResumo = transacional_ && temResumo();
-        const db::ResultSet naNuvem = nuvem_.query(comResumo ? sqlConferenciaComResumo(cnpj, busca)
-                                                             : sqlConferencia(cnpj, busca));
-        ConferenciaDaNuvem conferencia{naNuvem.value(0, 0).value_or(QByteArrayView()).toByteArray().toULongLong(),
-                                       naNuvem.text(0, 1), naNuvem.text(0, 2),
-                                       naNuvem.value(0, 3).value_or(QByteArrayView()).toByteArray() == "1"};
-        if (comResumo && naNuvem.value(0, 4))
-            conferencia.resumo = naNuvem.text(0, 4);
+        bool comResumo = false;
+        const QString sql = sqlDaConferencia(cnpj, busca, comResumo);
+        const ConferenciaDaNuvem conferencia = lerConferencia(nuvem_.query(sql), comResumo);
         if (conferencia.inteira || concatenacaoAmpliada_)
             return conferencia;
         ampliarConcatenacao();
+    }
+}
+
+// The school's line and every student's, asked at once: one round trip.
+std::pair<ConferenciaDaNuvem, Publicacao::DosAlunos> Publicacao::conferenciaEAlunos(const QString& cnpj, Busca busca)
+{
+    bool comResumo = false;
+    nuvem_.send(sqlDaConferencia(cnpj, busca, comResumo));
+    nuvem_.send(sqlImpressoesDosAlunos(cnpj));
+    std::optional<db::ResultSet> escola;
+    try {
+        escola = nuvem_.receive();
+    } catch (const db::Error&) {
+        // The students' answer is read all the same, so that the session
+        // has nothing left on the line.
+        try {
+            nuvem_.receive();
+        } catch (const db::Error&) {
+        }
+        throw;
+    }
+    const db::ResultSet alunos = nuvem_.receive();
+    const ConferenciaDaNuvem naNuvem = lerConferencia(*escola, comResumo);
+    DosAlunos dosAlunos;
+    lerAlunos(alunos, dosAlunos);
+    if ((!naNuvem.inteira || dosAlunos.cortadas) && !concatenacaoAmpliada_) {
+        ampliarConcatenacao();
+        return {conferencia(cnpj, busca), impressoesDosAlunos(cnpj)};
+    }
+    return {naNuvem, dosAlunos};
+}
+
+void Publicacao::lerAlunos(const db::ResultSet& naNuvem, DosAlunos& resposta)
+{
+    for (std::size_t linha = 0; linha < naNuvem.rowCount(); ++linha) {
+        if (!naNuvem.value(linha, 0)) {
+            resposta.semAluno = true;
+            continue;
+        }
+        if (naNuvem.value(linha, 3).value_or(QByteArrayView()).toByteArray() != "1")
+            resposta.cortadas = true;
+        Publicada::Aluno aluno;
+        aluno.linhas = naNuvem.value(linha, 1).value_or(QByteArrayView()).toByteArray().toULongLong();
+        aluno.nuvem = naNuvem.text(linha, 2);
+        resposta.alunos.insert(naNuvem.text(linha, 0), aluno);
     }
 }
 
@@ -190,19 +252,7 @@ Publicacao::DosAlunos Publicacao::impressoesDosAlunos(const QString& cnpj)
     }
     DosAlunos resposta;
     const auto perguntar = [&](const QStringList& codclis) {
-        const db::ResultSet naNuvem = nuvem_.query(sqlImpressoesDosAlunos(cnpj, codclis));
-        for (std::size_t linha = 0; linha < naNuvem.rowCount(); ++linha) {
-            if (!naNuvem.value(linha, 0)) {
-                resposta.semAluno = true;
-                continue;
-            }
-            if (naNuvem.value(linha, 3).value_or(QByteArrayView()).toByteArray() != "1")
-                resposta.cortadas = true;
-            Publicada::Aluno aluno;
-            aluno.linhas = naNuvem.value(linha, 1).value_or(QByteArrayView()).toByteArray().toULongLong();
-            aluno.nuvem = naNuvem.text(linha, 2);
-            resposta.alunos.insert(naNuvem.text(linha, 0), aluno);
-        }
+        lerAlunos(nuvem_.query(sqlImpressoesDosAlunos(cnpj, codclis)), resposta);
     };
     if (modo_ == Modo::Alguns)
         db::forEachBatch(nuvem_, alunos, alunosPorPergunta, perguntar);

@@ -387,7 +387,17 @@ void Publicacao::umPorUm(const std::vector<Linha>& linhas)
 // and the rows of the other students as the last publication left them.
 void Publicacao::conferir(const QString& cnpj)
 {
-    const ConferenciaDaNuvem naNuvem = conferencia(cnpj, modo_ == Modo::Alguns ? Busca::PorTexto : porNumero_);
+    // Where every student went, the students' question goes with the
+    // school's: one round trip.
+    std::optional<DosAlunos> dosAlunos;
+    ConferenciaDaNuvem naNuvem;
+    if (modo_ == Modo::Todos) {
+        auto [escola, alunos] = conferenciaEAlunos(cnpj, porNumero_);
+        naNuvem = std::move(escola);
+        dosAlunos = std::move(alunos);
+    } else {
+        naNuvem = conferencia(cnpj, Busca::PorTexto);
+    }
     const std::uint64_t esperadas = resultado_.extraidas - resultado_.recusadas.size();
     if (naNuvem.linhas != esperadas) {
         throw db::Error(
@@ -396,7 +406,7 @@ void Publicacao::conferir(const QString& cnpj)
                 .arg(naNuvem.linhas)
                 .arg(esperadas));
     }
-    if (aceitar(naNuvem, impressoesDosAlunos(cnpj)) == Conferencia::NaoConfere) {
+    if (aceitar(naNuvem, dosAlunos ? std::move(*dosAlunos) : impressoesDosAlunos(cnpj)) == Conferencia::NaoConfere) {
         throw db::Error(QStringLiteral("As notas da escola na nuvem não conferem com as enviadas (outra gravação na "
                                        "tabela ao mesmo tempo?): a nuvem tem %1 notas da escola, mas não as enviadas")
                             .arg(naNuvem.linhas));

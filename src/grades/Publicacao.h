@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <exception>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace db {
@@ -91,6 +92,9 @@ private:
         bool cortadas = false; // a fingerprint that could not take every row
     };
     DosAlunos impressoesDosAlunos(const QString& cnpj);
+    void lerAlunos(const db::ResultSet& naNuvem, DosAlunos& resposta);
+    QString sqlDaConferencia(const QString& cnpj, Busca busca, bool& comResumo);
+    std::pair<ConferenciaDaNuvem, DosAlunos> conferenciaEAlunos(const QString& cnpj, Busca busca);
     void ampliarConcatenacao();
     // What the cloud's answers say of the rows: what was sent and kept, rows
     // of someone else or rows missing, or nothing a record can keep.
