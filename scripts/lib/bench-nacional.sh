@@ -231,6 +231,28 @@ _nacional_run() {
     _nacional_results["$size $scenario"]="$seconds $((r2 - r1 - ro)) ${relay_up:-0} ${relay_down:-0} $cpu"
 }
 
+# What the cloud's writes of every other school cost: 20,000 rows of a
+# school that is not the measured one inserted (one statement of a thousand
+# rows at a time, as a publication sends them) and deleted again in
+# nuvem_<size>; prints the seconds and the cloud's processor seconds, label $2.
+_nacional_write_cost() {
+    local db=$1 label=$2 start cpu seconds lote
+    _nacional_quiet
+    cpu=$(_nacional_cpu)
+    start=$(date +%s.%N)
+    for lote in $(seq 0 19); do
+        _nacional_sql "$db" <<<"INSERT INTO notas (fantasia, cnpj, codcli, cliente, disciplina, m1, m2, media, situacao,
+                turma, turno, codperiodo, ordemboletim)
+            SELECT 'ESCOLA DE FORA', '99999999000191', seq DIV 15, CONCAT('ALUNO ', seq DIV 15), 'MATEMATICA',
+                   7, 8, 7.5, 'CURSANDO', '1 ANO A', 'MATUTINO', 2026, 1
+            FROM seq_$((lote * 1000))_to_$((lote * 1000 + 999))"
+    done
+    _nacional_sql "$db" <<<"DELETE FROM notas WHERE cnpj = '99999999000191'"
+    seconds=$(printf '%.2f' "$(echo "$(date +%s.%N) - $start" | bc)")
+    printf '  %s: 20.000 notas de outra escola gravadas e apagadas em %s s, CPU nuvem %s s\n' "$label" "$seconds" \
+        "$(_bench_minus "$(_nacional_cpu)" "$cpu")"
+}
+
 # What each scenario measured, by "size scenario": seconds, rows read, bytes
 # sent and received, the cloud's processor seconds.
 declare -A _nacional_results
@@ -326,7 +348,7 @@ _nacional_scenarios() {
 _nacional_first_imeis=
 
 bench_nacional() {
-    local sizes=(0)
+    local sizes=(0) _nacional_costs=()
     local size
     for size in ${PERALUZ_BENCH_NACIONAL:-100 1000}; do
         sizes+=("$size")
@@ -365,6 +387,7 @@ bench_nacional() {
         _nacional_cloud_load "$size" || return 1
         echo "scripts/bench: loaded in $(echo "$(date +%s.%N) - $start" | bc) s" >&2
         _nacional_scenarios "$size" ""
+        _nacional_costs+=("$(_nacional_write_cost "nuvem_$size" "$size escolas, sem o script")")
 
         # The same hours on the cloud with packaging/cloud/indices.sql, from
         # a fresh copy of the school again.
@@ -373,6 +396,7 @@ bench_nacional() {
             _nacional_sql "nuvem_$size" <packaging/cloud/indices.sql || return 1
             echo "scripts/bench: indices.sql took $(echo "$(date +%s.%N) - $start" | bc) s on $size schools" >&2
             _nacional_scenarios "$size" "índices: "
+            _nacional_costs+=("$(_nacional_write_cost "nuvem_$size" "$size escolas, com o script")")
         else
             for scenario in primeira "sem mudança" "1% das notas" "passe diário"; do
                 _nacional_skip "$size" "índices: $scenario"
@@ -380,6 +404,9 @@ bench_nacional() {
         fi
         _nacional_sql <<<"DROP DATABASE nuvem_$size"
     done
+
+    printf '\nO que custam as gravações das outras escolas (os gatilhos do resumo):\n'
+    printf '%s\n' "${_nacional_costs[@]}"
 
     # From the school alone to the largest cloud.
     local largest=${sizes[-1]} a b
