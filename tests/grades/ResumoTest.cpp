@@ -200,4 +200,38 @@ INSTANTIATE_TEST_SUITE_P(
                 false, false}),
     support::CaseName());
 
+// A school's own cloud user, as packaging/cloud/usuario-por-escola.sql
+// gives it, with or without the right to read the summary: either way an
+// edit by someone else goes back to what the school has.
+struct Usuario {
+    const char* name;
+    bool resumo;
+};
+
+void PrintTo(const Usuario& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class ResumoDoUsuario : public Resumo {};
+
+TEST_F(ResumoDoUsuario, AnEditBySomeoneElseGoesBackForASchoolUserWithOrWithoutTheSummary)
+{
+    for (const Usuario& usuario : {Usuario{"withTheSummary", true}, Usuario{"withoutTheSummary", false}}) {
+        SCOPED_TRACE(usuario.name);
+        QStringList direitos{QStringLiteral("SELECT, INSERT, DELETE ON notas")};
+        if (usuario.resumo)
+            direitos << QStringLiteral("SELECT ON peraluz_notas_resumo");
+        db::Connection escola;
+        escola.settings() = dbs.cloudUserWithGrants(direitos);
+        escola.connect();
+        publicar(escola);
+        EXPECT_TRUE(publicar(escola).atualizadas);
+        outroPrograma(umaNota);
+        EXPECT_FALSE(publicar(escola).atualizadas);
+        EXPECT_EQ(daEscola(dbs), completa());
+        EXPECT_TRUE(publicar(escola).atualizadas);
+    }
+}
+
 } // namespace
