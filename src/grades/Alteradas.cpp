@@ -353,4 +353,35 @@ void Publicacao::gravarUltimaPublicacao()
     ultimaPublicacao_->gravar(*conferida_, alunos, modo_ == Modo::Todos);
 }
 
+// Before the commit: the school's rows in the cloud, counted and
+// fingerprinted by the cloud, against the rows sent less those it refused,
+// and the rows of the other students as the last publication left them.
+void Publicacao::conferir(const QString& cnpj)
+{
+    // Where every student went, the students' question goes with the
+    // school's: one round trip.
+    std::optional<DosAlunos> dosAlunos;
+    ConferenciaDaNuvem naNuvem;
+    if (modo_ == Modo::Todos) {
+        auto [escola, alunos] = conferenciaEAlunos(cnpj, porNumero_);
+        naNuvem = std::move(escola);
+        dosAlunos = std::move(alunos);
+    } else {
+        naNuvem = conferencia(cnpj, Busca::PorTexto);
+    }
+    const std::uint64_t esperadas = resultado_.extraidas - resultado_.recusadas.size();
+    if (naNuvem.linhas != esperadas) {
+        throw db::Error(
+            QStringLiteral("As notas da escola na nuvem não conferem com as enviadas (outra gravação na "
+                           "tabela ao mesmo tempo?): a nuvem tem %1 notas da escola, a publicação deixaria %2")
+                .arg(naNuvem.linhas)
+                .arg(esperadas));
+    }
+    if (aceitar(naNuvem, dosAlunos ? std::move(*dosAlunos) : impressoesDosAlunos(cnpj)) == Conferencia::NaoConfere) {
+        throw db::Error(QStringLiteral("As notas da escola na nuvem não conferem com as enviadas (outra gravação na "
+                                       "tabela ao mesmo tempo?): a nuvem tem %1 notas da escola, mas não as enviadas")
+                            .arg(naNuvem.linhas));
+    }
+}
+
 } // namespace grades

@@ -104,8 +104,11 @@ private:
     void apagarDaEscola(const QString& cnpj);
     void apagarDosAlunos(const QString& cnpj);
     void apagarPorChaves(const QString& chave, const QString& cnpj, const QStringList& literais);
+    void adiantarExclusao(const QString& cnpj);
+    void terminarExclusao();
     void apagar(const QString& sql);
     void gravarUltimaPublicacao();
+    void comecarTransacao();
     void publicar(const QString& cnpj);
     LinhaNota linhaAtual() const;
     void ler();
@@ -133,6 +136,10 @@ private:
     // of it, for the record.
     std::optional<bool> resumo_;
     std::optional<ConferenciaDaNuvem> resumoAnotado_;
+    // The deletes of the school's rows sent ahead and not yet answered, and
+    // the rows each must find.
+    bool exclusaoAdiantada_ = false;
+    std::vector<std::size_t> esperadas_;
     // The transaction runs at REPEATABLE READ (the cloud's binary log records
     // statements).
     bool repetivel_ = false;
