@@ -81,7 +81,10 @@ BEGIN
     -- um número comprido, um expoente longo) a coluna guarda -1, e o Peraluz
     -- pergunta ao servidor, só por essas linhas, o que ele lê nelas; nenhum
     -- CNPJ é -1. Assim a conversão nunca passa do que a coluna guarda nem
-    -- avisa de nada: nenhuma gravação é recusada por causa dela.
+    -- avisa de nada: nenhuma gravação é recusada por causa dela. (O MySQL
+    -- compara texto com número em ponto flutuante, não em decimal: lá um
+    -- texto como 12345678000190.0001 é o CNPJ para o servidor e não para a
+    -- coluna, e uma linha assim fica de fora.)
     ALTER TABLE notas ADD COLUMN peraluz_cnpj_numero DECIMAL(65,30)
       AS (CASE
             WHEN cnpj IS NULL THEN NULL
