@@ -38,6 +38,10 @@
 --
 --   mariadb app < indices.sql
 --
+-- A coluna de notas refaz a tabela: numa nuvem de 2 milhões de notas leva uns
+-- 12 s, durante os quais as gravações em notas esperam; rode fora do horário
+-- das escolas.
+--
 -- As colunas novas aparecem em "SELECT * FROM cadaparelho" e
 -- "SELECT * FROM notas". Quem grava nessas tabelas com INSERT sem a lista de
 -- colunas (INSERT INTO cadaparelho VALUES (...)) passa a ser recusado:
