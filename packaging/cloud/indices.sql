@@ -21,7 +21,8 @@
 --     vez por dia, acham as linhas da escola pelo número do CNPJ (com zeros à
 --     esquerda, brancos e tudo), e sem a coluna o servidor lê para isso as
 --     notas de todas as escolas;
---   - com essa coluna, a tabela peraluz_notas_resumo e três gatilhos em notas
+--   - com essa coluna, as tabelas peraluz_notas_resumo e
+--     peraluz_notas_resumo_falhas e três gatilhos em notas
 --     (peraluz_notas_inclusao, peraluz_notas_edicao, peraluz_notas_exclusao)
 --     que contam, por número de CNPJ, as gravações em notas: a conferência
 --     de cada hora lê uma linha dela em vez de todas as notas da escola. Cada
@@ -51,7 +52,8 @@
 --
 --   ALTER TABLE cadaparelho DROP COLUMN peraluz_chave_telefone;
 --   DROP TRIGGER peraluz_notas_inclusao; DROP TRIGGER peraluz_notas_edicao;
---   DROP TRIGGER peraluz_notas_exclusao; DROP TABLE peraluz_notas_resumo;
+--   DROP TRIGGER peraluz_notas_exclusao;
+--   DROP TABLE peraluz_notas_resumo, peraluz_notas_resumo_falhas;
 --   ALTER TABLE notas DROP COLUMN peraluz_cnpj_numero;
 
 DROP PROCEDURE IF EXISTS peraluz_indices;
@@ -126,6 +128,12 @@ BEGIN
       numero DECIMAL(65,30) NOT NULL PRIMARY KEY,
       versao BIGINT UNSIGNED NOT NULL
     ) ENGINE=InnoDB;
+    -- Cada vez que um gatilho não pôde gravar no resumo, uma linha aqui: o
+    -- Peraluz não confia num resumo que perdeu uma gravação.
+    CREATE TABLE IF NOT EXISTS peraluz_notas_resumo_falhas (
+      id BIGINT UNSIGNED NOT NULL AUTO_INCREMENT PRIMARY KEY,
+      em DATETIME NOT NULL
+    ) ENGINE=InnoDB;
   END IF;
 END//
 
@@ -136,8 +144,9 @@ CREATE PROCEDURE peraluz_gatilho(nome VARCHAR(64), corpo TEXT)
   MODIFIES SQL DATA
 BEGIN
   DECLARE CONTINUE HANDLER FOR 1295 BEGIN END;
-  IF EXISTS (SELECT 1 FROM information_schema.tables
-             WHERE table_schema = DATABASE() AND table_name = 'peraluz_notas_resumo')
+  IF (SELECT COUNT(*) FROM information_schema.tables
+      WHERE table_schema = DATABASE()
+        AND table_name IN ('peraluz_notas_resumo', 'peraluz_notas_resumo_falhas')) = 2
      AND NOT EXISTS (SELECT 1 FROM information_schema.triggers
                      WHERE trigger_schema = DATABASE() AND trigger_name = nome) THEN
     SET @peraluz_gatilho = corpo;
@@ -191,7 +200,11 @@ DROP PROCEDURE peraluz_indices;
 CALL peraluz_gatilho('peraluz_notas_inclusao',
   'CREATE TRIGGER peraluz_notas_inclusao AFTER INSERT ON notas FOR EACH ROW
    BEGIN
-     DECLARE CONTINUE HANDLER FOR SQLEXCEPTION BEGIN END;
+     DECLARE CONTINUE HANDLER FOR SQLEXCEPTION
+       BEGIN
+         DECLARE CONTINUE HANDLER FOR SQLEXCEPTION BEGIN END;
+         INSERT INTO peraluz_notas_resumo_falhas (em) VALUES (NOW());
+       END;
      IF NEW.peraluz_cnpj_numero IS NOT NULL THEN
        INSERT INTO peraluz_notas_resumo (numero, versao) VALUES (NEW.peraluz_cnpj_numero, 1)
          ON DUPLICATE KEY UPDATE versao = versao + 1;
@@ -200,7 +213,11 @@ CALL peraluz_gatilho('peraluz_notas_inclusao',
 CALL peraluz_gatilho('peraluz_notas_edicao',
   'CREATE TRIGGER peraluz_notas_edicao AFTER UPDATE ON notas FOR EACH ROW
    BEGIN
-     DECLARE CONTINUE HANDLER FOR SQLEXCEPTION BEGIN END;
+     DECLARE CONTINUE HANDLER FOR SQLEXCEPTION
+       BEGIN
+         DECLARE CONTINUE HANDLER FOR SQLEXCEPTION BEGIN END;
+         INSERT INTO peraluz_notas_resumo_falhas (em) VALUES (NOW());
+       END;
      IF OLD.peraluz_cnpj_numero IS NOT NULL THEN
        INSERT INTO peraluz_notas_resumo (numero, versao) VALUES (OLD.peraluz_cnpj_numero, 1)
          ON DUPLICATE KEY UPDATE versao = versao + 1;
@@ -213,7 +230,11 @@ CALL peraluz_gatilho('peraluz_notas_edicao',
 CALL peraluz_gatilho('peraluz_notas_exclusao',
   'CREATE TRIGGER peraluz_notas_exclusao AFTER DELETE ON notas FOR EACH ROW
    BEGIN
-     DECLARE CONTINUE HANDLER FOR SQLEXCEPTION BEGIN END;
+     DECLARE CONTINUE HANDLER FOR SQLEXCEPTION
+       BEGIN
+         DECLARE CONTINUE HANDLER FOR SQLEXCEPTION BEGIN END;
+         INSERT INTO peraluz_notas_resumo_falhas (em) VALUES (NOW());
+       END;
      IF OLD.peraluz_cnpj_numero IS NOT NULL THEN
        INSERT INTO peraluz_notas_resumo (numero, versao) VALUES (OLD.peraluz_cnpj_numero, 1)
          ON DUPLICATE KEY UPDATE versao = versao + 1;

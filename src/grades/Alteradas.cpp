@@ -127,10 +127,10 @@ bool Publicacao::temResumo()
                 nuvem_.schema().tableKeys(banco, tabela).comparable.contains(colunaDoNumeroDoCnpj, Qt::CaseInsensitive)
                 && nuvem_.schema().transactional(banco, tabela)
                 && nuvem_.query(QStringLiteral("select count(*) from information_schema.tables"
-                                               " where table_schema = database() and table_name = %1")
-                                    .arg(db::literalAsIs(tabelaDoResumo)))
+                                               " where table_schema = database() and table_name in (%1, %2)")
+                                    .arg(db::literalAsIs(tabelaDoResumo), db::literalAsIs(tabelaDasFalhasDoResumo)))
                            .text(0, 0)
-                       == QLatin1String("1");
+                       == QLatin1String("2");
         } catch (const db::Error&) {
             // Without the summary the school's rows are read, as always.
             if (!nuvem_.connected())

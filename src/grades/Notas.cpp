@@ -249,13 +249,15 @@ QString impressaoDoResumo(const QString& cnpjDigitos)
                " md5(concat_ws('|', group_concat(concat_ws(',', trigger_name, action_timing, event_manipulation,"
                " created, md5(action_statement)) order by trigger_name separator ';'),"
                " (select versao from %1 where numero=%2), coalesce((select versao from %1 where numero=-1), 0),"
+               " coalesce((select max(id) from %4), 0),"
                " (select create_time from information_schema.tables where table_schema = database()"
                " and table_name = 'notas'),"
                " (select create_time from information_schema.tables where table_schema = database()"
                " and table_name = %3))), null)"
                " from information_schema.triggers where trigger_schema = database() and event_object_table = 'notas'"
                " and trigger_name in ('peraluz_notas_inclusao', 'peraluz_notas_edicao', 'peraluz_notas_exclusao'))")
-        .arg(db::quoted(tabelaDoResumo), cnpjDigitos, db::literalAsIs(tabelaDoResumo));
+        .arg(db::quoted(tabelaDoResumo), cnpjDigitos, db::literalAsIs(tabelaDoResumo),
+             db::quoted(tabelaDasFalhasDoResumo));
 }
 
 } // namespace

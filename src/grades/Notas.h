@@ -97,14 +97,17 @@ QString sqlConferenciaComResumo(const QString& cnpjDigitos, Busca busca);
 // triggers that keep it: for each number of CNPJ, a count that every write
 // of any program in notas raises.
 inline const QString tabelaDoResumo = QStringLiteral("peraluz_notas_resumo");
+// A line for each write the triggers could not count.
+inline const QString tabelaDasFalhasDoResumo = QStringLiteral("peraluz_notas_resumo_falhas");
 
 // The hourly question where the cloud keeps the summary, a line that reads
 // none of the school's rows: how many rows the school has (counted through
 // the index on cnpj, the rows found by text), the fingerprint of the cloud's
 // definitions of the grades' columns, and the fingerprint of the summary: the
 // school's count of writes and that of the rows whose number only the server
-// reads (-1), the triggers (each one's name, event and when it was made) and
-// when the two tables were made. NULL where any of the three triggers is
+// reads (-1), the last write the triggers could not count, the triggers
+// (each one's name, event and when it was made) and when the two tables were
+// made. NULL where any of the three triggers is
 // missing or the school has no line in the summary: then it tells nothing.
 QString sqlResumo(const QString& cnpjDigitos);
 

@@ -192,6 +192,12 @@ INSTANTIATE_TEST_SUITE_P(
                 "update notas set m1 = 1 where cnpj = '01234567000195' and codcli = '2' limit 1;"
                 " truncate table peraluz_notas_resumo",
                 false, false},
+        Mudanca{"anEditWhoseSummaryWriteFailed", "", "",
+                "create trigger recusa before update on peraluz_notas_resumo for each row"
+                " signal sqlstate '45000' set message_text = 'recusada';"
+                "update notas set m1 = 1 where cnpj = '01234567000195' and codcli = '2' limit 1;"
+                "drop trigger recusa",
+                false, false},
         Mudanca{"theSummaryRestoredFromACopyTakenBefore",
                 "create table guarda_resumo as select * from peraluz_notas_resumo",
                 "update notas set m2 = 9 where codcli = 3",
@@ -221,7 +227,8 @@ TEST_F(ResumoDoUsuario, AnEditBySomeoneElseGoesBackForASchoolUserWithOrWithoutTh
         SCOPED_TRACE(usuario.name);
         QStringList direitos{QStringLiteral("SELECT, INSERT, DELETE ON notas")};
         if (usuario.resumo)
-            direitos << QStringLiteral("SELECT ON peraluz_notas_resumo");
+            direitos << QStringLiteral("SELECT ON peraluz_notas_resumo")
+                     << QStringLiteral("SELECT ON peraluz_notas_resumo_falhas");
         db::Connection escola;
         escola.settings() = dbs.cloudUserWithGrants(direitos);
         escola.connect();
