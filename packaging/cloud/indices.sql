@@ -15,6 +15,18 @@
 -- O que faz, e pode rodar de novo sem mudar nada:
 --   - um índice em notas(cnpj), se nenhum índice de notas começa por cnpj
 --     (a publicação das notas apaga as linhas da escola por ele);
+--   - em notas, se cnpj é uma coluna de texto, a coluna gerada (STORED)
+--     peraluz_cnpj_numero, o número que o servidor lê em cnpj, e um índice
+--     nela: a primeira publicação de uma escola e a de todas as notas, uma
+--     vez por dia, acham as linhas da escola pelo número do CNPJ (com zeros à
+--     esquerda, brancos e tudo), e sem a coluna o servidor lê para isso as
+--     notas de todas as escolas;
+--   - com essa coluna, as tabelas peraluz_notas_resumo e
+--     peraluz_notas_resumo_falhas e três gatilhos em notas
+--     (peraluz_notas_inclusao, peraluz_notas_edicao, peraluz_notas_exclusao)
+--     que contam, por número de CNPJ, as gravações em notas: a conferência
+--     de cada hora lê uma linha dela em vez de todas as notas da escola. Cada
+--     gravação em notas grava também uma linha do resumo;
 --   - em cadaparelho, a coluna gerada (STORED) peraluz_chave_telefone, a
 --     chave de telefone do aparelho, e um índice nela;
 --   - um índice em cadcomunicado(cnpj, DtLido), se nenhum índice começa por
@@ -27,14 +39,25 @@
 --
 --   mariadb app < indices.sql
 --
--- A coluna nova aparece em "SELECT * FROM cadaparelho". Quem grava em
--- cadaparelho com INSERT sem a lista de colunas (INSERT INTO cadaparelho
--- VALUES (...)) passa a ser recusado: confira o aplicativo dos responsáveis
--- antes. Para desfazer:
+-- A coluna de notas refaz a tabela: numa nuvem de 2 milhões de notas leva uns
+-- 12 s, durante os quais as gravações em notas esperam; rode fora do horário
+-- das escolas.
+--
+-- As colunas novas aparecem em "SELECT * FROM cadaparelho" e
+-- "SELECT * FROM notas". Quem grava nessas tabelas com INSERT sem a lista de
+-- colunas (INSERT INTO cadaparelho VALUES (...)) passa a ser recusado:
+-- confira o aplicativo dos responsáveis antes. Nenhum valor de cnpj faz a
+-- coluna de notas recusar uma linha, em nenhum sql_mode (STRICT_ALL_TABLES
+-- também). Para desfazer:
 --
 --   ALTER TABLE cadaparelho DROP COLUMN peraluz_chave_telefone;
+--   DROP TRIGGER peraluz_notas_inclusao; DROP TRIGGER peraluz_notas_edicao;
+--   DROP TRIGGER peraluz_notas_exclusao;
+--   DROP TABLE peraluz_notas_resumo, peraluz_notas_resumo_falhas;
+--   ALTER TABLE notas DROP COLUMN peraluz_cnpj_numero;
 
 DROP PROCEDURE IF EXISTS peraluz_indices;
+DROP PROCEDURE IF EXISTS peraluz_gatilho;
 
 DELIMITER //
 
@@ -45,6 +68,91 @@ BEGIN
                  WHERE table_schema = DATABASE() AND table_name = 'notas'
                    AND column_name = 'cnpj' AND seq_in_index = 1) THEN
     ALTER TABLE notas ADD INDEX peraluz_notas_cnpj (cnpj);
+  END IF;
+
+  IF EXISTS (SELECT 1 FROM information_schema.columns
+             WHERE table_schema = DATABASE() AND table_name = 'notas' AND column_name = 'cnpj'
+               AND data_type IN ('char', 'varchar', 'tinytext', 'text', 'mediumtext', 'longtext'))
+     AND NOT EXISTS (SELECT 1 FROM information_schema.columns
+                     WHERE table_schema = DATABASE() AND table_name = 'notas'
+                       AND column_name = 'peraluz_cnpj_numero') THEN
+    -- O servidor compara cnpj com um número convertendo o texto em número:
+    -- brancos e zeros à esquerda não contam, o que vem depois do número
+    -- também não, um texto sem número é zero. A coluna guarda esse mesmo
+    -- número, convertido pelo próprio servidor, sempre que o texto começa
+    -- por um número de até 25 caracteres (sinal, ponto e expoente de um
+    -- dígito contados), sem nada antes: o CNPJ de todas as escolas, com ou
+    -- sem pontos, barra e traço. Um texto que começa por uma letra ou um
+    -- símbolo (ou vazio) é zero. Em qualquer outro caso (brancos à esquerda,
+    -- um número comprido, um expoente longo) a coluna guarda -1, e o Peraluz
+    -- pergunta ao servidor, só por essas linhas, o que ele lê nelas; nenhum
+    -- CNPJ é -1. Assim a conversão nunca passa do que a coluna guarda nem
+    -- avisa de nada: nenhuma gravação é recusada por causa dela. (O MySQL
+    -- compara texto com número em ponto flutuante, não em decimal: lá um
+    -- texto como 12345678000190.0001 é o CNPJ para o servidor e não para a
+    -- coluna, e uma linha assim fica de fora.)
+    ALTER TABLE notas ADD COLUMN peraluz_cnpj_numero DECIMAL(65,30)
+      AS (CASE
+            WHEN cnpj IS NULL THEN NULL
+            WHEN cnpj = '' OR cnpj REGEXP '^[!-*,/:-~]' THEN 0
+            WHEN LENGTH(REGEXP_SUBSTR(cnpj, '^[-+]?([0-9]+[.]?[0-9]*|[.][0-9]+)([eE][-+]?[0-9]+)?')) <= 25
+                 AND REGEXP_SUBSTR(cnpj, '^[-+]?([0-9]+[.]?[0-9]*|[.][0-9]+)([eE][-+]?[0-9]+)?')
+                     REGEXP '^[-+]?([0-9]+[.]?[0-9]*|[.][0-9]+)([eE][-+]?[0-9])?$'
+              THEN CAST(REGEXP_SUBSTR(cnpj, '^[-+]?([0-9]+[.]?[0-9]*|[.][0-9]+)([eE][-+]?[0-9]+)?')
+                        AS DECIMAL(65,30))
+            ELSE -1
+          END) STORED;
+  END IF;
+
+  IF EXISTS (SELECT 1 FROM information_schema.columns
+             WHERE table_schema = DATABASE() AND table_name = 'notas'
+               AND column_name = 'peraluz_cnpj_numero')
+     AND NOT EXISTS (SELECT 1 FROM information_schema.statistics
+                     WHERE table_schema = DATABASE() AND table_name = 'notas'
+                       AND column_name = 'peraluz_cnpj_numero' AND seq_in_index = 1) THEN
+    ALTER TABLE notas ADD INDEX peraluz_cnpj_numero (peraluz_cnpj_numero);
+  END IF;
+
+  -- O resumo das notas de cada escola: um número que toda gravação em notas
+  -- (de qualquer programa) faz crescer, por número de CNPJ. Uma escola cujo
+  -- resumo não mudou desde a sua última publicação não tem o que conferir: a
+  -- conferência de cada hora lê uma linha dele em vez das notas da escola.
+  -- Os gatilhos nunca recusam uma gravação: uma falha no resumo (a tabela
+  -- apagada, uma espera longa demais) fica sem efeito, e o Peraluz, que
+  -- confere também a contagem das linhas da escola, os gatilhos e as
+  -- tabelas, volta a ler as notas quando não pode confiar no resumo.
+  IF EXISTS (SELECT 1 FROM information_schema.columns
+             WHERE table_schema = DATABASE() AND table_name = 'notas'
+               AND column_name = 'peraluz_cnpj_numero') THEN
+    CREATE TABLE IF NOT EXISTS peraluz_notas_resumo (
+      numero DECIMAL(65,30) NOT NULL PRIMARY KEY,
+      versao BIGINT UNSIGNED NOT NULL
+    ) ENGINE=InnoDB;
+    -- Cada vez que um gatilho não pôde gravar no resumo, uma linha aqui: o
+    -- Peraluz não confia num resumo que perdeu uma gravação.
+    CREATE TABLE IF NOT EXISTS peraluz_notas_resumo_falhas (
+      id BIGINT UNSIGNED NOT NULL AUTO_INCREMENT PRIMARY KEY,
+      em DATETIME NOT NULL
+    ) ENGINE=InnoDB;
+  END IF;
+END//
+
+-- Um gatilho do resumo, se a tabela do resumo existe e ele não. O MySQL não
+-- cria gatilhos por PREPARE (erro 1295): lá o resumo fica sem gatilhos, e o
+-- Peraluz lê as notas da escola a cada hora, como sem o resumo.
+CREATE PROCEDURE peraluz_gatilho(nome VARCHAR(64), corpo TEXT)
+  MODIFIES SQL DATA
+BEGIN
+  DECLARE CONTINUE HANDLER FOR 1295 BEGIN END;
+  IF (SELECT COUNT(*) FROM information_schema.tables
+      WHERE table_schema = DATABASE()
+        AND table_name IN ('peraluz_notas_resumo', 'peraluz_notas_resumo_falhas')) = 2
+     AND NOT EXISTS (SELECT 1 FROM information_schema.triggers
+                     WHERE trigger_schema = DATABASE() AND trigger_name = nome) THEN
+    SET @peraluz_gatilho = corpo;
+    PREPARE comando FROM @peraluz_gatilho;
+    EXECUTE comando;
+    DEALLOCATE PREPARE comando;
   END IF;
 
   IF NOT EXISTS (SELECT 1 FROM information_schema.columns
@@ -88,3 +196,48 @@ DELIMITER ;
 
 CALL peraluz_indices();
 DROP PROCEDURE peraluz_indices;
+
+CALL peraluz_gatilho('peraluz_notas_inclusao',
+  'CREATE TRIGGER peraluz_notas_inclusao AFTER INSERT ON notas FOR EACH ROW
+   BEGIN
+     DECLARE CONTINUE HANDLER FOR SQLEXCEPTION
+       BEGIN
+         DECLARE CONTINUE HANDLER FOR SQLEXCEPTION BEGIN END;
+         INSERT INTO peraluz_notas_resumo_falhas (em) VALUES (NOW());
+       END;
+     IF NEW.peraluz_cnpj_numero IS NOT NULL THEN
+       INSERT INTO peraluz_notas_resumo (numero, versao) VALUES (NEW.peraluz_cnpj_numero, 1)
+         ON DUPLICATE KEY UPDATE versao = versao + 1;
+     END IF;
+   END');
+CALL peraluz_gatilho('peraluz_notas_edicao',
+  'CREATE TRIGGER peraluz_notas_edicao AFTER UPDATE ON notas FOR EACH ROW
+   BEGIN
+     DECLARE CONTINUE HANDLER FOR SQLEXCEPTION
+       BEGIN
+         DECLARE CONTINUE HANDLER FOR SQLEXCEPTION BEGIN END;
+         INSERT INTO peraluz_notas_resumo_falhas (em) VALUES (NOW());
+       END;
+     IF OLD.peraluz_cnpj_numero IS NOT NULL THEN
+       INSERT INTO peraluz_notas_resumo (numero, versao) VALUES (OLD.peraluz_cnpj_numero, 1)
+         ON DUPLICATE KEY UPDATE versao = versao + 1;
+     END IF;
+     IF NEW.peraluz_cnpj_numero IS NOT NULL AND NOT NEW.peraluz_cnpj_numero <=> OLD.peraluz_cnpj_numero THEN
+       INSERT INTO peraluz_notas_resumo (numero, versao) VALUES (NEW.peraluz_cnpj_numero, 1)
+         ON DUPLICATE KEY UPDATE versao = versao + 1;
+     END IF;
+   END');
+CALL peraluz_gatilho('peraluz_notas_exclusao',
+  'CREATE TRIGGER peraluz_notas_exclusao AFTER DELETE ON notas FOR EACH ROW
+   BEGIN
+     DECLARE CONTINUE HANDLER FOR SQLEXCEPTION
+       BEGIN
+         DECLARE CONTINUE HANDLER FOR SQLEXCEPTION BEGIN END;
+         INSERT INTO peraluz_notas_resumo_falhas (em) VALUES (NOW());
+       END;
+     IF OLD.peraluz_cnpj_numero IS NOT NULL THEN
+       INSERT INTO peraluz_notas_resumo (numero, versao) VALUES (OLD.peraluz_cnpj_numero, 1)
+         ON DUPLICATE KEY UPDATE versao = versao + 1;
+     END IF;
+   END');
+DROP PROCEDURE peraluz_gatilho;

@@ -41,6 +41,9 @@
 --   GRANT SELECT, DELETE ON app.cadaparelho TO 'escola_x'@'%';
 --   GRANT SELECT, INSERT ON app.cadcomunicado TO 'escola_x'@'%';
 --   GRANT SELECT, INSERT, DELETE ON app.notas TO 'escola_x'@'%';
+--   -- com indices.sql, o resumo das notas de cada escola:
+--   GRANT SELECT ON app.peraluz_notas_resumo TO 'escola_x'@'%';
+--   GRANT SELECT ON app.peraluz_notas_resumo_falhas TO 'escola_x'@'%';
 --   INSERT INTO app.peraluz_escolas (usuario, cnpj) VALUES ('escola_x', '12.345.678/0001-90');
 --
 -- Nas duas listas vai o nome do usuário como o CREATE USER o deu, sem o

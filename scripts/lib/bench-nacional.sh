@@ -23,8 +23,9 @@
 # Each size of cloud gets a fresh copy of the school and the scenarios in
 # turn: the first run (no state kept by the program), the next hour with
 # nothing changed, an hour with the grades of 1% of the students changed,
-# an hour when the program's daily full passes fall due, and the unchanged
-# hour again after packaging/cloud/indices.sql ran on the cloud. Scenarios
+# an hour when the program's daily full passes fall due and the unchanged
+# hour after it; then packaging/cloud/indices.sql runs on the cloud and the
+# same hours go again ("índices: ..."), from a fresh copy of the school. Scenarios
 # forced through program tables that the program does not have, or through
 # a file that is not there, are printed as "—".
 #
@@ -188,6 +189,19 @@ _nacional_kb() {
     fi
 }
 
+# Waits, for at most 30 s, until the cloud's server has purged what earlier
+# runs deleted, so that its processor time counts the run alone.
+_nacional_quiet() {
+    local length
+    for _ in $(seq 60); do
+        length=$(_nacional_sql --skip-column-names <<<"SELECT count FROM information_schema.INNODB_METRICS
+            WHERE name = 'trx_rseg_history_len'" 2>/dev/null) || return 0
+        [[ -z $length ]] && return 0
+        ((length < 100)) && return 0
+        sleep 0.5
+    done
+}
+
 # One measured `peraluz --ciclo` of the school against cloud database $1;
 # prints the row of scenario $2 of size $3.
 _nacional_run() {
@@ -195,6 +209,7 @@ _nacional_run() {
     local r1 s1 w1 r2 s2 w2 ro so wo held cpu
     relay_start 0 0 "$_nacional_port"
     _bench_school_folder "$folder" escola "$db" "$relay_port" peraluz_admin "$_nacional_password"
+    _nacional_quiet
     read -r r1 s1 w1 <<<"$(_nacional_counters)"
     cpu=$(_nacional_cpu)
     start=$(date +%s.%N)
@@ -214,6 +229,28 @@ _nacional_run() {
     _nacional_row "$size" "$scenario" "$seconds" "$cpu" $((r2 - r1 - ro)) $((s2 - s1 - so)) $((w2 - w1 - wo)) \
         "$(_nacional_kb "$relay_up")" "$(_nacional_kb "$relay_down")" "$held"
     _nacional_results["$size $scenario"]="$seconds $((r2 - r1 - ro)) ${relay_up:-0} ${relay_down:-0} $cpu"
+}
+
+# What the cloud's writes of every other school cost: 20,000 rows of a
+# school that is not the measured one inserted (one statement of a thousand
+# rows at a time, as a publication sends them) and deleted again in
+# nuvem_<size>; prints the seconds and the cloud's processor seconds, label $2.
+_nacional_write_cost() {
+    local db=$1 label=$2 start cpu seconds lote
+    _nacional_quiet
+    cpu=$(_nacional_cpu)
+    start=$(date +%s.%N)
+    for lote in $(seq 0 19); do
+        _nacional_sql "$db" <<<"INSERT INTO notas (fantasia, cnpj, codcli, cliente, disciplina, m1, m2, media, situacao,
+                turma, turno, codperiodo, ordemboletim)
+            SELECT 'ESCOLA DE FORA', '99999999000191', seq DIV 15, CONCAT('ALUNO ', seq DIV 15), 'MATEMATICA',
+                   7, 8, 7.5, 'CURSANDO', '1 ANO A', 'MATUTINO', 2026, 1
+            FROM seq_$((lote * 1000))_to_$((lote * 1000 + 999))"
+    done
+    _nacional_sql "$db" <<<"DELETE FROM notas WHERE cnpj = '99999999000191'"
+    seconds=$(printf '%.2f' "$(echo "$(date +%s.%N) - $start" | bc)")
+    printf '  %s: 20.000 notas de outra escola gravadas e apagadas em %s s, CPU nuvem %s s\n' "$label" "$seconds" \
+        "$(_bench_minus "$(_nacional_cpu)" "$cpu")"
 }
 
 # What each scenario measured, by "size scenario": seconds, rows read, bytes
@@ -247,25 +284,76 @@ _nacional_width() {
 # size scenario seconds cpu read scanned written kb_up kb_down held
 _nacional_row() {
     local w
-    w=$(_nacional_width 18 "$2")
+    w=$(_nacional_width 24 "$2")
     printf "%8s  %-${w}s| %9s %9s | %11s %11s | %9s | %9s %9s | %s\n" "$@"
 }
 
 # size scenario: the row of a scenario the program has no way to force.
 _nacional_skip() {
     local w
-    w=$(_nacional_width 18 "$2")
+    w=$(_nacional_width 24 "$2")
     # Each dash takes three bytes and one column.
     printf "%8s  %-${w}s| %11s %11s | %13s %13s | %11s | %11s %11s | %s\n" "$1" "$2" — — — — — — — —
 }
 
+# size prefix: a fresh copy of the school and the hours in turn against
+# nuvem_<size>, each row's scenario named with the prefix.
+_nacional_scenarios() {
+    local size=$1 prefix=$2 state_tables changed scenario imeis
+    copy modelo_local escola
+    rm -rf "$PMDB_DIR/nacional"
+
+    # The first run: nothing kept from an earlier one.
+    for state_tables in "${_nacional_state_tables[@]}"; do
+        if _nacional_has_table "$state_tables"; then
+            sql escola <<<"DELETE FROM $state_tables"
+        fi
+    done
+    _nacional_run "nuvem_$size" "${prefix}primeira" "$size"
+    imeis=$(_nacional_imeis)
+    if [[ -n $_nacional_first_imeis && $imeis != "$_nacional_first_imeis" ]]; then
+        echo "scripts/bench: with $size simulated schools the school got other IMEIs than alone" \
+            "(a guardian's devices under one name, sorted otherwise among equals)" >&2
+    fi
+    _nacional_first_imeis=$imeis
+
+    # The next hour, nothing changed.
+    _nacional_run "nuvem_$size" "${prefix}sem mudança" "$size"
+
+    # The grades of 1% of the students changed.
+    changed=$(sql --skip-column-names escola <<<"UPDATE notas SET m1 = IF(m1 IS NULL OR m1 >= 9.5, 5, m1 + 0.5)
+        WHERE codcli % 100 = 7; SELECT ROW_COUNT()")
+    echo "scripts/bench: $changed grades changed" >&2
+    _nacional_run "nuvem_$size" "${prefix}1% das notas" "$size"
+
+    # The daily full passes fall due.
+    scenario=
+    if _nacional_has_table peraluz_notas_nuvem; then
+        sql escola <<<"UPDATE peraluz_notas_nuvem SET verificada_em = verificada_em - INTERVAL 2 DAY"
+        scenario=1
+    fi
+    if _nacional_has_table peraluz_aparelhos_nuvem; then
+        sql escola <<<"UPDATE peraluz_aparelhos_nuvem SET completa_em = completa_em - INTERVAL 2 DAY"
+        scenario=1
+    fi
+    if [[ -n $scenario ]]; then
+        _nacional_run "nuvem_$size" "${prefix}passe diário" "$size"
+    else
+        _nacional_skip "$size" "${prefix}passe diário"
+    fi
+
+    # The hour after it, nothing changed.
+    _nacional_run "nuvem_$size" "${prefix}sem mudança" "$size"
+}
+_nacional_first_imeis=
+
 bench_nacional() {
-    local sizes=(0)
+    local sizes=(0) _nacional_costs=()
     local size
     for size in ${PERALUZ_BENCH_NACIONAL:-100 1000}; do
         sizes+=("$size")
     done
-    local start state_tables changed scenario imeis first_imeis=
+    local start scenario
 
     echo "scripts/bench: starting the cloud's own server..." >&2
     _nacional_cloud_start || return 1
@@ -290,72 +378,41 @@ bench_nacional() {
     printf '(Handler_read_rnd_next); gravadas: Handler_write + Handler_update + Handler_delete; KB enviados à nuvem\n'
     printf 'e recebidos dela; notas: as da escola na nuvem depois da execução; CPU nuvem: segundos de processador\n'
     printf 'do servidor da nuvem durante a execução. "—": cenário que o programa não tem como forçar.\n'
-    printf '\n%8s  %-19s| %9s %9s | %11s %11s | %9s | %9s %9s | %s\n' escolas cenário "tempo (s)" "CPU nuvem" lidas varridas \
+    printf '\n%8s  %-25s| %9s %9s | %11s %11s | %9s | %9s %9s | %s\n' escolas cenário "tempo (s)" "CPU nuvem" lidas varridas \
         gravadas "KB env" "KB rec" notas
-    printf '%s\n' "-------------------------------------------------------------------------------------------------------------------"
+    printf '%s\n' "-------------------------------------------------------------------------------------------------------------------------"
     for size in "${sizes[@]}"; do
         echo "scripts/bench: loading a cloud of $size simulated schools..." >&2
         start=$(date +%s.%N)
         _nacional_cloud_load "$size" || return 1
         echo "scripts/bench: loaded in $(echo "$(date +%s.%N) - $start" | bc) s" >&2
-        copy modelo_local escola
-        rm -rf "$PMDB_DIR/nacional"
+        _nacional_scenarios "$size" ""
+        _nacional_costs+=("$(_nacional_write_cost "nuvem_$size" "$size escolas, sem o script")")
 
-        # The first run: nothing kept from an earlier one.
-        for state_tables in "${_nacional_state_tables[@]}"; do
-            if _nacional_has_table "$state_tables"; then
-                sql escola <<<"DELETE FROM $state_tables"
-            fi
-        done
-        _nacional_run "nuvem_$size" primeira "$size"
-        imeis=$(_nacional_imeis)
-        if [[ -n $first_imeis && $imeis != "$first_imeis" ]]; then
-            echo "scripts/bench: with $size simulated schools the school got other IMEIs than alone" \
-                "(a guardian's devices under one name, sorted otherwise among equals)" >&2
-        fi
-        first_imeis=$imeis
-
-        # The next hour, nothing changed.
-        _nacional_run "nuvem_$size" "sem mudança" "$size"
-
-        # The grades of 1% of the students changed.
-        changed=$(sql --skip-column-names escola <<<"UPDATE notas SET m1 = IF(m1 IS NULL OR m1 >= 9.5, 5, m1 + 0.5)
-            WHERE codcli % 100 = 7; SELECT ROW_COUNT()")
-        echo "scripts/bench: $changed grades changed" >&2
-        _nacional_run "nuvem_$size" "1% das notas" "$size"
-
-        # The daily full passes fall due.
-        scenario=
-        if _nacional_has_table peraluz_notas_nuvem; then
-            sql escola <<<"UPDATE peraluz_notas_nuvem SET verificada_em = verificada_em - INTERVAL 2 DAY"
-            scenario=1
-        fi
-        if _nacional_has_table peraluz_aparelhos_nuvem; then
-            sql escola <<<"UPDATE peraluz_aparelhos_nuvem SET completa_em = completa_em - INTERVAL 2 DAY"
-            scenario=1
-        fi
-        if [[ -n $scenario ]]; then
-            _nacional_run "nuvem_$size" "passe diário" "$size"
-        else
-            _nacional_skip "$size" "passe diário"
-        fi
-
-        # The unchanged hour on a cloud with the optional indexes.
+        # The same hours on the cloud with packaging/cloud/indices.sql, from
+        # a fresh copy of the school again.
         if [[ -r packaging/cloud/indices.sql ]]; then
             start=$(date +%s.%N)
             _nacional_sql "nuvem_$size" <packaging/cloud/indices.sql || return 1
             echo "scripts/bench: indices.sql took $(echo "$(date +%s.%N) - $start" | bc) s on $size schools" >&2
-            _nacional_run "nuvem_$size" "com índices" "$size"
+            _nacional_scenarios "$size" "índices: "
+            _nacional_costs+=("$(_nacional_write_cost "nuvem_$size" "$size escolas, com o script")")
         else
-            _nacional_skip "$size" "com índices"
+            for scenario in primeira "sem mudança" "1% das notas" "passe diário"; do
+                _nacional_skip "$size" "índices: $scenario"
+            done
         fi
         _nacional_sql <<<"DROP DATABASE nuvem_$size"
     done
 
+    printf '\nO que custam as gravações das outras escolas (os gatilhos do resumo):\n'
+    printf '%s\n' "${_nacional_costs[@]}"
+
     # From the school alone to the largest cloud.
     local largest=${sizes[-1]} a b
     printf '\nDe 0 a %d escolas:\n' "$largest"
-    for scenario in primeira "sem mudança" "1% das notas" "passe diário" "com índices"; do
+    for scenario in primeira "sem mudança" "1% das notas" "passe diário" "índices: primeira" "índices: sem mudança" \
+        "índices: 1% das notas" "índices: passe diário"; do
         [[ -n ${_nacional_results["0 $scenario"]:-} && -n ${_nacional_results["$largest $scenario"]:-} ]] || continue
         read -r -a a <<<"${_nacional_results["0 $scenario"]}"
         read -r -a b <<<"${_nacional_results["$largest $scenario"]}"

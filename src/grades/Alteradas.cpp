@@ -66,9 +66,15 @@ Publicacao::Modo Publicacao::decidir(const QString& cnpj)
 {
     if (!impressoesValidas_ || !publicada_ || !publicada_->verificadaHoje)
         return Modo::Todos;
-    const ConferenciaDaNuvem agora = conferencia(cnpj, Busca::PorTexto);
+    // Where the cloud's summary says that nothing wrote in the school's rows
+    // since the record was made, they are as the record says without being
+    // read.
+    const bool peloResumo = resumoConfere(cnpj);
+    const ConferenciaDaNuvem agora = peloResumo ? publicada_->nuvem : conferencia(cnpj, Busca::PorTexto);
     if (!agora.inteira || agora != publicada_->nuvem || agora.linhas == 0)
         return Modo::Todos;
+    if (!peloResumo && agora.resumo)
+        resumoAnotado_ = agora;
 
     std::size_t aEnviar = 0;
     for (auto atual = atuais_.cbegin(); atual != atuais_.cend(); ++atual) {
@@ -108,16 +114,130 @@ void Publicacao::ampliarConcatenacao()
     concatenacaoAmpliada_ = true;
 }
 
+// Whether the cloud keeps the index script's summary, which the school's
+// rows can be told by: with the script's column, on a table with
+// transactions (where the summary read before the commit is the one the
+// commit leaves).
+bool Publicacao::temResumo()
+{
+    if (!resumo_) {
+        const QString& banco = nuvem_.settings().database;
+        try {
+            resumo_ =
+                nuvem_.schema().tableKeys(banco, tabela).comparable.contains(colunaDoNumeroDoCnpj, Qt::CaseInsensitive)
+                && nuvem_.schema().transactional(banco, tabela)
+                && nuvem_.query(QStringLiteral("select count(*) from information_schema.tables"
+                                               " where table_schema = database() and table_name in (%1, %2)")
+                                    .arg(db::literalAsIs(tabelaDoResumo), db::literalAsIs(tabelaDasFalhasDoResumo)))
+                           .text(0, 0)
+                       == QLatin1String("2");
+        } catch (const db::Error&) {
+            // Without the summary the school's rows are read, as always.
+            if (!nuvem_.connected())
+                throw;
+            resumo_ = false;
+        }
+    }
+    return *resumo_;
+}
+
+// The hourly question by the summary, one line of a few bytes: whether the
+// school's rows are, without reading them, those the record has.
+bool Publicacao::resumoConfere(const QString& cnpj)
+{
+    if (!publicada_ || !publicada_->nuvem.resumo || !transacional_ || !temResumo())
+        return false;
+    try {
+        const db::ResultSet naNuvem = nuvem_.query(sqlResumo(cnpj));
+        const ConferenciaDaNuvem& antes = publicada_->nuvem;
+        return naNuvem.value(0, 2) && naNuvem.text(0, 2) == *antes.resumo
+            && naNuvem.value(0, 0).value_or(QByteArrayView()).toByteArray().toULongLong() == antes.linhas
+            && naNuvem.text(0, 1) == antes.colunas;
+    } catch (const db::Error&) {
+        // The summary's table gone meanwhile: the school's rows are read.
+        if (!nuvem_.connected() || (nuvem_.inTransaction() && !nuvem_.transactionStands()))
+            throw;
+        resumo_ = false;
+        return false;
+    }
+}
+
+namespace {
+
+// The school's line of sqlConferencia() (or sqlConferenciaComResumo()).
+ConferenciaDaNuvem lerConferencia(const db::ResultSet& naNuvem, bool comResumo)
+{
+    ConferenciaDaNuvem conferencia{naNuvem.value(0, 0).value_or(QByteArrayView()).toByteArray().toULongLong(),
+                                   naNuvem.text(0, 1), naNuvem.text(0, 2),
+                                   naNuvem.value(0, 3).value_or(QByteArrayView()).toByteArray() == "1"};
+    if (comResumo && naNuvem.value(0, 4))
+        conferencia.resumo = naNuvem.text(0, 4);
+    return conferencia;
+}
+
+} // namespace
+
+// The school's line, with the summary's fingerprint where the cloud keeps it.
+QString Publicacao::sqlDaConferencia(const QString& cnpj, Busca busca, bool& comResumo)
+{
+    comResumo = transacional_ && temResumo();
+    return comResumo ? sqlConferenciaComResumo(cnpj, busca) : sqlConferencia(cnpj, busca);
+}
+
 ConferenciaDaNuvem Publicacao::conferencia(const QString& cnpj, Busca busca)
 {
     for (;;) {
-        const db::ResultSet naNuvem = nuvem_.query(sqlConferencia(cnpj, busca));
-        ConferenciaDaNuvem conferencia{naNuvem.value(0, 0).value_or(QByteArrayView()).toByteArray().toULongLong(),
-                                       naNuvem.text(0, 1), naNuvem.text(0, 2),
-                                       naNuvem.value(0, 3).value_or(QByteArrayView()).toByteArray() == "1"};
+        bool comResumo = false;
+        const QString sql = sqlDaConferencia(cnpj, busca, comResumo);
+        const ConferenciaDaNuvem conferencia = lerConferencia(nuvem_.query(sql), comResumo);
         if (conferencia.inteira || concatenacaoAmpliada_)
             return conferencia;
         ampliarConcatenacao();
+    }
+}
+
+// The school's line and every student's, asked at once: one round trip.
+std::pair<ConferenciaDaNuvem, Publicacao::DosAlunos> Publicacao::conferenciaEAlunos(const QString& cnpj, Busca busca)
+{
+    bool comResumo = false;
+    nuvem_.send(sqlDaConferencia(cnpj, busca, comResumo));
+    nuvem_.send(sqlImpressoesDosAlunos(cnpj));
+    std::optional<db::ResultSet> escola;
+    try {
+        escola = nuvem_.receive();
+    } catch (const db::Error&) {
+        // The students' answer is read all the same, so that the session
+        // has nothing left on the line.
+        try {
+            nuvem_.receive();
+        } catch (const db::Error&) {
+        }
+        throw;
+    }
+    const db::ResultSet alunos = nuvem_.receive();
+    const ConferenciaDaNuvem naNuvem = lerConferencia(*escola, comResumo);
+    DosAlunos dosAlunos;
+    lerAlunos(alunos, dosAlunos);
+    if ((!naNuvem.inteira || dosAlunos.cortadas) && !concatenacaoAmpliada_) {
+        ampliarConcatenacao();
+        return {conferencia(cnpj, busca), impressoesDosAlunos(cnpj)};
+    }
+    return {naNuvem, dosAlunos};
+}
+
+void Publicacao::lerAlunos(const db::ResultSet& naNuvem, DosAlunos& resposta)
+{
+    for (std::size_t linha = 0; linha < naNuvem.rowCount(); ++linha) {
+        if (!naNuvem.value(linha, 0)) {
+            resposta.semAluno = true;
+            continue;
+        }
+        if (naNuvem.value(linha, 3).value_or(QByteArrayView()).toByteArray() != "1")
+            resposta.cortadas = true;
+        Publicada::Aluno aluno;
+        aluno.linhas = naNuvem.value(linha, 1).value_or(QByteArrayView()).toByteArray().toULongLong();
+        aluno.nuvem = naNuvem.text(linha, 2);
+        resposta.alunos.insert(naNuvem.text(linha, 0), aluno);
     }
 }
 
@@ -132,19 +252,7 @@ Publicacao::DosAlunos Publicacao::impressoesDosAlunos(const QString& cnpj)
     }
     DosAlunos resposta;
     const auto perguntar = [&](const QStringList& codclis) {
-        const db::ResultSet naNuvem = nuvem_.query(sqlImpressoesDosAlunos(cnpj, codclis));
-        for (std::size_t linha = 0; linha < naNuvem.rowCount(); ++linha) {
-            if (!naNuvem.value(linha, 0)) {
-                resposta.semAluno = true;
-                continue;
-            }
-            if (naNuvem.value(linha, 3).value_or(QByteArrayView()).toByteArray() != "1")
-                resposta.cortadas = true;
-            Publicada::Aluno aluno;
-            aluno.linhas = naNuvem.value(linha, 1).value_or(QByteArrayView()).toByteArray().toULongLong();
-            aluno.nuvem = naNuvem.text(linha, 2);
-            resposta.alunos.insert(naNuvem.text(linha, 0), aluno);
-        }
+        lerAlunos(nuvem_.query(sqlImpressoesDosAlunos(cnpj, codclis)), resposta);
     };
     if (modo_ == Modo::Alguns)
         db::forEachBatch(nuvem_, alunos, alunosPorPergunta, perguntar);
@@ -210,8 +318,11 @@ void Publicacao::gravarUltimaPublicacao()
 {
     if (!ultimaPublicacao_)
         return;
-    if (modo_ == Modo::Nada)
+    if (modo_ == Modo::Nada) {
+        if (resumoAnotado_)
+            ultimaPublicacao_->anotarResumo(*resumoAnotado_);
         return;
+    }
     if (!conferida_ || !impressoesValidas_) {
         ultimaPublicacao_->esquecer();
         return;
@@ -240,6 +351,37 @@ void Publicacao::gravarUltimaPublicacao()
             alunos.insert(naNuvem.key(), *naNuvem);
     }
     ultimaPublicacao_->gravar(*conferida_, alunos, modo_ == Modo::Todos);
+}
+
+// Before the commit: the school's rows in the cloud, counted and
+// fingerprinted by the cloud, against the rows sent less those it refused,
+// and the rows of the other students as the last publication left them.
+void Publicacao::conferir(const QString& cnpj)
+{
+    // Where every student went, the students' question goes with the
+    // school's: one round trip.
+    std::optional<DosAlunos> dosAlunos;
+    ConferenciaDaNuvem naNuvem;
+    if (modo_ == Modo::Todos) {
+        auto [escola, alunos] = conferenciaEAlunos(cnpj, porNumero_);
+        naNuvem = std::move(escola);
+        dosAlunos = std::move(alunos);
+    } else {
+        naNuvem = conferencia(cnpj, Busca::PorTexto);
+    }
+    const std::uint64_t esperadas = resultado_.extraidas - resultado_.recusadas.size();
+    if (naNuvem.linhas != esperadas) {
+        throw db::Error(
+            QStringLiteral("As notas da escola na nuvem não conferem com as enviadas (outra gravação na "
+                           "tabela ao mesmo tempo?): a nuvem tem %1 notas da escola, a publicação deixaria %2")
+                .arg(naNuvem.linhas)
+                .arg(esperadas));
+    }
+    if (aceitar(naNuvem, dosAlunos ? std::move(*dosAlunos) : impressoesDosAlunos(cnpj)) == Conferencia::NaoConfere) {
+        throw db::Error(QStringLiteral("As notas da escola na nuvem não conferem com as enviadas (outra gravação na "
+                                       "tabela ao mesmo tempo?): a nuvem tem %1 notas da escola, mas não as enviadas")
+                            .arg(naNuvem.linhas));
+    }
 }
 
 } // namespace grades

@@ -20,6 +20,7 @@
 #include "db/Error.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace grades {
 
@@ -68,10 +69,10 @@ void Publicacao::apagarDaEscola(const QString& cnpj)
     }
     const QString chave = transacional_ ? chaveDeUmaColuna() : QString();
     if (chave.isEmpty()) {
-        apagar(sqlDelete(cnpj));
+        apagar(sqlDelete(cnpj, porNumero_));
         return;
     }
-    const db::ResultSet daEscola = nuvem_.query(sqlChavesDaEscola(chave, cnpj));
+    const db::ResultSet daEscola = nuvem_.query(sqlChavesDaEscola(chave, cnpj, porNumero_));
     const bool binaria = daEscola.columns().at(0).binary;
     const db::Escape escape = nuvem_.escaper();
     QStringList literais;
@@ -114,15 +115,37 @@ void Publicacao::apagarDosAlunos(const QString& cnpj)
 void Publicacao::apagarPorChaves(const QString& chave, const QString& cnpj, const QStringList& literais)
 {
     const db::TableKeys& chaves = nuvem_.schema().tableKeys(nuvem_.settings().database, tabela);
-    std::vector<std::size_t> esperadas;
+    esperadas_.clear();
     const std::size_t porComando = repetivel_ ? chavesPorComandoRepetivel : chavesPorComando;
     db::forEachBatch(nuvem_, literais, porComando, [&](const QStringList& valores) {
         // The deletes go one after the other, without waiting in between.
         nuvem_.send(repetivel_ && chaves.primaryKey == QStringList{chave}
-                        ? sqlDeletePorChavesPrimarias(chave, cnpj, valores)
-                        : sqlDeletePorChaves(chave, cnpj, valores));
-        esperadas.push_back(static_cast<std::size_t>(valores.size()));
+                        ? sqlDeletePorChavesPrimarias(chave, cnpj, valores, porNumero_)
+                        : sqlDeletePorChaves(chave, cnpj, valores, porNumero_));
+        esperadas_.push_back(static_cast<std::size_t>(valores.size()));
     });
+    if (!exclusaoAdiantada_)
+        terminarExclusao();
+}
+
+// Where every row of the school goes in a transaction, its rows in the cloud
+// are deleted while the program works out what each student's rows are now:
+// the deletes are sent, and their answers read before the first insert. A
+// failure in between leaves the cloud as it was all the same: the
+// transaction is undone.
+void Publicacao::adiantarExclusao(const QString& cnpj)
+{
+    if (chaveDeUmaColuna().isEmpty())
+        return;
+    exclusaoAdiantada_ = true;
+    apagarDaEscola(cnpj);
+}
+
+void Publicacao::terminarExclusao()
+{
+    exclusaoAdiantada_ = false;
+    const std::vector<std::size_t> esperadas = std::move(esperadas_);
+    esperadas_.clear();
     // Each delete must find every key it names. One that finds fewer met rows
     // that changed since they were read: another run of this school published
     // meanwhile, and its rows would stay beside these.

@@ -198,11 +198,15 @@ QString sqlPorAluno(const QString& condicao)
         .arg(impressaoDaLinha(), condicao);
 }
 
-// The cloud's own description of its grades' columns, one fingerprint.
+// The cloud's own description of its grades' columns, one fingerprint. The
+// columns the cloud's index script adds (peraluz_...) are no part of it: the
+// script changes no value the publication wrote, and a fingerprint that took
+// them would send every school's rows again the hour after it ran.
 const QString colunasDaNuvem = QStringLiteral(
     "(select md5(group_concat(md5(concat_ws(',', column_name, column_type, coalesce(character_set_name, ''),"
     " coalesce(collation_name, ''), is_nullable)) order by ordinal_position separator ''))"
-    " from information_schema.columns where table_schema = database() and table_name = 'notas')");
+    " from information_schema.columns where table_schema = database() and table_name = 'notas'"
+    " and left(column_name, 8) <> 'peraluz_')");
 
 } // namespace
 
@@ -210,15 +214,63 @@ QString condicaoDaEscola(const QString& cnpjDigitos, Busca busca)
 {
     if (busca == Busca::PorTexto)
         return QStringLiteral("cnpj=") + db::literalAsIs(cnpjDigitos);
+    if (busca == Busca::PelaColuna) {
+        const QString coluna = db::quoted(colunaDoNumeroDoCnpj);
+        return QStringLiteral("(%1=%2 or (%1=-1 and cnpj=%2))").arg(coluna, cnpjDigitos);
+    }
     return QStringLiteral("cnpj=") + cnpjDigitos;
 }
 
-QString sqlConferencia(const QString& cnpjDigitos, Busca busca)
+namespace {
+
+// The school's line of sqlConferencia(), with more columns after its own.
+QString conferenciaCom(const QString& cnpjDigitos, Busca busca, const QString& mais)
 {
     return QStringLiteral("select coalesce(sum(n), 0) n, md5(coalesce(group_concat(a order by a separator ''), '')) i,"
                           " %1 d, coalesce(min(w), 1) and coalesce(length(group_concat(a separator '')), 0) = 32 * "
-                          "count(*) w from (%2) e")
-        .arg(colunasDaNuvem, sqlPorAluno(condicaoDaEscola(cnpjDigitos, busca)));
+                          "count(*) w%3 from (%2) e")
+        .arg(colunasDaNuvem, sqlPorAluno(condicaoDaEscola(cnpjDigitos, busca)), mais);
+}
+
+} // namespace
+
+QString sqlConferencia(const QString& cnpjDigitos, Busca busca)
+{
+    return conferenciaCom(cnpjDigitos, busca, QString());
+}
+
+namespace {
+
+// The fingerprint of the summary (see sqlResumo()), one value.
+QString impressaoDoResumo(const QString& cnpjDigitos)
+{
+    return QStringLiteral(
+               "(select if(count(*) = 3 and (select versao from %1 where numero=%2) is not null,"
+               " md5(concat_ws('|', group_concat(concat_ws(',', trigger_name, action_timing, event_manipulation,"
+               " created, md5(action_statement)) order by trigger_name separator ';'),"
+               " (select versao from %1 where numero=%2), coalesce((select versao from %1 where numero=-1), 0),"
+               " coalesce((select max(id) from %4), 0),"
+               " (select create_time from information_schema.tables where table_schema = database()"
+               " and table_name = 'notas'),"
+               " (select create_time from information_schema.tables where table_schema = database()"
+               " and table_name = %3))), null)"
+               " from information_schema.triggers where trigger_schema = database() and event_object_table = 'notas'"
+               " and trigger_name in ('peraluz_notas_inclusao', 'peraluz_notas_edicao', 'peraluz_notas_exclusao'))")
+        .arg(db::quoted(tabelaDoResumo), cnpjDigitos, db::literalAsIs(tabelaDoResumo),
+             db::quoted(tabelaDasFalhasDoResumo));
+}
+
+} // namespace
+
+QString sqlConferenciaComResumo(const QString& cnpjDigitos, Busca busca)
+{
+    return conferenciaCom(cnpjDigitos, busca, QStringLiteral(", %1 r").arg(impressaoDoResumo(cnpjDigitos)));
+}
+
+QString sqlResumo(const QString& cnpjDigitos)
+{
+    return QStringLiteral("select (select count(*) from notas where %1) n, %2 d, %3 r")
+        .arg(condicaoDaEscola(cnpjDigitos, Busca::PorTexto), colunasDaNuvem, impressaoDoResumo(cnpjDigitos));
 }
 
 QString sqlImpressoesDosAlunos(const QString& cnpjDigitos, const QStringList& codclis)
@@ -243,14 +295,14 @@ QString sqlChavesDosAlunos(const QString& chave, const QString& cnpjDigitos, con
         .arg(db::quoted(chave), condicaoDaEscola(cnpjDigitos, Busca::PorTexto), codclis.join(QLatin1Char(',')));
 }
 
-QString sqlDelete(const QString& cnpjDigitos)
+QString sqlDelete(const QString& cnpjDigitos, Busca busca)
 {
-    return QStringLiteral("delete from notas where cnpj=") + cnpjDigitos;
+    return QStringLiteral("delete from notas where ") + condicaoDaEscola(cnpjDigitos, busca);
 }
 
-QString sqlChavesDaEscola(const QString& chave, const QString& cnpjDigitos)
+QString sqlChavesDaEscola(const QString& chave, const QString& cnpjDigitos, Busca busca)
 {
-    return QStringLiteral("select %1 from notas where cnpj=%2").arg(db::quoted(chave), cnpjDigitos);
+    return QStringLiteral("select %1 from notas where %2").arg(db::quoted(chave), condicaoDaEscola(cnpjDigitos, busca));
 }
 
 QString literalDeChave(QByteArrayView valor, bool binaria, const Escape& escape)
@@ -260,16 +312,17 @@ QString literalDeChave(QByteArrayView valor, bool binaria, const Escape& escape)
     return db::literal(QString::fromUtf8(valor), escape);
 }
 
-QString sqlDeletePorChaves(const QString& chave, const QString& cnpjDigitos, const QStringList& chaves)
+QString sqlDeletePorChaves(const QString& chave, const QString& cnpjDigitos, const QStringList& chaves, Busca busca)
 {
-    return sqlDelete(cnpjDigitos)
+    return sqlDelete(cnpjDigitos, busca)
          + QStringLiteral(" and %1 in (%2)").arg(db::quoted(chave), chaves.join(QLatin1Char(',')));
 }
 
-QString sqlDeletePorChavesPrimarias(const QString& chave, const QString& cnpjDigitos, const QStringList& chaves)
+QString sqlDeletePorChavesPrimarias(const QString& chave, const QString& cnpjDigitos, const QStringList& chaves,
+                                    Busca busca)
 {
-    return QStringLiteral("delete notas from notas force index (primary) where cnpj=%1 and %2 in (%3)")
-        .arg(cnpjDigitos, db::quoted(chave), chaves.join(QLatin1Char(',')));
+    return QStringLiteral("delete notas from notas force index (primary) where %1 and %2 in (%3)")
+        .arg(condicaoDaEscola(cnpjDigitos, busca), db::quoted(chave), chaves.join(QLatin1Char(',')));
 }
 
 QString dataNumerica(const QDate& data)

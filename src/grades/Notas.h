@@ -64,11 +64,18 @@ QString sqlInsertLote(const QStringList& tuplas);
 // How the school's rows are found in the cloud. By number, the CNPJ digits
 // unquoted: every row whose cnpj the server reads as that number, leading
 // zeros, blanks and all; on a text column no index serves it, and the server
-// reads every school's rows. By text, the digits quoted: the rows as the
-// program writes them, found through an index on cnpj. On a numeric column
-// the two are the same.
-enum class Busca { PorNumero, PorTexto };
+// reads every school's rows. By the column, the same rows through the index
+// of the number the cloud's index script keeps beside cnpj
+// (colunaDoNumeroDoCnpj): the rows whose number the column holds, and those
+// it marks as its server's to read (-1), read by the server. By text, the
+// digits quoted: the rows as the program writes them, found through an index
+// on cnpj. On a numeric column the three are the same.
+enum class Busca { PorNumero, PelaColuna, PorTexto };
 QString condicaoDaEscola(const QString& cnpjDigitos, Busca busca);
+
+// The column of the cloud's grades, made by packaging/cloud/indices.sql,
+// that holds the number the server reads in cnpj.
+inline const QString colunaDoNumeroDoCnpj = QStringLiteral("peraluz_cnpj_numero");
 
 // What tells a set of the school's cloud rows from another, computed by the
 // cloud from each row's values as it stored them and returns them, over the
@@ -81,6 +88,28 @@ QString condicaoDaEscola(const QString& cnpjDigitos, Busca busca);
 // of the grades' columns (types, lengths, character sets), and whether the
 // server's group_concat_max_len kept every fingerprint (1) or not (0).
 QString sqlConferencia(const QString& cnpjDigitos, Busca busca = Busca::PorNumero);
+
+// The same line with one more column, the fingerprint of the summary that
+// the cloud's index script keeps of each school's grades (see sqlResumo()).
+QString sqlConferenciaComResumo(const QString& cnpjDigitos, Busca busca);
+
+// The table of the summary, made by packaging/cloud/indices.sql with the
+// triggers that keep it: for each number of CNPJ, a count that every write
+// of any program in notas raises.
+inline const QString tabelaDoResumo = QStringLiteral("peraluz_notas_resumo");
+// A line for each write the triggers could not count.
+inline const QString tabelaDasFalhasDoResumo = QStringLiteral("peraluz_notas_resumo_falhas");
+
+// The hourly question where the cloud keeps the summary, a line that reads
+// none of the school's rows: how many rows the school has (counted through
+// the index on cnpj, the rows found by text), the fingerprint of the cloud's
+// definitions of the grades' columns, and the fingerprint of the summary: the
+// school's count of writes and that of the rows whose number only the server
+// reads (-1), the last write the triggers could not count, the triggers
+// (each one's name, event and when it was made) and when the two tables were
+// made. NULL where any of the three triggers is
+// missing or the school has no line in the summary: then it tells nothing.
+QString sqlResumo(const QString& cnpjDigitos);
 
 // Each student's line of the same: codcli, its rows, its fingerprint, and
 // whether the fingerprint took every row. Only the students given (codcli
@@ -97,15 +126,15 @@ QStringList valoresEnviados(const LinhaNota& linha);
 // cnpj.
 QString sqlChavesDosAlunos(const QString& chave, const QString& cnpjDigitos, const QStringList& codclis);
 
-// The DELETE of every cloud row of the school, its CNPJ digits unquoted so
-// that stored keys with leading zeros match too.
-QString sqlDelete(const QString& cnpjDigitos);
+// The DELETE of every cloud row of the school, found by number (or by the
+// column) so that stored keys with leading zeros match too.
+QString sqlDelete(const QString& cnpjDigitos, Busca busca = Busca::PorNumero);
 
 // The keys of the school's cloud rows, read without locking anything: a
 // delete that scans the table for them would wait for every row other
 // schools hold in their open publications. `chave` is the name of a column
 // that identifies a row on its own, as the server writes it.
-QString sqlChavesDaEscola(const QString& chave, const QString& cnpjDigitos);
+QString sqlChavesDaEscola(const QString& chave, const QString& cnpjDigitos, Busca busca = Busca::PorNumero);
 
 // A key as read from the cloud, written back into a statement: bytes as a
 // hexadecimal literal, so that any byte at all finds its row again (read as
@@ -114,11 +143,13 @@ QString literalDeChave(QByteArrayView valor, bool binaria, const Escape& escape)
 
 // The DELETE of those of the school's rows whose keys are given, each as
 // literalDeChave() writes it: found by the key's index, it locks only them.
-QString sqlDeletePorChaves(const QString& chave, const QString& cnpjDigitos, const QStringList& chaves);
+QString sqlDeletePorChaves(const QString& chave, const QString& cnpjDigitos, const QStringList& chaves,
+                           Busca busca = Busca::PorNumero);
 // The same through the table's primary key, whatever the server would rather
 // do: where many keys make a scan of the table look cheaper, a scan at
 // REPEATABLE READ keeps a lock on every row it read, other schools' too.
-QString sqlDeletePorChavesPrimarias(const QString& chave, const QString& cnpjDigitos, const QStringList& chaves);
+QString sqlDeletePorChavesPrimarias(const QString& chave, const QString& cnpjDigitos, const QStringList& chaves,
+                                    Busca busca = Busca::PorNumero);
 
 // A date as the cloud's grades take it: yyyymmdd.
 QString dataNumerica(const QDate& data);

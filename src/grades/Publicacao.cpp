@@ -129,6 +129,9 @@ void Publicacao::substituirNaNuvem(const QString& cnpj)
     recusadasPorAluno_.clear();
     conferida_.reset();
     nuvemDosAlunos_.clear();
+    resumoAnotado_.reset();
+    exclusaoAdiantada_ = false;
+    esperadas_.clear();
     try {
         if (descricaoDaNuvem_)
             std::rethrow_exception(descricaoDaNuvem_);
@@ -139,6 +142,11 @@ void Publicacao::substituirNaNuvem(const QString& cnpj)
         // every row goes on its own, as it always did, and there is no
         // transaction either.
         transacional_ = nuvem_.schema().transactional(nuvem_.settings().database, tabela);
+        porNumero_ = nuvem_.schema()
+                             .tableKeys(nuvem_.settings().database, tabela)
+                             .comparable.contains(colunaDoNumeroDoCnpj, Qt::CaseInsensitive)
+                       ? Busca::PelaColuna
+                       : Busca::PorNumero;
         vez_.confirmar();
         substituir(cnpj);
         // Another run of the school may have taken over meanwhile.
@@ -175,6 +183,7 @@ void Publicacao::extrair(const QString& ano)
     // failure comes in the same order as if nothing had gone ahead.
     const QString& nuvem = nuvem_.settings().database;
     descricaoDaNuvem_ = nullptr;
+    resumo_.reset();
     if (!(nuvem_.connected() && nuvem_.unanswered() == 0 && local_.unanswered() == 0)) {
         eu.open();
         return;
@@ -184,6 +193,7 @@ void Publicacao::extrair(const QString& ano)
         nuvem_.schema().tableKeys(nuvem, tabela);
         nuvem_.schema().transactional(nuvem, tabela);
         nuvem_.schema().maxAllowedPacket();
+        temResumo();
     } catch (...) {
         descricaoDaNuvem_ = std::current_exception();
     }
@@ -214,6 +224,13 @@ void Publicacao::substituir(const QString& cnpj)
     // each student's rows are now: a value that cannot be read fails there,
     // with the school's grades as they were. Where one cannot be read, every
     // row goes as it always did, and the first one is read here.
+    // Every row goes where no record of the last publication is trusted
+    // today: in a transaction, the school's rows leave meanwhile.
+    const bool todasDeSaida = transacional_ && !(publicada_ && publicada_->verificadaHoje);
+    if (todasDeSaida) {
+        comecarTransacao();
+        adiantarExclusao(cnpj);
+    }
     calcularImpressoes();
     eu.first();
     if (!impressoesValidas_)
@@ -242,12 +259,8 @@ void Publicacao::substituir(const QString& cnpj)
         }
         return;
     }
-    // Where the binary log records statements, InnoDB takes no write at READ
-    // COMMITTED (error 1665): the transaction runs at REPEATABLE READ there.
-    // The server was asked along with its other answers, before the
-    // extraction's rows came.
-    repetivel_ = nuvem_.schema().statementBinlog();
-    nuvem_.begin(repetivel_ ? db::Connection::Isolation::RepeatableRead : db::Connection::Isolation::ReadCommitted);
+    if (!todasDeSaida)
+        comecarTransacao();
     modo_ = decidir(cnpj);
     if (modo_ == Modo::Nada) {
         jaAtualizadas();
@@ -263,9 +276,22 @@ void Publicacao::substituir(const QString& cnpj)
     }
 }
 
+// Where the binary log records statements, InnoDB takes no write at READ
+// COMMITTED (error 1665): the transaction runs at REPEATABLE READ there. The
+// server was asked along with its other answers, before the extraction's rows
+// came.
+void Publicacao::comecarTransacao()
+{
+    repetivel_ = nuvem_.schema().statementBinlog();
+    nuvem_.begin(repetivel_ ? db::Connection::Isolation::RepeatableRead : db::Connection::Isolation::ReadCommitted);
+}
+
 void Publicacao::publicar(const QString& cnpj)
 {
-    apagarDaEscola(cnpj);
+    if (exclusaoAdiantada_)
+        terminarExclusao();
+    else
+        apagarDaEscola(cnpj);
 
     andamento_.inicio(static_cast<int>(eu.recordCount()));
     andamento_.eventos();
@@ -371,27 +397,6 @@ void Publicacao::umPorUm(const std::vector<Linha>& linhas)
             andamento_.recusada(qryNotas.sql());
         }
         andamento_.eventos();
-    }
-}
-
-// Before the commit: the school's rows in the cloud, counted and
-// fingerprinted by the cloud, against the rows sent less those it refused,
-// and the rows of the other students as the last publication left them.
-void Publicacao::conferir(const QString& cnpj)
-{
-    const ConferenciaDaNuvem naNuvem = conferencia(cnpj, modo_ == Modo::Alguns ? Busca::PorTexto : Busca::PorNumero);
-    const std::uint64_t esperadas = resultado_.extraidas - resultado_.recusadas.size();
-    if (naNuvem.linhas != esperadas) {
-        throw db::Error(
-            QStringLiteral("As notas da escola na nuvem não conferem com as enviadas (outra gravação na "
-                           "tabela ao mesmo tempo?): a nuvem tem %1 notas da escola, a publicação deixaria %2")
-                .arg(naNuvem.linhas)
-                .arg(esperadas));
-    }
-    if (aceitar(naNuvem, impressoesDosAlunos(cnpj)) == Conferencia::NaoConfere) {
-        throw db::Error(QStringLiteral("As notas da escola na nuvem não conferem com as enviadas (outra gravação na "
-                                       "tabela ao mesmo tempo?): a nuvem tem %1 notas da escola, mas não as enviadas")
-                            .arg(naNuvem.linhas));
     }
 }
 

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <exception>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace db {
@@ -82,6 +83,8 @@ private:
     void jaAtualizadas();
     Modo decidir(const QString& cnpj);
     ConferenciaDaNuvem conferencia(const QString& cnpj, Busca busca);
+    bool temResumo();
+    bool resumoConfere(const QString& cnpj);
     // The sent students' rows as the cloud answers for them.
     struct DosAlunos {
         QHash<QString, Publicada::Aluno> alunos;
@@ -89,6 +92,9 @@ private:
         bool cortadas = false; // a fingerprint that could not take every row
     };
     DosAlunos impressoesDosAlunos(const QString& cnpj);
+    void lerAlunos(const db::ResultSet& naNuvem, DosAlunos& resposta);
+    QString sqlDaConferencia(const QString& cnpj, Busca busca, bool& comResumo);
+    std::pair<ConferenciaDaNuvem, DosAlunos> conferenciaEAlunos(const QString& cnpj, Busca busca);
     void ampliarConcatenacao();
     // What the cloud's answers say of the rows: what was sent and kept, rows
     // of someone else or rows missing, or nothing a record can keep.
@@ -98,8 +104,11 @@ private:
     void apagarDaEscola(const QString& cnpj);
     void apagarDosAlunos(const QString& cnpj);
     void apagarPorChaves(const QString& chave, const QString& cnpj, const QStringList& literais);
+    void adiantarExclusao(const QString& cnpj);
+    void terminarExclusao();
     void apagar(const QString& sql);
     void gravarUltimaPublicacao();
+    void comecarTransacao();
     void publicar(const QString& cnpj);
     LinhaNota linhaAtual() const;
     void ler();
@@ -119,6 +128,18 @@ private:
     // What asking the cloud about its table raised while the extraction ran.
     std::exception_ptr descricaoDaNuvem_;
     bool transacional_ = false;
+    // How the school's rows are found by number: through the column of the
+    // cloud's index script where it is there.
+    Busca porNumero_ = Busca::PorNumero;
+    // Whether the cloud keeps the summary of the index script (asked once
+    // per publication), and what an hour that read the school's rows found
+    // of it, for the record.
+    std::optional<bool> resumo_;
+    std::optional<ConferenciaDaNuvem> resumoAnotado_;
+    // The deletes of the school's rows sent ahead and not yet answered, and
+    // the rows each must find.
+    bool exclusaoAdiantada_ = false;
+    std::vector<std::size_t> esperadas_;
     // The transaction runs at REPEATABLE READ (the cloud's binary log records
     // statements).
     bool repetivel_ = false;

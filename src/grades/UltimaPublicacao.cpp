@@ -92,14 +92,16 @@ std::optional<Publicada> UltimaPublicacao::ler()
     try {
         criar();
         const db::ResultSet escola = local_.query(QStringLiteral("SELECT nuvem, cnpj, linhas, impressao, colunas,"
-                                                                 " verificada_em > UTC_TIMESTAMP() - INTERVAL 1 DAY"
-                                                                 " FROM %1 WHERE id = 1")
+                                                                 " verificada_em > UTC_TIMESTAMP() - INTERVAL 1 DAY,"
+                                                                 " resumo FROM %1 WHERE id = 1")
                                                       .arg(tabelaDaPublicacao));
         if (escola.rowCount() != 1 || escola.text(0, 0) != nuvem_ || escola.text(0, 1) != cnpj_)
             return std::nullopt;
         Publicada publicada;
         publicada.nuvem = {numero(escola, 0, 2), escola.text(0, 3), escola.text(0, 4), true};
         publicada.verificadaHoje = numero(escola, 0, 5) == 1;
+        if (escola.value(0, 6))
+            publicada.nuvem.resumo = escola.text(0, 6);
         const db::ResultSet alunos = local_.query(
             QStringLiteral("SELECT codcli, linhas, impressao, nuvem FROM %1").arg(tabelaDosAlunosPublicados));
         for (std::size_t linha = 0; linha < alunos.rowCount(); ++linha) {
@@ -208,11 +210,22 @@ void UltimaPublicacao::gravar(const ConferenciaDaNuvem& nuvem, const QHash<QStri
                          .arg(tabelaDosAlunosPublicados, inserir.join(QLatin1Char(','))));
         }
     });
-    executar(QStringLiteral("INSERT INTO %1 (id, nuvem, cnpj, linhas, impressao, colunas, verificada_em, publicada_em)"
-                            " VALUES (1, %2, %3, %4, %5, %6, %7, UTC_TIMESTAMP())")
+    executar(QStringLiteral("INSERT INTO %1 (id, nuvem, cnpj, linhas, impressao, colunas, verificada_em, publicada_em,"
+                            " resumo) VALUES (1, %2, %3, %4, %5, %6, %7, UTC_TIMESTAMP(), %8)")
                  .arg(tabelaDaPublicacao, local_.literal(nuvem_), local_.literal(cnpj_))
                  .arg(nuvem.linhas)
-                 .arg(local_.literal(nuvem.impressao), local_.literal(nuvem.colunas), verificadaEm));
+                 .arg(local_.literal(nuvem.impressao), local_.literal(nuvem.colunas), verificadaEm,
+                      local_.literal(nuvem.resumo)));
+}
+
+void UltimaPublicacao::anotarResumo(const ConferenciaDaNuvem& nuvem)
+{
+    // Only over the line of the record it agrees with.
+    executar(
+        QStringLiteral("UPDATE %1 SET resumo = %2 WHERE id = 1 AND linhas = %3 AND impressao = %4 AND colunas = %5")
+            .arg(tabelaDaPublicacao, local_.literal(nuvem.resumo))
+            .arg(nuvem.linhas)
+            .arg(local_.literal(nuvem.impressao), local_.literal(nuvem.colunas)));
 }
 
 } // namespace grades

@@ -48,6 +48,10 @@ struct ConferenciaDaNuvem {
     QString colunas;
     // Whether the fingerprint took every row (see sqlConferencia()).
     bool inteira = true;
+    // The fingerprint of the summary that the cloud's index script keeps of
+    // the school's grades, read with the rest (see sqlResumo()), where it
+    // told something.
+    std::optional<QString> resumo;
     bool operator==(const ConferenciaDaNuvem& outra) const
     {
         return linhas == outra.linhas && impressao == outra.impressao && colunas == outra.colunas;
@@ -95,6 +99,11 @@ public:
     // students sent this time; with `todos`, they are all of the school's,
     // every row went, and any other student's record goes.
     void gravar(const ConferenciaDaNuvem& nuvem, const QHash<QString, Publicada::Aluno>& alunos, bool todos);
+
+    // An hour that found the cloud as the record says, by reading the
+    // school's rows: the summary's fingerprint read with them, for the next
+    // hour to compare.
+    void anotarResumo(const ConferenciaDaNuvem& nuvem);
 
 private:
     void criar();

@@ -151,7 +151,8 @@ const std::vector<TabelaDoPrograma>& todas()
                         " impressao CHAR(32) NOT NULL,"
                         " colunas CHAR(32) NOT NULL,"
                         " verificada_em DATETIME NOT NULL,"
-                        " publicada_em DATETIME NOT NULL"
+                        " publicada_em DATETIME NOT NULL,"
+                        " resumo CHAR(32) NULL"
                         ") DEFAULT CHARSET=utf8mb4"),
          false,
          {{"CREATE"},
@@ -229,6 +230,12 @@ const std::vector<Passo>& passos()
         // again where missing): the next publication sends every row. A user
         // without DROP on them keeps the old tables, which the publication
         // cannot read: it then sends every row every hour.
+        {{QStringLiteral("DROP TABLE IF EXISTS peraluz_notas_alunos"),
+          QStringLiteral("DROP TABLE IF EXISTS peraluz_notas_nuvem")},
+         true},
+        // 3: the grades' record keeps the fingerprint of the cloud's summary
+        // of the school's grades (a column of its own). A record without it
+        // is discarded as in step 2.
         {{QStringLiteral("DROP TABLE IF EXISTS peraluz_notas_alunos"),
           QStringLiteral("DROP TABLE IF EXISTS peraluz_notas_nuvem")},
          true},
