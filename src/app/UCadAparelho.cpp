@@ -121,6 +121,8 @@ void TfrmCadAparelho::connectParts()
             guarded([this] { DBLookupComboBox1CloseUp(); });
     });
 
+    connect(leituras_, &app::AbaLeituras::lembrarPedido, this, [this] { guarded([this] { btnLembrarClick(); }); });
+
     connect(notas_, &app::AbaNotas::enviarPedido, this, [this] { guarded([this] { btnEnviarNotasClick(); }); });
 
     connect(PageControl1, &QTabWidget::currentChanged, this, [this] {

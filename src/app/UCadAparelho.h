@@ -188,6 +188,7 @@ private:
     void aplicarAparelhoAtual(bool processEvents);
     void DBLookupComboBox1CloseUp();
     void btnEnviarMensagensClick();
+    void btnLembrarClick();
     void btnEnviarNotasClick();
 
     Environment environment_;

@@ -28,6 +28,7 @@ struct Opcoes {
     bool pausa = false;
     int linhas = 20; // runs listed by --historico
     int dias = 30; // days of announcements listed by --leituras
+    QString csv; // --leituras --csv: the file the non-readers go to
 };
 
 // The options, or what is wrong with them.

@@ -205,6 +205,22 @@ const std::vector<TabelaDoPrograma>& todas()
           ler("SELECT * FROM peraluz_trocas LIMIT 0"),
           gravar("INSERT", "EXPLAIN INSERT INTO peraluz_trocas SELECT * FROM peraluz_trocas WHERE 1 = 0"),
           apagar("EXPLAIN DELETE FROM peraluz_trocas WHERE 1 = 0")}},
+        // Which announcement each reminder reminds of: both by their date and
+        // the MD5 of their text, as the reading board tells announcements apart.
+        {tabelaDosLembretes,
+         QStringLiteral("CREATE TABLE IF NOT EXISTS peraluz_lembretes ("
+                        " dia DATE NOT NULL,"
+                        " chave CHAR(32) NOT NULL,"
+                        " dia_original DATE NOT NULL,"
+                        " chave_original CHAR(32) NOT NULL,"
+                        " criado_em DATETIME NOT NULL,"
+                        " PRIMARY KEY (dia, chave),"
+                        " KEY (dia_original, chave_original)"
+                        ") DEFAULT CHARSET=utf8mb4"),
+         false,
+         {{"CREATE"},
+          ler("SELECT * FROM peraluz_lembretes LIMIT 0"),
+          gravar("INSERT", "EXPLAIN INSERT INTO peraluz_lembretes SELECT * FROM peraluz_lembretes WHERE 1 = 0")}},
     };
     return tabelas;
 }
@@ -232,6 +248,10 @@ const std::vector<Passo>& passos()
         {{QStringLiteral("DROP TABLE IF EXISTS peraluz_notas_alunos"),
           QStringLiteral("DROP TABLE IF EXISTS peraluz_notas_nuvem")},
          true},
+        // 3: the reminders' link to the announcements they remind of. A user
+        // who may not create it queues no reminder, and the board shows
+        // every announcement alone.
+        {{tabelaDoPrograma(tabelaDosLembretes).criacao}, true},
     };
     return todos;
 }
