@@ -36,7 +36,7 @@ std::vector<Destinatario> destinatariosDoLembrete(const std::vector<LeituraDoAlu
             ordem << leitura.codcli;
             slotsDoAluno.insert(leitura.codcli, leitura.slotsAtuais);
         }
-        if (leitura.lido() || !leitura.enviado)
+        if (leitura.lido() || leitura.aEnviar)
             jaTem[leitura.codcli].insert(leitura.imei.trimmed());
     }
     std::vector<Destinatario> destinatarios;
@@ -81,10 +81,12 @@ std::size_t lembrar(db::Connection& local, jobs::Andamento& andamento, const Lin
             local.executeBound(
                 QStringLiteral("INSERT IGNORE INTO %1 (dia, chave, dia_original, chave_original, criado_em)"
                                " SELECT DISTINCT dtComunicado, MD5(Comunicado), ?, ?, NOW() FROM cadcomunicado"
-                               " WHERE dtComunicado = ? AND Comunicado = CONVERT(? USING utf8mb4) COLLATE utf8mb4_bin")
+                               " WHERE dtComunicado = ? AND Comunicado = CONVERT(? USING utf8mb4) COLLATE utf8mb4_bin"
+                               // The announcement's own text, on its own day: more rows of it.
+                               " AND NOT (dtComunicado = ? AND MD5(Comunicado) <=> ?)")
                     .arg(jobs::tabelaDosLembretes),
                 {original.data.toString(Qt::ISODate).toLatin1(), original.chave, dia.toString(Qt::ISODate).toLatin1(),
-                 comunicado.toUtf8()});
+                 comunicado.toUtf8(), original.data.toString(Qt::ISODate).toLatin1(), original.chave});
         }
         local.commit();
         return enfileirados;

@@ -59,7 +59,8 @@ const char* const leituras =
     " DATE_FORMAT(MIN(IF(c.Enviado <=> 'S', TIMESTAMP(c.DtLido, IFNULL(c.HrLido, '00:00:00')), NULL)), '%Y-%m-%d'),"
     " DATE_FORMAT(MIN(IF(c.Enviado <=> 'S', TIMESTAMP(c.DtLido, IFNULL(c.HrLido, '00:00:00')), NULL)), '%H:%i:%s'),"
     " MIN(t.turma), MIN(cl.telpai), MIN(cl.telmae), MIN(cl.resp_celular), MIN(cl.resp_fone), MIN(cl.tel1),"
-    " DATE_FORMAT(MIN(IFNULL(l.dia_original, c.dtComunicado)), '%Y-%m-%d'), MIN(IFNULL(l.chave_original, MD5(c.Comunicado)))"
+    " DATE_FORMAT(MIN(IFNULL(l.dia_original, c.dtComunicado)), '%Y-%m-%d'), MIN(IFNULL(l.chave_original, MD5(c.Comunicado))),"
+    " MIN(c.Enviado <=> 'S')"
     " FROM cadcomunicado c %1"
     " LEFT JOIN cadcliente cl ON cl.codcli = c.CodCli"
     " LEFT JOIN (SELECT codcli, MIN(codturma) codturma FROM cadmatricula WHERE periodoletivo = ? GROUP BY codcli) m"
@@ -261,6 +262,7 @@ static std::vector<LeituraDoAluno> leiturasDe(const db::ResultSet& resultado)
         aluno.responsavel = responsavelDoAparelho(aluno.imei, resultado.text(r, 2), resultado.text(r, 3),
                                                   resultado.text(r, 4));
         aluno.enviado = numeroDe(resultado, r, 6) == 1;
+        aluno.aEnviar = numeroDe(resultado, r, 17) == 0;
         aluno.lidoEm = QDate::fromString(resultado.text(r, 7), Qt::ISODate);
         aluno.hora = QTime::fromString(resultado.text(r, 8), Qt::ISODate);
         aluno.turma = resultado.text(r, 9);

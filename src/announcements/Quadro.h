@@ -59,7 +59,8 @@ struct LeituraDoAluno {
     QString aluno; // empty when the student is no longer in cadcliente
     QString responsavel; // "PAI", "MÃE", "RESPONSÁVEL", or empty
     QString imei;
-    bool enviado = false;
+    bool enviado = false; // one of its rows reached the device
+    bool aEnviar = false; // one of its rows is still to be sent
     QDate lidoEm; // invalid while unread; the first read
     QTime hora;
     QString turma; // the student's class in the school year asked for; empty when none

@@ -1,0 +1,156 @@
+// The families to call: who has not read, by class, and the list as a
+// spreadsheet opens it.
+
+#include "LembretesDaEscola.h"
+#include "ListasLidas.h"
+#include "TestDatabases.h"
+#include "TestPrinting.h"
+
+#include "announcements/NaoLeram.h"
+#include "announcements/Quadro.h"
+#include "db/Connection.h"
+#include "text/Csv.h"
+
+#include <gtest/gtest.h>
+
+#include <QDate>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <ostream>
+
+namespace {
+
+// A value as it goes in the file.
+struct Campo {
+    const char* name;
+    const char* valor;
+    const char* escrito;
+};
+
+void PrintTo(const Campo& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class CampoCsv : public testing::TestWithParam<Campo> {};
+
+TEST_P(CampoCsv, IsQuotedWhereNeededAndNeverTakenForAFormula)
+{
+    EXPECT_EQ(text::campoCsv(QString::fromUtf8(GetParam().valor)), QString::fromUtf8(GetParam().escrito));
+}
+
+INSTANTIATE_TEST_SUITE_P(Campos, CampoCsv,
+                         testing::Values(Campo{"plain", "ANA SOUZA", "ANA SOUZA"},
+                                         Campo{"accents", "JOÃO AÇAÍ", "JOÃO AÇAÍ"}, Campo{"empty", "", ""},
+                                         Campo{"theSeparator", "1º ANO; A", "\"1º ANO; A\""},
+                                         Campo{"aQuote", "o \"Tico\"", "\"o \"\"Tico\"\"\""},
+                                         Campo{"aLineBreak", "a\r\nb", "\"a\r\nb\""}, Campo{"aComma", "a, b", "a, b"},
+                                         Campo{"aFormula", "=HYPERLINK(\"x\")", "\"'=HYPERLINK(\"\"x\"\")\""},
+                                         Campo{"plus", "+55 11 9999", "'+55 11 9999"}, Campo{"minus", "-1", "'-1"},
+                                         Campo{"at", "@SUM(A1)", "'@SUM(A1)"}, Campo{"aTab", "\tx", "'\tx"},
+                                         Campo{"aFormulaWithTheSeparator", "=1;2", "\"'=1;2\""},
+                                         Campo{"anEqualsInside", "a=b", "a=b"}));
+
+class NaoLeram : public testing::Test {
+protected:
+    NaoLeram()
+    {
+        support::lembretesDaEscola(dbs);
+        local.settings() = dbs.localSettings();
+        local.connect();
+    }
+
+    announcements::FiltroDeTurma turma(qint64 codturma = 0) const
+    {
+        return {QDate::currentDate().toString(QStringLiteral("yyyy")), codturma};
+    }
+
+    support::TestDatabases dbs;
+    db::Connection local{QStringLiteral("ConexaoLocal")};
+};
+
+TEST_F(NaoLeram, TheReadsOfAnAnnouncementSummedByClassAndOfTheDays)
+{
+    const std::vector<announcements::LinhaDoQuadro> linhas = announcements::quadroDeLeituras(local);
+    ASSERT_EQ(linhas.size(), 2u);
+    QStringList resumo;
+    for (const announcements::ResumoDaTurma& t :
+         announcements::resumoPorTurma(announcements::leiturasDoComunicado(local, linhas[0], turma())))
+        resumo << QStringLiteral("%1|%2|%3|%4|%5")
+                      .arg(t.turma)
+                      .arg(t.alunos)
+                      .arg(t.responsaveis)
+                      .arg(t.lidos)
+                      .arg(t.percentual());
+    EXPECT_EQ(resumo, (QStringList{"1º ANO A|2|3|2|66", "2º ANO B|2|1|0|0"}));
+    resumo.clear();
+    for (const announcements::ResumoDaTurma& t : announcements::resumoPorTurmaNosDias(local, 30, turma()))
+        resumo << QStringLiteral("%1|%2|%3|%4").arg(t.turma).arg(t.alunos).arg(t.responsaveis).arg(t.lidos);
+    EXPECT_EQ(resumo, (QStringList{"1º ANO A|2|4|2", "2º ANO B|2|2|1"}));
+    // A student enrolled in no class of the year.
+    dbs.local(QStringLiteral("delete from cadmatricula where codcli = 15"));
+    EXPECT_EQ(
+        announcements::resumoPorTurma(announcements::leiturasDoComunicado(local, linhas[0], turma())).back().turma,
+        QStringLiteral("(sem turma)"));
+}
+
+TEST_F(NaoLeram, OneClassFiltersTheBoardAndTheStudents)
+{
+    const std::vector<announcements::LinhaDoQuadro> daB = announcements::quadroDeLeituras(local, 30, 30, turma(2));
+    ASSERT_EQ(daB.size(), 2u);
+    EXPECT_EQ(daB[0].alunos, 2);
+    EXPECT_EQ(daB[0].aparelhos, 1);
+    EXPECT_EQ(daB[0].pendentes, 1);
+    EXPECT_EQ(daB[1].lidos, 1);
+    EXPECT_EQ(announcements::quadroDeLeituras(local, 30, 30, turma(1)).size(), 2u);
+    EXPECT_EQ(announcements::leiturasDoComunicado(local, daB[0], turma(2)).size(), 2u);
+    dbs.local(QStringLiteral("insert into cadturmas values (3, '3º ANO', null, %1)").arg(turma().ano));
+    EXPECT_EQ(announcements::quadroDeLeituras(local, 30, 30, turma(3)).size(), 0u);
+    QStringList nomes;
+    for (const announcements::Turma& t : announcements::turmasDoAno(local, turma().ano))
+        nomes << QString::number(t.codigo) + QLatin1Char('|') + t.nome;
+    EXPECT_EQ(nomes, (QStringList{"0| << TODAS >> ", "1|1º ANO A", "2|2º ANO B", "3|3º ANO"}));
+}
+
+TEST_F(NaoLeram, TheFamiliesWithNoAppAreThoseOfTheClassWithNoSlotFilled)
+{
+    const announcements::LinhaDoQuadro linha = announcements::quadroDeLeituras(local)[0];
+    const auto nomes = [&](qint64 codturma) {
+        QStringList semApp;
+        for (const announcements::FamiliaAChamar& f : announcements::semAplicativo(local, turma(codturma), linha))
+            semApp << f.aluno + QLatin1Char('|') + f.turma + QLatin1Char('|') + f.telefone + QLatin1Char('|')
+                          + f.situacao;
+        return semApp;
+    };
+    EXPECT_EQ(nomes(0), QStringList{"EVA|2º ANO B|(11) 3333-0016|SEM APLICATIVO"});
+    EXPECT_EQ(nomes(2), QStringList{"EVA|2º ANO B|(11) 3333-0016|SEM APLICATIVO"});
+    EXPECT_EQ(nomes(1), QStringList());
+}
+
+TEST_F(NaoLeram, TheCsvOfTheDaysIsReadBackByAnotherParserAsWritten)
+{
+    // A name someone else wrote that a spreadsheet would run.
+    dbs.local(QStringLiteral("update cadcliente set cliente = '=HYPERLINK(\"http://x\";\"DANI\")' where codcli = 15"));
+    const std::vector<announcements::FamiliaAChamar> familias = announcements::quemNaoLeuNosDias(local, 30, 30,
+                                                                                                 turma());
+    QTemporaryDir pasta;
+    const QString arquivo = pasta.filePath(QStringLiteral("nao-leram.csv"));
+    QFile saida(arquivo);
+    ASSERT_TRUE(saida.open(QIODevice::WriteOnly));
+    saida.write(announcements::listaEmCsv(familias));
+    saida.close();
+    const QString hoje = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
+    const QString antes = QDate::currentDate().addDays(-3).toString(QStringLiteral("dd/MM/yyyy"));
+    const std::vector<QStringList> esperadas{
+        {"DATA", "COMUNICADO", "ALUNO", "TURMA", "RESPONSÁVEL", "TELEFONE", "IMEI", "SITUAÇÃO"},
+        {hoje, support::reuniao, "'=HYPERLINK(\"http://x\";\"DANI\")", "2º ANO B", "MÃE", "(11) 98888-1112", "351112",
+         "NÃO LEU"},
+        {hoje, support::reuniao, "ANA", "1º ANO A", "MÃE", "(11) 98888-1112", "351112", "NÃO LEU"},
+        {hoje, support::reuniao, "CAIO", "2º ANO B", "RESPONSÁVEL", "(11) 3333-0013", "353331", "A ENVIAR"},
+        {antes, "Passeio", "ANA", "1º ANO A", "PAI", "(11) 99999-1111", "351111", "NÃO LEU"},
+    };
+    EXPECT_EQ(support::csvLido(arquivo), esperadas);
+}
+
+} // namespace
