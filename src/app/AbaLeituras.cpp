@@ -55,7 +55,6 @@ AbaLeituras::AbaLeituras(Contexto& contexto, QWidget* parent)
     falhaDasLeituras = rotuloDaJanela(this, QString(), 200, 4, Rotulo::Aviso);
     falhaDasLeituras->setObjectName(QStringLiteral("falhaDasLeituras"));
     falhaDasLeituras->setFixedWidth(672 - 200 - 236);
-    criarFiltro();
 
     gradeDosComunicados = gradeDaJanela(this, 0, 22, 672, 140);
     gradeDosComunicados->setObjectName(QStringLiteral("gradeDosComunicados"));
@@ -99,6 +98,9 @@ AbaLeituras::AbaLeituras(Contexto& contexto, QWidget* parent)
         gradeDasTurmas->setColumnWidth(coluna, daTurma[coluna]);
     ordenavel(gradeDasTurmas);
 
+    // After the grids: the tab gives the focus to the announcements' grid as
+    // it opens.
+    criarFiltro();
     criarLembrete();
 
     connect(gradeDosComunicados->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -123,6 +125,7 @@ void AbaLeituras::criarLembrete()
     textoDoLembrete_ = new QPlainTextEdit(this);
     textoDoLembrete_->setObjectName(QStringLiteral("textoDoLembrete"));
     textoDoLembrete_->setGeometry(0, 334, 400, 42);
+    textoDoLembrete_->setTabChangesFocus(true);
     envioDoLembrete_ = new QComboBox(this);
     envioDoLembrete_->setObjectName(QStringLiteral("envioDoLembrete"));
     envioDoLembrete_->setGeometry(404, 334, 160, 20);
