@@ -13,6 +13,9 @@
 #include <QDate>
 #include <QSaveFile>
 
+#include <QSaveFile>
+#include <algorithm>
+
 namespace cycle {
 
 int listarLeituras(int dias, const QString& csv)
@@ -44,7 +47,11 @@ int listarLeituras(int dias, const QString& csv)
         texto += QStringLiteral("  nenhum comunicado nesses dias\n");
     else
         texto += announcements::tabelaDoQuadro(linhas, acompanhados);
-    if (!turmas.empty()) {
+    // Where no student has a class of the year, a summary by class says nothing.
+    const bool algumaTurma = std::any_of(turmas.begin(), turmas.end(), [](const announcements::ResumoDaTurma& t) {
+        return t.turma != QStringLiteral("(sem turma)");
+    });
+    if (algumaTurma) {
         texto += QStringLiteral("\nPor turma (%1), cada aparelho uma vez por comunicado:\n").arg(doAno.ano);
         texto += announcements::tabelaPorTurma(turmas);
     }

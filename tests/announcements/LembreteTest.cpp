@@ -101,8 +101,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // A mother of two students gets one row per student, as the queue
         // gives them; who read, and the row still to be sent, none.
-        Caso{"theUnreadSlots", "", 0, {"11|351112|N", "15|351112|N"}}, Caso{"ofOneClass", "", 1, {"11|351112|N"}},
-        Caso{"ofTheOtherClass", "", 2, {"15|351112|N"}},
+        Caso{"theUnreadSlots", "", 0, {"11|351112|N", "15|351112|N"}}, Caso{"ofOneClass", "", 901, {"11|351112|N"}},
+        Caso{"ofTheOtherClass", "", 902, {"15|351112|N"}},
         // To the slot's device as it is now.
         Caso{"aSlotChangedSince",
              "update cadcliente set IMEIMae = '359999' where codcli = 15",

@@ -97,20 +97,20 @@ TEST_F(NaoLeram, TheReadsOfAnAnnouncementSummedByClassAndOfTheDays)
 
 TEST_F(NaoLeram, OneClassFiltersTheBoardAndTheStudents)
 {
-    const std::vector<announcements::LinhaDoQuadro> daB = announcements::quadroDeLeituras(local, 30, 30, turma(2));
+    const std::vector<announcements::LinhaDoQuadro> daB = announcements::quadroDeLeituras(local, 30, 30, turma(902));
     ASSERT_EQ(daB.size(), 2u);
     EXPECT_EQ(daB[0].alunos, 2);
     EXPECT_EQ(daB[0].aparelhos, 1);
     EXPECT_EQ(daB[0].pendentes, 1);
     EXPECT_EQ(daB[1].lidos, 1);
-    EXPECT_EQ(announcements::quadroDeLeituras(local, 30, 30, turma(1)).size(), 2u);
-    EXPECT_EQ(announcements::leiturasDoComunicado(local, daB[0], turma(2)).size(), 2u);
-    dbs.local(QStringLiteral("insert into cadturmas values (3, '3º ANO', null, %1)").arg(turma().ano));
-    EXPECT_EQ(announcements::quadroDeLeituras(local, 30, 30, turma(3)).size(), 0u);
+    EXPECT_EQ(announcements::quadroDeLeituras(local, 30, 30, turma(901)).size(), 2u);
+    EXPECT_EQ(announcements::leiturasDoComunicado(local, daB[0], turma(902)).size(), 2u);
+    dbs.local(QStringLiteral("insert into cadturmas values (903, '3º ANO', null, %1)").arg(turma().ano));
+    EXPECT_EQ(announcements::quadroDeLeituras(local, 30, 30, turma(903)).size(), 0u);
     QStringList nomes;
     for (const announcements::Turma& t : announcements::turmasDoAno(local, turma().ano))
         nomes << QString::number(t.codigo) + QLatin1Char('|') + t.nome;
-    EXPECT_EQ(nomes, (QStringList{"0| << TODAS >> ", "1|1º ANO A", "2|2º ANO B", "3|3º ANO"}));
+    EXPECT_EQ(nomes, (QStringList{"0| << TODAS >> ", "901|1º ANO A", "902|2º ANO B", "903|3º ANO"}));
 }
 
 TEST_F(NaoLeram, TheFamiliesWithNoAppAreThoseOfTheClassWithNoSlotFilled)
@@ -124,8 +124,8 @@ TEST_F(NaoLeram, TheFamiliesWithNoAppAreThoseOfTheClassWithNoSlotFilled)
         return semApp;
     };
     EXPECT_EQ(nomes(0), QStringList{"EVA|2º ANO B|(11) 3333-0016|SEM APLICATIVO"});
-    EXPECT_EQ(nomes(2), QStringList{"EVA|2º ANO B|(11) 3333-0016|SEM APLICATIVO"});
-    EXPECT_EQ(nomes(1), QStringList());
+    EXPECT_EQ(nomes(902), QStringList{"EVA|2º ANO B|(11) 3333-0016|SEM APLICATIVO"});
+    EXPECT_EQ(nomes(901), QStringList());
 }
 
 TEST_F(NaoLeram, TheCsvOfTheDaysIsReadBackByAnotherParserAsWritten)

@@ -3,7 +3,7 @@
 // A school whose announcement of today some guardians have not read, for the
 // reminders, the lists of families to call and the tab's class filter.
 //
-// Classes of this year: 1 "1º ANO A" (ANA 11, BRUNO 12), 2 "2º ANO B" (CAIO
+// Classes of this year: 901 "1º ANO A" (ANA 11, BRUNO 12), 902 "2º ANO B" (CAIO
 // 13, DANI 15, EVA 16).
 // Slots: ANA father 351111, mother 351112; BRUNO mother 352221; CAIO other
 // guardian 353331; DANI mother 351112 (ANA's mother too); EVA none (no app).
@@ -24,8 +24,8 @@ inline const QString reuniao = QStringLiteral("Reunião de pais, sexta às 19h")
 
 inline void lembretesDaEscola(TestDatabases& dbs)
 {
-    dbs.local(QStringLiteral("alter table cadcomunicado add dtParaEnvio date;"
-                             "alter table cadcomunicado add envioImediato char(1) default 'N'"));
+    dbs.local(QStringLiteral("alter table cadcomunicado add column if not exists dtParaEnvio date;"
+                             "alter table cadcomunicado add column if not exists envioImediato char(1) default 'N'"));
     const QString ano = QDate::currentDate().toString(QStringLiteral("yyyy"));
     dbs.local(
         QStringLiteral(
@@ -35,9 +35,9 @@ inline void lembretesDaEscola(TestDatabases& dbs)
             " (13, 'CAIO', NULL, NULL, '353331', '(11) 3333-0013', NULL, NULL),"
             " (15, 'DANI', NULL, '351112', NULL, NULL, NULL, '(11) 98888-1112'),"
             " (16, 'EVA', NULL, NULL, NULL, '(11) 3333-0016', NULL, NULL);"
-            "insert into cadturmas (codturmas, turma, codperiodoletivo) values (1, '1º ANO A', %1), (2, '2º ANO B', %1);"
-            "insert into cadmatricula (codcli, periodoletivo, codturma) values (11, %1, 1), (12, %1, 1), (13, %1, 2),"
-            " (15, %1, 2), (16, %1, 2);"
+            "insert into cadturmas (codturmas, turma, codperiodoletivo) values (901, '1º ANO A', %1), (902, '2º ANO B', %1);"
+            "insert into cadmatricula (codcli, periodoletivo, codturma) values (11, %1, 901), (12, %1, 901), (13, %1, 902),"
+            " (15, %1, 902), (16, %1, 902);"
             "insert into cadcomunicado (Comunicado, dtComunicado, HrComunicado, Ativo, CodCli, IMEI, cnpj, Enviado,"
             " DtLido, HrLido) values"
             " ('%2', current_date, '08:00:00', 'S', 11, '351111', '1', 'S', current_date, '09:00:00'),"
