@@ -1,5 +1,6 @@
 #include "announcements/Quadro.h"
 
+#include "announcements/QuadroGuardado.h"
 #include "db/Connection.h"
 #include "db/Error.h"
 

@@ -104,7 +104,9 @@ QString responsavelDoAparelho(const QString& imei, const QString& imeiPai, const
                               const QString& imeiResponsavel);
 
 // Run them over the local database; without peraluz_lembretes (a user who
-// may not create it), every announcement stands alone. Raise db::Error.
+// may not create it), every announcement stands alone. The board comes from
+// peraluz_quadro while it is as the rows are (QuadroGuardado.h). Raise
+// db::Error.
 std::vector<LinhaDoQuadro> quadroDeLeituras(db::Connection& local, int dias = diasDoQuadro,
                                             int acompanhados = diasDoQuadro, const FiltroDeTurma& filtro = {});
 std::vector<LeituraDoAluno> leiturasDoComunicado(db::Connection& local, const LinhaDoQuadro& linha,

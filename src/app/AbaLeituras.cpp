@@ -2,6 +2,7 @@
 
 #include "announcements/Lembrete.h"
 #include "announcements/Quadro.h"
+#include "announcements/QuadroGuardado.h"
 #include "app/Contexto.h"
 #include "app/ListaParaImprimir.h"
 #include "app/ModelosDoQuadro.h"
@@ -51,10 +52,10 @@ AbaLeituras::AbaLeituras(Contexto& contexto, QWidget* parent)
     tituloDasLeituras = rotuloDaJanela(
         this, QStringLiteral("COMUNICADOS DOS ÚLTIMOS %1 DIAS").arg(announcements::diasDoQuadro), 0, 4, Rotulo::Titulo);
     tituloDasLeituras->setObjectName(QStringLiteral("tituloDasLeituras"));
-    tituloDasLeituras->setFixedWidth(200);
-    falhaDasLeituras = rotuloDaJanela(this, QString(), 200, 4, Rotulo::Aviso);
+    tituloDasLeituras->setFixedWidth(222);
+    falhaDasLeituras = rotuloDaJanela(this, QString(), 222, 4, Rotulo::Aviso);
     falhaDasLeituras->setObjectName(QStringLiteral("falhaDasLeituras"));
-    falhaDasLeituras->setFixedWidth(672 - 200 - 236);
+    falhaDasLeituras->setFixedWidth(672 - 222 - 236);
 
     gradeDosComunicados = gradeDaJanela(this, 0, 22, 672, 140);
     gradeDosComunicados->setObjectName(QStringLiteral("gradeDosComunicados"));
@@ -80,7 +81,7 @@ AbaLeituras::AbaLeituras(Contexto& contexto, QWidget* parent)
     modeloDasLeituras = new ModeloDasLeituras(this);
     modeloDasLeituras->setObjectName(QStringLiteral("modeloDasLeituras"));
     gradeDosLeitores->setModel(modeloDasLeituras);
-    const int doAluno[] = {140, 64, 86, 60, 40};
+    const int doAluno[] = {118, 80, 84, 62, 44};
     for (int coluna = 0; coluna < ModeloDasLeituras::Colunas; ++coluna)
         gradeDosLeitores->setColumnWidth(coluna, doAluno[coluna]);
     ordenavel(gradeDosLeitores);
@@ -93,7 +94,7 @@ AbaLeituras::AbaLeituras(Contexto& contexto, QWidget* parent)
     modeloDasTurmas = new ModeloDasTurmas(this);
     modeloDasTurmas->setObjectName(QStringLiteral("modeloDasTurmas"));
     gradeDasTurmas->setModel(modeloDasTurmas);
-    const int daTurma[] = {64, 44, 78, 38, 40};
+    const int daTurma[] = {54, 46, 82, 40, 40};
     for (int coluna = 0; coluna < ModeloDasTurmas::Colunas; ++coluna)
         gradeDasTurmas->setColumnWidth(coluna, daTurma[coluna]);
     ordenavel(gradeDasTurmas);
@@ -214,6 +215,12 @@ void AbaLeituras::atualizar(const QString& falhaDaUltimaExecucao)
     const std::optional<announcements::LinhaDoQuadro> antes = escolhida();
     std::vector<announcements::LinhaDoQuadro> linhas;
     try {
+        // The board the last run kept, made again here when the rows have
+        // changed since (rows a version without it queued, a restore):
+        // summing a large school's rows takes seconds, reading it a moment.
+        if (!announcements::quadroGuardado(contexto_.conexaoLocal(), announcements::diasDoQuadro, diasAcompanhados_,
+                                           filtro()))
+            announcements::guardarQuadroSeDer(contexto_.conexaoLocal(), contexto_.periodoLetivo());
         linhas = announcements::quadroDeLeituras(contexto_.conexaoLocal(), announcements::diasDoQuadro,
                                                  diasAcompanhados_, filtro());
     } catch (const db::Error& erro) {

@@ -221,6 +221,28 @@ const std::vector<TabelaDoPrograma>& todas()
          {{"CREATE"},
           ler("SELECT * FROM peraluz_lembretes LIMIT 0"),
           gravar("INSERT", "EXPLAIN INSERT INTO peraluz_lembretes SELECT * FROM peraluz_lembretes WHERE 1 = 0")}},
+        // The reading board of the last days, class by class, as the last run
+        // left it, and one line for the year and days it was made for.
+        {tabelaDoQuadro,
+         QStringLiteral("CREATE TABLE IF NOT EXISTS peraluz_quadro ("
+                        " dia DATE NOT NULL,"
+                        " chave CHAR(32) NOT NULL,"
+                        " codturma BIGINT NOT NULL,"
+                        " texto MEDIUMTEXT NULL,"
+                        " hora TIME NULL,"
+                        " alunos INT NOT NULL,"
+                        " aparelhos INT NOT NULL,"
+                        " lidos INT NOT NULL,"
+                        " pendentes INT NOT NULL,"
+                        " lembretes INT NOT NULL,"
+                        " PRIMARY KEY (dia, chave, codturma),"
+                        " KEY (codturma)"
+                        ") DEFAULT CHARSET=utf8mb4"),
+         false,
+         {{"CREATE"},
+          ler("SELECT * FROM peraluz_quadro LIMIT 0"),
+          gravar("INSERT", "EXPLAIN INSERT INTO peraluz_quadro SELECT * FROM peraluz_quadro WHERE 1 = 0"),
+          apagar("EXPLAIN DELETE FROM peraluz_quadro WHERE 1 = 0")}},
     };
     return tabelas;
 }
@@ -248,10 +270,11 @@ const std::vector<Passo>& passos()
         {{QStringLiteral("DROP TABLE IF EXISTS peraluz_notas_alunos"),
           QStringLiteral("DROP TABLE IF EXISTS peraluz_notas_nuvem")},
          true},
-        // 3: the reminders' link to the announcements they remind of. A user
+        // 3: the reminders' link to the announcements they remind of (a user
         // who may not create it queues no reminder, and the board shows
-        // every announcement alone.
-        {{tabelaDoPrograma(tabelaDosLembretes).criacao}, true},
+        // every announcement alone), and the reading board kept by each run
+        // (without it, the board is summed from cadcomunicado each time).
+        {{tabelaDoPrograma(tabelaDosLembretes).criacao, tabelaDoPrograma(tabelaDoQuadro).criacao}, true},
     };
     return todos;
 }

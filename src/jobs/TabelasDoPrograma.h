@@ -33,6 +33,7 @@ inline const QString tabelaDosAlunosPublicados = QStringLiteral("peraluz_notas_a
 inline const QString tabelaDasLeituras = QStringLiteral("peraluz_leituras");
 inline const QString tabelaDasTrocas = QStringLiteral("peraluz_trocas");
 inline const QString tabelaDosLembretes = QStringLiteral("peraluz_lembretes");
+inline const QString tabelaDoQuadro = QStringLiteral("peraluz_quadro");
 
 // One right the school's user needs on one of the tables. `acao` says what
 // it lets the jobs do, as --testar tells it, and `comando` is a statement the
