@@ -69,7 +69,11 @@ std::size_t lembrar(db::Connection& local, jobs::Andamento& andamento, const Lin
     try {
         // Read inside the transaction: a guardian whose read came back a
         // moment ago is not reminded.
-        const std::vector<Destinatario> alunos = destinatariosDoLembrete(leiturasDoComunicado(local, original, filtro));
+        // From the rows themselves, not from the board kept.
+        LinhaDoQuadro dasLinhas = original;
+        dasLinhas.guardada = false;
+        const std::vector<Destinatario> alunos = destinatariosDoLembrete(
+            leiturasDoComunicado(local, dasLinhas, filtro));
         const QDate antes = QDate::currentDate();
         const std::size_t enfileirados =
             Fila(local, andamento).enfileirar(alunos, comunicado, cnpj, modo, dataProgramada);

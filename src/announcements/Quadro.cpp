@@ -74,6 +74,20 @@ const char* const leituras =
     " MIN(IF(c.Enviado <=> 'S', TIMESTAMP(c.DtLido, IFNULL(c.HrLido, '00:00:00')), NULL)),"
     " MIN(cl.cliente) IS NULL, MIN(cl.cliente), c.CodCli, c.IMEI";
 
+// The devices of one announcement as the board kept them, with the student
+// as cadcliente has them now.
+const char* const leiturasGuardadas =
+    "SELECT q.codcli, cl.cliente, cl.IMEIPai, cl.IMEIMae, cl.IMEIResponsavel, NULLIF(q.imei, ''), q.enviado,"
+    " DATE_FORMAT(q.lido, '%Y-%m-%d'), DATE_FORMAT(q.lido, '%H:%i:%s'), t.turma, cl.telpai, cl.telmae,"
+    " cl.resp_celular, cl.resp_fone, cl.tel1, DATE_FORMAT(q.dia, '%Y-%m-%d'), q.chave, 1 - q.a_enviar"
+    " FROM peraluz_quadro_leituras q"
+    " LEFT JOIN cadcliente cl ON cl.codcli = q.codcli"
+    " LEFT JOIN (SELECT codcli, MIN(codturma) codturma FROM cadmatricula WHERE periodoletivo = ? GROUP BY codcli) m"
+    " ON m.codcli = q.codcli"
+    " LEFT JOIN cadturmas t ON t.codturmas = m.codturma"
+    " WHERE q.dia = ? AND q.chave = ?%1"
+    " ORDER BY q.enviado AND q.lido IS NOT NULL, q.lido, cl.cliente IS NULL, cl.cliente, q.codcli, q.imei";
+
 // The rows of one announcement and of its reminders.
 const char* const doComunicado =
     "((l.dia IS NULL AND c.dtComunicado = ? AND MD5(c.Comunicado) <=> ?) OR (l.dia_original = ? AND l.chave_original <=> ?))";
@@ -203,6 +217,8 @@ QString responsavelDoAparelho(const QString& imei, const QString& imeiPai, const
 std::vector<LinhaDoQuadro> quadroDeLeituras(db::Connection& local, int dias, int acompanhados,
                                             const FiltroDeTurma& filtro)
 {
+    if (std::optional<std::vector<LinhaDoQuadro>> guardado = quadroGuardado(local, dias, acompanhados, filtro))
+        return std::move(*guardado);
     const db::ResultSet resultado = lerComOuSemLembretes(local, [&](bool comLembretes) {
         return comandoDoQuadro(dias, acompanhados, filtro, comLembretes);
     });
@@ -229,6 +245,15 @@ std::vector<LinhaDoQuadro> quadroDeLeituras(db::Connection& local, int dias, int
 std::vector<LeituraDoAluno> leiturasDoComunicado(db::Connection& local, const LinhaDoQuadro& linha,
                                                  const FiltroDeTurma& filtro)
 {
+    if (linha.guardada) {
+        std::vector<db::Cell> parametros{doAno(filtro), linha.data.toString(Qt::ISODate).toLatin1(),
+                                         linha.chave.value_or(QByteArray("-"))};
+        if (filtro.codturma > 0)
+            parametros.push_back(QByteArray::number(filtro.codturma));
+        return leiturasDe(local.queryBound(
+            QString::fromLatin1(leiturasGuardadas).arg(QLatin1String(filtro.codturma > 0 ? " AND m.codturma = ?" : "")),
+            parametros));
+    }
     const db::ResultSet resultado = lerComOuSemLembretes(local, [&](bool comLembretes) {
         return comandoDasLeituras(linha, filtro, comLembretes);
     });

@@ -46,6 +46,9 @@ struct LinhaDoQuadro {
     // Queued within the days whose reads are still asked for: false when
     // those who have not read it may have read it since.
     bool acompanhada = true;
+    // Read from the board kept in peraluz_quadro, whose devices
+    // leiturasDoComunicado() then reads from peraluz_quadro_leituras.
+    bool guardada = false;
 
     // Read out of reached, rounded down (100 only when every device read
     // it); 0 when none was reached yet.

@@ -32,6 +32,18 @@ const char* const guardar =
     " IFNULL(m.codturma, 0)"
     " HAVING SUM(l.dia IS NULL) > 0";
 
+// Each device of each announcement, as the board's students are read.
+const char* const guardarLeituras =
+    "INSERT INTO peraluz_quadro_leituras (dia, chave, codcli, imei, enviado, a_enviar, lido)"
+    " SELECT MIN(IFNULL(l.dia_original, c.dtComunicado)), IFNULL(MIN(IFNULL(l.chave_original, MD5(c.Comunicado))), '-'),"
+    " IFNULL(c.CodCli, ''), IFNULL(c.IMEI, ''), MAX(c.Enviado <=> 'S'), MIN(c.Enviado <=> 'S') = 0,"
+    " MIN(IF(c.Enviado <=> 'S', TIMESTAMP(c.DtLido, IFNULL(c.HrLido, '00:00:00')), NULL))"
+    " FROM cadcomunicado c"
+    " LEFT JOIN peraluz_lembretes l ON l.dia = c.dtComunicado AND l.chave = MD5(c.Comunicado)"
+    " WHERE c.dtComunicado > CURRENT_DATE - INTERVAL ? DAY"
+    " GROUP BY IFNULL(l.dia_original, c.dtComunicado), IFNULL(l.chave_original, MD5(c.Comunicado)),"
+    " IFNULL(c.CodCli, ''), IFNULL(c.IMEI, '')";
+
 // The lines summed over the classes asked for. A class's students are its
 // own: the distinct students and devices of each class add up.
 const char* const ler =
@@ -66,12 +78,14 @@ int numero(const db::ResultSet& r, std::size_t linha, std::size_t coluna)
 
 void guardarQuadro(db::Connection& local, const QString& ano, int dias)
 {
-    jobs::criarSeFaltarem(local, {jobs::tabelaDosLembretes, jobs::tabelaDoQuadro});
+    jobs::criarSeFaltarem(local, {jobs::tabelaDosLembretes, jobs::tabelaDoQuadro, jobs::tabelaDasLeiturasDoQuadro});
     local.begin(db::Connection::Isolation::RepeatableRead);
     try {
         const QString antes = firma(local, ano, dias);
         local.execute(QStringLiteral("DELETE FROM %1").arg(jobs::tabelaDoQuadro));
+        local.execute(QStringLiteral("DELETE FROM %1").arg(jobs::tabelaDasLeiturasDoQuadro));
         local.executeBound(QString::fromLatin1(guardar), {ano.toUtf8(), QByteArray::number(dias)});
+        local.executeBound(QString::fromLatin1(guardarLeituras), {QByteArray::number(dias)});
         // Rows that changed meanwhile: the board is left unread, and the
         // next run makes it again.
         if (firma(local, ano, dias) == antes) {
@@ -144,6 +158,7 @@ std::optional<std::vector<LinhaDoQuadro>> quadroGuardado(db::Connection& local, 
         linha.pendentes = numero(r, i, 7);
         linha.acompanhada = numero(r, i, 8) == 1;
         linha.lembretes = numero(r, i, 9);
+        linha.guardada = true;
         linhas.push_back(std::move(linha));
     }
     return linhas;

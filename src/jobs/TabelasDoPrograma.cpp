@@ -243,6 +243,24 @@ const std::vector<TabelaDoPrograma>& todas()
           ler("SELECT * FROM peraluz_quadro LIMIT 0"),
           gravar("INSERT", "EXPLAIN INSERT INTO peraluz_quadro SELECT * FROM peraluz_quadro WHERE 1 = 0"),
           apagar("EXPLAIN DELETE FROM peraluz_quadro WHERE 1 = 0")}},
+        // Its devices, one line per announcement, student and device.
+        {tabelaDasLeiturasDoQuadro,
+         QStringLiteral("CREATE TABLE IF NOT EXISTS peraluz_quadro_leituras ("
+                        " dia DATE NOT NULL,"
+                        " chave CHAR(32) NOT NULL,"
+                        " codcli VARCHAR(190) NOT NULL,"
+                        " imei VARCHAR(190) NOT NULL,"
+                        " enviado TINYINT NOT NULL,"
+                        " a_enviar TINYINT NOT NULL,"
+                        " lido DATETIME NULL,"
+                        " PRIMARY KEY (dia, chave, codcli, imei)"
+                        ") DEFAULT CHARSET=utf8mb4 COLLATE utf8mb4_bin"),
+         false,
+         {{"CREATE"},
+          ler("SELECT * FROM peraluz_quadro_leituras LIMIT 0"),
+          gravar("INSERT",
+                 "EXPLAIN INSERT INTO peraluz_quadro_leituras SELECT * FROM peraluz_quadro_leituras WHERE 1 = 0"),
+          apagar("EXPLAIN DELETE FROM peraluz_quadro_leituras WHERE 1 = 0")}},
     };
     return tabelas;
 }
@@ -274,7 +292,9 @@ const std::vector<Passo>& passos()
         // who may not create it queues no reminder, and the board shows
         // every announcement alone), and the reading board kept by each run
         // (without it, the board is summed from cadcomunicado each time).
-        {{tabelaDoPrograma(tabelaDosLembretes).criacao, tabelaDoPrograma(tabelaDoQuadro).criacao}, true},
+        {{tabelaDoPrograma(tabelaDosLembretes).criacao, tabelaDoPrograma(tabelaDoQuadro).criacao,
+          tabelaDoPrograma(tabelaDasLeiturasDoQuadro).criacao},
+         true},
     };
     return todos;
 }

@@ -34,6 +34,7 @@ inline const QString tabelaDasLeituras = QStringLiteral("peraluz_leituras");
 inline const QString tabelaDasTrocas = QStringLiteral("peraluz_trocas");
 inline const QString tabelaDosLembretes = QStringLiteral("peraluz_lembretes");
 inline const QString tabelaDoQuadro = QStringLiteral("peraluz_quadro");
+inline const QString tabelaDasLeiturasDoQuadro = QStringLiteral("peraluz_quadro_leituras");
 
 // One right the school's user needs on one of the tables. `acao` says what
 // it lets the jobs do, as --testar tells it, and `comando` is a statement the

@@ -8,7 +8,9 @@
 
 #include "announcements/NaoLeram.h"
 #include "announcements/Quadro.h"
+#include "announcements/QuadroGuardado.h"
 #include "db/Connection.h"
+#include "jobs/TabelasDoPrograma.h"
 #include "text/Csv.h"
 
 #include <gtest/gtest.h>
@@ -111,6 +113,59 @@ TEST_F(NaoLeram, OneClassFiltersTheBoardAndTheStudents)
     for (const announcements::Turma& t : announcements::turmasDoAno(local, turma().ano))
         nomes << QString::number(t.codigo) + QLatin1Char('|') + t.nome;
     EXPECT_EQ(nomes, (QStringList{"0| << TODAS >> ", "901|1º ANO A", "902|2º ANO B", "903|3º ANO"}));
+}
+
+// Every line and every device of the board as summed from the rows.
+QStringList tudo(db::Connection& local, const announcements::FiltroDeTurma& filtro, bool* guardado = nullptr)
+{
+    QStringList linhas;
+    for (const announcements::LinhaDoQuadro& l : announcements::quadroDeLeituras(local, 30, 30, filtro)) {
+        if (guardado)
+            *guardado = l.guardada;
+        linhas << QStringLiteral("%1 %2 %3|%4/%5/%6/%7/%8|%9")
+                      .arg(l.data.toString(Qt::ISODate), l.hora.toString(Qt::ISODate))
+                      .arg(l.acompanhada)
+                      .arg(l.alunos)
+                      .arg(l.aparelhos)
+                      .arg(l.lidos)
+                      .arg(l.pendentes)
+                      .arg(l.lembretes)
+                      .arg(l.texto);
+        for (const announcements::LeituraDoAluno& a : announcements::leiturasDoComunicado(local, l, filtro))
+            linhas << QStringLiteral("  %1|%2|%3|%4|%5|%6|%7|%8|%9")
+                          .arg(a.codcli, a.aluno, a.responsavel, a.imei, a.turma, a.telefone)
+                          .arg(a.enviado)
+                          .arg(a.aEnviar)
+                          .arg(a.lido() ? a.lidoEm.toString(Qt::ISODate) + a.hora.toString(Qt::ISODate) : QString());
+    }
+    return linhas;
+}
+
+TEST_F(NaoLeram, TheBoardKeptIsTheBoardSummedFromTheRowsAndIsLeftOnceTheyChange)
+{
+    jobs::prepararTabelas(local);
+    // A reminder, so that the kept board has one too.
+    dbs.local(QStringLiteral("insert into peraluz_lembretes select current_date, md5('Lembrete'), current_date,"
+                             " md5('%1'), now(); insert into cadcomunicado (Comunicado, dtComunicado, HrComunicado,"
+                             " CodCli, IMEI, Enviado, DtLido, HrLido) values ('Lembrete', current_date, '12:00:00', 11,"
+                             " '351112', 'S', current_date, '13:00:00')")
+                  .arg(support::reuniao));
+    for (const qint64 codturma : {0, 901, 902}) {
+        const QStringList somado = tudo(local, turma(codturma));
+        announcements::guardarQuadro(local, turma().ano);
+        bool guardado = false;
+        EXPECT_EQ(tudo(local, turma(codturma), &guardado), somado) << codturma;
+        EXPECT_TRUE(guardado);
+    }
+    // Another year's board is not this one's.
+    EXPECT_FALSE(announcements::quadroGuardado(local, 30, 30, {QStringLiteral("1999")}));
+    // A read that came back since: the rows are read again.
+    dbs.local(QStringLiteral("update cadcomunicado set DtLido = current_date, HrLido = '14:00:00' where CodCli = 15"));
+    EXPECT_FALSE(announcements::quadroGuardado(local, 30, 30, turma()));
+    EXPECT_EQ(announcements::quadroDeLeituras(local, 30, 30, turma())[0].lidos, 4);
+    EXPECT_EQ(announcements::guardarQuadroSeDer(local, turma().ano), QString());
+    EXPECT_EQ(announcements::quadroDeLeituras(local, 30, 30, turma())[0].lidos, 4);
+    EXPECT_TRUE(announcements::quadroDeLeituras(local, 30, 30, turma())[0].guardada);
 }
 
 TEST_F(NaoLeram, TheFamiliesWithNoAppAreThoseOfTheClassWithNoSlotFilled)

@@ -40,6 +40,8 @@ const QStringList localGrants = {
     QStringLiteral("CREATE, SELECT, INSERT, UPDATE, DELETE ON peraluz_leituras"),
     QStringLiteral("CREATE, SELECT, INSERT, DELETE ON peraluz_trocas"),
     QStringLiteral("CREATE, SELECT, INSERT ON peraluz_lembretes"),
+    QStringLiteral("CREATE, SELECT, INSERT, DELETE ON peraluz_quadro"),
+    QStringLiteral("CREATE, SELECT, INSERT, DELETE ON peraluz_quadro_leituras"),
 };
 const QStringList cloudGrants = {
     QStringLiteral("SELECT, DELETE ON cadaparelho"),
