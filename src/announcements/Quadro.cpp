@@ -79,7 +79,7 @@ const char* const leituras =
 const char* const leiturasGuardadas =
     "SELECT q.codcli, cl.cliente, cl.IMEIPai, cl.IMEIMae, cl.IMEIResponsavel, NULLIF(q.imei, ''), q.enviado,"
     " DATE_FORMAT(q.lido, '%Y-%m-%d'), DATE_FORMAT(q.lido, '%H:%i:%s'), t.turma, cl.telpai, cl.telmae,"
-    " cl.resp_celular, cl.resp_fone, cl.tel1, DATE_FORMAT(q.dia, '%Y-%m-%d'), q.chave, 1 - q.a_enviar"
+    " cl.resp_celular, cl.resp_fone, cl.tel1, DATE_FORMAT(q.dia, '%Y-%m-%d'), q.chave, q.pendentes = 0"
     " FROM peraluz_quadro_leituras q"
     " LEFT JOIN cadcliente cl ON cl.codcli = q.codcli"
     " LEFT JOIN (SELECT codcli, MIN(codturma) codturma FROM cadmatricula WHERE periodoletivo = ? GROUP BY codcli) m"

@@ -13,36 +13,48 @@ namespace {
 // The line that says for which year and days the board was made.
 const char* const marca = "dia = '1000-01-01' AND chave = '' AND codturma = -1";
 
-// As the board's statement in Quadro.cpp, also by class, and stored.
+// Each device of each announcement (its rows and its reminders' to that
+// device), in the one pass over cadcomunicado that the making takes: the
+// board's lines are summed from these. Row by row into the device's line
+// rather than grouped first: the server groups 600,000 rows in a temporary
+// table of its own, and that took longer than the pass.
+const char* const guardarLeituras =
+    "INSERT INTO peraluz_quadro_leituras (dia, chave, codcli, imei, enviado, pendentes, lembretes, originais, hora,"
+    " lido)"
+    " SELECT IFNULL(l.dia_original, c.dtComunicado), IFNULL(IFNULL(l.chave_original, MD5(c.Comunicado)), '-'),"
+    " IFNULL(c.CodCli, ''), IFNULL(c.IMEI, ''), c.Enviado <=> 'S', NOT (c.Enviado <=> 'S'), l.dia IS NOT NULL,"
+    " l.dia IS NULL, IF(l.dia IS NULL, c.HrComunicado, NULL),"
+    " IF(c.Enviado <=> 'S', TIMESTAMP(c.DtLido, IFNULL(c.HrLido, '00:00:00')), NULL)"
+    " FROM cadcomunicado c %1"
+    " WHERE c.dtComunicado > CURRENT_DATE - INTERVAL ? DAY"
+    " ON DUPLICATE KEY UPDATE peraluz_quadro_leituras.enviado = GREATEST(peraluz_quadro_leituras.enviado, VALUE(enviado)),"
+    " peraluz_quadro_leituras.pendentes = peraluz_quadro_leituras.pendentes + VALUE(pendentes), peraluz_quadro_leituras.lembretes = peraluz_quadro_leituras.lembretes + VALUE(lembretes),"
+    " peraluz_quadro_leituras.originais = peraluz_quadro_leituras.originais + VALUE(originais), peraluz_quadro_leituras.hora = COALESCE(LEAST(peraluz_quadro_leituras.hora, VALUE(hora)), peraluz_quadro_leituras.hora, VALUE(hora)),"
+    " peraluz_quadro_leituras.lido = COALESCE(LEAST(peraluz_quadro_leituras.lido, VALUE(lido)), peraluz_quadro_leituras.lido, VALUE(lido))";
+
+// Without reminders, the rows need no look-up of theirs.
+const char* const comOsLembretes =
+    "LEFT JOIN peraluz_lembretes l ON l.dia = c.dtComunicado AND l.chave = MD5(c.Comunicado)";
+const char* const semLembretes = "LEFT JOIN (SELECT CAST(NULL AS DATE) dia, CAST(NULL AS DATE) dia_original,"
+                                 " CAST(NULL AS CHAR(32)) chave_original FROM DUAL WHERE 1 = 0) l ON 1 = 0";
+
+// The lines, class by class, from the devices: a class's students are its
+// own, so the distinct students and devices of each class add up. Only the
+// announcements that have rows of their own, not a reminder's alone; the
+// text of each from one short pass that groups the rows of the days.
 const char* const guardar =
     "INSERT INTO peraluz_quadro (dia, chave, codturma, texto, hora, alunos, aparelhos, lidos, pendentes, lembretes)"
-    " SELECT MIN(IFNULL(l.dia_original, c.dtComunicado)), IFNULL(MIN(IFNULL(l.chave_original, MD5(c.Comunicado))), '-'),"
-    " MIN(IFNULL(m.codturma, 0)), MIN(IF(l.dia IS NULL, c.Comunicado, NULL)), MIN(IF(l.dia IS NULL, c.HrComunicado, NULL)),"
-    " COUNT(DISTINCT c.CodCli),"
-    " COUNT(DISTINCT IF(c.Enviado <=> 'S', CONCAT(IFNULL(c.CodCli, ''), '|', IFNULL(c.IMEI, '')), NULL)),"
-    " COUNT(DISTINCT IF(c.Enviado <=> 'S' AND c.DtLido IS NOT NULL,"
-    " CONCAT(IFNULL(c.CodCli, ''), '|', IFNULL(c.IMEI, '')), NULL)),"
-    " SUM(NOT (c.Enviado <=> 'S')), SUM(l.dia IS NOT NULL)"
-    " FROM cadcomunicado c"
-    " LEFT JOIN peraluz_lembretes l ON l.dia = c.dtComunicado AND l.chave = MD5(c.Comunicado)"
+    " SELECT q.dia, q.chave, IFNULL(m.codturma, 0), MIN(tx.texto), MIN(q.hora), COUNT(DISTINCT NULLIF(q.codcli, '')),"
+    " SUM(q.enviado), SUM(q.enviado AND q.lido IS NOT NULL), SUM(q.pendentes), SUM(q.lembretes)"
+    " FROM peraluz_quadro_leituras q"
+    " JOIN (SELECT dia, chave FROM peraluz_quadro_leituras GROUP BY dia, chave HAVING SUM(originais) > 0) a"
+    " ON a.dia = q.dia AND a.chave = q.chave"
     " LEFT JOIN (SELECT codcli, MIN(codturma) codturma FROM cadmatricula WHERE periodoletivo = ? GROUP BY codcli) m"
-    " ON m.codcli = c.CodCli"
-    " WHERE c.dtComunicado > CURRENT_DATE - INTERVAL ? DAY"
-    " GROUP BY IFNULL(l.dia_original, c.dtComunicado), IFNULL(l.chave_original, MD5(c.Comunicado)),"
-    " IFNULL(m.codturma, 0)"
-    " HAVING SUM(l.dia IS NULL) > 0";
-
-// Each device of each announcement, as the board's students are read.
-const char* const guardarLeituras =
-    "INSERT INTO peraluz_quadro_leituras (dia, chave, codcli, imei, enviado, a_enviar, lido)"
-    " SELECT MIN(IFNULL(l.dia_original, c.dtComunicado)), IFNULL(MIN(IFNULL(l.chave_original, MD5(c.Comunicado))), '-'),"
-    " IFNULL(c.CodCli, ''), IFNULL(c.IMEI, ''), MAX(c.Enviado <=> 'S'), MIN(c.Enviado <=> 'S') = 0,"
-    " MIN(IF(c.Enviado <=> 'S', TIMESTAMP(c.DtLido, IFNULL(c.HrLido, '00:00:00')), NULL))"
-    " FROM cadcomunicado c"
-    " LEFT JOIN peraluz_lembretes l ON l.dia = c.dtComunicado AND l.chave = MD5(c.Comunicado)"
-    " WHERE c.dtComunicado > CURRENT_DATE - INTERVAL ? DAY"
-    " GROUP BY IFNULL(l.dia_original, c.dtComunicado), IFNULL(l.chave_original, MD5(c.Comunicado)),"
-    " IFNULL(c.CodCli, ''), IFNULL(c.IMEI, '')";
+    " ON m.codcli = q.codcli"
+    " LEFT JOIN (SELECT dtComunicado dia, IFNULL(MD5(Comunicado), '-') chave, MIN(Comunicado) texto FROM cadcomunicado"
+    " WHERE dtComunicado > CURRENT_DATE - INTERVAL ? DAY GROUP BY dtComunicado, MD5(Comunicado)) tx"
+    " ON tx.dia = q.dia AND tx.chave = q.chave"
+    " GROUP BY q.dia, q.chave, IFNULL(m.codturma, 0)";
 
 // The lines summed over the classes asked for. A class's students are its
 // own: the distinct students and devices of each class add up.
@@ -84,8 +96,12 @@ void guardarQuadro(db::Connection& local, const QString& ano, int dias)
         const QString antes = firma(local, ano, dias);
         local.execute(QStringLiteral("DELETE FROM %1").arg(jobs::tabelaDoQuadro));
         local.execute(QStringLiteral("DELETE FROM %1").arg(jobs::tabelaDasLeiturasDoQuadro));
+        const bool lembretes =
+            local.query(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(jobs::tabelaDosLembretes)).rowCount() > 0;
+        local.executeBound(
+            QString::fromLatin1(guardarLeituras).arg(QLatin1String(lembretes ? comOsLembretes : semLembretes)),
+            {QByteArray::number(dias)});
         local.executeBound(QString::fromLatin1(guardar), {ano.toUtf8(), QByteArray::number(dias)});
-        local.executeBound(QString::fromLatin1(guardarLeituras), {QByteArray::number(dias)});
         // Rows that changed meanwhile: the board is left unread, and the
         // next run makes it again.
         if (firma(local, ano, dias) == antes) {

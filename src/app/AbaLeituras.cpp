@@ -81,7 +81,7 @@ AbaLeituras::AbaLeituras(Contexto& contexto, QWidget* parent)
     modeloDasLeituras = new ModeloDasLeituras(this);
     modeloDasLeituras->setObjectName(QStringLiteral("modeloDasLeituras"));
     gradeDosLeitores->setModel(modeloDasLeituras);
-    const int doAluno[] = {118, 80, 84, 62, 44};
+    const int doAluno[] = {108, 80, 84, 72, 44};
     for (int coluna = 0; coluna < ModeloDasLeituras::Colunas; ++coluna)
         gradeDosLeitores->setColumnWidth(coluna, doAluno[coluna]);
     ordenavel(gradeDosLeitores);
@@ -94,7 +94,7 @@ AbaLeituras::AbaLeituras(Contexto& contexto, QWidget* parent)
     modeloDasTurmas = new ModeloDasTurmas(this);
     modeloDasTurmas->setObjectName(QStringLiteral("modeloDasTurmas"));
     gradeDasTurmas->setModel(modeloDasTurmas);
-    const int daTurma[] = {54, 46, 82, 40, 40};
+    const int daTurma[] = {48, 46, 82, 38, 36};
     for (int coluna = 0; coluna < ModeloDasTurmas::Colunas; ++coluna)
         gradeDasTurmas->setColumnWidth(coluna, daTurma[coluna]);
     ordenavel(gradeDasTurmas);

@@ -251,7 +251,10 @@ const std::vector<TabelaDoPrograma>& todas()
                         " codcli VARCHAR(190) NOT NULL,"
                         " imei VARCHAR(190) NOT NULL,"
                         " enviado TINYINT NOT NULL,"
-                        " a_enviar TINYINT NOT NULL,"
+                        " pendentes INT NOT NULL,"
+                        " lembretes INT NOT NULL,"
+                        " originais INT NOT NULL,"
+                        " hora TIME NULL,"
                         " lido DATETIME NULL,"
                         " PRIMARY KEY (dia, chave, codcli, imei)"
                         ") DEFAULT CHARSET=utf8mb4 COLLATE utf8mb4_bin"),
