@@ -65,7 +65,7 @@ std::size_t lembrar(db::Connection& local, jobs::Andamento& andamento, const Lin
 {
     jobs::criarSeFaltarem(local, {jobs::tabelaDosLembretes});
     const QString comunicado = textoComunicado(texto);
-    local.begin(db::Connection::Isolation::RepeatableRead);
+    local.begin(db::Connection::Isolation::ReadCommitted);
     try {
         // Read inside the transaction: a guardian whose read came back a
         // moment ago is not reminded.

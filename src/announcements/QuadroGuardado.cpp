@@ -91,7 +91,7 @@ int numero(const db::ResultSet& r, std::size_t linha, std::size_t coluna)
 void guardarQuadro(db::Connection& local, const QString& ano, int dias)
 {
     jobs::criarSeFaltarem(local, {jobs::tabelaDosLembretes, jobs::tabelaDoQuadro, jobs::tabelaDasLeiturasDoQuadro});
-    local.begin(db::Connection::Isolation::RepeatableRead);
+    local.begin(db::Connection::Isolation::ReadCommitted);
     try {
         const QString antes = firma(local, ano, dias);
         local.execute(QStringLiteral("DELETE FROM %1").arg(jobs::tabelaDoQuadro));

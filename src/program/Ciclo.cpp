@@ -65,9 +65,6 @@ void Ciclo::comunicados()
         envio.executar();
     } catch (...) {
         enviados();
-        // The board with what was queued, however far the upload went.
-        if (local_.connected())
-            announcements::guardarQuadroSeDer(local_, periodo_);
         throw;
     }
     enviados();
