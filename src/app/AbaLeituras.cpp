@@ -94,7 +94,7 @@ AbaLeituras::AbaLeituras(Contexto& contexto, QWidget* parent)
     modeloDasTurmas = new ModeloDasTurmas(this);
     modeloDasTurmas->setObjectName(QStringLiteral("modeloDasTurmas"));
     gradeDasTurmas->setModel(modeloDasTurmas);
-    const int daTurma[] = {48, 46, 82, 38, 36};
+    const int daTurma[] = {58, 46, 80, 36, 34};
     for (int coluna = 0; coluna < ModeloDasTurmas::Colunas; ++coluna)
         gradeDasTurmas->setColumnWidth(coluna, daTurma[coluna]);
     ordenavel(gradeDasTurmas);
