@@ -19,7 +19,104 @@ QString numaLinha(const QString& texto)
     return texto.simplified();
 }
 
+QDateTime quando(const QDate& data, const QTime& hora)
+{
+    return data.isValid() ? QDateTime(data, hora.isValid() ? hora : QTime(0, 0)) : QDateTime();
+}
+
+QVariant chaveDoQuadro(const announcements::LinhaDoQuadro& linha, int coluna)
+{
+    switch (coluna) {
+    case ModeloDoQuadro::Comunicado:
+        return linha.texto;
+    case ModeloDoQuadro::Data:
+        return quando(linha.data, linha.hora);
+    case ModeloDoQuadro::Hora:
+        return linha.hora;
+    case ModeloDoQuadro::Alunos:
+        return linha.alunos;
+    case ModeloDoQuadro::Aparelhos:
+        return linha.aparelhos;
+    case ModeloDoQuadro::Lidos:
+        return linha.lidos;
+    case ModeloDoQuadro::Percentual:
+        return linha.percentual();
+    default:
+        return linha.pendentes;
+    }
+}
+
+QVariant chaveDaLeitura(const announcements::LeituraDoAluno& aluno, int coluna)
+{
+    switch (coluna) {
+    case ModeloDasLeituras::Aluno:
+        return aluno.aluno;
+    case ModeloDasLeituras::Responsavel:
+        return aluno.responsavel;
+    case ModeloDasLeituras::Imei:
+        return aluno.imei;
+    case ModeloDasLeituras::LidoEm:
+        return aluno.lido() ? quando(aluno.lidoEm, aluno.hora) : QDateTime();
+    default:
+        return aluno.lido() ? aluno.hora : QTime();
+    }
+}
+
+QVariant chaveDaTurma(const announcements::ResumoDaTurma& turma, int coluna)
+{
+    switch (coluna) {
+    case ModeloDasTurmas::Turma:
+        return turma.turma;
+    case ModeloDasTurmas::Alunos:
+        return turma.alunos;
+    case ModeloDasTurmas::Responsaveis:
+        return turma.responsaveis;
+    case ModeloDasTurmas::Lidos:
+        return turma.lidos;
+    default:
+        return turma.percentual();
+    }
+}
+
 } // namespace
+
+std::vector<std::size_t> ModeloOrdenavel::ordemDas(std::size_t linhas,
+                                                   const std::function<QVariant(std::size_t)>& chave,
+                                                   Qt::SortOrder ordem) const
+{
+    std::vector<QVariant> chaves;
+    chaves.reserve(linhas);
+    for (std::size_t i = 0; i < linhas; ++i)
+        chaves.push_back(chave(i));
+    std::vector<std::size_t> nova(linhas);
+    for (std::size_t i = 0; i < linhas; ++i)
+        nova[i] = i;
+    const auto compara = [&](std::size_t a, std::size_t b) {
+        const QVariant& x = chaves[a];
+        const QVariant& y = chaves[b];
+        if (x.typeId() == QMetaType::QString)
+            return QString::localeAwareCompare(x.toString(), y.toString());
+        const QPartialOrdering ordenados = QVariant::compare(x, y);
+        if (ordenados == QPartialOrdering::Less)
+            return -1;
+        return ordenados == QPartialOrdering::Greater ? 1 : 0;
+    };
+    std::stable_sort(nova.begin(), nova.end(), [&](std::size_t a, std::size_t b) {
+        return ordem == Qt::AscendingOrder ? compara(a, b) < 0 : compara(a, b) > 0;
+    });
+    return nova;
+}
+
+void ModeloOrdenavel::trocarPersistentes(const std::vector<std::size_t>& ordem)
+{
+    std::vector<int> ondeFoi(ordem.size());
+    for (std::size_t nova = 0; nova < ordem.size(); ++nova)
+        ondeFoi[ordem[nova]] = static_cast<int>(nova);
+    for (const QModelIndex& antigo : persistentIndexList()) {
+        if (antigo.row() >= 0 && static_cast<std::size_t>(antigo.row()) < ondeFoi.size())
+            changePersistentIndex(antigo, index(ondeFoi[static_cast<std::size_t>(antigo.row())], antigo.column()));
+    }
+}
 
 void ModeloDoQuadro::mostrar(std::vector<announcements::LinhaDoQuadro> linhas)
 {
@@ -27,6 +124,29 @@ void ModeloDoQuadro::mostrar(std::vector<announcements::LinhaDoQuadro> linhas)
     linhas_ = std::move(linhas);
     indicada_ = -1;
     endResetModel();
+    ordenar(linhas_, coluna_, ordem_, chaveDoQuadro);
+}
+
+void ModeloDoQuadro::sort(int column, Qt::SortOrder order)
+{
+    coluna_ = column;
+    ordem_ = order;
+    const int indicada = indicada_;
+    const QString antes = indicada >= 0 && indicada < rowCount()
+                            ? linhas_[static_cast<std::size_t>(indicada)].data.toString(Qt::ISODate)
+                                  + QString::fromLatin1(
+                                      linhas_[static_cast<std::size_t>(indicada)].chave.value_or(QByteArray()))
+                            : QString();
+    ordenar(linhas_, coluna_, ordem_, chaveDoQuadro);
+    indicada_ = -1;
+    for (std::size_t i = 0; i < linhas_.size(); ++i) {
+        if (!antes.isEmpty()
+            && linhas_[i].data.toString(Qt::ISODate) + QString::fromLatin1(linhas_[i].chave.value_or(QByteArray()))
+                   == antes)
+            indicada_ = static_cast<int>(i);
+    }
+    if (rowCount() > 0)
+        emit headerDataChanged(Qt::Vertical, 0, rowCount() - 1);
 }
 
 void ModeloDoQuadro::indicar(int linha)
@@ -113,6 +233,77 @@ void ModeloDasLeituras::mostrar(std::vector<announcements::LeituraDoAluno> aluno
     beginResetModel();
     alunos_ = std::move(alunos);
     endResetModel();
+    ordenar(alunos_, coluna_, ordem_, chaveDaLeitura);
+}
+
+void ModeloDasLeituras::sort(int column, Qt::SortOrder order)
+{
+    coluna_ = column;
+    ordem_ = order;
+    ordenar(alunos_, coluna_, ordem_, chaveDaLeitura);
+}
+
+void ModeloDasTurmas::mostrar(std::vector<announcements::ResumoDaTurma> turmas)
+{
+    beginResetModel();
+    turmas_ = std::move(turmas);
+    endResetModel();
+    ordenar(turmas_, coluna_, ordem_, chaveDaTurma);
+}
+
+void ModeloDasTurmas::sort(int column, Qt::SortOrder order)
+{
+    coluna_ = column;
+    ordem_ = order;
+    ordenar(turmas_, coluna_, ordem_, chaveDaTurma);
+}
+
+int ModeloDasTurmas::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(turmas_.size());
+}
+
+int ModeloDasTurmas::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : Colunas;
+}
+
+QVariant ModeloDasTurmas::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    const announcements::ResumoDaTurma& turma = turmas_[static_cast<std::size_t>(index.row())];
+    if (role == Qt::TextAlignmentRole && index.column() != Turma)
+        return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+    if (role == Qt::ToolTipRole && index.column() == Turma)
+        return dicaDoTexto(turma.turma);
+    if (role != Qt::DisplayRole)
+        return {};
+    switch (index.column()) {
+    case Turma:
+        return turma.turma.simplified();
+    case Alunos:
+        return turma.alunos;
+    case Responsaveis:
+        return turma.responsaveis;
+    case Lidos:
+        return turma.lidos;
+    case Percentual:
+        return announcements::textoDoPercentual(turma.percentual());
+    default:
+        return {};
+    }
+}
+
+QVariant ModeloDasTurmas::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    if (orientation == Qt::Vertical)
+        return QString();
+    static const QStringList titulos{QStringLiteral("TURMA"), QStringLiteral("ALUNOS"), QStringLiteral("RESPONSÁVEIS"),
+                                     QStringLiteral("LIDOS"), QStringLiteral("%")};
+    return titulos.value(section);
 }
 
 int ModeloDasLeituras::rowCount(const QModelIndex& parent) const

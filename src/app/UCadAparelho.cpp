@@ -123,6 +123,8 @@ void TfrmCadAparelho::connectParts()
 
     connect(comunicados_, &app::AbaComunicados::retratoPedido, this,
             [this](const QString& codcli) { guarded([this, codcli] { mostrarRetratoDoAluno(codcli); }); });
+    connect(leituras_, &app::AbaLeituras::lembrarPedido, this, [this] { guarded([this] { btnLembrarClick(); }); });
+
     connect(notas_, &app::AbaNotas::enviarPedido, this, [this] { guarded([this] { btnEnviarNotasClick(); }); });
 
     connect(PageControl1, &QTabWidget::currentChanged, this, [this] {

@@ -188,6 +188,7 @@ private:
     void aplicarAparelhoAtual(bool processEvents);
     void DBLookupComboBox1CloseUp();
     void btnEnviarMensagensClick();
+    void btnLembrarClick();
     void btnEnviarNotasClick();
     // The picture of one student, in a dialog of its own.
     void mostrarRetratoDoAluno(const QString& codcli);

@@ -387,7 +387,7 @@ int runHeadless(const QStringList& arguments)
     case Opcoes::Modo::Historico:
         return listarExecucoes(opcoes.linhas);
     case Opcoes::Modo::Leituras:
-        return listarLeituras(opcoes.dias);
+        return listarLeituras(opcoes.dias, opcoes.csv);
     case Opcoes::Modo::Saude:
         return mostrarSaude();
     case Opcoes::Modo::Aluno:

@@ -12,6 +12,7 @@ const char* const textoDaAjuda = "Uso: peraluz --ciclo [--ano AAAA] [--espera SE
                                  "     peraluz --testar [--pausa]\n"
                                  "     peraluz --historico [--linhas N]\n"
                                  "     peraluz --leituras [--dias N]\n"
+                                 "     peraluz --leituras [--dias N] --csv ARQUIVO\n"
                                  "     peraluz --saude\n"
                                  "     peraluz --aluno CODIGO [--ano AAAA]\n"
                                  "Sem opções, o peraluz abre a janela; com qualquer uma destas, não abre. Os\n"
@@ -41,6 +42,9 @@ const char* const textoDaAjuda = "Uso: peraluz --ciclo [--ano AAAA] [--espera SE
                                  "               já receberam, quantos leram e quantos ainda vão ser enviados\n"
                                  "               (lê só o banco local, onde cada execução grava as leituras)\n"
                                  "  --dias N     com --leituras: de quantos dias (padrão: 30; até 3650)\n"
+                                 "  --csv ARQUIVO  com --leituras: grava em ARQUIVO, para o Excel ou o\n"
+                                 "               LibreOffice, uma linha por comunicado dos dias e responsável\n"
+                                 "               que não o leu (aluno, turma, telefone, IMEI)\n"
                                  "  --saude      diz numa linha, como os plugins de monitoramento (Nagios,\n"
                                  "               Icinga, Zabbix), se as execuções da escola estão em dia:\n"
                                  "               \"PERALUZ OK - ...\", \"PERALUZ WARNING - ...\" depois de uma\n"
@@ -89,8 +93,8 @@ const char* const textoDaAjuda = "Uso: peraluz --ciclo [--ano AAAA] [--espera SE
                                  "     últimas três horas\n"
                                  "  3  UNKNOWN: o banco local ou o histórico das execuções não pôde ser lido\n";
 
-const QStringList comValor{QStringLiteral("ano"), QStringLiteral("espera"), QStringLiteral("linhas"),
-                           QStringLiteral("dias"), QStringLiteral("aluno")};
+const QStringList comValor{QStringLiteral("ano"),  QStringLiteral("espera"), QStringLiteral("linhas"),
+                           QStringLiteral("dias"), QStringLiteral("aluno"),  QStringLiteral("csv")};
 const QStringList semValor{QStringLiteral("ciclo"),     QStringLiteral("testar"),   QStringLiteral("pausa"),
                            QStringLiteral("historico"), QStringLiteral("leituras"), QStringLiteral("saude"),
                            QStringLiteral("help"),      QStringLiteral("version")};
@@ -150,8 +154,9 @@ LeituraDasOpcoes lerOpcoes(const QStringList& arguments)
     const QCommandLineOption linhas(QStringLiteral("linhas"), QString(), QStringLiteral("N"));
     const QCommandLineOption dias(QStringLiteral("dias"), QString(), QStringLiteral("N"));
     const QCommandLineOption aluno(QStringLiteral("aluno"), QString(), QStringLiteral("CODIGO"));
-    parser.addOptions({help, version, ciclo, testar, pausa, historico, leituras, saude, ano, espera, linhas, dias});
-    parser.addOption(aluno);
+    const QCommandLineOption csv(QStringLiteral("csv"), QString(), QStringLiteral("ARQUIVO"));
+    parser.addOptions(
+        {help, version, ciclo, testar, pausa, historico, leituras, saude, ano, espera, linhas, dias, aluno, csv});
 
     LeituraDasOpcoes lida;
     Opcoes& opcoes = lida.opcoes;
@@ -202,6 +207,11 @@ LeituraDasOpcoes lerOpcoes(const QStringList& arguments)
         lida.problema = QStringLiteral("--dias só vale com --leituras.");
         return lida;
     }
+    if (parser.isSet(csv) && opcoes.modo != Opcoes::Modo::Leituras) {
+        lida.problema = QStringLiteral("--csv só vale com --leituras.");
+        return lida;
+    }
+    opcoes.csv = parser.value(csv);
 
     if (parser.isSet(ano)) {
         opcoes.ano = parser.value(ano);

@@ -29,6 +29,7 @@ struct Opcoes {
     int linhas = 20; // runs listed by --historico
     int dias = 30; // days of announcements listed by --leituras
     QString aluno; // the student's code of --aluno
+    QString csv; // --leituras --csv: the file the non-readers go to
 };
 
 // The options, or what is wrong with them.

@@ -206,6 +206,65 @@ const std::vector<TabelaDoPrograma>& todas()
           ler("SELECT * FROM peraluz_trocas LIMIT 0"),
           gravar("INSERT", "EXPLAIN INSERT INTO peraluz_trocas SELECT * FROM peraluz_trocas WHERE 1 = 0"),
           apagar("EXPLAIN DELETE FROM peraluz_trocas WHERE 1 = 0")}},
+        // Which announcement each reminder reminds of: both by their date and
+        // the MD5 of their text, as the reading board tells announcements apart.
+        {tabelaDosLembretes,
+         QStringLiteral("CREATE TABLE IF NOT EXISTS peraluz_lembretes ("
+                        " dia DATE NOT NULL,"
+                        " chave CHAR(32) NOT NULL,"
+                        " dia_original DATE NOT NULL,"
+                        " chave_original CHAR(32) NOT NULL,"
+                        " criado_em DATETIME NOT NULL,"
+                        " PRIMARY KEY (dia, chave),"
+                        " KEY (dia_original, chave_original)"
+                        ") DEFAULT CHARSET=utf8mb4"),
+         false,
+         {{"CREATE"},
+          ler("SELECT * FROM peraluz_lembretes LIMIT 0"),
+          gravar("INSERT", "EXPLAIN INSERT INTO peraluz_lembretes SELECT * FROM peraluz_lembretes WHERE 1 = 0")}},
+        // The reading board of the last days, class by class, as the last run
+        // left it, and one line for the year and days it was made for.
+        {tabelaDoQuadro,
+         QStringLiteral("CREATE TABLE IF NOT EXISTS peraluz_quadro ("
+                        " dia DATE NOT NULL,"
+                        " chave CHAR(32) NOT NULL,"
+                        " codturma BIGINT NOT NULL,"
+                        " texto MEDIUMTEXT NULL,"
+                        " hora TIME NULL,"
+                        " alunos INT NOT NULL,"
+                        " aparelhos INT NOT NULL,"
+                        " lidos INT NOT NULL,"
+                        " pendentes INT NOT NULL,"
+                        " lembretes INT NOT NULL,"
+                        " PRIMARY KEY (dia, chave, codturma),"
+                        " KEY (codturma)"
+                        ") DEFAULT CHARSET=utf8mb4"),
+         false,
+         {{"CREATE"},
+          ler("SELECT * FROM peraluz_quadro LIMIT 0"),
+          gravar("INSERT", "EXPLAIN INSERT INTO peraluz_quadro SELECT * FROM peraluz_quadro WHERE 1 = 0"),
+          apagar("EXPLAIN DELETE FROM peraluz_quadro WHERE 1 = 0")}},
+        // Its devices, one line per announcement, student and device.
+        {tabelaDasLeiturasDoQuadro,
+         QStringLiteral("CREATE TABLE IF NOT EXISTS peraluz_quadro_leituras ("
+                        " dia DATE NOT NULL,"
+                        " chave CHAR(32) NOT NULL,"
+                        " codcli VARCHAR(190) NOT NULL,"
+                        " imei VARCHAR(190) NOT NULL,"
+                        " enviado TINYINT NOT NULL,"
+                        " pendentes INT NOT NULL,"
+                        " lembretes INT NOT NULL,"
+                        " originais INT NOT NULL,"
+                        " hora TIME NULL,"
+                        " lido DATETIME NULL,"
+                        " PRIMARY KEY (dia, chave, codcli, imei)"
+                        ") DEFAULT CHARSET=utf8mb4 COLLATE utf8mb4_bin"),
+         false,
+         {{"CREATE"},
+          ler("SELECT * FROM peraluz_quadro_leituras LIMIT 0"),
+          gravar("INSERT",
+                 "EXPLAIN INSERT INTO peraluz_quadro_leituras SELECT * FROM peraluz_quadro_leituras WHERE 1 = 0"),
+          apagar("EXPLAIN DELETE FROM peraluz_quadro_leituras WHERE 1 = 0")}},
     };
     return tabelas;
 }
@@ -238,6 +297,13 @@ const std::vector<Passo>& passos()
         // is discarded as in step 2.
         {{QStringLiteral("DROP TABLE IF EXISTS peraluz_notas_alunos"),
           QStringLiteral("DROP TABLE IF EXISTS peraluz_notas_nuvem")},
+         true},
+        // 4: the reminders' link to the announcements they remind of (a user
+        // who may not create it queues no reminder, and the board shows
+        // every announcement alone), and the reading board kept by each run
+        // (without it, the board is summed from cadcomunicado each time).
+        {{tabelaDoPrograma(tabelaDosLembretes).criacao, tabelaDoPrograma(tabelaDoQuadro).criacao,
+          tabelaDoPrograma(tabelaDasLeiturasDoQuadro).criacao},
          true},
     };
     return todos;

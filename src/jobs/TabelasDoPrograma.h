@@ -32,6 +32,9 @@ inline const QString tabelaDaPublicacao = QStringLiteral("peraluz_notas_nuvem");
 inline const QString tabelaDosAlunosPublicados = QStringLiteral("peraluz_notas_alunos");
 inline const QString tabelaDasLeituras = QStringLiteral("peraluz_leituras");
 inline const QString tabelaDasTrocas = QStringLiteral("peraluz_trocas");
+inline const QString tabelaDosLembretes = QStringLiteral("peraluz_lembretes");
+inline const QString tabelaDoQuadro = QStringLiteral("peraluz_quadro");
+inline const QString tabelaDasLeiturasDoQuadro = QStringLiteral("peraluz_quadro_leituras");
 
 // One right the school's user needs on one of the tables. `acao` says what
 // it lets the jobs do, as --testar tells it, and `comando` is a statement the

@@ -2,6 +2,7 @@
 
 #include "announcements/Envio.h"
 #include "announcements/Leituras.h"
+#include "announcements/QuadroGuardado.h"
 #include "devices/Sincronia.h"
 #include "grades/Publicacao.h"
 
@@ -72,6 +73,9 @@ void Ciclo::comunicados()
     // from coming is no failure of the upload: they come with a later run.
     acompanhamento_.antesDasLeituras();
     acompanhamento_.leituras(announcements::trazerLeituras(local_, nuvem_, andamento, vez_, diasDeLeitura_));
+    // The reading board as the rows are now; without it, it is summed from
+    // the rows each time it is read.
+    announcements::guardarQuadroSeDer(local_, periodo_);
 }
 
 void Ciclo::notas()

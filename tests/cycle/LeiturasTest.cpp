@@ -3,11 +3,14 @@
 
 #include "CicloFixture.h"
 #include "LeiturasDaEscola.h"
+#include "LembretesDaEscola.h"
+#include "ListasLidas.h"
 #include "TestPrinting.h"
 
 #include <gtest/gtest.h>
 
 #include <QDate>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -72,6 +75,32 @@ TEST_F(HeadlessRun, ReadingsEndLikeTheHistoryWhenTheyCannotBeRead)
 
     EXPECT_EQ(run({QStringLiteral("--leituras"), QStringLiteral("--dias"), QStringLiteral("0")}), 2);
     EXPECT_TRUE(err.startsWith(QStringLiteral("--dias deve ser um número entre 1 e 3650: 0\n"))) << err.toStdString();
+}
+
+TEST_F(HeadlessRun, ReadingsSumTheDaysByClassAndWriteWhoHasNotReadToACsv)
+{
+    support::lembretesDaEscola(dbs);
+    QTemporaryDir pasta;
+    const QString arquivo = pasta.filePath(QStringLiteral("nao-leram.csv"));
+    EXPECT_EQ(run({QStringLiteral("--leituras"), QStringLiteral("--csv"), arquivo}), 0) << err.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("\nPor turma (%1), cada aparelho uma vez por comunicado:\n"
+                                            "  TURMA                     ALUNOS  RESPONSÁVEIS  LIDOS     %\n"
+                                            "  1º ANO A                       2             4      2   50%\n"
+                                            "  2º ANO B                       2             2      1   50%\n")
+                                 .arg(QDate::currentDate().year())))
+        << out.toStdString();
+    EXPECT_TRUE(out.endsWith(QStringLiteral("\n4 responsável(is) que não leu(ram), em %1\n").arg(arquivo)))
+        << out.toStdString();
+    const std::vector<QStringList> linhas = support::csvLido(arquivo);
+    ASSERT_EQ(linhas.size(), 5u);
+    EXPECT_EQ(linhas[0],
+              (QStringList{"DATA", "COMUNICADO", "ALUNO", "TURMA", "RESPONSÁVEL", "TELEFONE", "IMEI", "SITUAÇÃO"}));
+    EXPECT_EQ(linhas[4], (QStringList{day(3), "Passeio", "ANA", "1º ANO A", "PAI", "(11) 99999-1111", "351111",
+                                      QStringLiteral("NÃO LEU")}));
+
+    // A file that cannot be written ends the run as a failed job.
+    EXPECT_EQ(run({QStringLiteral("--leituras"), QStringLiteral("--csv=/nao/existe/lista.csv")}), 1);
+    EXPECT_TRUE(err.contains(QStringLiteral("Não foi possível gravar /nao/existe/lista.csv"))) << err.toStdString();
 }
 
 } // namespace

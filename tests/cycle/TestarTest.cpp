@@ -39,6 +39,9 @@ const QStringList localGrants = {
     QStringLiteral("CREATE, SELECT, INSERT, UPDATE, DELETE, DROP ON peraluz_notas_alunos"),
     QStringLiteral("CREATE, SELECT, INSERT, UPDATE, DELETE ON peraluz_leituras"),
     QStringLiteral("CREATE, SELECT, INSERT, DELETE ON peraluz_trocas"),
+    QStringLiteral("CREATE, SELECT, INSERT ON peraluz_lembretes"),
+    QStringLiteral("CREATE, SELECT, INSERT, DELETE ON peraluz_quadro"),
+    QStringLiteral("CREATE, SELECT, INSERT, DELETE ON peraluz_quadro_leituras"),
 };
 const QStringList cloudGrants = {
     QStringLiteral("SELECT, DELETE ON cadaparelho"),

@@ -146,10 +146,12 @@ void HostileInput::expectOnlyChanged(const QStringList& changing)
     // Every job that holds the school's lock adds its run to the program's
     // record of runs, whatever the values; the grade publication makes and
     // writes its record of what it sent, and the upload the day it last
-    // asked for the read dates.
+    // asked for the read dates and, once the dates are in, the reading
+    // board it keeps.
     QStringList mayChange = changing;
     mayChange << localTable("peraluz_execucoes") << localTable("peraluz_notas_nuvem")
-              << localTable("peraluz_notas_alunos") << localTable("peraluz_leituras");
+              << localTable("peraluz_notas_alunos") << localTable("peraluz_leituras") << localTable("peraluz_quadro")
+              << localTable("peraluz_quadro_leituras");
     for (const QString& table : mayChange) {
         expected.erase(table);
         actual.erase(table);

@@ -1,5 +1,6 @@
 #include "Janela.h"
 
+#include "app/AbaLeituras.h"
 #include "app/Gauge.h"
 #include "app/ModelosDoQuadro.h"
 #include "app/QueryTableModel.h"
@@ -342,6 +343,47 @@ QString Janela::avisoDasLeituras() const
 QString Janela::tituloDosLeitores() const
 {
     return texto("tituloDosLeitores");
+}
+
+QTableView& Janela::gradeDasTurmas() const
+{
+    return controle<QTableView>("gradeDasTurmas");
+}
+
+void Janela::escolherTurmaDasLeituras(const QString& turma)
+{
+    QComboBox& turmas = controle<QComboBox>("turmaDasLeituras");
+    const int indice = turmas.findText(turma);
+    if (indice < 0)
+        throw std::logic_error("no class " + turma.toStdString() + " in TURMA");
+    turmas.setCurrentIndex(indice);
+    emit turmas.activated(indice);
+}
+
+void Janela::escreverLembrete(const QString& texto)
+{
+    controle<QPlainTextEdit>("textoDoLembrete").setPlainText(texto);
+}
+
+void Janela::lembrarQuemNaoLeu()
+{
+    controle<QPushButton>("btnLembrar").click();
+}
+
+void Janela::gravarListaEmCsv(const QString& arquivo)
+{
+    controle<app::AbaLeituras>("abaLeituras").escolherArquivosCom([arquivo](const QString&, const QString&) {
+        return arquivo;
+    });
+    controle<QPushButton>("btnGerarCsv").click();
+}
+
+void Janela::gravarListaEmPdf(const QString& arquivo)
+{
+    controle<app::AbaLeituras>("abaLeituras").escolherArquivosCom([arquivo](const QString&, const QString&) {
+        return arquivo;
+    });
+    controle<QPushButton>("btnGerarPdf").click();
 }
 
 TGauge& Janela::andamento() const

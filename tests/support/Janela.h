@@ -173,6 +173,17 @@ public:
     QString avisoDasLeituras() const;
     // The title over the chosen announcement's students.
     QString tituloDosLeitores() const;
+    // The chosen announcement's reads by class.
+    QTableView& gradeDasTurmas() const;
+    // Picks a class in "TURMA", as the operator does from the list.
+    void escolherTurmaDasLeituras(const QString& turma);
+    // The reminder's text, as the operator edits it.
+    void escreverLembrete(const QString& texto);
+    // "LEMBRAR QUEM NÃO LEU".
+    void lembrarQuemNaoLeu();
+    // "LISTA EM CSV" and "LISTA EM PDF", the save dialog answered with `arquivo`.
+    void gravarListaEmCsv(const QString& arquivo);
+    void gravarListaEmPdf(const QString& arquivo);
 
     // The progress bars: the IMEIs' and the grades' at the bottom, the
     // announcements' under "ENVIAR MENSAGEM".

@@ -32,6 +32,7 @@
 #include <QAbstractItemModel>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDate>
 #include <QDialog>
 #include <QDir>
@@ -255,6 +256,21 @@ int main(int argc, char* argv[])
                 return 1;
         }
 
+        // LEITURAS for one class: the second newest announcement's reads by
+        // class, its students of that class, the reminder ready.
+        abas.setCurrentWidget(&leituras);
+        auto& turmas = controle<QComboBox>(window, "turmaDasLeituras");
+        if (turmas.count() > 2) {
+            turmas.setCurrentIndex(2);
+            emit turmas.activated(2);
+        }
+        if (quadro.model()->rowCount() > 1)
+            quadro.setCurrentIndex(quadro.model()->index(1, 0));
+        QCoreApplication::processEvents();
+        if (!save(window, output, QStringLiteral("leituras-turma")))
+            return 1;
+
+        // A question as the boxes ask it: Portuguese buttons, the window's title.
         abas.setCurrentIndex(1);
         try {
             if (!retratar(window, environment, output))

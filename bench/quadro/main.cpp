@@ -1,0 +1,106 @@
+// What the LEITURAS tab costs on a large school: 3,000 students in 100
+// classes, 200 announcements in the last 30 days to every student's
+// father's device (600,000 rows of cadcomunicado, a third of them read; the
+// newest day's still to be sent). Measures, each the median of seven:
+//   guardar      the run making the board again (peraluz_quadro and
+//                peraluz_quadro_leituras), once after its upload
+//   abrir        the tab opening: the board, the newest announcement's
+//                students and its reads by class
+//   turma        choosing a class: the same, for that class
+//   abrir_somado the tab opening with no board kept, summed from the rows
+// Prints one line per measure: name rows seconds. Then the indexes of
+// cadcomunicado, to show that none is ours.
+// The server comes from PERALUZ_TEST_DB_*, as for the tests.
+
+#include "TestDatabases.h"
+
+#include "announcements/NaoLeram.h"
+#include "announcements/Quadro.h"
+#include "announcements/QuadroGuardado.h"
+#include "db/Connection.h"
+#include "jobs/TabelasDoPrograma.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+
+double mediana(const std::function<void()>& passo, int vezes = 7)
+{
+    std::vector<double> tempos;
+    for (int i = 0; i < vezes; ++i) {
+        QElapsedTimer relogio;
+        relogio.start();
+        passo();
+        tempos.push_back(static_cast<double>(relogio.nsecsElapsed()) / 1e9);
+    }
+    std::sort(tempos.begin(), tempos.end());
+    return tempos[tempos.size() / 2];
+}
+
+// What the tab reads as it opens, or as a class is chosen.
+std::size_t abrir(db::Connection& local, const announcements::FiltroDeTurma& filtro)
+{
+    const std::vector<announcements::LinhaDoQuadro> linhas = announcements::quadroDeLeituras(local, 30, 30, filtro);
+    if (linhas.empty())
+        return 0;
+    const std::vector<announcements::LeituraDoAluno> leituras = announcements::leiturasDoComunicado(local,
+                                                                                                    linhas.front(),
+                                                                                                    filtro);
+    announcements::resumoPorTurma(leituras);
+    return linhas.size() + leituras.size();
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication application(argc, argv);
+    support::TestDatabases dbs;
+    const QString ano = QDate::currentDate().toString(QStringLiteral("yyyy"));
+    dbs.local(
+        QStringLiteral(
+            "insert into cadturmas (codturmas, turma, turno, codperiodoletivo) select seq, concat('TURMA ', seq), 'M', %1"
+            " from seq_1_to_100;"
+            "insert into cadcliente (codcli, cliente, IMEIPai, IMEIMae, tel1) select seq, concat('ALUNO ', seq),"
+            " concat('35', lpad(seq, 8, '0')), if(seq % 3 = 0, concat('36', lpad(seq, 8, '0')), null),"
+            " concat('(11) 3333-', lpad(seq, 4, '0')) from seq_1_to_3000;"
+            "insert into cadmatricula (codcli, periodoletivo, codturma, numchamada) select seq, %1, 1 + seq % 100,"
+            " seq div 100 from seq_1_to_3000;"
+            "insert into cadcomunicado (Comunicado, dtComunicado, HrComunicado, Ativo, CodCli, IMEI, cnpj, Enviado,"
+            " DtLido, HrLido)"
+            " select concat('Comunicado ', a.seq, ': ', repeat('texto da escola ', 10)),"
+            " current_date - interval (a.seq % 30) day, sec_to_time(28800 + a.seq * 60), 'S', c.codcli, s.imei, '1',"
+            " if(a.seq % 30 = 0, 'N', 'S'), if(a.seq % 30 <> 0 and (a.seq + c.codcli) % 3 = 0, current_date, null),"
+            " if(a.seq % 30 <> 0 and (a.seq + c.codcli) % 3 = 0, '12:00:00', null)"
+            " from seq_1_to_200 a join (select codcli, IMEIPai imei from cadcliente) s"
+            " join cadcliente c on c.codcli = s.codcli")
+            .arg(ano));
+    db::Connection local;
+    local.settings() = dbs.localSettings();
+    local.connect();
+    jobs::prepararTabelas(local);
+    const QString linhas = local.query(QStringLiteral("SELECT COUNT(*) FROM cadcomunicado")).text(0, 0);
+
+    const announcements::FiltroDeTurma todas{ano};
+    const announcements::FiltroDeTurma umaTurma{ano, 42};
+    std::size_t lidas = 0;
+    // Summed from the rows: no board kept.
+    std::printf("abrir_somado %s %.3f\n", qPrintable(linhas), mediana([&] { lidas = abrir(local, todas); }, 3));
+    std::printf("guardar %s %.3f\n", qPrintable(linhas), mediana([&] { announcements::guardarQuadro(local, ano); }, 3));
+    std::printf("abrir %s %.3f\n", qPrintable(linhas), mediana([&] { lidas = abrir(local, todas); }));
+    std::printf("turma %s %.3f\n", qPrintable(linhas), mediana([&] { lidas = abrir(local, umaTurma); }));
+    if (!announcements::quadroDeLeituras(local, 30, 30, todas).front().guardada)
+        std::printf("(o quadro guardado não foi lido)\n");
+    const db::ResultSet indices = local.query(QStringLiteral("SHOW INDEX FROM cadcomunicado"));
+    for (std::size_t r = 0; r < indices.rowCount(); ++r)
+        std::printf("indice %s %s\n", qPrintable(indices.text(r, 2)), qPrintable(indices.text(r, 4)));
+    std::fflush(stdout);
+    return lidas > 0 ? 0 : 1;
+}

@@ -1,0 +1,211 @@
+// The families to call: who has not read, by class, and the list as a
+// spreadsheet opens it.
+
+#include "LembretesDaEscola.h"
+#include "ListasLidas.h"
+#include "TestDatabases.h"
+#include "TestPrinting.h"
+
+#include "announcements/NaoLeram.h"
+#include "announcements/Quadro.h"
+#include "announcements/QuadroGuardado.h"
+#include "db/Connection.h"
+#include "jobs/TabelasDoPrograma.h"
+#include "text/Csv.h"
+
+#include <gtest/gtest.h>
+
+#include <QDate>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <ostream>
+
+namespace {
+
+// A value as it goes in the file.
+struct Campo {
+    const char* name;
+    const char* valor;
+    const char* escrito;
+};
+
+void PrintTo(const Campo& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class CampoCsv : public testing::TestWithParam<Campo> {};
+
+TEST_P(CampoCsv, IsQuotedWhereNeededAndNeverTakenForAFormula)
+{
+    EXPECT_EQ(text::campoCsv(QString::fromUtf8(GetParam().valor)), QString::fromUtf8(GetParam().escrito));
+}
+
+INSTANTIATE_TEST_SUITE_P(Campos, CampoCsv,
+                         testing::Values(Campo{"plain", "ANA SOUZA", "ANA SOUZA"},
+                                         Campo{"accents", "JOÃO AÇAÍ", "JOÃO AÇAÍ"}, Campo{"empty", "", ""},
+                                         Campo{"theSeparator", "1º ANO; A", "\"1º ANO; A\""},
+                                         Campo{"aQuote", "o \"Tico\"", "\"o \"\"Tico\"\"\""},
+                                         Campo{"aLineBreak", "a\r\nb", "\"a\r\nb\""}, Campo{"aComma", "a, b", "a, b"},
+                                         Campo{"aFormula", "=HYPERLINK(\"x\")", "\"'=HYPERLINK(\"\"x\"\")\""},
+                                         Campo{"plus", "+55 11 9999", "'+55 11 9999"}, Campo{"minus", "-1", "'-1"},
+                                         Campo{"at", "@SUM(A1)", "'@SUM(A1)"}, Campo{"aTab", "\tx", "'\tx"},
+                                         Campo{"aFormulaWithTheSeparator", "=1;2", "\"'=1;2\""},
+                                         Campo{"anEqualsInside", "a=b", "a=b"}));
+
+class NaoLeram : public testing::Test {
+protected:
+    NaoLeram()
+    {
+        support::lembretesDaEscola(dbs);
+        local.settings() = dbs.localSettings();
+        local.connect();
+    }
+
+    announcements::FiltroDeTurma turma(qint64 codturma = 0) const
+    {
+        return {QDate::currentDate().toString(QStringLiteral("yyyy")), codturma};
+    }
+
+    support::TestDatabases dbs;
+    db::Connection local{QStringLiteral("ConexaoLocal")};
+};
+
+TEST_F(NaoLeram, TheReadsOfAnAnnouncementSummedByClassAndOfTheDays)
+{
+    const std::vector<announcements::LinhaDoQuadro> linhas = announcements::quadroDeLeituras(local);
+    ASSERT_EQ(linhas.size(), 2u);
+    QStringList resumo;
+    for (const announcements::ResumoDaTurma& t :
+         announcements::resumoPorTurma(announcements::leiturasDoComunicado(local, linhas[0], turma())))
+        resumo << QStringLiteral("%1|%2|%3|%4|%5")
+                      .arg(t.turma)
+                      .arg(t.alunos)
+                      .arg(t.responsaveis)
+                      .arg(t.lidos)
+                      .arg(t.percentual());
+    EXPECT_EQ(resumo, (QStringList{"1º ANO A|2|3|2|66", "2º ANO B|2|1|0|0"}));
+    resumo.clear();
+    for (const announcements::ResumoDaTurma& t : announcements::resumoPorTurmaNosDias(local, 30, turma()))
+        resumo << QStringLiteral("%1|%2|%3|%4").arg(t.turma).arg(t.alunos).arg(t.responsaveis).arg(t.lidos);
+    EXPECT_EQ(resumo, (QStringList{"1º ANO A|2|4|2", "2º ANO B|2|2|1"}));
+    // A student enrolled in no class of the year.
+    dbs.local(QStringLiteral("delete from cadmatricula where codcli = 15"));
+    EXPECT_EQ(
+        announcements::resumoPorTurma(announcements::leiturasDoComunicado(local, linhas[0], turma())).back().turma,
+        QStringLiteral("(sem turma)"));
+}
+
+TEST_F(NaoLeram, OneClassFiltersTheBoardAndTheStudents)
+{
+    const std::vector<announcements::LinhaDoQuadro> daB = announcements::quadroDeLeituras(local, 30, 30, turma(902));
+    ASSERT_EQ(daB.size(), 2u);
+    EXPECT_EQ(daB[0].alunos, 2);
+    EXPECT_EQ(daB[0].aparelhos, 1);
+    EXPECT_EQ(daB[0].pendentes, 1);
+    EXPECT_EQ(daB[1].lidos, 1);
+    EXPECT_EQ(announcements::quadroDeLeituras(local, 30, 30, turma(901)).size(), 2u);
+    EXPECT_EQ(announcements::leiturasDoComunicado(local, daB[0], turma(902)).size(), 2u);
+    dbs.local(QStringLiteral("insert into cadturmas values (903, '3º ANO', null, %1)").arg(turma().ano));
+    EXPECT_EQ(announcements::quadroDeLeituras(local, 30, 30, turma(903)).size(), 0u);
+    QStringList nomes;
+    for (const announcements::Turma& t : announcements::turmasDoAno(local, turma().ano))
+        nomes << QString::number(t.codigo) + QLatin1Char('|') + t.nome;
+    EXPECT_EQ(nomes, (QStringList{"0| << TODAS >> ", "901|1º ANO A", "902|2º ANO B", "903|3º ANO"}));
+}
+
+// Every line and every device of the board as summed from the rows.
+QStringList tudo(db::Connection& local, const announcements::FiltroDeTurma& filtro, bool* guardado = nullptr)
+{
+    QStringList linhas;
+    for (const announcements::LinhaDoQuadro& l : announcements::quadroDeLeituras(local, 30, 30, filtro)) {
+        if (guardado)
+            *guardado = l.guardada;
+        linhas << QStringLiteral("%1 %2 %3|%4/%5/%6/%7/%8|%9")
+                      .arg(l.data.toString(Qt::ISODate), l.hora.toString(Qt::ISODate))
+                      .arg(l.acompanhada)
+                      .arg(l.alunos)
+                      .arg(l.aparelhos)
+                      .arg(l.lidos)
+                      .arg(l.pendentes)
+                      .arg(l.lembretes)
+                      .arg(l.texto);
+        for (const announcements::LeituraDoAluno& a : announcements::leiturasDoComunicado(local, l, filtro))
+            linhas << QStringLiteral("  %1|%2|%3|%4|%5|%6|%7|%8|%9")
+                          .arg(a.codcli, a.aluno, a.responsavel, a.imei, a.turma, a.telefone)
+                          .arg(a.enviado)
+                          .arg(a.aEnviar)
+                          .arg(a.lido() ? a.lidoEm.toString(Qt::ISODate) + a.hora.toString(Qt::ISODate) : QString());
+    }
+    return linhas;
+}
+
+TEST_F(NaoLeram, TheBoardKeptIsTheBoardSummedFromTheRowsAndIsLeftOnceTheyChange)
+{
+    jobs::prepararTabelas(local);
+    // A reminder, so that the kept board has one too.
+    dbs.local(QStringLiteral("insert into peraluz_lembretes select current_date, md5('Lembrete'), current_date,"
+                             " md5('%1'), now(); insert into cadcomunicado (Comunicado, dtComunicado, HrComunicado,"
+                             " CodCli, IMEI, Enviado, DtLido, HrLido) values ('Lembrete', current_date, '12:00:00', 11,"
+                             " '351112', 'S', current_date, '13:00:00')")
+                  .arg(support::reuniao));
+    for (const qint64 codturma : {0, 901, 902}) {
+        const QStringList somado = tudo(local, turma(codturma));
+        announcements::guardarQuadro(local, turma().ano);
+        bool guardado = false;
+        EXPECT_EQ(tudo(local, turma(codturma), &guardado), somado) << codturma;
+        EXPECT_TRUE(guardado);
+    }
+    // Another year's board is not this one's.
+    EXPECT_FALSE(announcements::quadroGuardado(local, 30, 30, {QStringLiteral("1999")}));
+    // A read that came back since: the rows are read again.
+    dbs.local(QStringLiteral("update cadcomunicado set DtLido = current_date, HrLido = '14:00:00' where CodCli = 15"));
+    EXPECT_FALSE(announcements::quadroGuardado(local, 30, 30, turma()));
+    EXPECT_EQ(announcements::quadroDeLeituras(local, 30, 30, turma())[0].lidos, 4);
+    EXPECT_EQ(announcements::guardarQuadroSeDer(local, turma().ano), QString());
+    EXPECT_EQ(announcements::quadroDeLeituras(local, 30, 30, turma())[0].lidos, 4);
+    EXPECT_TRUE(announcements::quadroDeLeituras(local, 30, 30, turma())[0].guardada);
+}
+
+TEST_F(NaoLeram, TheFamiliesWithNoAppAreThoseOfTheClassWithNoSlotFilled)
+{
+    const announcements::LinhaDoQuadro linha = announcements::quadroDeLeituras(local)[0];
+    const auto nomes = [&](qint64 codturma) {
+        QStringList semApp;
+        for (const announcements::FamiliaAChamar& f : announcements::semAplicativo(local, turma(codturma), linha))
+            semApp << f.aluno + QLatin1Char('|') + f.turma + QLatin1Char('|') + f.telefone + QLatin1Char('|')
+                          + f.situacao;
+        return semApp;
+    };
+    EXPECT_EQ(nomes(0), QStringList{"EVA|2º ANO B|(11) 3333-0016|SEM APLICATIVO"});
+    EXPECT_EQ(nomes(902), QStringList{"EVA|2º ANO B|(11) 3333-0016|SEM APLICATIVO"});
+    EXPECT_EQ(nomes(901), QStringList());
+}
+
+TEST_F(NaoLeram, TheCsvOfTheDaysIsReadBackByAnotherParserAsWritten)
+{
+    // A name someone else wrote that a spreadsheet would run.
+    dbs.local(QStringLiteral("update cadcliente set cliente = '=HYPERLINK(\"http://x\";\"DANI\")' where codcli = 15"));
+    const std::vector<announcements::FamiliaAChamar> familias = announcements::quemNaoLeuNosDias(local, 30, 30,
+                                                                                                 turma());
+    QTemporaryDir pasta;
+    const QString arquivo = pasta.filePath(QStringLiteral("nao-leram.csv"));
+    QFile saida(arquivo);
+    ASSERT_TRUE(saida.open(QIODevice::WriteOnly));
+    saida.write(announcements::listaEmCsv(familias));
+    saida.close();
+    const QString hoje = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
+    const QString antes = QDate::currentDate().addDays(-3).toString(QStringLiteral("dd/MM/yyyy"));
+    const std::vector<QStringList> esperadas{
+        {"DATA", "COMUNICADO", "ALUNO", "TURMA", "RESPONSÁVEL", "TELEFONE", "IMEI", "SITUAÇÃO"},
+        {hoje, support::reuniao, "'=HYPERLINK(\"http://x\";\"DANI\")", "2º ANO B", "MÃE", "(11) 98888-1112", "351112",
+         "NÃO LEU"},
+        {hoje, support::reuniao, "ANA", "1º ANO A", "MÃE", "(11) 98888-1112", "351112", "NÃO LEU"},
+        {hoje, support::reuniao, "CAIO", "2º ANO B", "RESPONSÁVEL", "(11) 3333-0013", "353331", "A ENVIAR"},
+        {antes, "Passeio", "ANA", "1º ANO A", "PAI", "(11) 99999-1111", "351111", "NÃO LEU"},
+    };
+    EXPECT_EQ(support::csvLido(arquivo), esperadas);
+}
+
+} // namespace
