@@ -38,6 +38,11 @@ inline const QString colunaDaChaveDeTelefone = QStringLiteral("peraluz_chave_tel
 // another (the server's own idea of a digit): the key decides.
 QStringList sqlPorPadroesDasChaves(const QStringList& chaves, const QString& chave);
 
+// The first 64 bits of the MD5 of the columns the matching and the order
+// read (the key `chave`, quoted, the IMEI, the phone, the name): a device's
+// fingerprint.
+QString resumoDaLinha(const QString& chave);
+
 // The name of the fingerprint column of sqlConjunto().
 inline const QString colunaDoResumo = QStringLiteral("peraluz_resumo");
 

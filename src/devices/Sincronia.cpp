@@ -7,6 +7,7 @@
 #include "devices/Aplicacao.h"
 #include "devices/Correspondencia.h"
 #include "devices/MemoriaPorChave.h"
+#include "devices/Respostas.h"
 #include "jobs/Andamento.h"
 #include "jobs/TabelasDoPrograma.h"
 #include "jobs/Trava.h"
@@ -27,24 +28,6 @@ const QString tabela = QStringLiteral("cadaparelho");
 
 // Rows of the remembered devices per INSERT.
 constexpr std::size_t linhasPorInsert = 200;
-
-std::int64_t inteiro(const std::optional<QByteArrayView>& valor, const QString& pergunta)
-{
-    bool ok = false;
-    const std::int64_t numero = valor ? valor->toByteArray().toLongLong(&ok) : 0;
-    if (!ok)
-        throw db::unexpectedReply(pergunta, QStringLiteral("um número inteiro"));
-    return numero;
-}
-
-std::uint64_t semSinal(const std::optional<QByteArrayView>& valor, const QString& pergunta)
-{
-    bool ok = false;
-    const std::uint64_t numero = valor ? valor->toByteArray().toULongLong(&ok) : 0;
-    if (!ok)
-        throw db::unexpectedReply(pergunta, QStringLiteral("um número inteiro"));
-    return numero;
-}
 
 } // namespace
 
@@ -229,6 +212,10 @@ ResultadoDaSincronia Sincronia::executar()
 {
     porIndice_ = temChaveDeTelefone();
     const QString chave = chaveDaNuvem();
+    if (porIndice_ && !chave.isEmpty() && temTabelaDasChaves()) {
+        if (std::optional<ResultadoDaSincronia> resultado = pelasChaves(chave))
+            return *std::move(resultado);
+    }
     if (chave.isEmpty() && porIndice_) {
         const Lido lido = ler(sqlPorChaves(chavesDosTelefones(), QString()), QString(), false);
         Aplicacao aplicacao(local_, ano_, andamento_, vez_);

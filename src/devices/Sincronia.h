@@ -25,6 +25,11 @@
 // (packaging/cloud/indices.sql), the full reading asks for exactly the
 // devices whose phone key is one of the keys of this school's phones (a
 // long list, sent once a day, not every hour) instead of the whole list.
+// Where the script also made the cloud's table of each school's keys
+// (devices/ChavesNaNuvem.h), none of the above: the school's rows there are
+// rewritten when its keys change, and every run asks for a digest of the
+// devices of those keys, reading them again when it changed. A device
+// added, edited or deleted in the cloud counts at the next run.
 
 #include <QString>
 #include <QStringList>
@@ -55,6 +60,8 @@ enum class ModoDeLeitura {
     SemChave, // the cloud's table has no auto-increment key: the whole list, every time
     PorIndice, // the cloud has the phone key column: the devices of this school's phone keys, in place of
     // the whole list (every time where the table has no auto-increment key)
+    PelasChaves, // the cloud has the table of the schools' keys: the devices of this school's keys, read
+    // because their digest (or the keys) changed
 };
 
 struct ResultadoDaSincronia {
@@ -118,6 +125,12 @@ private:
     std::optional<Memoria> lerMemoria(const QString& nuvem);
     Lido ler(const QStringList& sql, const QString& chave, bool comResumo);
     ResultadoDaSincronia completa(const QString& chave, const QString& nuvem, const QStringList& chavesDaEscola);
+    // Through the cloud's table of the schools' keys (SincroniaPelasChaves.cpp);
+    // nothing where the table is not there or may not be written.
+    std::optional<ResultadoDaSincronia> pelasChaves(const QString& chave);
+    bool temTabelaDasChaves();
+    QString cnpjDaEscola();
+    void reescreverChaves(const QString& cnpj, const QStringList& chavesDaEscola, const QStringList* naNuvem);
     void guardar(const QString& nuvem, const Memoria& memoria);
 
     db::Connection& local_;
