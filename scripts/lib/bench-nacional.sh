@@ -24,7 +24,7 @@
 # turn: the first run (no state kept by the program), the next hour with
 # nothing changed, an hour with the grades of 1% of the students changed,
 # an hour when the program's daily full passes fall due, and the unchanged
-# hour again after packaging/cloud/indices.sql ran on the cloud. Scenarios
+# hour again after packaging/cloud/indices.sql ran on the cloud, twice. Scenarios
 # forced through program tables that the program does not have, or through
 # a file that is not there, are printed as "—".
 #
@@ -346,6 +346,9 @@ bench_nacional() {
             _nacional_sql "nuvem_$size" <packaging/cloud/indices.sql || return 1
             echo "scripts/bench: indices.sql took $(echo "$(date +%s.%N) - $start" | bc) s on $size schools" >&2
             _nacional_run "nuvem_$size" "com índices" "$size"
+            # The hour after: the first one with the script wrote the
+            # school's phone keys to the cloud's table of them.
+            _nacional_run "nuvem_$size" "índices, 2ª hora" "$size"
         else
             _nacional_skip "$size" "com índices"
         fi
