@@ -50,7 +50,15 @@ std::optional<ResultadoDaSincronia> Sincronia::pelasChaves(const QString& chave)
     const QStringList chavesDaEscola = chavesDosTelefones();
     andamento_.eventos();
 
-    const db::ResultSet resumo = nuvem_.query(sqlResumoPelasChaves(cnpj, chave).join(QLatin1Char('\n')));
+    db::ResultSet resumo;
+    try {
+        resumo = nuvem_.query(sqlResumoPelasChaves(cnpj, chave).join(QLatin1Char('\n')));
+    } catch (const db::Error&) {
+        // The table dropped since this session asked for its columns.
+        if (!nuvem_.connected())
+            throw;
+        return std::nullopt;
+    }
     const QString pergunta = QStringLiteral("pelo resumo dos aparelhos das chaves da escola");
     const ResumoDasChaves naNuvem{inteiro(resumo.value(0, 0), pergunta),
                                   resumo.value(0, 1) ? semSinal(resumo.value(0, 1), pergunta) : 0};

@@ -258,6 +258,23 @@ INSTANTIATE_TEST_SUITE_P(
                             true},
                     PorFora{"dropped", "drop table peraluz_chaves_das_escolas", false}));
 
+// The window's hours share one session, which asked for the table's columns
+// once: the table dropped in between.
+TEST_F(PelasChavesTest, DroppedBetweenTwoHoursOfOneSession)
+{
+    db::Connection nuvem;
+    nuvem.settings() = dbs.cloudSettings();
+    nuvem.connect();
+    const auto hora = [&] {
+        return devices::Sincronia(local, nuvem, ano(), andamento, jobs::semConcorrencia()).executar();
+    };
+    EXPECT_EQ(hora().leitura, ModoDeLeitura::PelasChaves);
+    dbs.cloud(QStringLiteral("drop table peraluz_chaves_das_escolas"));
+    nasDuas(QStringLiteral("update cadaparelho set imei = '371' where imei = '351'"));
+    EXPECT_NE(hora().leitura, ModoDeLeitura::PelasChaves);
+    ASSERT_NO_FATAL_FAILURE(tudoIgual());
+}
+
 // A run stopped at each check before a write: after the cloud's keys were
 // rewritten and before the question, after some slots, before the memory.
 class ParadaNoMeio : public PelasChavesTest, public testing::WithParamInterface<int> {};
