@@ -58,12 +58,23 @@ QStringList sqlConjunto(const QString& chave, const QStringList& conhecidas, qin
             condicao(coluna, conhecidas, limite), ordem + coluna};
 }
 
-QStringList sqlResumoDoConjunto(const QString& chave, const QStringList& conhecidas, qint64 limite)
+QStringList sqlResumoDoConjunto(const QString& chave, const QStringList& conhecidas, qint64 limite, qint64 desde)
 {
     const QString coluna = db::quoted(chave);
-    return {QStringLiteral("select (select max(%1) from cadaparelho), count(*), bit_xor(%2) from cadaparelho")
+    return {QStringLiteral("select (select max(%1) from cadaparelho), count(*), bit_xor(%2),")
                 .arg(coluna, resumoDaLinha(coluna)),
+            QStringLiteral(" sum(%1 > %3), bit_xor(if(%1 > %3, %2, cast(0 as unsigned))) from cadaparelho")
+                .arg(coluna, resumoDaLinha(coluna))
+                .arg(desde),
             condicao(coluna, conhecidas, limite)};
+}
+
+QStringList sqlNovosEDaMargem(const QString& chave, qint64 limite, qint64 novoLimite, qint64 desde)
+{
+    const QString coluna = db::quoted(chave);
+    return {
+        QStringLiteral("select %1, tel, %2 as %3 from cadaparelho").arg(coluna, resumoDaLinha(coluna), colunaDoResumo),
+        QStringLiteral(" where (%1 > %2 and %1 <= %3) or %1 > %4").arg(coluna).arg(limite).arg(novoLimite).arg(desde)};
 }
 
 QStringList sqlPorChaves(const QStringList& chaves, const QString& chave)

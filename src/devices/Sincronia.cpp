@@ -259,7 +259,7 @@ ResultadoDaSincronia Sincronia::executar()
     andamento_.eventos();
     if (memoria->linhas && memoria->resumo && chavesDaEscola == memoria->chavesDaEscola) {
         const db::ResultSet resumo = nuvem_.query(
-            sqlResumoDoConjunto(chave, conhecidas, limite).join(QLatin1Char('\n')));
+            sqlResumoDoConjunto(chave, conhecidas, limite, memoria->maiorChave).join(QLatin1Char('\n')));
         const QString pergunta = QStringLiteral("pelo resumo da lista de aparelhos");
         // An emptied or recreated table: the keys seen say nothing of it.
         if (!resumo.value(0, 0) || inteiro(resumo.value(0, 0), pergunta) < limite)
@@ -270,6 +270,8 @@ ResultadoDaSincronia Sincronia::executar()
             aplicacao.aplicarAparelhos(memoria->aparelhos);
             return {ModoDeLeitura::Lembrada, memoria->aparelhos.size(), aplicacao.gravadas(), aplicacao.trocas()};
         }
+        if (std::optional<ResultadoDaSincronia> resultado = soOsNovos(chave, nuvem, *memoria, resumo))
+            return *std::move(resultado);
     }
 
     const Lido lido = ler(sqlConjunto(chave, conhecidas, limite), chave, true);

@@ -41,7 +41,8 @@
 
 namespace db {
 class Connection;
-}
+class ResultSet;
+} // namespace db
 
 namespace jobs {
 class Andamento;
@@ -60,6 +61,7 @@ enum class ModoDeLeitura {
     SemChave, // the cloud's table has no auto-increment key: the whole list, every time
     PorIndice, // the cloud has the phone key column: the devices of this school's phone keys, in place of
     // the whole list (every time where the table has no auto-increment key)
+    Novos, // only devices registered since the last run changed, none of this school's: those alone read
     PelasChaves, // the cloud has the table of the schools' keys: the devices of this school's keys, read
     // because their digest (or the keys) changed
 };
@@ -125,6 +127,10 @@ private:
     std::optional<Memoria> lerMemoria(const QString& nuvem);
     Lido ler(const QStringList& sql, const QString& chave, bool comResumo);
     ResultadoDaSincronia completa(const QString& chave, const QString& nuvem, const QStringList& chavesDaEscola);
+    // When what changed is only devices registered since the last reading,
+    // none of them this school's (SincroniaNovos.cpp); nothing otherwise.
+    std::optional<ResultadoDaSincronia> soOsNovos(const QString& chave, const QString& nuvem, const Memoria& memoria,
+                                                  const db::ResultSet& resumo);
     // Through the cloud's table of the schools' keys (SincroniaPelasChaves.cpp);
     // nothing where the table is not there or may not be written.
     std::optional<ResultadoDaSincronia> pelasChaves(const QString& chave);
