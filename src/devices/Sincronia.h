@@ -14,7 +14,10 @@
 // that matched this school's phones at the last reading, and for every
 // device whose key is above the highest seen less a margin; and first it
 // asks for a fingerprint of those rows, and when that is what it was, the
-// devices remembered are applied again without reading them. The phone keys
+// devices remembered are applied again without reading them; when only rows
+// above the highest key seen changed, and none of them is this school's,
+// only those are read (and the key and fingerprint of the rows that leave
+// the margin). The phone keys
 // of the school's guardians are remembered too: a key that was not there
 // (a phone corrected at the school, a new enrolment) has its devices asked
 // for at once, and they join the ones that matched. What still waits for
