@@ -8,6 +8,9 @@
 #include "devices/Aplicacao.h"
 #include "devices/Respostas.h"
 #include "devices/Sincronia.h"
+#include "jobs/Andamento.h"
+#include "jobs/TabelasDoPrograma.h"
+#include "jobs/Trava.h"
 #include "text/Normalizacao.h"
 
 #include <QSet>
@@ -45,10 +48,8 @@ std::optional<ResultadoDaSincronia> Sincronia::soOsNovos(const QString& chave, c
     const QString daLinha = QStringLiteral("pela chave dos aparelhos (%1)").arg(chave);
     // What the next run asks about: the rows asked about now, less those
     // that leave the margin.
-    Memoria nova = memoria;
-    nova.maiorChave = std::max(memoria.maiorChave, maior);
-    nova.linhas = linhas;
-    nova.resumo = soma;
+    std::int64_t linhasDepois = linhas;
+    std::uint64_t somaDepois = soma;
     for (std::size_t row = 0; row < lista.recordCount(); ++row) {
         const db::Cell valor = lista.value(row, codigo);
         const std::int64_t este = inteiro(valor ? std::optional<QByteArrayView>(*valor) : std::nullopt, daLinha);
@@ -59,12 +60,31 @@ std::optional<ResultadoDaSincronia> Sincronia::soOsNovos(const QString& chave, c
         if (este > novoLimite || conhecidas.contains(este))
             continue;
         const db::Cell r = lista.value(row, digito);
-        --*nova.linhas;
-        *nova.resumo ^= semSinal(r ? std::optional<QByteArrayView>(*r) : std::nullopt, daLinha);
+        --linhasDepois;
+        somaDepois ^= semSinal(r ? std::optional<QByteArrayView>(*r) : std::nullopt, daLinha);
     }
     Aplicacao aplicacao(local_, ano_, andamento_, vez_);
     aplicacao.aplicarAparelhos(memoria.aparelhos);
-    guardar(nuvem, nova);
+    // The devices and keys remembered stay as they are: only the row that
+    // tells the margin and the fingerprint changes.
+    andamento_.eventos();
+    vez_.confirmar();
+    if (memoriaDisponivel_) {
+        try {
+            local_.execute(QStringLiteral("UPDATE %1 SET maior_chave = %2, conjunto_linhas = %3, conjunto_resumo = %4"
+                                          " WHERE nuvem = %5")
+                               .arg(jobs::tabelaDaNuvemDeAparelhos)
+                               .arg(std::max(memoria.maiorChave, maior))
+                               .arg(linhasDepois)
+                               .arg(somaDepois)
+                               .arg(local_.literal(nuvem)));
+        } catch (const db::Error&) {
+            // The next run reads more. A lost session is the next job's
+            // failure too.
+            if (!local_.connected())
+                throw;
+        }
+    }
     return ResultadoDaSincronia{ModoDeLeitura::Novos, memoria.aparelhos.size(), aplicacao.gravadas(),
                                 aplicacao.trocas()};
 }
