@@ -9,11 +9,13 @@
 #include "db/Connection.h"
 #include "program/Dialogs.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -124,6 +126,23 @@ AbaComunicados::AbaComunicados(Contexto& contexto, QWidget* parent)
     // Wide enough for the names, judged on the first rows only.
     DBGrid2->horizontalHeader()->setResizeContentsPrecision(40);
     connect(DataSource2, &QAbstractItemModel::modelReset, DBGrid2, &QTableView::resizeColumnsToContents);
+    menuDoAluno = new QMenu(DBGrid2);
+    menuDoAluno->setObjectName(QStringLiteral("menuDoAluno"));
+    verRetratoDoAluno = menuDoAluno->addAction(QStringLiteral("VER O RETRATO DO ALUNO"));
+    verRetratoDoAluno->setObjectName(QStringLiteral("verRetratoDoAluno"));
+    DBGrid2->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(DBGrid2, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { menuDoAluno->popup(DBGrid2->viewport()->mapToGlobal(at)); });
+    const auto pedirRetrato = [this](std::size_t linha) {
+        if (qryAlunos.active() && linha < qryAlunos.recordCount())
+            emit retratoPedido(qryAlunos.text(linha, qryAlunos.indexOf(QStringLiteral("codcli"))));
+    };
+    connect(verRetratoDoAluno, &QAction::triggered, this, [this, pedirRetrato] {
+        if (qryAlunos.active() && qryAlunos.recordCount() > 0)
+            pedirRetrato(qryAlunos.recNo() - 1);
+    });
+    connect(DBGrid2, &QAbstractItemView::doubleClicked, this,
+            [pedirRetrato](const QModelIndex& onde) { pedirRetrato(static_cast<std::size_t>(onde.row())); });
 
     connect(ComboBox1, &QComboBox::currentIndexChanged, this,
             [this] { contexto_.guarded([this] { ComboBox1Change(); }); });

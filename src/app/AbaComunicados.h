@@ -12,11 +12,13 @@
 #include <array>
 #include <vector>
 
+class QAction;
 class QComboBox;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QMenu;
 class QPushButton;
 class QTableView;
 class TGauge;
@@ -64,6 +66,9 @@ signals:
     // The class list closed on a class.
     void turmaEscolhida();
     void enviarPedido();
+    // The picture of a listed student, by its code: a double click on its
+    // row, or the row's context menu.
+    void retratoPedido(const QString& codcli);
 
 private:
     void ComboBox1Change();
@@ -92,6 +97,8 @@ private:
     QPushButton* Button4 = nullptr; // "LIMPAR MENSAGEM"
     QTableView* DBGrid2 = nullptr; // the students listed (qryAlunos)
     QueryTableModel* DataSource2 = nullptr; // qryAlunos for DBGrid2
+    QMenu* menuDoAluno = nullptr; // DBGrid2's context menu
+    QAction* verRetratoDoAluno = nullptr; // the picture of the student of the current row
     QueryTableModel* DataSource3 = nullptr; // qryTurmas for DBLookupComboBox1
 };
 

@@ -121,6 +121,8 @@ void TfrmCadAparelho::connectParts()
             guarded([this] { DBLookupComboBox1CloseUp(); });
     });
 
+    connect(comunicados_, &app::AbaComunicados::retratoPedido, this,
+            [this](const QString& codcli) { guarded([this, codcli] { mostrarRetratoDoAluno(codcli); }); });
     connect(notas_, &app::AbaNotas::enviarPedido, this, [this] { guarded([this] { btnEnviarNotasClick(); }); });
 
     connect(PageControl1, &QTabWidget::currentChanged, this, [this] {

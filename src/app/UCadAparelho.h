@@ -189,6 +189,8 @@ private:
     void DBLookupComboBox1CloseUp();
     void btnEnviarMensagensClick();
     void btnEnviarNotasClick();
+    // The picture of one student, in a dialog of its own.
+    void mostrarRetratoDoAluno(const QString& codcli);
 
     Environment environment_;
     // What environment_.dialogs shows through, since the window took it over.

@@ -11,7 +11,7 @@
 
 namespace cycle {
 
-int conectarBancoDaEscola(db::Connection& local, int* diasDeLeitura)
+int conectarBancoDaEscola(db::Connection& local, int* diasDeLeitura, db::Connection* nuvem)
 {
     program::ConsoleDialogs dialogs;
     std::optional<program::Environment> environment = program::Environment::ofThisProgram(dialogs);
@@ -25,8 +25,8 @@ int conectarBancoDaEscola(db::Connection& local, int* diasDeLeitura)
         dialogs.error(QString(), QString::fromUtf8(erro.what()));
         return StartupFailed;
     }
-    db::Connection nuvem(QStringLiteral("ConexaoRemota"));
-    program::configureConnections(local, nuvem, *environment);
+    db::Connection semNuvem(QStringLiteral("ConexaoRemota"));
+    program::configureConnections(local, nuvem ? *nuvem : semNuvem, *environment);
     QString falha;
     if (!program::connectLocal(local, *environment, &falha)) {
         program::printLines(stderr, program::localConnectionFailed(falha));

@@ -13,7 +13,8 @@ namespace cycle {
 // and returns the code the command ends with: 5 when peraluz.ini cannot be
 // read, 3 when sys.txt or banco.txt cannot, 4 when the server cannot be
 // reached. `diasDeLeitura`, when given, gets the days whose announcements'
-// reads are followed, as peraluz.ini says.
-int conectarBancoDaEscola(db::Connection& local, int* diasDeLeitura = nullptr);
+// reads are followed, as peraluz.ini says. `nuvem`, when given, is set up
+// for the cloud as peraluz.ini names it, to connect on its first question.
+int conectarBancoDaEscola(db::Connection& local, int* diasDeLeitura = nullptr, db::Connection* nuvem = nullptr);
 
 } // namespace cycle

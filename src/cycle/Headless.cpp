@@ -1,6 +1,7 @@
 #include "cycle/Headless.h"
 
 #include "cycle/Alarme.h"
+#include "cycle/AlunoNoConsole.h"
 #include "cycle/HistoricoNoConsole.h"
 #include "cycle/Interrupcao.h"
 #include "cycle/LeiturasNoConsole.h"
@@ -389,6 +390,8 @@ int runHeadless(const QStringList& arguments)
         return listarLeituras(opcoes.dias);
     case Opcoes::Modo::Saude:
         return mostrarSaude();
+    case Opcoes::Modo::Aluno:
+        return mostrarAluno(opcoes.aluno, opcoes.ano);
     case Opcoes::Modo::Ciclo:
         break;
     }

@@ -13,6 +13,7 @@ const char* const textoDaAjuda = "Uso: peraluz --ciclo [--ano AAAA] [--espera SE
                                  "     peraluz --historico [--linhas N]\n"
                                  "     peraluz --leituras [--dias N]\n"
                                  "     peraluz --saude\n"
+                                 "     peraluz --aluno CODIGO [--ano AAAA]\n"
                                  "Sem opções, o peraluz abre a janela; com qualquer uma destas, não abre. Os\n"
                                  "valores vão depois de um espaço ou de um \"=\" (--ano 2026 ou --ano=2026).\n"
                                  "\n"
@@ -47,6 +48,14 @@ const char* const textoDaAjuda = "Uso: peraluz --ciclo [--ano AAAA] [--espera SE
                                  "               ou sem uma execução concluída há mais de três horas,\n"
                                  "               \"PERALUZ UNKNOWN - ...\" quando o histórico não pode ser lido;\n"
                                  "               a linha diz a última falha (lê só o banco local)\n"
+                                 "  --aluno CODIGO\n"
+                                 "               o retrato de um aluno, para quem ouve \"instalei o aplicativo\n"
+                                 "               e não aparece nada\": os telefones dos responsáveis e o final\n"
+                                 "               de oito algarismos de cada um, os aparelhos da nuvem com esses\n"
+                                 "               finais, o IMEI de cada campo e a execução que o gravou, as\n"
+                                 "               notas na nuvem, os comunicados dos últimos 30 dias e, numa\n"
+                                 "               frase, o que impede o aplicativo de mostrar o aluno; não grava\n"
+                                 "               nada (uma pergunta à nuvem, pelos finais)\n"
                                  "  --ano AAAA   período letivo das notas e dos alunos (padrão: o ano atual)\n"
                                  "  --espera SEGUNDOS\n"
                                  "               quanto esperar por outra tarefa do Peraluz que esteja em\n"
@@ -81,7 +90,7 @@ const char* const textoDaAjuda = "Uso: peraluz --ciclo [--ano AAAA] [--espera SE
                                  "  3  UNKNOWN: o banco local ou o histórico das execuções não pôde ser lido\n";
 
 const QStringList comValor{QStringLiteral("ano"), QStringLiteral("espera"), QStringLiteral("linhas"),
-                           QStringLiteral("dias")};
+                           QStringLiteral("dias"), QStringLiteral("aluno")};
 const QStringList semValor{QStringLiteral("ciclo"),     QStringLiteral("testar"),   QStringLiteral("pausa"),
                            QStringLiteral("historico"), QStringLiteral("leituras"), QStringLiteral("saude"),
                            QStringLiteral("help"),      QStringLiteral("version")};
@@ -140,7 +149,9 @@ LeituraDasOpcoes lerOpcoes(const QStringList& arguments)
     const QCommandLineOption espera(QStringLiteral("espera"), QString(), QStringLiteral("SEGUNDOS"));
     const QCommandLineOption linhas(QStringLiteral("linhas"), QString(), QStringLiteral("N"));
     const QCommandLineOption dias(QStringLiteral("dias"), QString(), QStringLiteral("N"));
+    const QCommandLineOption aluno(QStringLiteral("aluno"), QString(), QStringLiteral("CODIGO"));
     parser.addOptions({help, version, ciclo, testar, pausa, historico, leituras, saude, ano, espera, linhas, dias});
+    parser.addOption(aluno);
 
     LeituraDasOpcoes lida;
     Opcoes& opcoes = lida.opcoes;
@@ -157,7 +168,7 @@ LeituraDasOpcoes lerOpcoes(const QStringList& arguments)
         return lida;
     }
     const int modos = (parser.isSet(ciclo) ? 1 : 0) + (parser.isSet(testar) ? 1 : 0) + (parser.isSet(historico) ? 1 : 0)
-                    + (parser.isSet(leituras) ? 1 : 0) + (parser.isSet(saude) ? 1 : 0);
+                    + (parser.isSet(leituras) ? 1 : 0) + (parser.isSet(saude) ? 1 : 0) + (parser.isSet(aluno) ? 1 : 0);
     if (modos > 1) {
         lida.problema = QStringLiteral("Use só uma de --ciclo, --testar, --historico e --leituras.");
         return lida;
@@ -170,13 +181,16 @@ LeituraDasOpcoes lerOpcoes(const QStringList& arguments)
                 : parser.isSet(historico) ? Opcoes::Modo::Historico
                 : parser.isSet(leituras)  ? Opcoes::Modo::Leituras
                 : parser.isSet(saude)     ? Opcoes::Modo::Saude
+                : parser.isSet(aluno)     ? Opcoes::Modo::Aluno
                                           : Opcoes::Modo::Ciclo;
     opcoes.pausa = parser.isSet(pausa);
     if (opcoes.pausa && opcoes.modo != Opcoes::Modo::Testar) {
         lida.problema = QStringLiteral("--pausa só vale com --testar.");
         return lida;
     }
-    if (opcoes.modo != Opcoes::Modo::Ciclo && (parser.isSet(ano) || parser.isSet(espera))) {
+    // The student's picture is of a school year too.
+    const bool anoVale = opcoes.modo == Opcoes::Modo::Ciclo || opcoes.modo == Opcoes::Modo::Aluno;
+    if ((!anoVale && parser.isSet(ano)) || (opcoes.modo != Opcoes::Modo::Ciclo && parser.isSet(espera))) {
         lida.problema = QStringLiteral("--ano e --espera só valem com --ciclo.");
         return lida;
     }
@@ -222,6 +236,11 @@ LeituraDasOpcoes lerOpcoes(const QStringList& arguments)
             lida.problema = QStringLiteral("--dias deve ser um número entre 1 e 3650: ") + parser.value(dias);
             return lida;
         }
+    }
+    opcoes.aluno = parser.value(aluno).trimmed();
+    if (parser.isSet(aluno) && opcoes.aluno.isEmpty()) {
+        lida.problema = QStringLiteral("Falta o código do aluno em --aluno.");
+        return lida;
     }
     return lida;
 }

@@ -21,13 +21,14 @@ enum ExitCode : int {
 };
 
 struct Opcoes {
-    enum class Modo { Ajuda, Versao, Ciclo, Testar, Historico, Leituras, Saude };
+    enum class Modo { Ajuda, Versao, Ciclo, Testar, Historico, Leituras, Saude, Aluno };
     Modo modo = Modo::Ciclo;
     QString ano; // empty: this year
     int espera = 60; // seconds to wait for another run of the school
     bool pausa = false;
     int linhas = 20; // runs listed by --historico
     int dias = 30; // days of announcements listed by --leituras
+    QString aluno; // the student's code of --aluno
 };
 
 // The options, or what is wrong with them.

@@ -90,7 +90,7 @@ QStringList sqlPorChaves(const QStringList& chaves, const QString& chave)
                             : QStringLiteral("order by responsavel, %1").arg(db::quoted(chave))};
 }
 
-QStringList sqlPorPadroesDasChaves(const QStringList& chaves, const QString& chave)
+QStringList sqlPorPadroesDasChaves(const QStringList& chaves, const QString& chave, bool todasAsColunas)
 {
     // The eight digits in order, anything but a digit between them and
     // after the last.
@@ -103,7 +103,8 @@ QStringList sqlPorPadroesDasChaves(const QStringList& chaves, const QString& cha
     }
     if (padroes.isEmpty())
         padroes << QStringLiteral("false");
-    return {QStringLiteral("select %1, imei, tel from cadaparelho").arg(db::quoted(chave)),
+    return {todasAsColunas ? QStringLiteral("select * from cadaparelho")
+                           : QStringLiteral("select %1, imei, tel from cadaparelho").arg(db::quoted(chave)),
             QStringLiteral(" where ") + padroes.join(QStringLiteral(" or "))};
 }
 

@@ -39,9 +39,10 @@ inline const QString colunaDaChaveDeTelefone = QStringLiteral("peraluz_chave_tel
 
 // Without that column: the devices whose phone's last eight digits are one
 // of `chaves` (eight digits each), found by a pattern of the phone, with
-// `chave`, the table's key. The pattern may find a phone whose key is
-// another (the server's own idea of a digit): the key decides.
-QStringList sqlPorPadroesDasChaves(const QStringList& chaves, const QString& chave);
+// `chave`, the table's key (or, with `todasAsColunas`, every column). The
+// pattern may find a phone whose key is another (the server's own idea of a
+// digit): the key decides.
+QStringList sqlPorPadroesDasChaves(const QStringList& chaves, const QString& chave, bool todasAsColunas = false);
 
 // The first 64 bits of the MD5 of the columns the matching and the order
 // read (the key `chave`, quoted, the IMEI, the phone, the name): a device's

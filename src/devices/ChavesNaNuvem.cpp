@@ -32,7 +32,7 @@ ResumoDasChaves resumoDasChaves(const QStringList& chaves)
     return resumo;
 }
 
-QStringList sqlResumoPelasChaves(const QString& cnpj, const QString& chave)
+QStringList sqlResumoDaTabelaDasChaves(const QString& cnpj, const QString& chave)
 {
     const QString escola = db::literalAsIs(cnpj);
     return {
@@ -43,7 +43,7 @@ QStringList sqlResumoPelasChaves(const QString& cnpj, const QString& chave)
         QStringLiteral(" from ") + daEscola(cnpj)};
 }
 
-QStringList sqlAparelhosPelasChaves(const QString& cnpj, const QString& chave)
+QStringList sqlAparelhosDaTabelaDasChaves(const QString& cnpj, const QString& chave)
 {
     const QString coluna = QStringLiteral("cadaparelho.") + db::quoted(chave);
     return {QStringLiteral("select cadaparelho.*, %1 as %2").arg(resumoDaLinha(coluna), colunaDoResumo),

@@ -18,7 +18,7 @@ namespace devices {
 inline const QString tabelaDasChavesNaNuvem = QStringLiteral("peraluz_chaves_das_escolas");
 
 // How many keys and the exclusive-or of the first 64 bits of each key's MD5:
-// what sqlResumoPelasChaves() tells of the cloud's rows, worked out here.
+// what sqlResumoDaTabelaDasChaves() tells of the cloud's rows, worked out here.
 struct ResumoDasChaves {
     std::int64_t chaves = 0;
     std::uint64_t resumo = 0;
@@ -30,11 +30,11 @@ ResumoDasChaves resumoDasChaves(const QStringList& chaves);
 // devices of those keys (count, exclusive-or of each device's fingerprint,
 // the one sqlConjunto() gives). `cnpj` is digits, `chave` the device table's
 // auto-increment column.
-QStringList sqlResumoPelasChaves(const QString& cnpj, const QString& chave);
+QStringList sqlResumoDaTabelaDasChaves(const QString& cnpj, const QString& chave);
 
 // The devices of the school's keys in the list's order (equal names by
 // `chave`), each with its fingerprint in colunaDoResumo.
-QStringList sqlAparelhosPelasChaves(const QString& cnpj, const QString& chave);
+QStringList sqlAparelhosDaTabelaDasChaves(const QString& cnpj, const QString& chave);
 
 // The school's rows: all of them, or those of some keys (digits each).
 QString sqlApagarChaves(const QString& cnpj);

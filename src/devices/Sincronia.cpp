@@ -7,6 +7,7 @@
 #include "devices/Aplicacao.h"
 #include "devices/Correspondencia.h"
 #include "devices/MemoriaPorChave.h"
+#include "devices/PelasChaves.h"
 #include "devices/Respostas.h"
 #include "jobs/Andamento.h"
 #include "jobs/TabelasDoPrograma.h"
@@ -194,17 +195,9 @@ QStringList Sincronia::chavesDosTelefones()
 // The cloud's keys of the devices whose phone key is one of `chaves`.
 std::vector<std::int64_t> Sincronia::aparelhosDasChaves(const QString& chave, const QStringList& chaves)
 {
-    if (porIndice_)
-        return ler(sqlPorChaves(chaves, chave), chave, false).chaves;
-    // Without the key column the cloud finds them by a pattern of their
-    // phones, which may find more: the key decides.
-    const Lido lido = ler(sqlPorPadroesDasChaves(chaves, chave), chave, false);
-    const QSet<QString> procuradas(chaves.cbegin(), chaves.cend());
     std::vector<std::int64_t> achados;
-    for (std::size_t i = 0; i < lido.aparelhos.size(); ++i) {
-        if (procuradas.contains(text::ChaveTelefone(lido.aparelhos[i].tel)))
-            achados.push_back(lido.chaves[i]);
-    }
+    for (const AparelhoDaChave& achado : aparelhosPelasChaves(nuvem_, chaves, chave, porIndice_))
+        achados.push_back(achado.codigo.value_or(0));
     return achados;
 }
 
@@ -213,7 +206,7 @@ ResultadoDaSincronia Sincronia::executar()
     porIndice_ = temChaveDeTelefone();
     const QString chave = chaveDaNuvem();
     if (porIndice_ && !chave.isEmpty() && temTabelaDasChaves()) {
-        if (std::optional<ResultadoDaSincronia> resultado = pelasChaves(chave))
+        if (std::optional<ResultadoDaSincronia> resultado = pelaTabelaDasChaves(chave))
             return *std::move(resultado);
     }
     if (chave.isEmpty() && porIndice_) {

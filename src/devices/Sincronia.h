@@ -65,7 +65,7 @@ enum class ModoDeLeitura {
     PorIndice, // the cloud has the phone key column: the devices of this school's phone keys, in place of
     // the whole list (every time where the table has no auto-increment key)
     Novos, // only devices registered since the last run changed, none of this school's: those alone read
-    PelasChaves, // the cloud has the table of the schools' keys: the devices of this school's keys, read
+    PelaTabelaDasChaves, // the cloud has the table of the schools' keys: the devices of this school's keys, read
     // because their digest (or the keys) changed
 };
 
@@ -134,9 +134,9 @@ private:
     // none of them this school's (SincroniaNovos.cpp); nothing otherwise.
     std::optional<ResultadoDaSincronia> soOsNovos(const QString& chave, const QString& nuvem, const Memoria& memoria,
                                                   const db::ResultSet& resumo);
-    // Through the cloud's table of the schools' keys (SincroniaPelasChaves.cpp);
+    // Through the cloud's table of the schools' keys (SincroniaTabelaDasChaves.cpp);
     // nothing where the table is not there or may not be written.
-    std::optional<ResultadoDaSincronia> pelasChaves(const QString& chave);
+    std::optional<ResultadoDaSincronia> pelaTabelaDasChaves(const QString& chave);
     bool temTabelaDasChaves();
     QString cnpjDaEscola();
     void reescreverChaves(const QString& cnpj, const QStringList& chavesDaEscola, const QStringList* naNuvem);

@@ -147,6 +147,14 @@ public:
     QString opcaoDeEnvio() const;
     // "ENVIAR MENSAGEM".
     void enviarMensagem();
+    // The picture of a listed student: its row's "VER O RETRATO DO ALUNO",
+    // or a double click on the row (JanelaDoAluno.cpp).
+    void verRetratoDoAluno(const QString& codcli, bool duploClique = false);
+    // The picture's dialog, when one is open, and its parts' texts as shown:
+    // the sentence, the student, the phones, the grades, the announcements.
+    bool retratoAberto() const;
+    QStringList retratoDoAluno() const;
+    void fecharRetrato();
 
     // "ENVIAR NOTAS".
     // "ENVIAR NOTAS PARA A NUVEM".

@@ -1,8 +1,9 @@
 // The README's pictures of the window, taken against whatever databases
 // peraluz.ini names (the demo school, when run by scripts/demo --screenshots):
 // the four tabs after a device search, a student selection, a grade
-// publication and the choice of an announcement some guardians read, and a
-// question box. On a real X server when the caller gives
+// publication and the choice of an announcement some guardians read, a
+// question box, and one student's picture, in its dialog and as
+// peraluz --aluno prints it. On a real X server when the caller gives
 // one (scripts/demo starts Xvfb for it), else on Qt's offscreen platform.
 //
 // The publication runs before the window opens, on connections of its own,
@@ -24,14 +25,18 @@
 #include "jobs/Trava.h"
 #include "program/Dialogs.h"
 #include "program/Environment.h"
+#include "program/RetratoDoAluno.h"
 #include "program/Settings.h"
 #include "program/Translations.h"
 
 #include <QAbstractItemModel>
+#include <QAction>
 #include <QApplication>
 #include <QDate>
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -141,6 +146,58 @@ void publicarNotas(const program::Environment& environment, program::Dialogs& di
     }
 }
 
+// The picture of the first student of the list whose guardians' app shows
+// nothing of the student: the dialog, opened from the list as the office
+// opens it, and the same picture on a terminal.
+bool retratar(TfrmCadAparelho& window, const program::Environment& environment, const QDir& output)
+{
+    db::Connection local(QStringLiteral("ConexaoLocal"));
+    db::Connection nuvem(QStringLiteral("ConexaoRemota"));
+    program::configureConnections(local, nuvem, environment);
+    QString falha;
+    if (!program::connectLocal(local, environment, &falha)) {
+        QTextStream(stderr) << program::localConnectionFailed(falha) << '\n';
+        return false;
+    }
+    QTableView& alunos = controle<QTableView>(window, "DBGrid2");
+    const QString ano = QDate::currentDate().toString(QStringLiteral("yyyy"));
+    int coluna = 0;
+    for (int i = 0; i < alunos.model()->columnCount(); ++i) {
+        if (alunos.model()
+                ->headerData(i, Qt::Horizontal)
+                .toString()
+                .compare(QStringLiteral("codcli"), Qt::CaseInsensitive)
+            == 0)
+            coluna = i;
+    }
+    for (int linha = 0; linha < alunos.model()->rowCount(); ++linha) {
+        const QString codcli = alunos.model()->index(linha, coluna).data().toString();
+        const program::RetratoDoAluno retrato = program::retratoDoAluno(local, nuvem, codcli, ano);
+        if (retrato.motivo.startsWith(QStringLiteral("Tudo certo")) && linha + 1 < alunos.model()->rowCount())
+            continue;
+        alunos.setCurrentIndex(alunos.model()->index(linha, 0));
+        controle<QAction>(window, "verRetratoDoAluno").trigger();
+        QCoreApplication::processEvents();
+        auto& dialogo = controle<QDialog>(window, "DialogoDoAluno");
+        dialogo.adjustSize();
+        QCoreApplication::processEvents();
+        if (!save(dialogo, output, QStringLiteral("retrato-do-aluno")))
+            return false;
+        dialogo.close();
+
+        QPlainTextEdit console;
+        console.setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        console.setStyleSheet(QStringLiteral("background: #1e1e1e; color: #e0e0e0;"));
+        console.setPlainText(QStringLiteral("$ peraluz --aluno %1\n").arg(codcli) + program::textoDoRetrato(retrato));
+        console.resize(820, 420);
+        console.show();
+        QCoreApplication::processEvents();
+        return save(console, output, QStringLiteral("aluno-no-console"));
+    }
+    QTextStream(stderr) << "nenhum aluno na lista para o retrato\n";
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -198,8 +255,15 @@ int main(int argc, char* argv[])
                 return 1;
         }
 
-        // A question as the boxes ask it: Portuguese buttons, the window's title.
         abas.setCurrentIndex(1);
+        try {
+            if (!retratar(window, environment, output))
+                return 1;
+        } catch (const std::exception& error) {
+            QTextStream(stderr) << error.what() << '\n';
+            return 1;
+        }
+        // A question as the boxes ask it: Portuguese buttons, the window's title.
     } catch (const std::logic_error& error) {
         QTextStream(stderr) << error.what() << '\n';
         return 1;

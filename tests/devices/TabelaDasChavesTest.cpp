@@ -52,9 +52,9 @@ private:
     int vezes_;
 };
 
-class PelasChavesTest : public SincroniaTest {
+class TabelaDasChavesTest : public SincroniaTest {
 protected:
-    PelasChavesTest()
+    TabelaDasChavesTest()
     {
         const auto [status, saida] = indices();
         EXPECT_EQ(status, 0) << saida.toStdString();
@@ -139,14 +139,14 @@ struct NaNuvemCase {
     *out << c.name;
 }
 
-class MudancaNaNuvem : public PelasChavesTest, public testing::WithParamInterface<NaNuvemCase> {};
+class MudancaNaNuvem : public TabelaDasChavesTest, public testing::WithParamInterface<NaNuvemCase> {};
 
 TEST_P(MudancaNaNuvem, CountsAtTheNextRunAndTheHourAfterCostsALine)
 {
-    EXPECT_EQ(rodar().resultado.leitura, ModoDeLeitura::PelasChaves);
+    EXPECT_EQ(rodar().resultado.leitura, ModoDeLeitura::PelaTabelaDasChaves);
     ASSERT_NO_FATAL_FAILURE(tudoIgual());
     nasDuas(QString::fromUtf8(GetParam().sql));
-    EXPECT_EQ(rodar().resultado.leitura, ModoDeLeitura::PelasChaves);
+    EXPECT_EQ(rodar().resultado.leitura, ModoDeLeitura::PelaTabelaDasChaves);
     ASSERT_NO_FATAL_FAILURE(tudoIgual());
     // Nothing changed since: one question of a few hundred bytes, a line
     // back, nothing written (the session's start and what the layer asks
@@ -160,7 +160,7 @@ TEST_P(MudancaNaNuvem, CountsAtTheNextRunAndTheHourAfterCostsALine)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    PelasChaves, MudancaNaNuvem,
+    TabelaDasChaves, MudancaNaNuvem,
     testing::Values(
         // The phone of a device read long ago corrected in the app's
         // database: it is the family's from the next run on.
@@ -178,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(
         NaNuvemCase{"aKnownDeviceDeleted", "delete from cadaparelho where imei = '354'"},
         NaNuvemCase{"aKnownDevicesPhoneEditedAway", "update cadaparelho set tel = '3333-3333' where imei = '353'"}));
 
-TEST_F(PelasChavesTest, TheCloudsKeysAreRewrittenOnlyWhereTheSchoolsKeysChanged)
+TEST_F(TabelaDasChavesTest, TheCloudsKeysAreRewrittenOnlyWhereTheSchoolsKeysChanged)
 {
     rodar();
     EXPECT_EQ(chavesNaNuvem(), chavesDaEscola(dbs));
@@ -189,7 +189,7 @@ TEST_F(PelasChavesTest, TheCloudsKeysAreRewrittenOnlyWhereTheSchoolsKeysChanged)
                             "insert into cadmatricula (codcli, periodoletivo, codturma)"
                             " select 5, periodoletivo, codturma from cadmatricula where codcli = 1"));
     NaNuvem matricula = rodar();
-    EXPECT_EQ(matricula.resultado.leitura, ModoDeLeitura::PelasChaves);
+    EXPECT_EQ(matricula.resultado.leitura, ModoDeLeitura::PelaTabelaDasChaves);
     EXPECT_EQ(chavesNaNuvem(), chavesDaEscola(dbs));
     EXPECT_EQ(matricula.escritas, 1u);
     ASSERT_NO_FATAL_FAILURE(tudoIgual());
@@ -216,7 +216,7 @@ struct PorFora {
     *out << c.name;
 }
 
-class ChavesPorFora : public PelasChavesTest, public testing::WithParamInterface<PorFora> {};
+class ChavesPorFora : public TabelaDasChavesTest, public testing::WithParamInterface<PorFora> {};
 
 TEST_P(ChavesPorFora, TheNextRunIsRight)
 {
@@ -230,18 +230,18 @@ TEST_P(ChavesPorFora, TheNextRunIsRight)
     EXPECT_EQ(dbs.localRows(QStringLiteral("select IMEIMae from cadcliente where codcli = 4")),
               QStringList{QStringLiteral("391")});
     if (GetParam().tabelaFica) {
-        EXPECT_EQ(depois.resultado.leitura, ModoDeLeitura::PelasChaves);
+        EXPECT_EQ(depois.resultado.leitura, ModoDeLeitura::PelaTabelaDasChaves);
         EXPECT_EQ(chavesNaNuvem(), chavesDaEscola(dbs));
         EXPECT_EQ(rodar().resultado.leitura, ModoDeLeitura::Lembrada);
     } else {
-        EXPECT_NE(depois.resultado.leitura, ModoDeLeitura::PelasChaves);
-        EXPECT_NE(rodar().resultado.leitura, ModoDeLeitura::PelasChaves);
+        EXPECT_NE(depois.resultado.leitura, ModoDeLeitura::PelaTabelaDasChaves);
+        EXPECT_NE(rodar().resultado.leitura, ModoDeLeitura::PelaTabelaDasChaves);
     }
     ASSERT_NO_FATAL_FAILURE(tudoIgual());
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    PelasChaves, ChavesPorFora,
+    TabelaDasChaves, ChavesPorFora,
     testing::Values(PorFora{"emptied", "delete from peraluz_chaves_das_escolas", true},
                     PorFora{"truncated", "truncate table peraluz_chaves_das_escolas", true},
                     PorFora{"oneKeyLost", "delete from peraluz_chaves_das_escolas order by chave limit 1", true},
@@ -260,7 +260,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The window's hours share one session, which asked for the table's columns
 // once: the table dropped in between.
-TEST_F(PelasChavesTest, DroppedBetweenTwoHoursOfOneSession)
+TEST_F(TabelaDasChavesTest, DroppedBetweenTwoHoursOfOneSession)
 {
     db::Connection nuvem;
     nuvem.settings() = dbs.cloudSettings();
@@ -268,16 +268,16 @@ TEST_F(PelasChavesTest, DroppedBetweenTwoHoursOfOneSession)
     const auto hora = [&] {
         return devices::Sincronia(local, nuvem, ano(), andamento, jobs::semConcorrencia()).executar();
     };
-    EXPECT_EQ(hora().leitura, ModoDeLeitura::PelasChaves);
+    EXPECT_EQ(hora().leitura, ModoDeLeitura::PelaTabelaDasChaves);
     dbs.cloud(QStringLiteral("drop table peraluz_chaves_das_escolas"));
     nasDuas(QStringLiteral("update cadaparelho set imei = '371' where imei = '351'"));
-    EXPECT_NE(hora().leitura, ModoDeLeitura::PelasChaves);
+    EXPECT_NE(hora().leitura, ModoDeLeitura::PelaTabelaDasChaves);
     ASSERT_NO_FATAL_FAILURE(tudoIgual());
 }
 
 // A run stopped at each check before a write: after the cloud's keys were
 // rewritten and before the question, after some slots, before the memory.
-class ParadaNoMeio : public PelasChavesTest, public testing::WithParamInterface<int> {};
+class ParadaNoMeio : public TabelaDasChavesTest, public testing::WithParamInterface<int> {};
 
 TEST_P(ParadaNoMeio, TheNextRunIsRight)
 {
@@ -291,17 +291,17 @@ TEST_P(ParadaNoMeio, TheNextRunIsRight)
     VezQueAcaba vez(GetParam());
     EXPECT_THROW(rodar(vez), Parada);
     const NaNuvem depois = rodar();
-    EXPECT_EQ(depois.resultado.leitura, ModoDeLeitura::PelasChaves);
+    EXPECT_EQ(depois.resultado.leitura, ModoDeLeitura::PelaTabelaDasChaves);
     EXPECT_EQ(chavesNaNuvem(), chavesDaEscola(dbs));
     ASSERT_NO_FATAL_FAILURE(tudoIgual());
     EXPECT_EQ(rodar().resultado.leitura, ModoDeLeitura::Lembrada);
 }
 
-INSTANTIATE_TEST_SUITE_P(PelasChaves, ParadaNoMeio, testing::Values(0, 1, 2));
+INSTANTIATE_TEST_SUITE_P(TabelaDasChaves, ParadaNoMeio, testing::Values(0, 1, 2));
 
 // Two schools on one cloud: each one's rows are its own, and a change at one
 // leaves the other's alone.
-TEST_F(PelasChavesTest, TwoSchoolsKeysStayApart)
+TEST_F(TabelaDasChavesTest, TwoSchoolsKeysStayApart)
 {
     support::TestDatabases outra;
     outra.local(
@@ -318,7 +318,7 @@ TEST_F(PelasChavesTest, TwoSchoolsKeysStayApart)
     const QString daOutra = QStringLiteral("99888777000166");
     rodar();
     EXPECT_EQ(rodar(dbs.cloudSettings(), localDaOutra, jobs::semConcorrencia()).resultado.leitura,
-              ModoDeLeitura::PelasChaves);
+              ModoDeLeitura::PelaTabelaDasChaves);
     EXPECT_EQ(chavesNaNuvem(), chavesDaEscola(dbs));
     EXPECT_EQ(chavesNaNuvem(daOutra), chavesDaEscola(outra));
     // Both schools have the key 87654321: each has its row.
@@ -336,7 +336,7 @@ TEST_F(PelasChavesTest, TwoSchoolsKeysStayApart)
 // With the cloud's per-school users: a school's user writes its own keys and
 // no other school's; one listed under another CNPJ than its school's runs
 // as without the table.
-class UsuarioDaEscola : public PelasChavesTest {
+class UsuarioDaEscola : public TabelaDasChavesTest {
 protected:
     UsuarioDaEscola()
     {
@@ -380,7 +380,7 @@ TEST_F(UsuarioDaEscola, WritesItsOwnKeysAndNoOtherSchools)
     dbs.cloud(QStringLiteral("insert into peraluz_chaves_das_escolas (cnpj, chave) values ('99888777000166',"
                              " '70000001')"));
     const db::ConnectionSettings daEscola = usuario(QStringLiteral("_a"), QStringLiteral("12.345.678/0001-95"));
-    EXPECT_EQ(rodar(daEscola, local, jobs::semConcorrencia()).resultado.leitura, ModoDeLeitura::PelasChaves);
+    EXPECT_EQ(rodar(daEscola, local, jobs::semConcorrencia()).resultado.leitura, ModoDeLeitura::PelaTabelaDasChaves);
     EXPECT_EQ(chavesNaNuvem(), chavesDaEscola(dbs));
     ASSERT_NO_FATAL_FAILURE(tudoIgual());
     db::Connection nuvem;
@@ -407,7 +407,7 @@ TEST_F(UsuarioDaEscola, ListedUnderAnotherCnpjRunsAsWithoutTheTable)
     for (int hora = 0; hora < 3; ++hora) {
         if (hora == 2)
             nasDuas(QStringLiteral("update cadaparelho set imei = '371' where imei = '351'"));
-        EXPECT_NE(rodar(deOutra, local, jobs::semConcorrencia()).resultado.leitura, ModoDeLeitura::PelasChaves);
+        EXPECT_NE(rodar(deOutra, local, jobs::semConcorrencia()).resultado.leitura, ModoDeLeitura::PelaTabelaDasChaves);
         ASSERT_NO_FATAL_FAILURE(tudoIgual());
     }
     EXPECT_EQ(chavesNaNuvem(), QStringList());

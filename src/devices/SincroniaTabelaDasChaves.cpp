@@ -36,7 +36,7 @@ QString Sincronia::cnpjDaEscola()
     return escola.rowCount() == 1 ? text::SoNumeros(escola.text(0, 0)) : QString();
 }
 
-std::optional<ResultadoDaSincronia> Sincronia::pelasChaves(const QString& chave)
+std::optional<ResultadoDaSincronia> Sincronia::pelaTabelaDasChaves(const QString& chave)
 {
     // A school without a CNPJ has no rows of its own there.
     const QString cnpj = cnpjDaEscola();
@@ -52,7 +52,7 @@ std::optional<ResultadoDaSincronia> Sincronia::pelasChaves(const QString& chave)
 
     db::ResultSet resumo;
     try {
-        resumo = nuvem_.query(sqlResumoPelasChaves(cnpj, chave).join(QLatin1Char('\n')));
+        resumo = nuvem_.query(sqlResumoDaTabelaDasChaves(cnpj, chave).join(QLatin1Char('\n')));
     } catch (const db::Error&) {
         // The table dropped since this session asked for its columns.
         if (!nuvem_.connected())
@@ -87,7 +87,7 @@ std::optional<ResultadoDaSincronia> Sincronia::pelasChaves(const QString& chave)
     }
 
     const db::ResultSet agora = local_.query(QStringLiteral("SELECT UTC_TIMESTAMP()"));
-    const Lido lido = ler(sqlAparelhosPelasChaves(cnpj, chave), chave, true);
+    const Lido lido = ler(sqlAparelhosDaTabelaDasChaves(cnpj, chave), chave, true);
     Aplicacao aplicacao(local_, ano_, andamento_, vez_);
     const std::vector<bool> casam = aplicacao.aplicarAparelhos(lido.aparelhos);
     Memoria nova;
@@ -109,7 +109,7 @@ std::optional<ResultadoDaSincronia> Sincronia::pelasChaves(const QString& chave)
     nova.linhas = linhas;
     nova.resumo = soma;
     guardar(nuvem, nova);
-    return ResultadoDaSincronia{ModoDeLeitura::PelasChaves, lido.aparelhos.size(), aplicacao.gravadas(),
+    return ResultadoDaSincronia{ModoDeLeitura::PelaTabelaDasChaves, lido.aparelhos.size(), aplicacao.gravadas(),
                                 aplicacao.trocas()};
 }
 
