@@ -32,7 +32,16 @@
 --   - um índice em cadcomunicado(cnpj, DtLido), se nenhum índice começa por
 --     essas duas colunas: cada execução pede à nuvem as linhas da escola
 --     lidas desde a última vez, e o índice faz a nuvem ler só essas, em vez
---     de todas as que a escola já enviou.
+--     de todas as que a escola já enviou;
+--   - a tabela peraluz_chaves_das_escolas, com as chaves de telefone dos
+--     responsáveis de cada escola (uma linha por CNPJ e chave), que o Peraluz
+--     de cada escola reescreve quando as chaves da escola mudam (só as linhas
+--     que mudaram). Com ela, cada execução pergunta à nuvem, numa linha só,
+--     por um resumo dos aparelhos dessas chaves, e só os lê de novo quando o
+--     resumo mudou: um aparelho novo, editado (o telefone corrigido no banco
+--     do aplicativo) ou excluído conta já na execução seguinte, não na
+--     leitura do dia. O usuário de cada escola precisa de SELECT, INSERT e
+--     DELETE nela (sem eles, o Peraluz segue como sem a tabela).
 --
 -- Rode no banco da nuvem, como administrador (MariaDB 10.3 ou mais novo, ou
 -- MySQL 8):
@@ -55,6 +64,16 @@
 --   DROP TRIGGER peraluz_notas_exclusao;
 --   DROP TABLE peraluz_notas_resumo, peraluz_notas_resumo_falhas;
 --   ALTER TABLE notas DROP COLUMN peraluz_cnpj_numero;
+--   DROP TABLE peraluz_chaves_das_escolas;
+--
+-- A mesma tabela é feita por usuario-por-escola.sql (que a protege por
+-- escola), com a mesma definição: os dois podem rodar em qualquer ordem.
+
+CREATE TABLE IF NOT EXISTS peraluz_chaves_das_escolas (
+  cnpj VARCHAR(20) CHARACTER SET ascii COLLATE ascii_bin NOT NULL,
+  chave CHAR(8) CHARACTER SET ascii COLLATE ascii_bin NOT NULL,
+  PRIMARY KEY (cnpj, chave)
+) ENGINE=InnoDB;
 
 DROP PROCEDURE IF EXISTS peraluz_indices;
 DROP PROCEDURE IF EXISTS peraluz_gatilho;

@@ -2,8 +2,9 @@
 --
 -- Opcional, para quem administra a nuvem. Sem isto, o usuário de uma escola
 -- grava (e apaga) as notas e os comunicados de qualquer escola: um
--- peraluz.ini que vaze reescreve as notas de outra. Com isto, em `notas` e
--- em `cadcomunicado`:
+-- peraluz.ini que vaze reescreve as notas de outra. Com isto, em `notas`,
+-- em `cadcomunicado` e em `peraluz_chaves_das_escolas` (as chaves de
+-- telefone de cada escola, veja indices.sql):
 --
 -- - cada usuário listado em peraluz_escolas só insere, altera e apaga as
 --   linhas cujo cnpj é o da sua escola (os mesmos dígitos, com ou sem
@@ -44,6 +45,7 @@
 --   -- com indices.sql, o resumo das notas de cada escola:
 --   GRANT SELECT ON app.peraluz_notas_resumo TO 'escola_x'@'%';
 --   GRANT SELECT ON app.peraluz_notas_resumo_falhas TO 'escola_x'@'%';
+--   GRANT SELECT, INSERT, DELETE ON app.peraluz_chaves_das_escolas TO 'escola_x'@'%';
 --   INSERT INTO app.peraluz_escolas (usuario, cnpj) VALUES ('escola_x', '12.345.678/0001-90');
 --
 -- Nas duas listas vai o nome do usuário como o CREATE USER o deu, sem o
@@ -68,7 +70,8 @@
 -- do país (o Peraluz precisa da lista inteira para casar os telefones dos
 -- alunos); em cadcomunicado, o texto, os IMEIs e as datas de leitura dos
 -- comunicados de todas as escolas; em notas, os nomes dos alunos e as notas
--- de todas as escolas (o Peraluz confere o que a nuvem guarda da sua
+-- de todas as escolas; em peraluz_chaves_das_escolas, os oito últimos
+-- dígitos dos telefones dos responsáveis de todas as escolas (o Peraluz confere o que a nuvem guarda da sua
 -- publicação). Uma view por escola esconderia o resto, mas o Peraluz perderia
 -- o que lê da tabela (veja acima).
 
@@ -79,6 +82,13 @@ CREATE TABLE IF NOT EXISTS peraluz_escolas (
 
 CREATE TABLE IF NOT EXISTS peraluz_qualquer_escola (
   usuario VARCHAR(128) NOT NULL PRIMARY KEY
+) ENGINE=InnoDB;
+
+-- A mesma definição de indices.sql, que também a faz.
+CREATE TABLE IF NOT EXISTS peraluz_chaves_das_escolas (
+  cnpj VARCHAR(20) CHARACTER SET ascii COLLATE ascii_bin NOT NULL,
+  chave CHAR(8) CHARACTER SET ascii COLLATE ascii_bin NOT NULL,
+  PRIMARY KEY (cnpj, chave)
 ) ENGINE=InnoDB;
 
 -- Quem roda o script continua gravando.
@@ -94,6 +104,9 @@ DROP TRIGGER IF EXISTS peraluz_notas_apaga;
 DROP TRIGGER IF EXISTS peraluz_comunicados_insere;
 DROP TRIGGER IF EXISTS peraluz_comunicados_altera;
 DROP TRIGGER IF EXISTS peraluz_comunicados_apaga;
+DROP TRIGGER IF EXISTS peraluz_chaves_insere;
+DROP TRIGGER IF EXISTS peraluz_chaves_altera;
+DROP TRIGGER IF EXISTS peraluz_chaves_apaga;
 
 DELIMITER //
 
@@ -163,6 +176,30 @@ BEGIN
 END//
 
 CREATE TRIGGER peraluz_comunicados_apaga BEFORE DELETE ON cadcomunicado FOR EACH ROW
+BEGIN
+  DECLARE recusa VARCHAR(128) DEFAULT peraluz_recusa(OLD.cnpj);
+  IF recusa IS NOT NULL THEN
+    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = recusa;
+  END IF;
+END//
+
+CREATE TRIGGER peraluz_chaves_insere BEFORE INSERT ON peraluz_chaves_das_escolas FOR EACH ROW
+BEGIN
+  DECLARE recusa VARCHAR(128) DEFAULT peraluz_recusa(NEW.cnpj);
+  IF recusa IS NOT NULL THEN
+    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = recusa;
+  END IF;
+END//
+
+CREATE TRIGGER peraluz_chaves_altera BEFORE UPDATE ON peraluz_chaves_das_escolas FOR EACH ROW
+BEGIN
+  DECLARE recusa VARCHAR(128) DEFAULT COALESCE(peraluz_recusa(OLD.cnpj), peraluz_recusa(NEW.cnpj));
+  IF recusa IS NOT NULL THEN
+    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = recusa;
+  END IF;
+END//
+
+CREATE TRIGGER peraluz_chaves_apaga BEFORE DELETE ON peraluz_chaves_das_escolas FOR EACH ROW
 BEGIN
   DECLARE recusa VARCHAR(128) DEFAULT peraluz_recusa(OLD.cnpj);
   IF recusa IS NOT NULL THEN

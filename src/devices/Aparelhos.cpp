@@ -22,16 +22,15 @@ QStringList sqlPesquisa(const QString& textoEscapado)
             QStringLiteral("order by responsavel")};
 }
 
-namespace {
-
-// The first 64 bits of the MD5 of the columns the matching and the order
-// read, NULLs told apart from empty texts.
-QString resumo(const QString& chave)
+QString resumoDaLinha(const QString& chave)
 {
+    // NULLs told apart from empty texts.
     return QStringLiteral("CAST(CONV(LEFT(MD5(CONCAT_WS(CHAR(9), %1, imei IS NULL, IFNULL(imei, ''), tel IS NULL,"
                           " IFNULL(tel, ''), responsavel IS NULL, IFNULL(responsavel, ''))), 16), 16, 10) AS UNSIGNED)")
         .arg(chave);
 }
+
+namespace {
 
 QString condicao(const QString& chave, const QStringList& conhecidas, qint64 limite)
 {
@@ -55,16 +54,27 @@ QStringList sqlConjunto(const QString& chave, const QStringList& conhecidas, qin
         const QString posicao = QStringLiteral("field(%1, %2)").arg(coluna, conhecidas.join(QLatin1Char(',')));
         ordem += QStringLiteral("%1 = 0, %1, ").arg(posicao);
     }
-    return {QStringLiteral("select *, %1 as %2 from cadaparelho").arg(resumo(coluna), colunaDoResumo),
+    return {QStringLiteral("select *, %1 as %2 from cadaparelho").arg(resumoDaLinha(coluna), colunaDoResumo),
             condicao(coluna, conhecidas, limite), ordem + coluna};
 }
 
-QStringList sqlResumoDoConjunto(const QString& chave, const QStringList& conhecidas, qint64 limite)
+QStringList sqlResumoDoConjunto(const QString& chave, const QStringList& conhecidas, qint64 limite, qint64 desde)
 {
     const QString coluna = db::quoted(chave);
-    return {QStringLiteral("select (select max(%1) from cadaparelho), count(*), bit_xor(%2) from cadaparelho")
-                .arg(coluna, resumo(coluna)),
+    return {QStringLiteral("select (select max(%1) from cadaparelho), count(*), bit_xor(%2),")
+                .arg(coluna, resumoDaLinha(coluna)),
+            QStringLiteral(" sum(%1 > %3), bit_xor(if(%1 > %3, %2, cast(0 as unsigned))) from cadaparelho")
+                .arg(coluna, resumoDaLinha(coluna))
+                .arg(desde),
             condicao(coluna, conhecidas, limite)};
+}
+
+QStringList sqlNovosEDaMargem(const QString& chave, qint64 limite, qint64 novoLimite, qint64 desde)
+{
+    const QString coluna = db::quoted(chave);
+    return {
+        QStringLiteral("select %1, tel, %2 as %3 from cadaparelho").arg(coluna, resumoDaLinha(coluna), colunaDoResumo),
+        QStringLiteral(" where (%1 > %2 and %1 <= %3) or %1 > %4").arg(coluna).arg(limite).arg(novoLimite).arg(desde)};
 }
 
 QStringList sqlPorChaves(const QStringList& chaves, const QString& chave)

@@ -23,8 +23,13 @@ QStringList sqlConjunto(const QString& chave, const QStringList& conhecidas, qin
 
 // The same rows told in one line: the table's highest key, how many rows,
 // and the exclusive-or of their fingerprints. While these stay as they were
-// the rows are the same, in the same order.
-QStringList sqlResumoDoConjunto(const QString& chave, const QStringList& conhecidas, qint64 limite);
+// the rows are the same, in the same order. Then the same two of the rows
+// whose key is above `desde` (those registered since the last reading).
+QStringList sqlResumoDoConjunto(const QString& chave, const QStringList& conhecidas, qint64 limite, qint64 desde);
+
+// The key, phone and fingerprint of the rows that leave the margin as it
+// moves from `limite` to `novoLimite`, and of those above `desde`.
+QStringList sqlNovosEDaMargem(const QString& chave, qint64 limite, qint64 novoLimite, qint64 desde);
 
 // The devices whose phone key is one of `chaves` (digits only, escaped
 // already), through the column that packaging/cloud/indices.sql adds, in
@@ -38,6 +43,11 @@ inline const QString colunaDaChaveDeTelefone = QStringLiteral("peraluz_chave_tel
 // pattern may find a phone whose key is another (the server's own idea of a
 // digit): the key decides.
 QStringList sqlPorPadroesDasChaves(const QStringList& chaves, const QString& chave, bool todasAsColunas = false);
+
+// The first 64 bits of the MD5 of the columns the matching and the order
+// read (the key `chave`, quoted, the IMEI, the phone, the name): a device's
+// fingerprint.
+QString resumoDaLinha(const QString& chave);
 
 // The name of the fingerprint column of sqlConjunto().
 inline const QString colunaDoResumo = QStringLiteral("peraluz_resumo");

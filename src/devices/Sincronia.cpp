@@ -8,6 +8,7 @@
 #include "devices/Correspondencia.h"
 #include "devices/MemoriaPorChave.h"
 #include "devices/PelasChaves.h"
+#include "devices/Respostas.h"
 #include "jobs/Andamento.h"
 #include "jobs/TabelasDoPrograma.h"
 #include "jobs/Trava.h"
@@ -28,24 +29,6 @@ const QString tabela = QStringLiteral("cadaparelho");
 
 // Rows of the remembered devices per INSERT.
 constexpr std::size_t linhasPorInsert = 200;
-
-std::int64_t inteiro(const std::optional<QByteArrayView>& valor, const QString& pergunta)
-{
-    bool ok = false;
-    const std::int64_t numero = valor ? valor->toByteArray().toLongLong(&ok) : 0;
-    if (!ok)
-        throw db::unexpectedReply(pergunta, QStringLiteral("um número inteiro"));
-    return numero;
-}
-
-std::uint64_t semSinal(const std::optional<QByteArrayView>& valor, const QString& pergunta)
-{
-    bool ok = false;
-    const std::uint64_t numero = valor ? valor->toByteArray().toULongLong(&ok) : 0;
-    if (!ok)
-        throw db::unexpectedReply(pergunta, QStringLiteral("um número inteiro"));
-    return numero;
-}
 
 } // namespace
 
@@ -222,6 +205,10 @@ ResultadoDaSincronia Sincronia::executar()
 {
     porIndice_ = temChaveDeTelefone();
     const QString chave = chaveDaNuvem();
+    if (porIndice_ && !chave.isEmpty() && temTabelaDasChaves()) {
+        if (std::optional<ResultadoDaSincronia> resultado = pelaTabelaDasChaves(chave))
+            return *std::move(resultado);
+    }
     if (chave.isEmpty() && porIndice_) {
         const Lido lido = ler(sqlPorChaves(chavesDosTelefones(), QString()), QString(), false);
         Aplicacao aplicacao(local_, ano_, andamento_, vez_);
@@ -265,7 +252,7 @@ ResultadoDaSincronia Sincronia::executar()
     andamento_.eventos();
     if (memoria->linhas && memoria->resumo && chavesDaEscola == memoria->chavesDaEscola) {
         const db::ResultSet resumo = nuvem_.query(
-            sqlResumoDoConjunto(chave, conhecidas, limite).join(QLatin1Char('\n')));
+            sqlResumoDoConjunto(chave, conhecidas, limite, memoria->maiorChave).join(QLatin1Char('\n')));
         const QString pergunta = QStringLiteral("pelo resumo da lista de aparelhos");
         // An emptied or recreated table: the keys seen say nothing of it.
         if (!resumo.value(0, 0) || inteiro(resumo.value(0, 0), pergunta) < limite)
@@ -276,6 +263,8 @@ ResultadoDaSincronia Sincronia::executar()
             aplicacao.aplicarAparelhos(memoria->aparelhos);
             return {ModoDeLeitura::Lembrada, memoria->aparelhos.size(), aplicacao.gravadas(), aplicacao.trocas()};
         }
+        if (std::optional<ResultadoDaSincronia> resultado = soOsNovos(chave, nuvem, *memoria, resumo))
+            return *std::move(resultado);
     }
 
     const Lido lido = ler(sqlConjunto(chave, conhecidas, limite), chave, true);

@@ -14,7 +14,10 @@
 // that matched this school's phones at the last reading, and for every
 // device whose key is above the highest seen less a margin; and first it
 // asks for a fingerprint of those rows, and when that is what it was, the
-// devices remembered are applied again without reading them. The phone keys
+// devices remembered are applied again without reading them; when only rows
+// above the highest key seen changed, and none of them is this school's,
+// only those are read (and the key and fingerprint of the rows that leave
+// the margin). The phone keys
 // of the school's guardians are remembered too: a key that was not there
 // (a phone corrected at the school, a new enrolment) has its devices asked
 // for at once, and they join the ones that matched. What still waits for
@@ -25,6 +28,11 @@
 // (packaging/cloud/indices.sql), the full reading asks for exactly the
 // devices whose phone key is one of the keys of this school's phones (a
 // long list, sent once a day, not every hour) instead of the whole list.
+// Where the script also made the cloud's table of each school's keys
+// (devices/ChavesNaNuvem.h), none of the above: the school's rows there are
+// rewritten when its keys change, and every run asks for a digest of the
+// devices of those keys, reading them again when it changed. A device
+// added, edited or deleted in the cloud counts at the next run.
 
 #include <QString>
 #include <QStringList>
@@ -36,7 +44,8 @@
 
 namespace db {
 class Connection;
-}
+class ResultSet;
+} // namespace db
 
 namespace jobs {
 class Andamento;
@@ -55,6 +64,9 @@ enum class ModoDeLeitura {
     SemChave, // the cloud's table has no auto-increment key: the whole list, every time
     PorIndice, // the cloud has the phone key column: the devices of this school's phone keys, in place of
     // the whole list (every time where the table has no auto-increment key)
+    Novos, // only devices registered since the last run changed, none of this school's: those alone read
+    PelaTabelaDasChaves, // the cloud has the table of the schools' keys: the devices of this school's keys, read
+    // because their digest (or the keys) changed
 };
 
 struct ResultadoDaSincronia {
@@ -118,6 +130,16 @@ private:
     std::optional<Memoria> lerMemoria(const QString& nuvem);
     Lido ler(const QStringList& sql, const QString& chave, bool comResumo);
     ResultadoDaSincronia completa(const QString& chave, const QString& nuvem, const QStringList& chavesDaEscola);
+    // When what changed is only devices registered since the last reading,
+    // none of them this school's (SincroniaNovos.cpp); nothing otherwise.
+    std::optional<ResultadoDaSincronia> soOsNovos(const QString& chave, const QString& nuvem, const Memoria& memoria,
+                                                  const db::ResultSet& resumo);
+    // Through the cloud's table of the schools' keys (SincroniaTabelaDasChaves.cpp);
+    // nothing where the table is not there or may not be written.
+    std::optional<ResultadoDaSincronia> pelaTabelaDasChaves(const QString& chave);
+    bool temTabelaDasChaves();
+    QString cnpjDaEscola();
+    void reescreverChaves(const QString& cnpj, const QStringList& chavesDaEscola, const QStringList* naNuvem);
     void guardar(const QString& nuvem, const Memoria& memoria);
 
     db::Connection& local_;

@@ -9,6 +9,7 @@
 
 #include "HeadlessProcess.h"
 #include "Mudancas.h"
+#include "ScriptDaNuvem.h"
 #include "TestDatabases.h"
 
 #include <gtest/gtest.h>
@@ -119,6 +120,12 @@ protected:
                                             " (if(regexp_replace(ifnull(tel, ''), '[^0-9]', '') = '', '00000000',"
                                             " right(regexp_replace(ifnull(tel, ''), '[^0-9]', ''), 8))) stored,"
                                             " add index peraluz_chave_telefone (peraluz_chave_telefone)"));
+            // The rest of the script over that older column: the table of
+            // the schools' keys among them.
+            const auto [status, saida] = support::runCloudScript(a.cloudSettings(),
+                                                                 QStringLiteral(PERALUZ_SOURCE_DIR
+                                                                                "/packaging/cloud/indices.sql"));
+            EXPECT_EQ(status, 0) << saida.toStdString();
         }
         EXPECT_TRUE(incremental.configure(a.localSettings(), a.cloudSettings(), {5, 60, 60}));
         EXPECT_TRUE(completa.configure(b.localSettings(), b.cloudSettings(), {5, 60, 60}));

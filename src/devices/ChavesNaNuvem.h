@@ -1,0 +1,47 @@
+#pragma once
+
+// The cloud's table of each school's phone keys, which the cloud's index
+// script makes (packaging/cloud/indices.sql): one row per school (by the
+// digits of its CNPJ) and phone key of its guardians. The program rewrites
+// the school's rows only when its keys change, and every hour asks, in one
+// line, for a digest of those rows and of the devices whose phone key is one
+// of them: exactly the devices the whole list would apply, new, edited or
+// deleted, read again only when their digest is not what it was.
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+
+namespace devices {
+
+inline const QString tabelaDasChavesNaNuvem = QStringLiteral("peraluz_chaves_das_escolas");
+
+// How many keys and the exclusive-or of the first 64 bits of each key's MD5:
+// what sqlResumoDaTabelaDasChaves() tells of the cloud's rows, worked out here.
+struct ResumoDasChaves {
+    std::int64_t chaves = 0;
+    std::uint64_t resumo = 0;
+    bool operator==(const ResumoDasChaves&) const = default;
+};
+ResumoDasChaves resumoDasChaves(const QStringList& chaves);
+
+// One row: the school's keys in the cloud (count, digest as above), then the
+// devices of those keys (count, exclusive-or of each device's fingerprint,
+// the one sqlConjunto() gives). `cnpj` is digits, `chave` the device table's
+// auto-increment column.
+QStringList sqlResumoDaTabelaDasChaves(const QString& cnpj, const QString& chave);
+
+// The devices of the school's keys in the list's order (equal names by
+// `chave`), each with its fingerprint in colunaDoResumo.
+QStringList sqlAparelhosDaTabelaDasChaves(const QString& cnpj, const QString& chave);
+
+// The school's rows: all of them, or those of some keys (digits each).
+QString sqlApagarChaves(const QString& cnpj);
+QString sqlApagarChaves(const QString& cnpj, const QStringList& chaves);
+// The rows of these keys, given as the parts of the VALUES list
+// (partesDasChaves()), to be cut by db::forEachBatch.
+QStringList partesDasChaves(const QString& cnpj, const QStringList& chaves);
+QString sqlInserirChaves(const QStringList& partes);
+
+} // namespace devices
