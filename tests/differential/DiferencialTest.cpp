@@ -48,6 +48,8 @@ QString repeticao()
     QString mais;
     if (estendida())
         mais += QStringLiteral(" PERALUZ_DIFERENCIAL_SEQUENCIAS=1");
+    if (Mudancas::temRelogios())
+        mais += QStringLiteral(" PERALUZ_DIFERENCIAL_RELOGIO=1");
     if (const QString sem = qEnvironmentVariable("PERALUZ_DIFERENCIAL_SEM"); !sem.isEmpty())
         mais += QStringLiteral(" PERALUZ_DIFERENCIAL_SEM=") + sem;
     return mais;
@@ -75,6 +77,39 @@ std::vector<unsigned> sementes()
     if (!ok)
         todas.insert(todas.end(), std::begin(sementesGuardadas), std::end(sementesGuardadas));
     return todas;
+}
+
+// The sequences whose steps also move the servers' clocks: only where
+// scripts/lib/with-clock-server started a server of its own for the
+// school's databases and one for the cloud's, as the extended run does for
+// PERALUZ_DIFERENCIAL_RELOGIO of them; none anywhere else.
+std::vector<unsigned> sementesDoRelogio()
+{
+    if (!Mudancas::temRelogios())
+        return {};
+    bool ok = false;
+    const unsigned uma = qEnvironmentVariable("PERALUZ_DIFERENCIAL_SEMENTE").toUInt(&ok);
+    if (ok)
+        return {uma};
+    std::vector<unsigned> todas;
+    const unsigned quantas = qEnvironmentVariable("PERALUZ_DIFERENCIAL_RELOGIO").toUInt(&ok);
+    for (unsigned semente = 1; ok && semente <= quantas; ++semente)
+        todas.push_back(semente);
+    return todas;
+}
+
+// Where the school's databases and the cloud's are made: the test server,
+// or the two whose clocks move.
+db::ConnectionSettings servidor(bool nuvem)
+{
+    if (!Mudancas::temRelogios())
+        return support::testServer();
+    return support::serverOf(nuvem ? "PERALUZ_RELOGIO_NUVEM_DB_" : "PERALUZ_RELOGIO_ESCOLA_DB_");
+}
+
+QString conjuntoDaNuvem()
+{
+    return qEnvironmentVariable("PERALUZ_TEST_CLOUD_CHARSET", QStringLiteral("utf8mb4"));
 }
 
 QString gerado(const char* parte, unsigned semente)
@@ -137,9 +172,9 @@ protected:
     QString exatamenteUmaVez();
     QString chavesCurtas(const QStringList& antes);
 
-    TestDatabases a;
-    TestDatabases b;
-    TestDatabases backup;
+    TestDatabases a{servidor(false), servidor(true), conjuntoDaNuvem()};
+    TestDatabases b{servidor(false), servidor(true), conjuntoDaNuvem()};
+    TestDatabases backup{servidor(false), servidor(true), conjuntoDaNuvem()};
     Mudancas mudancas;
     HeadlessProcess incremental{HeadlessProcess::programUnderTest(QStringLiteral(PERALUZ_EXECUTABLE))};
     HeadlessProcess completa{HeadlessProcess::programUnderTest(QStringLiteral(PERALUZ_EXECUTABLE))};
@@ -277,9 +312,12 @@ TEST_P(Diferencial, OCicloDeixaOQueUmaExecucaoCompletaDeixa)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sequencias, Diferencial, testing::ValuesIn(sementes()),
-                         [](const testing::TestParamInfo<unsigned>& param) {
-                             return "semente_" + std::to_string(param.param);
-                         });
+std::string nomeDaSemente(const testing::TestParamInfo<unsigned>& param)
+{
+    return "semente_" + std::to_string(param.param);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sequencias, Diferencial, testing::ValuesIn(sementes()), nomeDaSemente);
+INSTANTIATE_TEST_SUITE_P(Relogio, Diferencial, testing::ValuesIn(sementesDoRelogio()), nomeDaSemente);
 
 } // namespace
