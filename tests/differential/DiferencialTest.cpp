@@ -7,6 +7,7 @@
 // row by row, and every announcement queued is in cloud A once and marked
 // as sent.
 
+#include "Empates.h"
 #include "HeadlessProcess.h"
 #include "Mudancas.h"
 #include "ScriptDaNuvem.h"
@@ -18,7 +19,9 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include <array>
 #include <chrono>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -46,6 +49,8 @@ QString repeticao()
     QString mais;
     if (estendida())
         mais += QStringLiteral(" PERALUZ_DIFERENCIAL_SEQUENCIAS=1");
+    if (Mudancas::temRelogios())
+        mais += QStringLiteral(" PERALUZ_DIFERENCIAL_RELOGIO=1");
     if (const QString sem = qEnvironmentVariable("PERALUZ_DIFERENCIAL_SEM"); !sem.isEmpty())
         mais += QStringLiteral(" PERALUZ_DIFERENCIAL_SEM=") + sem;
     return mais;
@@ -56,8 +61,9 @@ QString repeticao()
 // taken by a device of a short key; a new enrolment whose mother's phone
 // matched a device already in the cloud left without its slot and its
 // grades; an announcement sent again after the school's database was
-// restored).
-constexpr unsigned sementesGuardadas[] = {35, 50, 106};
+// restored); 1566 has two devices of one name competing for one slot,
+// which the two runs may give either of them.
+constexpr unsigned sementesGuardadas[] = {35, 50, 106, 1566};
 
 std::vector<unsigned> sementes()
 {
@@ -72,6 +78,39 @@ std::vector<unsigned> sementes()
     if (!ok)
         todas.insert(todas.end(), std::begin(sementesGuardadas), std::end(sementesGuardadas));
     return todas;
+}
+
+// The sequences whose steps also move the servers' clocks: only where
+// scripts/lib/with-clock-server started a server of its own for the
+// school's databases and one for the cloud's, as the extended run does for
+// PERALUZ_DIFERENCIAL_RELOGIO of them; none anywhere else.
+std::vector<unsigned> sementesDoRelogio()
+{
+    if (!Mudancas::temRelogios())
+        return {};
+    bool ok = false;
+    const unsigned uma = qEnvironmentVariable("PERALUZ_DIFERENCIAL_SEMENTE").toUInt(&ok);
+    if (ok)
+        return {uma};
+    std::vector<unsigned> todas;
+    const unsigned quantas = qEnvironmentVariable("PERALUZ_DIFERENCIAL_RELOGIO").toUInt(&ok);
+    for (unsigned semente = 1; ok && semente <= quantas; ++semente)
+        todas.push_back(semente);
+    return todas;
+}
+
+// Where the school's databases and the cloud's are made: the test server,
+// or the two whose clocks move.
+db::ConnectionSettings servidor(bool nuvem)
+{
+    if (!Mudancas::temRelogios())
+        return support::testServer();
+    return support::serverOf(nuvem ? "PERALUZ_RELOGIO_NUVEM_DB_" : "PERALUZ_RELOGIO_ESCOLA_DB_");
+}
+
+QString conjuntoDaNuvem()
+{
+    return qEnvironmentVariable("PERALUZ_TEST_CLOUD_CHARSET", QStringLiteral("utf8mb4"));
 }
 
 QString gerado(const char* parte, unsigned semente)
@@ -106,6 +145,9 @@ const Comparacao comparacoes[] = {
      " 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26"},
     {"aparelhos da nuvem", true, "select codaparelho, imei, tel, responsavel from cadaparelho order by codaparelho"},
 };
+// The slots' and the cloud's grades, in that list.
+constexpr std::size_t vagas = 0;
+constexpr std::size_t notas = 2;
 
 class Diferencial : public testing::TestWithParam<unsigned> {
 protected:
@@ -137,9 +179,9 @@ protected:
     QString exatamenteUmaVez();
     QString chavesCurtas(const QStringList& antes);
 
-    TestDatabases a;
-    TestDatabases b;
-    TestDatabases backup;
+    TestDatabases a{servidor(false), servidor(true), conjuntoDaNuvem()};
+    TestDatabases b{servidor(false), servidor(true), conjuntoDaNuvem()};
+    TestDatabases backup{servidor(false), servidor(true), conjuntoDaNuvem()};
     Mudancas mudancas;
     HeadlessProcess incremental{HeadlessProcess::programUnderTest(QStringLiteral(PERALUZ_EXECUTABLE))};
     HeadlessProcess completa{HeadlessProcess::programUnderTest(QStringLiteral(PERALUZ_EXECUTABLE))};
@@ -164,21 +206,34 @@ QString Diferencial::passo()
     const HeadlessProcess::Result rb = completa.finish(180'000ms);
     if (!ra.finished || !rb.finished || ra.exitCode != rb.exitCode)
         return QStringLiteral("a execução incremental: %1\n a completa: %2").arg(resultado(ra), resultado(rb));
-    QString diferencas;
-    for (const Comparacao& c : comparacoes) {
-        const QString select = QLatin1String(c.select);
-        const QStringList daIncremental = c.nuvem ? a.cloudRows(select) : a.localRows(select);
-        const QStringList daCompleta = c.nuvem ? b.cloudRows(select) : b.localRows(select);
-        if (daIncremental == daCompleta)
+    std::array<QStringList, std::size(comparacoes)> daIncremental;
+    std::array<QStringList, std::size(comparacoes)> daCompleta;
+    for (std::size_t i = 0; i < std::size(comparacoes); ++i) {
+        const QString select = QLatin1String(comparacoes[i].select);
+        daIncremental[i] = comparacoes[i].nuvem ? a.cloudRows(select) : a.localRows(select);
+        daCompleta[i] = comparacoes[i].nuvem ? b.cloudRows(select) : b.localRows(select);
+    }
+    // Devices of equal names may fill a slot either way (Empates.h).
+    diferencial::LinhasDoEmpate empate{daIncremental[vagas], daCompleta[vagas], daIncremental[notas],
+                                       daCompleta[notas]};
+    QString diferencas = diferencial::aceitarEmpates(a, QString::number(QDate::currentDate().year()), empate);
+    daIncremental[vagas] = empate.vagasDaIncremental;
+    daCompleta[vagas] = empate.vagasDaCompleta;
+    daIncremental[notas] = empate.notasDaIncremental;
+    daCompleta[notas] = empate.notasDaCompleta;
+    for (std::size_t n = 0; n < std::size(comparacoes); ++n) {
+        const Comparacao& c = comparacoes[n];
+        const QStringList& deA = daIncremental[n];
+        const QStringList& deB = daCompleta[n];
+        if (deA == deB)
             continue;
         qsizetype i = 0;
-        while (i < daIncremental.size() && i < daCompleta.size() && daIncremental[i] == daCompleta[i])
+        while (i < deA.size() && i < deB.size() && deA[i] == deB[i])
             ++i;
         diferencas += QStringLiteral("%1, linha %2\n  incremental: %3\n  completa:    %4\n")
                           .arg(QLatin1String(c.nome))
                           .arg(i + 1)
-                          .arg(daIncremental.value(i, QStringLiteral("(nenhuma)")),
-                               daCompleta.value(i, QStringLiteral("(nenhuma)")));
+                          .arg(deA.value(i, QStringLiteral("(nenhuma)")), deB.value(i, QStringLiteral("(nenhuma)")));
     }
     return diferencas + exatamenteUmaVez() + chavesCurtas(vagasAntes);
 }
@@ -264,9 +319,12 @@ TEST_P(Diferencial, OCicloDeixaOQueUmaExecucaoCompletaDeixa)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sequencias, Diferencial, testing::ValuesIn(sementes()),
-                         [](const testing::TestParamInfo<unsigned>& param) {
-                             return "semente_" + std::to_string(param.param);
-                         });
+std::string nomeDaSemente(const testing::TestParamInfo<unsigned>& param)
+{
+    return "semente_" + std::to_string(param.param);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sequencias, Diferencial, testing::ValuesIn(sementes()), nomeDaSemente);
+INSTANTIATE_TEST_SUITE_P(Relogio, Diferencial, testing::ValuesIn(sementesDoRelogio()), nomeDaSemente);
 
 } // namespace

@@ -80,6 +80,7 @@ Mudancas::Mudancas(TestDatabases& escola, TestDatabases& backup, unsigned sement
     , estendida_(estendida)
     , semEspecies_(qEnvironmentVariable("PERALUZ_DIFERENCIAL_SEM").split(QLatin1Char(','), Qt::SkipEmptyParts))
 {
+    relogiosCertos();
 }
 
 QString Mudancas::marcaDosComunicados()
@@ -155,10 +156,14 @@ QString Mudancas::uma()
         {"copia", &Mudancas::copiaDaEscola},
         {"restauracao", &Mudancas::restauracao},
         {"restauracao-parcial", &Mudancas::restauracaoParcial},
+        {"relogio", &Mudancas::relogio},
+        {"relogio", &Mudancas::relogio},
+        {"relogio", &Mudancas::relogio},
     };
     std::vector<const Especie*> sorteaveis;
     for (const Especie& especie : especies) {
-        if (!semEspecies_.contains(QLatin1String(especie.nome)))
+        const QLatin1String nome(especie.nome);
+        if (!semEspecies_.contains(nome) && (nome != QLatin1String("relogio") || temRelogios()))
             sorteaveis.push_back(&especie);
     }
     if (sorteaveis.empty())

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <random>
 
 namespace diferencial {
@@ -28,6 +29,9 @@ public:
 
     // Draws one change, makes it, and says what it was.
     QString uma();
+    // Whether the school's and the cloud's servers have clocks the changes
+    // can move (Relogio.cpp); the kind "relogio" is drawn only then.
+    static bool temRelogios();
     // The announcements queued by the changes: their texts all start so.
     static QString marcaDosComunicados();
 
@@ -57,6 +61,9 @@ private:
     QString copiaDaEscola();
     QString restauracao();
     QString restauracaoParcial();
+    QString relogio(); // Relogio.cpp
+    // Both clocks back to the true time, as every sequence starts.
+    void relogiosCertos();
 
     support::TestDatabases& escola_;
     support::TestDatabases& backup_;
@@ -68,6 +75,8 @@ private:
     bool temCopia_ = false;
     int contador_ = 0;
     bool colunaCortada_ = false;
+    // Hours away from the true time: the school's clock, the cloud's.
+    std::array<int, 2> horas_{};
 };
 
 } // namespace diferencial

@@ -110,6 +110,11 @@ db::ConnectionSettings referenceServer()
     return server("PERALUZ_REFERENCE_DB_");
 }
 
+db::ConnectionSettings serverOf(const char* prefix)
+{
+    return server(prefix);
+}
+
 TestDatabases::TestDatabases()
     : TestDatabases(testServer(), testServer(),
                     qEnvironmentVariable("PERALUZ_TEST_CLOUD_CHARSET", QStringLiteral("utf8mb4")))

@@ -19,6 +19,9 @@ db::ConnectionSettings testServer();
 // of its own with other settings (PERALUZ_REFERENCE_DB_*): the server with
 // the usual settings, for a test that compares the two.
 db::ConnectionSettings referenceServer();
+// A server that a script named in variables of its own (PREFIX then HOST,
+// PORT, USER, PASSWORD), as scripts/lib/with-clock-server does.
+db::ConnectionSettings serverOf(const char* prefix);
 
 // A fresh local and cloud database on the test server, created from the
 // schema files and dropped again at the end of the test. The cloud's
