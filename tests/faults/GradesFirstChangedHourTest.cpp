@@ -42,7 +42,10 @@ struct Hora {
     const char* name;
     bool comScript;
     // Where the line drops in the first changed hour: after so many bytes
-    // have gone up to the cloud; none, where it stays.
+    // have gone up to the cloud; none, where it stays. The hour sends about
+    // 5.5 KB up; the students' fingerprints are asked for and come back
+    // between about 1 KB and 2 KB, so that a cut at 1500 drops the line
+    // in the middle of their fetch.
     std::optional<std::size_t> corte;
 };
 
