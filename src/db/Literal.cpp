@@ -19,7 +19,11 @@ QString literal(const std::optional<QString>& value, const Escape& escape)
 
 QString literalAsIs(const QString& text)
 {
-    return QLatin1Char('\'') + text + QLatin1Char('\'');
+    // One allocation: every value of every row sent comes through here.
+    QString literal;
+    literal.reserve(text.size() + 2);
+    literal.append(QLatin1Char('\'')).append(text).append(QLatin1Char('\''));
+    return literal;
 }
 
 QString hexLiteral(QByteArrayView bytes)

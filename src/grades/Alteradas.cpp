@@ -66,43 +66,67 @@ Publicacao::Modo Publicacao::decidir(const QString& cnpj)
 {
     if (!impressoesValidas_ || !publicada_ || !publicada_->verificadaHoje)
         return Modo::Todos;
-    // Where the cloud's summary says that nothing wrote in the school's rows
-    // since the record was made, they are as the record says without being
-    // read.
-    const bool peloResumo = resumoConfere(cnpj);
-    const ConferenciaDaNuvem agora = peloResumo ? publicada_->nuvem : conferencia(cnpj, Busca::PorTexto);
-    if (!agora.inteira || agora != publicada_->nuvem || agora.linhas == 0)
-        return Modo::Todos;
-    if (!peloResumo && agora.resumo)
-        resumoAnotado_ = agora;
 
+    QSet<QString> alterados;
     std::size_t aEnviar = 0;
+    std::uint64_t linhasDosAlunos = 0;
     for (auto atual = atuais_.cbegin(); atual != atuais_.cend(); ++atual) {
         const auto antes = publicada_->alunos.constFind(atual.key());
         if (antes != publicada_->alunos.cend() && antes->impressao == atual->texto())
             continue;
-        soAlunos_.insert(atual.key());
+        alterados.insert(atual.key());
         aEnviar += atual->linhas;
         if (antes != publicada_->alunos.cend())
-            linhasDosAlunos_ += antes->linhas;
+            linhasDosAlunos += antes->linhas;
     }
     // Students no longer extracted: their rows go, and none come back.
     for (auto antes = publicada_->alunos.cbegin(); antes != publicada_->alunos.cend(); ++antes) {
         if (!atuais_.contains(antes.key())) {
-            soAlunos_.insert(antes.key());
-            linhasDosAlunos_ += antes->linhas;
+            alterados.insert(antes.key());
+            linhasDosAlunos += antes->linhas;
         }
     }
-    if (soAlunos_.isEmpty())
-        return Modo::Nada;
     // Some students' rows are replaced only in a transaction, which undoes
     // a failure, on a table whose rows one column tells apart; and only
     // while they are the lesser part.
-    if (!transacional_ || chaveDeUmaColuna().isEmpty() || aEnviar * 2 > resultado_.extraidas) {
-        soAlunos_.clear();
-        linhasDosAlunos_ = 0;
-        return Modo::Todos;
+    const bool alguns = !alterados.isEmpty() && transacional_ && !chaveDeUmaColuna().isEmpty()
+                     && aEnviar * 2 <= resultado_.extraidas;
+    // The record of a publication of every row lacks the cloud's
+    // fingerprints of the students, which these need: they come with the
+    // school's line, in the same round trip.
+    const bool buscarAlunos = alguns && publicada_->semNuvemDosAlunos;
+
+    // Where the cloud's summary says that nothing wrote in the school's rows
+    // since the record was made, they are as the record says without being
+    // read.
+    const bool peloResumo = resumoConfere(cnpj);
+    std::optional<DosAlunos> dosAlunos;
+    ConferenciaDaNuvem agora;
+    if (peloResumo) {
+        agora = publicada_->nuvem;
+    } else if (buscarAlunos) {
+        auto [escola, daNuvem] = conferenciaEAlunos(cnpj, Busca::PorTexto);
+        agora = std::move(escola);
+        dosAlunos = std::move(daNuvem);
+    } else {
+        agora = conferencia(cnpj, Busca::PorTexto);
     }
+    if (!agora.inteira || agora != publicada_->nuvem || agora.linhas == 0)
+        return Modo::Todos;
+    if (!peloResumo && agora.resumo)
+        resumoAnotado_ = agora;
+    if (alterados.isEmpty())
+        return Modo::Nada;
+    if (!alguns)
+        return Modo::Todos;
+    if (buscarAlunos) {
+        if (!dosAlunos)
+            dosAlunos = impressoesDosAlunos(cnpj);
+        if (!completar(*dosAlunos))
+            return Modo::Todos;
+    }
+    soAlunos_ = std::move(alterados);
+    linhasDosAlunos_ = linhasDosAlunos;
     return Modo::Alguns;
 }
 
@@ -162,10 +186,8 @@ bool Publicacao::resumoConfere(const QString& cnpj)
     }
 }
 
-namespace {
-
 // The school's line of sqlConferencia() (or sqlConferenciaComResumo()).
-ConferenciaDaNuvem lerConferencia(const db::ResultSet& naNuvem, bool comResumo)
+ConferenciaDaNuvem Publicacao::lerConferencia(const db::ResultSet& naNuvem, bool comResumo)
 {
     ConferenciaDaNuvem conferencia{naNuvem.value(0, 0).value_or(QByteArrayView()).toByteArray().toULongLong(),
                                    naNuvem.text(0, 1), naNuvem.text(0, 2),
@@ -174,8 +196,6 @@ ConferenciaDaNuvem lerConferencia(const db::ResultSet& naNuvem, bool comResumo)
         conferencia.resumo = naNuvem.text(0, 4);
     return conferencia;
 }
-
-} // namespace
 
 // The school's line, with the summary's fingerprint where the cloud keeps it.
 QString Publicacao::sqlDaConferencia(const QString& cnpj, Busca busca, bool& comResumo)
@@ -265,54 +285,6 @@ Publicacao::DosAlunos Publicacao::impressoesDosAlunos(const QString& cnpj)
     return resposta;
 }
 
-// Whether each sent student has in the cloud the rows sent less those the
-// cloud refused, and the students' rows, those sent this time as the cloud
-// answered for them and the others as the record has them, add up to what
-// the cloud counted and fingerprinted of the school; if so, that is what the
-// record takes. A student the extraction does not know of (its codcli
-// stored in another form) leaves nothing a record can keep.
-Publicacao::Conferencia Publicacao::aceitar(const ConferenciaDaNuvem& naNuvem, DosAlunos dosAlunos)
-{
-    if (dosAlunos.semAluno)
-        return Conferencia::NaoConfere;
-    const auto enviadas = [this](const QString& codcli) -> std::uint64_t {
-        const auto atual = atuais_.constFind(codcli);
-        return atual == atuais_.cend() ? 0 : atual->linhas - recusadasPorAluno_.value(codcli);
-    };
-    bool desconhecidos = false;
-    for (auto aluno = dosAlunos.alunos.cbegin(); aluno != dosAlunos.alunos.cend(); ++aluno) {
-        if (!atuais_.contains(aluno.key()))
-            desconhecidos = true;
-        else if (aluno->linhas != enviadas(aluno.key()))
-            return Conferencia::NaoConfere;
-    }
-    const auto faltam = [&](const QString& codcli) {
-        return enviadas(codcli) > 0 && !dosAlunos.alunos.contains(codcli);
-    };
-    for (auto atual = atuais_.cbegin(); atual != atuais_.cend(); ++atual) {
-        if ((modo_ == Modo::Todos || soAlunos_.contains(atual.key())) && faltam(atual.key()) && !desconhecidos)
-            return Conferencia::NaoConfere;
-    }
-    QHash<QString, Publicada::Aluno> todos = dosAlunos.alunos;
-    if (modo_ == Modo::Alguns) {
-        for (auto antes = publicada_->alunos.cbegin(); antes != publicada_->alunos.cend(); ++antes) {
-            if (!soAlunos_.contains(antes.key()))
-                todos.insert(antes.key(), *antes);
-        }
-    }
-    std::uint64_t linhas = 0;
-    for (const Publicada::Aluno& aluno : std::as_const(todos))
-        linhas += aluno.linhas;
-    if (!dosAlunos.cortadas && naNuvem.inteira
-        && (linhas != naNuvem.linhas || impressaoDaEscola(todos) != naNuvem.impressao))
-        return Conferencia::NaoConfere;
-    if (desconhecidos || dosAlunos.cortadas || !naNuvem.inteira)
-        return Conferencia::SemImpressao;
-    conferida_ = naNuvem;
-    nuvemDosAlunos_ = std::move(dosAlunos.alunos);
-    return Conferencia::Confere;
-}
-
 // After the cloud took the publication: what it now holds, for the next one.
 void Publicacao::gravarUltimaPublicacao()
 {
@@ -342,6 +314,13 @@ void Publicacao::gravarUltimaPublicacao()
     } else {
         for (const QString& aluno : std::as_const(soAlunos_))
             registrar(aluno);
+        // The other students' fingerprints this publication fetched.
+        if (completada_) {
+            for (auto antes = publicada_->alunos.cbegin(); antes != publicada_->alunos.cend(); ++antes) {
+                if (!soAlunos_.contains(antes.key()))
+                    alunos.insert(antes.key(), *antes);
+            }
+        }
     }
     // A student of the cloud's answer that the extraction does not know of
     // (its codcli written another way) is recorded too, so that the record
@@ -351,37 +330,6 @@ void Publicacao::gravarUltimaPublicacao()
             alunos.insert(naNuvem.key(), *naNuvem);
     }
     ultimaPublicacao_->gravar(*conferida_, alunos, modo_ == Modo::Todos);
-}
-
-// Before the commit: the school's rows in the cloud, counted and
-// fingerprinted by the cloud, against the rows sent less those it refused,
-// and the rows of the other students as the last publication left them.
-void Publicacao::conferir(const QString& cnpj)
-{
-    // Where every student went, the students' question goes with the
-    // school's: one round trip.
-    std::optional<DosAlunos> dosAlunos;
-    ConferenciaDaNuvem naNuvem;
-    if (modo_ == Modo::Todos) {
-        auto [escola, alunos] = conferenciaEAlunos(cnpj, porNumero_);
-        naNuvem = std::move(escola);
-        dosAlunos = std::move(alunos);
-    } else {
-        naNuvem = conferencia(cnpj, Busca::PorTexto);
-    }
-    const std::uint64_t esperadas = resultado_.extraidas - resultado_.recusadas.size();
-    if (naNuvem.linhas != esperadas) {
-        throw db::Error(
-            QStringLiteral("As notas da escola na nuvem não conferem com as enviadas (outra gravação na "
-                           "tabela ao mesmo tempo?): a nuvem tem %1 notas da escola, a publicação deixaria %2")
-                .arg(naNuvem.linhas)
-                .arg(esperadas));
-    }
-    if (aceitar(naNuvem, dosAlunos ? std::move(*dosAlunos) : impressoesDosAlunos(cnpj)) == Conferencia::NaoConfere) {
-        throw db::Error(QStringLiteral("As notas da escola na nuvem não conferem com as enviadas (outra gravação na "
-                                       "tabela ao mesmo tempo?): a nuvem tem %1 notas da escola, mas não as enviadas")
-                            .arg(naNuvem.linhas));
-    }
 }
 
 } // namespace grades

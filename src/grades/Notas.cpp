@@ -3,6 +3,9 @@
 #include "db/Schema.h"
 #include "text/Normalizacao.h"
 
+#include <QCryptographicHash>
+#include <QtEndian>
+
 #include <vector>
 
 namespace grades {
@@ -190,12 +193,12 @@ QString impressaoDaLinha()
 
 // Each student's rows of the school: how many, their fingerprints in order,
 // and whether GROUP_CONCAT kept every one of them (its group_concat_max_len).
-QString sqlPorAluno(const QString& condicao)
+QString sqlPorAluno(const QString& condicao, const QString& mais = QString(), const QString& maisDaLinha = QString())
 {
     return QStringLiteral("select codcli c, count(*) n, md5(group_concat(r order by r separator '')) a,"
-                          " coalesce(length(group_concat(r separator '')) = 32 * count(*), 0) w"
-                          " from (select codcli, %1 r from notas where %2) l group by codcli")
-        .arg(impressaoDaLinha(), condicao);
+                          " coalesce(length(group_concat(r separator '')) = 32 * count(*), 0) w%3"
+                          " from (select codcli, %1 r%4 from notas where %2) l group by codcli")
+        .arg(impressaoDaLinha(), condicao, mais, maisDaLinha);
 }
 
 // The cloud's own description of its grades' columns, one fingerprint. The
@@ -224,12 +227,13 @@ QString condicaoDaEscola(const QString& cnpjDigitos, Busca busca)
 namespace {
 
 // The school's line of sqlConferencia(), with more columns after its own.
-QString conferenciaCom(const QString& cnpjDigitos, Busca busca, const QString& mais)
+QString conferenciaCom(const QString& cnpjDigitos, Busca busca, const QString& mais,
+                       const QString& porAluno = QString())
 {
     return QStringLiteral("select coalesce(sum(n), 0) n, md5(coalesce(group_concat(a order by a separator ''), '')) i,"
                           " %1 d, coalesce(min(w), 1) and coalesce(length(group_concat(a separator '')), 0) = 32 * "
                           "count(*) w%3 from (%2) e")
-        .arg(colunasDaNuvem, sqlPorAluno(condicaoDaEscola(cnpjDigitos, busca)), mais);
+        .arg(colunasDaNuvem, porAluno.isEmpty() ? sqlPorAluno(condicaoDaEscola(cnpjDigitos, busca)) : porAluno, mais);
 }
 
 } // namespace
@@ -265,6 +269,28 @@ QString impressaoDoResumo(const QString& cnpjDigitos)
 QString sqlConferenciaComResumo(const QString& cnpjDigitos, Busca busca)
 {
     return conferenciaCom(cnpjDigitos, busca, QStringLiteral(", %1 r").arg(impressaoDoResumo(cnpjDigitos)));
+}
+
+QString sqlConferenciaDoEnvio(const QString& cnpjDigitos, Busca busca, bool comResumo)
+{
+    const QString porAluno = sqlPorAluno(condicaoDaEscola(cnpjDigitos, busca), QStringLiteral(", sum(t) t"),
+                                         QStringLiteral(", ") + condicaoDaEscola(cnpjDigitos, Busca::PorTexto)
+                                             + QStringLiteral(" t"));
+    QString mais = comResumo ? QStringLiteral(", %1 r").arg(impressaoDoResumo(cnpjDigitos)) : QString();
+    mais += QStringLiteral(", coalesce(sum(c is null), 0) s, coalesce(sum(n) - sum(t), 0) x,"
+                           " bit_xor(cast(conv(left(md5(concat(hex(convert(c using utf8mb4)), ':', n)), 16), 16, 10)"
+                           " as unsigned)) k");
+    return conferenciaCom(cnpjDigitos, busca, mais, porAluno);
+}
+
+std::uint64_t impressaoDasContagens(const QHash<QString, std::uint64_t>& linhasPorAluno)
+{
+    std::uint64_t impressao = 0;
+    for (auto aluno = linhasPorAluno.cbegin(); aluno != linhasPorAluno.cend(); ++aluno) {
+        const QByteArray texto = aluno.key().toUtf8().toHex().toUpper() + ':' + QByteArray::number(aluno.value());
+        impressao ^= qFromBigEndian<quint64>(QCryptographicHash::hash(texto, QCryptographicHash::Md5).constData());
+    }
+    return impressao;
 }
 
 QString sqlResumo(const QString& cnpjDigitos)

@@ -4,9 +4,11 @@
 
 #include <QByteArrayView>
 #include <QDate>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -92,6 +94,16 @@ QString sqlConferencia(const QString& cnpjDigitos, Busca busca = Busca::PorNumer
 // The same line with one more column, the fingerprint of the summary that
 // the cloud's index script keeps of each school's grades (see sqlResumo()).
 QString sqlConferenciaComResumo(const QString& cnpjDigitos, Busca busca);
+
+// The school's line of the check before the commit of a publication of every
+// row: sqlConferencia()'s (or sqlConferenciaComResumo()'s) and three columns
+// more, so that the students' lines need not come back: how many of the
+// students' lines have no codcli, how many of the rows found are not found by
+// text, and the XOR of the first 64 bits of the MD5 of each student's codcli
+// (its UTF-8 bytes in upper-case hexadecimal), a colon and its count of rows,
+// which impressaoDasContagens() computes from what was sent.
+QString sqlConferenciaDoEnvio(const QString& cnpjDigitos, Busca busca, bool comResumo);
+std::uint64_t impressaoDasContagens(const QHash<QString, std::uint64_t>& linhasPorAluno);
 
 // The table of the summary, made by packaging/cloud/indices.sql with the
 // triggers that keep it: for each number of CNPJ, a count that every write

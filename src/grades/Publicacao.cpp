@@ -89,6 +89,7 @@ void Publicacao::executar(const QString& ano)
     }
     ultimaPublicacao_.reset();
     publicada_.reset();
+    completada_ = false;
     if (!nuvem.isEmpty()) {
         ultimaPublicacao_.emplace(local_, nuvem, cnpj);
         publicada_ = ultimaPublicacao_->ler();

@@ -116,6 +116,10 @@ private:
     void enviar();
     void umPorUm(const std::vector<Linha>& linhas);
     void conferir(const QString& cnpj);
+    static ConferenciaDaNuvem lerConferencia(const db::ResultSet& naNuvem, bool comResumo);
+    QHash<QString, std::uint64_t> enviadasPorAluno() const;
+    ConferenciaDaNuvem conferenciaDoEnvio(const QString& cnpj, bool& porContagens);
+    bool completar(const DosAlunos& dosAlunos);
 
     db::Connection& local_;
     db::Connection& nuvem_;
@@ -170,6 +174,9 @@ private:
     // the commit, and the students' rows sent this time.
     std::optional<ConferenciaDaNuvem> conferida_;
     QHash<QString, Publicada::Aluno> nuvemDosAlunos_;
+    // Whether this publication fetched the cloud's fingerprints of the
+    // students the record lacked, for the record to keep.
+    bool completada_ = false;
 };
 
 } // namespace grades

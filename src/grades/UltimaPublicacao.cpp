@@ -62,12 +62,34 @@ QString impressaoDaEscola(const QHash<QString, Publicada::Aluno>& alunos)
         QCryptographicHash::hash(impressoes.join(QString()).toLatin1(), QCryptographicHash::Md5).toHex());
 }
 
+namespace {
+
+bool semNenhumaNuvem(const Publicada& publicada)
+{
+    for (const Publicada::Aluno& aluno : publicada.alunos) {
+        if (aluno.linhas > 0 && !aluno.nuvem.isEmpty())
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 bool consistente(const Publicada& publicada)
 {
     std::uint64_t linhas = 0;
-    for (const Publicada::Aluno& aluno : publicada.alunos)
+    bool semNuvem = false;
+    for (const Publicada::Aluno& aluno : publicada.alunos) {
         linhas += aluno.linhas;
-    return linhas == publicada.nuvem.linhas && impressaoDaEscola(publicada.alunos) == publicada.nuvem.impressao;
+        semNuvem = semNuvem || (aluno.linhas > 0 && aluno.nuvem.isEmpty());
+    }
+    if (linhas != publicada.nuvem.linhas)
+        return false;
+    // Some students without the cloud's fingerprint and some with it is no
+    // record any publication leaves.
+    if (semNuvem)
+        return semNenhumaNuvem(publicada);
+    return impressaoDaEscola(publicada.alunos) == publicada.nuvem.impressao;
 }
 
 UltimaPublicacao::UltimaPublicacao(db::Connection& local, QString nuvem, QString cnpj)
@@ -112,6 +134,7 @@ std::optional<Publicada> UltimaPublicacao::ler()
         }
         if (!consistente(publicada))
             return std::nullopt;
+        publicada.semNuvemDosAlunos = publicada.nuvem.linhas > 0 && semNenhumaNuvem(publicada);
         return publicada;
     } catch (const db::Error&) {
         disponivel_ = false;

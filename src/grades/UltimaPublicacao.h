@@ -3,7 +3,8 @@
 // What the last publication left in the cloud, kept in the school's database
 // so that the next one sends only what changed since: for each student, a
 // fingerprint of the rows that were sent and the fingerprint the cloud
-// computed over the rows it kept of them; for the school, the count of its
+// computed over the rows it kept of them (fetched from the cloud only when
+// some students go, see Publicada::semNuvemDosAlunos); for the school, the count of its
 // rows and the fingerprint of the students' (see sqlConferencia()) as the
 // cloud computed them in the publication's transaction, before it committed,
 // and the cloud's definitions of the grades' columns. An hour in which none of
@@ -65,7 +66,9 @@ struct Publicada {
         // What was sent, when the cloud took every row; without it the
         // student's rows go again next time.
         std::optional<QString> impressao;
-        // The cloud's fingerprint of the rows it kept.
+        // The cloud's fingerprint of the rows it kept; empty where the
+        // publication of every row checked the students by their counts
+        // alone (see semNuvemDosAlunos).
         QString nuvem;
     };
     ConferenciaDaNuvem nuvem;
@@ -74,11 +77,16 @@ struct Publicada {
     // than a day ago.
     bool verificadaHoje = false;
     QHash<QString, Aluno> alunos;
+    // Whether the record lacks the cloud's fingerprint of every student, as
+    // a publication of every row leaves it: the first publication that
+    // sends some students asks the cloud for them, and keeps them.
+    bool semNuvemDosAlunos = false;
 };
 
 // The school's fingerprint from its students' as the cloud computes it.
 QString impressaoDaEscola(const QHash<QString, Publicada::Aluno>& alunos);
-// Whether the students' lines add up to the school's.
+// Whether the students' lines add up to the school's: their rows to its rows,
+// and their fingerprints to its fingerprint, unless no student has one.
 bool consistente(const Publicada& publicada);
 
 class UltimaPublicacao {
