@@ -13,36 +13,33 @@
 # With build_sanitizers=1 set before, the build is made with GCC's
 # AddressSanitizer and UndefinedBehaviorSanitizer instead of Debian's
 # hardening flags (scripts/test --sanitizers, in a folder of its own).
+# A folder new to CMake takes the flags and the generator of its preset in
+# CMakePresets.json.
 
 build_sanitizers=${build_sanitizers:-0}
 
-# What every sanitized object and program is built with: any undefined
-# behaviour stops the program as an address fault does, instead of printing
-# a line and going on.
-sanitizer_flags='-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all'
-
+# A new build folder is configured by the preset of its kind in
+# CMakePresets.json, the one an IDE or `cmake --preset` uses: "default",
+# Ninja with Debian's hardening flags, all of them (stack protector,
+# fortified calls, full RELRO), so that what the tests check is the very
+# binary scripts/package ships; "sanitizers" with GCC's sanitizers, where any
+# undefined behaviour stops the program as an address fault does. A folder
+# configured before keeps its generator and its flags, which CMake reads only
+# when it first configures a folder.
 configure_peraluz() {
     local build_dir=${PERALUZ_BUILD_DIR:-build}
-
-    # Debian's hardening flags, all of them (stack protector, fortified
-    # calls, full RELRO), so that what the tests check is the very binary
-    # scripts/package ships. CMake reads them only when it first configures
-    # a build directory, and has no CPPFLAGS of its own.
-    local flags=()
+    local preset=default
     if ((build_sanitizers)); then
-        flags=(
-            "-DCMAKE_CXX_FLAGS_INIT=$sanitizer_flags"
-            "-DCMAKE_EXE_LINKER_FLAGS_INIT=$sanitizer_flags"
-        )
-    elif command -v dpkg-buildflags >/dev/null 2>&1; then
-        local -x DEB_BUILD_MAINT_OPTIONS=hardening=+all
-        flags=(
-            "-DCMAKE_CXX_FLAGS_INIT=$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
-            "-DCMAKE_EXE_LINKER_FLAGS_INIT=$(dpkg-buildflags --get LDFLAGS)"
-        )
+        preset=sanitizers
     fi
-
-    cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${flags[@]}"
+    if [[ -f $build_dir/CMakeCache.txt ]]; then
+        cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    elif command -v ninja >/dev/null 2>&1; then
+        cmake --preset "$preset" -B "$build_dir"
+    else
+        # A script whose package list has no ninja-build yet.
+        cmake --preset "$preset" -B "$build_dir" -G "Unix Makefiles"
+    fi
 }
 
 # Builds the targets named (none: everything) in a configured build folder.

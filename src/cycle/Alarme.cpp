@@ -13,7 +13,7 @@ QStringList& anotados()
 }
 
 // The code's line of --help, "1  uma tarefa falhou; as anteriores foram
-// concluídas": one text for the help, the README and the event.
+// concluídas": one text for the help, docs/OPERACAO.md and the event.
 QString significado(int codigo)
 {
     const QString texto = ajuda();

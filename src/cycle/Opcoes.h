@@ -7,7 +7,7 @@
 
 namespace cycle {
 
-// How a run ends: --help and the README list the same codes.
+// How a run ends: --help and docs/OPERACAO.md list the same codes.
 enum ExitCode : int {
     Done = 0,
     JobFailed = 1,

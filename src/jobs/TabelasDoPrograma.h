@@ -48,8 +48,8 @@ struct Direito {
 
 // Every table of the program, in one place: what makes it, whether the runs
 // need it, and the rights the school's user needs on it. The migration, the
-// jobs that make their tables where missing, --testar, the README's list of
-// rights and the package's check take them from here (tests/jobs compares
+// jobs that make their tables where missing, --testar, docs/CONFIGURACAO.md's list
+// of rights and the package's check take them from here (tests/jobs compares
 // the last two with it).
 struct TabelaDoPrograma {
     QString nome;
@@ -61,7 +61,7 @@ struct TabelaDoPrograma {
     std::vector<Direito> direitos; // in the order GRANT lists them
 };
 
-// In the order the README lists them.
+// In the order docs/CONFIGURACAO.md lists them.
 const std::vector<TabelaDoPrograma>& tabelasDoPrograma();
 // One of them, by name; raises std::out_of_range for a name not among them.
 const TabelaDoPrograma& tabelaDoPrograma(const QString& nome);

@@ -44,7 +44,7 @@ bool flag(const Value& value)
     return std::get<bool>(value);
 }
 
-// Every key peraluz.ini may hold, section by section, in the README's order.
+// Every key peraluz.ini may hold, section by section, in docs/CONFIGURACAO.md's order.
 const Key keys[] = {
     {QLatin1StringView("local"), QLatin1StringView("server"), Kind::Servers,
      [](Settings& s, const Value& v) { s.local.server = text(v); }},

@@ -65,7 +65,7 @@ struct Settings {
 QStringList namedFiles(const Settings& settings);
 
 // Every key peraluz.ini may hold, as "section/key", in the order the
-// README and the installed example list them.
+// key table of docs/CONFIGURACAO.md and the installed example list them.
 QStringList settingKeys();
 
 // What the first line of a run says when the cloud is reached over the

@@ -495,7 +495,7 @@ TEST_F(HeadlessRun, PasswordsWithSemicolonsQuotesAndBlanksConnect)
 }
 
 // The exit codes, one per way a run can end, listed alike in --help and in
-// the README.
+// the operation guide (docs/OPERACAO.md).
 QStringList exitCodes(const QString& text, const QString& heading = QStringLiteral("Códigos de saída:\n"))
 {
     QStringList codes;
@@ -518,11 +518,11 @@ QStringList exitCodes(const QString& text, const QString& heading = QStringLiter
     return codes;
 }
 
-TEST_F(HeadlessRun, TheHelpAndTheReadmeListTheSameExitCodes)
+TEST_F(HeadlessRun, TheHelpAndTheDocsListTheSameExitCodes)
 {
     EXPECT_EQ(run({QStringLiteral("--help")}), 0);
     const QStringList help = exitCodes(out);
-    QFile readme(QStringLiteral(PERALUZ_SOURCE_DIR "/README.md"));
+    QFile readme(QStringLiteral(PERALUZ_SOURCE_DIR "/docs/OPERACAO.md"));
     ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
     EXPECT_EQ(exitCodes(QString::fromUtf8(readme.readAll())), help);
     for (qsizetype i = 0; i < help.size(); ++i)

@@ -19,7 +19,8 @@ namespace {
 
 using support::HeadlessProcess;
 
-// The rights the README's example gives each side, one grant a line.
+// The rights the example of docs/CONFIGURACAO.md gives each side, one grant a
+// line.
 const QStringList localGrants = {
     QStringLiteral("SELECT ON cadmatricula"),
     QStringLiteral("SELECT ON cadturmas"),

@@ -1,6 +1,6 @@
 // The registry of the program's own tables against the texts that repeat it:
-// the README's example of the rights to grant and the users the package's
-// check makes. Each must grant, on every table of the registry and on no
+// the configuration guide's example of the rights to grant
+// (docs/CONFIGURACAO.md) and the users the package's check makes. Each must grant, on every table of the registry and on no
 // other peraluz_* table, exactly the rights the registry gives.
 
 #include "jobs/TabelasDoPrograma.h"
@@ -63,15 +63,17 @@ TEST_P(TextoDosDireitos, ConcedeOsDireitosDaLista)
     EXPECT_EQ(mostrar(concedido), mostrar(daLista())) << GetParam();
 }
 
-INSTANTIATE_TEST_SUITE_P(Textos, TextoDosDireitos, testing::Values("README.md", "scripts/package-check"),
+INSTANTIATE_TEST_SUITE_P(Textos, TextoDosDireitos, testing::Values("docs/CONFIGURACAO.md", "scripts/package-check"),
                          [](const testing::TestParamInfo<const char*>& caso) {
-                             return caso.index == 0 ? std::string("README") : std::string("PackageCheck");
+                             return caso.index == 0 ? std::string("Configuracao") : std::string("PackageCheck");
                          });
 
-// The README's list of the program's tables names each of them.
-TEST(TabelasDoPrograma, OReadmeNomeiaCadaUma)
+// The operation guide's list of what the program keeps in the school's
+// database (docs/OPERACAO.md) names each of its tables.
+TEST(TabelasDoPrograma, AOperacaoNomeiaCadaUma)
 {
-    const QString texto = lido("README.md");
+    const QString texto = lido("docs/OPERACAO.md");
+    ASSERT_FALSE(texto.isEmpty());
     for (const jobs::TabelaDoPrograma& tabela : jobs::tabelasDoPrograma())
         EXPECT_TRUE(texto.contains(QLatin1Char('`') + tabela.nome + QLatin1Char('`'))) << tabela.nome.toStdString();
 }

@@ -559,4 +559,20 @@ INSTANTIATE_TEST_SUITE_P(Packages, InstalledExample,
                                          ExampleCase{"windows", PERALUZ_WINDOWS_EXAMPLE_INI, "C:\\bkp"}),
                          support::CaseName());
 
+// The configuration guide's table of every key ("| `[local]` | `server` |
+// ..."), one row per key the program reads, in its order: a key added to the
+// program and not to the table fails here.
+TEST(Settings, TheGuidesTableNamesEveryKey)
+{
+    QFile guide(QStringLiteral(PERALUZ_CONFIGURATION_GUIDE));
+    ASSERT_TRUE(guide.open(QIODevice::ReadOnly)) << PERALUZ_CONFIGURATION_GUIDE;
+    static const QRegularExpression row(QStringLiteral("^\\| `\\[([A-Za-z]+)\\]` \\| `([A-Za-z0-9]+)` \\|"));
+    QStringList rows;
+    for (const QString& line : QString::fromUtf8(guide.readAll()).split(QLatin1Char('\n'))) {
+        if (const auto match = row.match(line); match.hasMatch())
+            rows << match.captured(1) + QLatin1Char('/') + match.captured(2);
+    }
+    EXPECT_EQ(rows, program::settingKeys());
+}
+
 } // namespace

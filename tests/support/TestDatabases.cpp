@@ -15,12 +15,32 @@ namespace support {
 
 namespace {
 
+// NAME's value in the file that the test server's fixture writes
+// (scripts/lib/test-server), one NAME=value a line; empty without one.
+QString fromServerFile(const char* name)
+{
+    QFile file(QStringLiteral(PERALUZ_TEST_SERVER_FILE));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return QString();
+    const QByteArray prefix = QByteArray(name) + '=';
+    while (!file.atEnd()) {
+        const QByteArray line = file.readLine().trimmed();
+        if (line.startsWith(prefix))
+            return QString::fromUtf8(line.mid(prefix.size()));
+    }
+    return QString();
+}
+
+// The environment names the server when a script started it for the test
+// (scripts/lib/with-server); otherwise ctest's fixture did.
 QString environment(const char* name)
 {
-    const QString value = qEnvironmentVariable(name);
+    QString value = qEnvironmentVariable(name);
+    if (value.isEmpty())
+        value = fromServerFile(name);
     if (value.isEmpty()) {
-        throw std::runtime_error(std::string(name)
-                                 + " is not set: run the tests through scripts/test, which starts the test server");
+        throw std::runtime_error(std::string(name) + " is not set, nor in " PERALUZ_TEST_SERVER_FILE
+                                 + ": run the tests through ctest or scripts/test, which start the test server");
     }
     return value;
 }

@@ -11,9 +11,10 @@
 
 namespace support {
 
-// The private test server that scripts/test starts, from the environment it
-// exports. Throws when the environment does not name one: an unreachable
-// server is a failure, never a reason to skip.
+// The private test server that ctest's fixture starts (tests/CMakeLists.txt),
+// from the environment, else from the file the fixture writes in the build
+// folder. Throws when neither names one: an unreachable server is a failure,
+// never a reason to skip.
 db::ConnectionSettings testServer();
 // The test server that scripts/lib/with-server found when it started a server
 // of its own with other settings (PERALUZ_REFERENCE_DB_*): the server with

@@ -1,4 +1,4 @@
-// The README's pictures of the window, taken against whatever databases
+// The pictures of the window in docs/, taken against whatever databases
 // peraluz.ini names (the demo school, when run by scripts/demo --screenshots):
 // the four tabs after a device search, a student selection, a grade
 // publication and the choice of an announcement some guardians read, a
