@@ -113,10 +113,12 @@ std::optional<Publicada> UltimaPublicacao::ler()
         return std::nullopt;
     try {
         criar();
-        const db::ResultSet escola = local_.query(QStringLiteral("SELECT nuvem, cnpj, linhas, impressao, colunas,"
-                                                                 " verificada_em > UTC_TIMESTAMP() - INTERVAL 1 DAY,"
-                                                                 " resumo FROM %1 WHERE id = 1")
-                                                      .arg(tabelaDaPublicacao));
+        const db::ResultSet escola = local_.query(
+            QStringLiteral("SELECT nuvem, cnpj, linhas, impressao, colunas,"
+                           " verificada_em <= UTC_TIMESTAMP()"
+                           " AND verificada_em > UTC_TIMESTAMP() - INTERVAL 1 DAY,"
+                           " resumo FROM %1 WHERE id = 1")
+                .arg(tabelaDaPublicacao));
         if (escola.rowCount() != 1 || escola.text(0, 0) != nuvem_ || escola.text(0, 1) != cnpj_)
             return std::nullopt;
         Publicada publicada;

@@ -231,6 +231,18 @@ TEST_F(GradesCheck, OnceADayEveryGradeGoes)
     EXPECT_TRUE(publicar(nuvem).atualizadas);
 }
 
+// A check recorded by a clock that ran ahead (or one moved back since) is
+// not today's: the daily send waits no longer than a day for it.
+TEST_F(GradesCheck, ACheckDatedAheadOfTheClockIsNotToday)
+{
+    publicar(nuvem);
+    dbs.local(QStringLiteral("update peraluz_notas_nuvem set verificada_em = verificada_em + interval 3 day"));
+    const grades::Publicacao::Resultado diaria = publicar(nuvem);
+    EXPECT_FALSE(diaria.atualizadas);
+    EXPECT_EQ(diaria.enviadas, diaria.extraidas);
+    EXPECT_TRUE(publicar(nuvem).atualizadas);
+}
+
 // Another session edits a row of a student the publication keeps, while the
 // publication is writing: whether the publication then fails or commits, the
 // next hour leaves what a publication of every grade leaves.
