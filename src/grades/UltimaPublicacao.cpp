@@ -113,6 +113,8 @@ std::optional<Publicada> UltimaPublicacao::ler()
         return std::nullopt;
     try {
         criar();
+        // A check dated ahead of the clock (one that ran ahead, or has been
+        // moved back since) is not today's.
         const db::ResultSet escola = local_.query(
             QStringLiteral("SELECT nuvem, cnpj, linhas, impressao, colunas,"
                            " verificada_em <= UTC_TIMESTAMP()"
