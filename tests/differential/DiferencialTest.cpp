@@ -19,6 +19,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <iterator>
@@ -204,7 +205,21 @@ QString Diferencial::passo()
     completa.start({QStringLiteral("--ciclo")});
     const HeadlessProcess::Result ra = incremental.finish(180'000ms);
     const HeadlessProcess::Result rb = completa.finish(180'000ms);
-    if (!ra.finished || !rb.finished || ra.exitCode != rb.exitCode)
+    // Both runs failing alike is no agreement: no change the sequences make
+    // leaves the program unable to finish, except grades the cloud refuses
+    // (6 when some are, 1 when all are, and then the refusals are all the
+    // run complains of).
+    const auto aceita = [](const HeadlessProcess::Result& r) {
+        if (r.exitCode == 0 || r.exitCode == 6)
+            return true;
+        if (r.exitCode != 1)
+            return false;
+        const QStringList linhas = r.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        return !linhas.isEmpty() && std::all_of(linhas.begin(), linhas.end(), [](const QString& linha) {
+            return linha.startsWith(QLatin1String("  ")) || linha.endsWith(QLatin1String(" recusada(s) pela nuvem:"));
+        });
+    };
+    if (!ra.finished || !rb.finished || ra.exitCode != rb.exitCode || !aceita(ra))
         return QStringLiteral("a execução incremental: %1\n a completa: %2").arg(resultado(ra), resultado(rb));
     std::array<QStringList, std::size(comparacoes)> daIncremental;
     std::array<QStringList, std::size(comparacoes)> daCompleta;
