@@ -185,6 +185,8 @@ TEST_F(NaoLeram, TheFamiliesWithNoAppAreThoseOfTheClassWithNoSlotFilled)
 
 TEST_F(NaoLeram, TheCsvOfTheDaysIsReadBackByAnotherParserAsWritten)
 {
+    if (!support::leitoresDasListas())
+        GTEST_SKIP() << "no python3 nor pdftotext to read the lists back with here";
     // A name someone else wrote that a spreadsheet would run.
     dbs.local(QStringLiteral("update cadcliente set cliente = '=HYPERLINK(\"http://x\";\"DANI\")' where codcli = 15"));
     const std::vector<announcements::FamiliaAChamar> familias = announcements::quemNaoLeuNosDias(local, 30, 30,

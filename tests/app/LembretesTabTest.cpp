@@ -151,6 +151,8 @@ TEST_F(LembretesTab, AnAnnouncementWhoseReadsAreNoLongerFollowedOffersNoReminder
 
 TEST_F(LembretesTab, TheListToCallIsTheGridsUnreadAndTheFamiliesWithNoAppInCsvAndPdf)
 {
+    if (!support::leitoresDasListas())
+        GTEST_SKIP() << "no python3 nor pdftotext to read the lists back with here";
     support::Janela j = showTab();
     QTemporaryDir pasta;
     const QString csv = pasta.filePath(QStringLiteral("lista.csv"));

@@ -79,6 +79,8 @@ TEST_F(HeadlessRun, ReadingsEndLikeTheHistoryWhenTheyCannotBeRead)
 
 TEST_F(HeadlessRun, ReadingsSumTheDaysByClassAndWriteWhoHasNotReadToACsv)
 {
+    if (!support::leitoresDasListas())
+        GTEST_SKIP() << "no python3 nor pdftotext to read the lists back with here";
     support::lembretesDaEscola(dbs);
     QTemporaryDir pasta;
     const QString arquivo = pasta.filePath(QStringLiteral("nao-leram.csv"));

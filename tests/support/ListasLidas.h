@@ -17,6 +17,18 @@
 
 namespace support {
 
+// Whether the tools that read the lists back are here: always where the
+// suite is set up (scripts/test installs them, and a missing one fails the
+// test); the Windows build, run under Wine, has neither.
+inline bool leitoresDasListas()
+{
+#ifdef _WIN32
+    return false;
+#else
+    return true;
+#endif
+}
+
 // Each line's fields; the byte order mark must be there, and is not a field.
 inline std::vector<QStringList> csvLido(const QString& arquivo)
 {
