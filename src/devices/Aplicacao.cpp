@@ -102,6 +102,18 @@ void Aplicacao::confirmarGravacoes()
 
 void Aplicacao::desfazerGravacoes() noexcept
 {
+    // A slot the server refused ends the job with the slots before it kept,
+    // as each committed on its own did: those go now, with their record.
+    // A session lost, or a transaction the server gave up on, took them.
+    try {
+        if (transacoesProprias_ && local_.inTransaction() && local_.connected() && local_.transactionStands()) {
+            if (registrar_ && !aRegistrar_.empty())
+                jobs::registrarCampos(local_, vez_.execucao(), aRegistrar_);
+            local_.commit();
+        }
+    } catch (const db::Error&) {
+        // The job's own error is the one told.
+    }
     aRegistrar_.clear();
     if (transacoesProprias_ && local_.inTransaction())
         local_.rollback();

@@ -73,7 +73,8 @@ private:
     void antesDaGravacao();
     // The slots written since the last commit, with their record.
     void confirmarGravacoes();
-    // A write that failed: the slots not yet committed go with their record.
+    // A write that failed: the slots written before it are committed with
+    // their record where the transaction still stands.
     void desfazerGravacoes() noexcept;
 
     db::Connection& local_;
