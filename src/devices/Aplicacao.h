@@ -46,7 +46,10 @@ public:
 
     // The guardian slots written so far, each one that took a device's IMEI
     // in place of what it held: a school watches this for phones that take
-    // over its students' slots.
+    // over its students' slots. In a run with a row in the history, each
+    // slot whose IMEI changes is recorded under the run's key
+    // (jobs::registrarCampos), committed with the slot, a few slots at a
+    // time where the tables are transactional.
     std::size_t gravadas() const { return gravadas_; }
     // Of those, the ones that held another device's IMEI: the last device
     // of the list wins a slot, and the school is told whose changed hands.
@@ -59,7 +62,20 @@ private:
     // devices match a phone of a student of the year.
     std::vector<bool> aplicarTodos(const std::vector<Aparelho>& aparelhos, int total);
 
-    void anotarTroca(const QString& codcli, Responsavel responsavel, const QString& antigo, const QString& novo);
+    // A slot written: its record, to commit with it, and the list of those
+    // that changed hands.
+    void anotar(const QString& codcli, Responsavel responsavel, const QString& antigo, const QString& novo);
+    // Before the first slot is written: whether the run's record takes the
+    // slots (a run with a row in the history, a table the server lets it
+    // write), and so whether the slots are written in transactions.
+    void prepararRegistro();
+    // Before each slot: the transaction its record goes in, when recorded.
+    void antesDaGravacao();
+    // The slots written since the last commit, with their record.
+    void confirmarGravacoes();
+    // A write that failed: the slots written before it are committed with
+    // their record where the transaction still stands.
+    void desfazerGravacoes() noexcept;
 
     db::Connection& local_;
     QString ano_;
@@ -67,6 +83,11 @@ private:
     jobs::Vez& vez_;
     std::size_t gravadas_ = 0;
     std::vector<jobs::TrocaDeImei> trocas_;
+    bool registroPreparado_ = false;
+    bool registrar_ = false;
+    // Whether the transactions are this job's own, or its caller's.
+    bool transacoesProprias_ = false;
+    std::vector<jobs::CampoGravado> aRegistrar_;
     // The students whose guardian's phone matches a device.
     db::Query qryTelefones{QStringLiteral("qryTelefones"), local_};
 };

@@ -102,6 +102,7 @@ Execucao::Execucao(TravaDaEscola& trava, const QString& origem)
                                  texto(linha_.maquina, textoCurto), texto(linha_.usuario, textoCurto),
                                  texto(origem, textoCurto), numero(trava_.sessao())})
                   .insertId;
+        trava_.registrarExecucao(id_);
         // The oldest go, by key: the 1,001st newest and all before it.
         const db::ResultSet limite = sessao.query(QStringLiteral("SELECT id FROM %1 ORDER BY id DESC LIMIT 1 OFFSET %2")
                                                       .arg(tabelaDasExecucoes)
@@ -172,33 +173,49 @@ void Execucao::notas(std::size_t publicadas, std::size_t recusadas)
 void Execucao::trocas(const std::vector<TrocaDeImei>& trocas)
 {
     linha_.trocas += trocas.size();
-    if (id_ == 0 || trocas.empty())
-        return;
-    db::Connection& sessao = trava_.conexao();
+}
+
+std::optional<CampoGravado> campoGravado(const QString& codcli, const QString& campo, const QString& antigo,
+                                         const QString& novo)
+{
+    if (antigo.trimmed() == novo.trimmed())
+        return std::nullopt;
+    // An empty slot is kept as empty, whatever blanks it held: a row with
+    // something in `antigo` is a slot taken from another device.
+    return CampoGravado{codcli, campo, antigo.trimmed().isEmpty() ? QString() : antigo, novo};
+}
+
+bool registrarCampos(db::Connection& local, std::uint64_t execucao, const std::vector<CampoGravado>& campos)
+{
+    if (execucao == 0 || campos.empty())
+        return false;
     try {
-        criarSeFaltarem(sessao, {tabelaDasTrocas});
         QStringList linhas;
-        for (const TrocaDeImei& troca : trocas) {
+        for (const CampoGravado& campo : campos) {
             linhas << QStringLiteral("(%1, %2, %3, %4, %5)")
-                          .arg(id_)
-                          .arg(sessao.literal(troca.codcli.left(textoCurto)), sessao.literal(troca.campo),
-                               sessao.literal(troca.antigo.left(textoCurto)),
-                               sessao.literal(troca.novo.left(textoCurto)));
+                          .arg(execucao)
+                          .arg(local.literal(campo.codcli.left(textoCurto)), local.literal(campo.campo),
+                               local.literal(campo.antigo.left(textoCurto)),
+                               local.literal(campo.novo.left(textoCurto)));
         }
-        db::forEachBatch(sessao, linhas, trocasPorComando, [&](const QStringList& lote) {
-            sessao.execute(QStringLiteral("INSERT INTO %1 (execucao, codcli, campo, antigo, novo) VALUES %2")
-                               .arg(tabelaDasTrocas, lote.join(QStringLiteral(", "))));
+        db::forEachBatch(local, linhas, trocasPorComando, [&](const QStringList& lote) {
+            local.execute(QStringLiteral("INSERT INTO %1 (execucao, codcli, campo, antigo, novo) VALUES %2")
+                              .arg(tabelaDasTrocas, lote.join(QStringLiteral(", "))));
         });
+        return true;
     } catch (const db::Error& erro) {
-        if (!sessao.connected())
+        // The slots stand without their record; a transaction the server
+        // gave up on took them with it, and that is the job's to tell.
+        if (!local.connected() || db::breaksTransaction(erro) || (local.inTransaction() && !local.transactionStands()))
             throw;
-        // The count is in the run's header line all the same.
+        return false;
     }
 }
 
 void Execucao::terminar(const char* resultado, const QString& motivo)
 {
     terminada_ = true;
+    trava_.registrarExecucao(0);
     linha_.resultado = QString::fromLatin1(resultado);
     linha_.motivo = motivo;
     linha_.emAndamento = false;
@@ -301,14 +318,16 @@ QString ExecucaoRegistrada::contagens() const
 namespace {
 
 // How many slots each run took from one device for another, where the
-// school keeps the list; none where it does not.
+// school keeps the list; none where it does not. The slots filled from
+// empty, kept with them, are not counted.
 void contarTrocas(db::Connection& local, std::vector<ExecucaoRegistrada>& execucoes)
 {
     if (execucoes.empty())
         return;
     try {
         const db::ResultSet contagens = local.query(
-            QStringLiteral("SELECT execucao, COUNT(*) FROM %1 WHERE execucao >= %2 GROUP BY execucao")
+            QStringLiteral("SELECT execucao, COUNT(*) FROM %1 WHERE execucao >= %2 AND antigo <> ''"
+                           " GROUP BY execucao")
                 .arg(tabelaDasTrocas)
                 .arg(execucoes.back().id));
         QHash<std::uint64_t, std::size_t> porExecucao;

@@ -51,6 +51,28 @@ struct TrocaDeImei {
     QString novo;
 };
 
+// A guardian slot a run wrote, as the runs' record keeps it in
+// peraluz_trocas, in the same transaction as the slot: filled (`antigo`
+// empty), taken from another device (a TrocaDeImei) or emptied. The
+// student's picture reads there which run wrote what a slot holds.
+struct CampoGravado {
+    QString codcli;
+    QString campo;
+    QString antigo;
+    QString novo;
+};
+
+// The record of a slot written from `antigo` to `novo`, when the IMEI
+// changes; none for the same IMEI written again with other blanks.
+std::optional<CampoGravado> campoGravado(const QString& codcli, const QString& campo, const QString& antigo,
+                                         const QString& novo);
+
+// Writes the slots' record of the run `execucao` through `local`, inside the
+// transaction the slots' writes are in. Raises db::Error when the session is
+// lost or the transaction broken; a refused row costs the record, not the
+// slots. Returns whether the record was written.
+bool registrarCampos(db::Connection& local, std::uint64_t execucao, const std::vector<CampoGravado>& campos);
+
 // One run as the table keeps it.
 struct ExecucaoRegistrada {
     QDateTime inicio;
@@ -96,9 +118,8 @@ public:
     void aparelhos(std::size_t verificados, std::size_t gravados);
     void comunicados(std::size_t enviados);
     void notas(std::size_t publicadas, std::size_t recusadas);
-    // The slots the devices' job took from one device for another, each in
-    // peraluz_trocas with the run's key. A server that refuses them costs
-    // the list, not the run: the count still shows.
+    // The slots the devices' job took from one device for another: the job
+    // recorded each with the slot (registrarCampos), this counts them.
     void trocas(const std::vector<TrocaDeImei>& trocas);
 
     // The run's end. A run whose grades were partly refused ends "com notas

@@ -186,7 +186,8 @@ const std::vector<TabelaDoPrograma>& todas()
           gravar("INSERT", "EXPLAIN INSERT INTO peraluz_leituras SELECT * FROM peraluz_leituras WHERE 1 = 0"),
           atualizar("EXPLAIN UPDATE peraluz_leituras SET perguntado_em = perguntado_em WHERE 1 = 0"),
           {"DELETE"}}},
-        // The slots a run took from one device for another, by run.
+        // The slots a run wrote with another IMEI, by run: filled from empty
+        // (`antigo` empty) or taken from one device for another.
         {tabelaDasTrocas,
          QStringLiteral("CREATE TABLE IF NOT EXISTS peraluz_trocas ("
                         " id BIGINT UNSIGNED NOT NULL AUTO_INCREMENT PRIMARY KEY,"

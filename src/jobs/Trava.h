@@ -51,6 +51,9 @@ public:
     virtual ~Vez() = default;
     // Raises db::Error when this run can no longer be sure to be the only one.
     virtual void confirmar() = 0;
+    // The key of the run taking this turn in the runs' record, 0 when it has
+    // none: what the jobs write is recorded under it.
+    virtual std::uint64_t execucao() const { return 0; }
 };
 
 // A job run where nothing else can meet it: the tests of a job alone.
@@ -71,6 +74,9 @@ public:
     TravaDaEscola& operator=(const TravaDaEscola&) = delete;
 
     void confirmar() override;
+    std::uint64_t execucao() const override { return execucao_; }
+    // The run's key once its row is written; 0 when it ends.
+    void registrarExecucao(std::uint64_t id) { execucao_ = id; }
     // The job now running under the lock, for whoever finds it taken.
     void tarefa(const QString& tarefa);
 
@@ -86,6 +92,7 @@ private:
     db::Connection conexao_;
     QString nome_;
     std::uint64_t sessao_ = 0;
+    std::uint64_t execucao_ = 0;
 };
 
 // The lock's name for a school's database.

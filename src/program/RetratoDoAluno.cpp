@@ -157,21 +157,30 @@ void planejar(db::Connection& local, RetratoDoAluno& retrato, const std::vector<
 void lerQuemGravou(db::Connection& local, RetratoDoAluno& retrato, const QString& codcli)
 {
     seHouver(local, [&] {
-        const db::ResultSet trocas = local.query(
+        const db::ResultSet gravados = local.query(
             QStringLiteral("SELECT t.campo, t.novo, t.execucao, e.inicio, e.origem, e.maquina FROM %1 t"
                            " LEFT JOIN %2 e ON e.id = t.execucao WHERE t.codcli = %3 ORDER BY t.id DESC")
                 .arg(jobs::tabelaDasTrocas, jobs::tabelaDasExecucoes, codcli));
         for (ResponsavelDoRetrato& responsavel : retrato.responsaveis) {
-            for (std::size_t linha = 0; linha < trocas.rowCount(); ++linha) {
-                if (trocas.text(linha, 0) != responsavel.campo)
+            for (std::size_t linha = 0; linha < gravados.rowCount(); ++linha) {
+                if (gravados.text(linha, 0) != responsavel.campo)
                     continue;
-                if (trocas.text(linha, 1).trimmed() == responsavel.imei.trimmed() && !responsavel.imei.isEmpty()) {
-                    responsavel.gravadoPor = QStringLiteral("execução %1").arg(trocas.text(linha, 2));
-                    if (trocas.value(linha, 3)) {
-                        responsavel.gravadoPor += QStringLiteral(" de %1 (%2, %3)")
-                                                      .arg(quando(trocas.text(linha, 3)), trocas.text(linha, 4),
-                                                           trocas.text(linha, 5));
-                    }
+                QString execucao = QStringLiteral("execução %1").arg(gravados.text(linha, 2));
+                if (gravados.value(linha, 3)) {
+                    execucao += QStringLiteral(" de %1 (%2, %3)")
+                                    .arg(quando(gravados.text(linha, 3)), gravados.text(linha, 4),
+                                         gravados.text(linha, 5));
+                }
+                // The last run that wrote the slot wrote what it holds, or
+                // someone wrote it since, outside the program's runs.
+                if (gravados.text(linha, 1).trimmed() == responsavel.imei.trimmed()
+                    && !responsavel.imei.trimmed().isEmpty()) {
+                    responsavel.gravadoPor = execucao;
+                } else {
+                    responsavel.ultimaGravacao = QStringLiteral("%1 gravou %2")
+                                                     .arg(execucao, gravados.text(linha, 1).trimmed().isEmpty()
+                                                                        ? QStringLiteral("o campo vazio")
+                                                                        : gravados.text(linha, 1));
                 }
                 break;
             }

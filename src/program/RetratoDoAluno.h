@@ -46,6 +46,10 @@ struct ResponsavelDoRetrato {
     // The run that wrote what it holds, as the runs' record tells it, or
     // empty when no record says so.
     QString gravadoPor;
+    // When the last run that wrote the slot wrote something else (the
+    // slot written since by hand, in the school's database): that run and
+    // what it wrote, "execução 3 de ... gravou 351111".
+    QString ultimaGravacao;
     // What the next run leaves in the slot, from the devices above.
     QString aGravar;
     // Another student of the year, first with this guardian's key, whose

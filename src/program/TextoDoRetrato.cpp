@@ -150,10 +150,15 @@ PartesDoRetrato partesDoRetrato(const RetratoDoAluno& retrato)
         if (responsavel.imei.trimmed().isEmpty()) {
             campo += QStringLiteral("vazio");
         } else {
-            campo += QStringLiteral("com %1, gravado por %2")
-                         .arg(responsavel.imei, responsavel.gravadoPor.isEmpty()
-                                                    ? QStringLiteral("execução desconhecida")
-                                                    : responsavel.gravadoPor);
+            campo += QStringLiteral("com %1, ").arg(responsavel.imei);
+            if (!responsavel.gravadoPor.isEmpty())
+                campo += QStringLiteral("gravado por %1").arg(responsavel.gravadoPor);
+            else if (!responsavel.ultimaGravacao.isEmpty())
+                campo += QStringLiteral("gravado fora das execuções do Peraluz (a última que gravou o campo, a %1)")
+                             .arg(responsavel.ultimaGravacao);
+            else
+                campo += QStringLiteral("gravado por execução desconhecida (antes de o Peraluz guardar as gravações "
+                                        "dos campos, ou fora dele)");
         }
         if (responsavel.aGravar != responsavel.imei)
             campo += QStringLiteral("; a próxima execução grava %1").arg(responsavel.aGravar);

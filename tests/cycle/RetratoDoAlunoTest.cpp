@@ -64,6 +64,10 @@ struct Caso {
     // The run that wrote the father's slot, as the picture names it: empty
     // when no record tells.
     QString gravadoPor = {};
+    // The run finds the father's slot empty, and fills it.
+    bool campoVazio = false;
+    // A part of the picture's line of the father's slot.
+    QString noRetrato = {};
 };
 
 void PrintTo(const Caso& caso, std::ostream* out)
@@ -79,7 +83,8 @@ TEST_P(RetratoDoAluno, SaysWhyInOneSentenceAndWritesNothing)
     if (!caso.nuvem.isEmpty())
         dbs.cloud(caso.nuvem);
     if (caso.publicar) {
-        dbs.local(QStringLiteral("update cadcliente set IMEIPai = '351111'"));
+        if (!caso.campoVazio)
+            dbs.local(QStringLiteral("update cadcliente set IMEIPai = '351111'"));
         ASSERT_EQ(run({QStringLiteral("--ciclo")}), 0) << err.toStdString();
     }
     if (!caso.local.isEmpty())
@@ -99,11 +104,13 @@ TEST_P(RetratoDoAluno, SaysWhyInOneSentenceAndWritesNothing)
     EXPECT_EQ(static_cast<int>(retrato.notasAPublicar), caso.aPublicar);
     EXPECT_EQ(retrato.notasNaNuvem ? static_cast<int>(*retrato.notasNaNuvem) : -1, caso.naNuvem);
     EXPECT_EQ(pai.gravadoPor.section(QLatin1Char(' '), 0, 1), caso.gravadoPor) << pai.gravadoPor.toStdString();
+    const QString telefones = program::partesDoRetrato(retrato).telefones;
+    EXPECT_TRUE(telefones.contains(caso.noRetrato)) << telefones.toStdString();
 
     // The same picture without a window.
     EXPECT_EQ(run({QStringLiteral("--aluno"), caso.aluno}), 0) << err.toStdString();
     EXPECT_TRUE(out.startsWith(caso.motivo + QLatin1Char('\n'))) << out.toStdString();
-    EXPECT_TRUE(out.contains(program::partesDoRetrato(retrato).telefones)) << out.toStdString();
+    EXPECT_TRUE(out.contains(telefones)) << out.toStdString();
 
     EXPECT_EQ(tudo(dbs), antes);
 }
@@ -249,7 +256,45 @@ INSTANTIATE_TEST_SUITE_P(
              QStringLiteral("351111"),
              QStringLiteral("351111"),
              1,
-             1},
+             1,
+             {},
+             false,
+             QStringLiteral("com 351111, gravado por execução desconhecida (antes de o Peraluz guardar as gravações "
+                            "dos campos, ou fora dele)")},
+        Caso{"slotFilledByARun",
+             {},
+             {},
+             true,
+             QStringLiteral("1"),
+             QStringLiteral("Tudo certo: o aplicativo do pai (aparelho 351111) recebe as notas e os comunicados do "
+                            "aluno."),
+             1,
+             QStringLiteral("351111"),
+             QStringLiteral("351111"),
+             1,
+             1,
+             QStringLiteral("execução 1"),
+             true,
+             QStringLiteral("com 351111, gravado por execução 1 de ")},
+        // Written by hand in the school's database after the run: the record
+        // of the run names another IMEI, and the picture does not claim it.
+        Caso{
+            "slotWrittenByHandAfterARun",
+            QStringLiteral("update cadcliente set IMEIPai = '353333'"),
+            {},
+            true,
+            QStringLiteral("1"),
+            QStringLiteral("O aparelho 351111 (final 8765-4321) ainda não foi gravado no campo IMEIPai do aluno: a "
+                           "próxima execução grava."),
+            1,
+            QStringLiteral("353333"),
+            QStringLiteral("351111"),
+            1,
+            1,
+            {},
+            true,
+            QStringLiteral("com 353333, gravado fora das execuções do Peraluz (a última que gravou o campo, a execução "
+                           "1 de ")},
         Caso{"slotTakenByTheGuardiansLaterDevice",
              {},
              QStringLiteral("insert into cadaparelho (imei, tel, responsavel) values ('352222', '98765-4321', 'PAI')"),
@@ -276,7 +321,7 @@ INSTANTIATE_TEST_SUITE_P(
              {},
              0,
              -1}),
-    [](const testing::TestParamInfo<Caso>& info) { return std::string(info.param.nome); });
+    [](const testing::TestParamInfo<Caso>& linha) { return std::string(linha.param.nome); });
 
 TEST_F(HeadlessRun, TheStudentsPictureTakesTheSchoolYearAndNeedsACode)
 {

@@ -241,8 +241,9 @@ TEST_P(HostileInput, TheImeiAssignmentWritesTheDevicesImeiUnchanged)
                                     {QByteArray("3"), QByteArray("CAIO"), QByteArray("3333-3333"),
                                      QByteArray("4444-4444")}}));
 
-    expectStatementsUnchanged({QStringLiteral("update")}, {slot});
-    expectOnlyChanged({localTable("cadcliente")});
+    // The run's record of the slots it wrote goes with them.
+    expectStatementsUnchanged({QStringLiteral("update"), QStringLiteral("insert")}, {slot});
+    expectOnlyChanged({localTable("cadcliente"), localTable("peraluz_trocas")});
 }
 
 INSTANTIATE_TEST_SUITE_P(HostileDefaultMode, HostileInput, testing::ValuesIn(hostileValues(Mode::Default)),

@@ -92,8 +92,9 @@ TEST_P(FaultRetratoCutWithoutAWindow, IsAnErrorOrTheWholePictureNeverPartOfIt)
             << cortada.err.toStdString();
     }
     // The cut before the session is up always fails.
-    if (bytes <= 100)
+    if (bytes <= 100) {
         EXPECT_EQ(cortada.exitCode, 1);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(FaultPoints, FaultRetratoCutWithoutAWindow,
