@@ -75,7 +75,7 @@ void Ciclo::comunicados()
     acompanhamento_.leituras(announcements::trazerLeituras(local_, nuvem_, andamento, vez_, diasDeLeitura_));
     // The reading board as the rows are now; without it, it is summed from
     // the rows each time it is read.
-    announcements::guardarQuadroSeDer(local_, periodo_);
+    announcements::guardarQuadroSeDer(local_, periodo_, announcements::diasDoQuadro, &andamento);
 }
 
 void Ciclo::notas()
