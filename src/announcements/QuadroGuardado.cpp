@@ -90,16 +90,33 @@ QStringList tuplas(const std::set<ChaveDoComunicado>& comunicados)
 // between them.
 constexpr std::size_t comunicadosPorPasso = 25;
 
-// The fingerprints as kept from now on.
-void guardarFirmas(db::Connection& local, const FirmasDoQuadro& firmas)
+// The fingerprints as kept from now on: those of the days made again (every
+// day where `dosDias` is none).
+void guardarFirmas(db::Connection& local, const std::vector<const FirmasDoQuadro*>& firmas,
+                   const std::set<QString>* dosDias)
 {
-    local.execute(QStringLiteral("DELETE FROM %1").arg(jobs::tabelaDasFirmasDoQuadro));
     QStringList linhas;
-    for (const auto& [chave, grupo] : firmas) {
-        linhas << QStringLiteral("(%1, %2, %3, %4, %5, %6, %7)")
-                      .arg(db::literalAsIs(chave.first), db::literalAsIs(chave.second),
-                           db::literalAsIs(grupo.dono.first), db::literalAsIs(grupo.dono.second),
-                           db::literalAsIs(grupo.linhas), db::literalAsIs(grupo.firma), local.literal(grupo.texto));
+    for (const FirmasDoQuadro* deles : firmas) {
+        for (const auto& [chave, grupo] : *deles) {
+            if (dosDias && !dosDias->contains(chave.first))
+                continue;
+            linhas << QStringLiteral("(%1, %2, %3, %4, %5, %6, %7)")
+                          .arg(db::literalAsIs(chave.first), db::literalAsIs(chave.second),
+                               db::literalAsIs(grupo.dono.first), db::literalAsIs(grupo.dono.second),
+                               db::literalAsIs(grupo.linhas.isEmpty() ? QStringLiteral("0") : grupo.linhas),
+                               local.literal(grupo.firma), local.literal(grupo.texto));
+        }
+    }
+    QStringList dias;
+    if (dosDias) {
+        for (const QString& dia : *dosDias)
+            dias << db::literalAsIs(dia);
+        db::forEachBatch(local, dias, 500, [&](const QStringList& lote) {
+            local.execute(QStringLiteral("DELETE FROM %1 WHERE dia IN (%2)")
+                              .arg(jobs::tabelaDasFirmasDoQuadro, lote.join(QLatin1Char(','))));
+        });
+    } else {
+        local.execute(QStringLiteral("DELETE FROM %1").arg(jobs::tabelaDasFirmasDoQuadro));
     }
     db::forEachBatch(local, linhas, 500, [&](const QStringList& lote) {
         local.execute(
@@ -129,20 +146,31 @@ void guardarQuadro(db::Connection& local, const QString& ano, int dias, jobs::An
         const QString antes = feito.rowCount() == 1 ? feito.text(0, 0) : QString();
         // Made for other days or another year, or never: all of it again.
         const bool tudo = !antes.startsWith(ano + QLatin1Char('|') + QString::number(dias) + QLatin1Char('|'));
-        const FirmasDoQuadro firmas = firmasDasLinhas(local, dias, true);
-        const std::set<ChaveDoComunicado> mudados = comunicadosMudados(firmas, tudo ? FirmasDoQuadro{}
-                                                                                    : firmasGuardadas(local));
-        if (!tudo && antes == agora && mudados.empty()) {
+        // Each day's line first; the days whose line changed, by text.
+        const FirmasDoQuadro dosDias = firmasDosDias(local, dias);
+        const FirmasDoQuadro guardadas = tudo ? FirmasDoQuadro{} : firmasGuardadas(local);
+        const std::set<QString> diasDeNovo = diasMudados(dosDias, guardadas);
+        if (!tudo && antes == agora && diasDeNovo.empty()) {
             local.commit();
             return;
         }
+        const FirmasDoQuadro grupos = firmasDasLinhas(local, dias, tudo ? nullptr : &diasDeNovo);
+        FirmasDoQuadro gruposAntes;
+        std::set<ChaveDoComunicado> todos;
+        for (const auto& [chave, grupo] : guardadas) {
+            if (chave.second.isEmpty())
+                continue;
+            if (diasDeNovo.contains(chave.first))
+                gruposAntes.insert({chave, grupo});
+            else
+                todos.insert(grupo.dono);
+        }
+        for (const auto& [chave, grupo] : grupos)
+            todos.insert(grupo.dono);
+        const std::set<ChaveDoComunicado> mudados = comunicadosMudados(grupos, gruposAntes);
         // The classes changed: every announcement's lines by class again,
         // from the devices kept.
-        std::set<ChaveDoComunicado> porTurma = mudados;
-        if (antes != agora) {
-            for (const auto& [chave, grupo] : firmas)
-                porTurma.insert(grupo.dono);
-        }
+        const std::set<ChaveDoComunicado>& porTurma = antes != agora ? todos : mudados;
         // Cut from here on where the tables keep no transaction, the board
         // is left unread.
         local.execute(QStringLiteral("DELETE FROM %1 WHERE %2").arg(jobs::tabelaDoQuadro, QLatin1String(marca)));
@@ -152,7 +180,7 @@ void guardarQuadro(db::Connection& local, const QString& ano, int dias, jobs::An
         }
         // The fingerprints as the rows were before they are read: a row that
         // changes meanwhile leaves its announcement to be read again.
-        guardarFirmas(local, firmas);
+        guardarFirmas(local, {&dosDias, &grupos}, tudo ? nullptr : &diasDeNovo);
         const bool lembretes =
             local.query(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(jobs::tabelaDosLembretes)).rowCount() > 0;
         db::forEachBatch(local, tuplas(mudados), comunicadosPorPasso, [&](const QStringList& lote) {
@@ -221,7 +249,7 @@ std::optional<std::vector<LinhaDoQuadro>> quadroGuardado(db::Connection& local, 
     if (feito.rowCount() != 1 || feito.text(0, 0) != marcaDe(local, filtro.ano, dias))
         return std::nullopt;
     try {
-        if (!comunicadosMudados(firmasDasLinhas(local, dias, false), firmasGuardadas(local)).empty())
+        if (!diasMudados(firmasDosDias(local, dias), firmasGuardadas(local)).empty())
             return std::nullopt;
     } catch (const db::Error& erro) {
         if (erro.code() == tabelaQueFalta && local.connected())

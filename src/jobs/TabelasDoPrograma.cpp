@@ -270,7 +270,7 @@ const std::vector<TabelaDoPrograma>& todas()
                         " dono_dia DATE NOT NULL,"
                         " dono_chave CHAR(32) NOT NULL,"
                         " linhas BIGINT NOT NULL,"
-                        " firma BIGINT NOT NULL,"
+                        " firma VARCHAR(100) NOT NULL,"
                         " texto MEDIUMTEXT NULL,"
                         " PRIMARY KEY (dia, chave)"
                         ") DEFAULT CHARSET=utf8mb4"),

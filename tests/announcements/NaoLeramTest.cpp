@@ -10,6 +10,9 @@
 #include "announcements/Quadro.h"
 #include "announcements/QuadroGuardado.h"
 #include "db/Connection.h"
+#include "db/Error.h"
+#include "jobs/Andamento.h"
+#include "jobs/Falhas.h"
 #include "jobs/TabelasDoPrograma.h"
 #include "text/Csv.h"
 
@@ -309,3 +312,77 @@ TEST_F(NaoLeram, AnHourWithNothingNewLeavesTheBoardAsItWas)
     ASSERT_EQ(depois.size(), antes.size());
     EXPECT_TRUE(depois[0].endsWith(QStringLiteral("|intocado")));
 }
+
+// How a run that makes the board ends in the middle of it, on tables with or
+// without transactions.
+struct Corte {
+    const char* name;
+    const char* motor;
+    bool linkCaido; // else the window closed (the job's silent end)
+};
+
+void PrintTo(const Corte& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+// Ends the job where the window would handle its events.
+class CortaNosEventos : public jobs::SemAndamento {
+public:
+    CortaNosEventos(support::TestDatabases& dbs, db::Connection& local, bool linkCaido)
+        : dbs_(dbs)
+        , sessao_(local.query(QStringLiteral("SELECT CONNECTION_ID()")).text(0, 0))
+        , linkCaido_(linkCaido)
+    {
+    }
+
+    void eventos() override
+    {
+        if (!linkCaido_)
+            throw SilentAbort{};
+        dbs_.local(QStringLiteral("KILL ") + sessao_);
+    }
+
+private:
+    support::TestDatabases& dbs_;
+    QString sessao_;
+    bool linkCaido_;
+};
+
+class QuadroCortado : public NaoLeram, public testing::WithParamInterface<Corte> {};
+
+TEST_P(QuadroCortado, LeavesABoardTheNextReadDoesNotTrustAndTheNextRunMakesWhole)
+{
+    jobs::prepararTabelas(local);
+    announcements::guardarQuadro(local, turma().ano);
+    dbs.local(QStringLiteral("alter table peraluz_quadro engine = %1; alter table peraluz_quadro_leituras engine = %1;"
+                             " alter table peraluz_quadro_firmas engine = %1")
+                  .arg(QLatin1String(GetParam().motor)));
+    dbs.local(QStringLiteral("update cadcomunicado set DtLido = current_date, HrLido = '10:00:00' where CodCli = 15;"
+                             " update cadmatricula set codturma = 901 where codcli = 13"));
+    const QStringList somado = tudo(local, turma());
+    CortaNosEventos corte(dbs, local, GetParam().linkCaido);
+    try {
+        announcements::guardarQuadro(local, turma().ano, announcements::diasDoQuadro, &corte);
+        ADD_FAILURE() << "the run was not cut";
+    } catch (const db::Error&) {
+        EXPECT_TRUE(GetParam().linkCaido);
+    } catch (const SilentAbort&) {
+        EXPECT_FALSE(GetParam().linkCaido);
+    }
+    db::Connection outra;
+    outra.settings() = dbs.localSettings();
+    outra.connect();
+    EXPECT_FALSE(announcements::quadroGuardado(outra, 30, 30, turma()));
+    EXPECT_EQ(tudo(outra, turma()), somado);
+    announcements::guardarQuadro(outra, turma().ano);
+    bool guardado = false;
+    EXPECT_EQ(tudo(outra, turma(), &guardado), somado);
+    EXPECT_TRUE(guardado);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cortes, QuadroCortado,
+                         testing::Values(Corte{"linkDroppedInATransaction", "InnoDB", true},
+                                         Corte{"windowClosedInATransaction", "InnoDB", false},
+                                         Corte{"linkDroppedWithoutTransactions", "Aria", true},
+                                         Corte{"windowClosedWithoutTransactions", "Aria", false}));
