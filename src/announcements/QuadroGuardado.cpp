@@ -21,7 +21,9 @@ const char* const marca = "dia = '1000-01-01' AND chave = '' AND codturma = -1";
 // device), in one pass over cadcomunicado: the board's lines are summed from
 // these. Row by row into the device's line rather than grouped first: the
 // server groups 600,000 rows in a temporary table of its own, and that took
-// longer than the pass. %2 the announcements made again.
+// longer than the pass. %2 the announcements made again, %3 the days their
+// rows are on (theirs and their reminders'), so that only those rows' texts
+// are hashed.
 const char* const guardarLeituras =
     "INSERT INTO peraluz_quadro_leituras (dia, chave, codcli, imei, enviado, pendentes, lembretes, originais, hora,"
     " lido)"
@@ -31,6 +33,7 @@ const char* const guardarLeituras =
     " IF(c.Enviado <=> 'S', TIMESTAMP(c.DtLido, IFNULL(c.HrLido, '00:00:00')), NULL)"
     " FROM cadcomunicado c %1"
     " WHERE c.dtComunicado > CURRENT_DATE - INTERVAL ? DAY"
+    " AND c.dtComunicado IN (%3)"
     " AND (IFNULL(l.dia_original, c.dtComunicado), IFNULL(IFNULL(l.chave_original, MD5(c.Comunicado)), '-')) IN (%2)"
     " ON DUPLICATE KEY UPDATE peraluz_quadro_leituras.enviado = GREATEST(peraluz_quadro_leituras.enviado, VALUE(enviado)),"
     " peraluz_quadro_leituras.pendentes = peraluz_quadro_leituras.pendentes + VALUE(pendentes), peraluz_quadro_leituras.lembretes = peraluz_quadro_leituras.lembretes + VALUE(lembretes),"
@@ -76,12 +79,17 @@ QString marcaDe(db::Connection& local, const QString& ano, int dias)
     return QStringList{ano, QString::number(dias), firmaDasMatriculas(local, ano)}.join(QLatin1Char('|'));
 }
 
-// The announcements as an IN list's tuples.
+// An announcement as an IN list's tuple.
+QString tupla(const ChaveDoComunicado& c)
+{
+    return QStringLiteral("(%1, %2)").arg(db::literalAsIs(c.first), db::literalAsIs(c.second));
+}
+
 QStringList tuplas(const std::set<ChaveDoComunicado>& comunicados)
 {
     QStringList partes;
     for (const ChaveDoComunicado& c : comunicados)
-        partes << QStringLiteral("(%1, %2)").arg(db::literalAsIs(c.first), db::literalAsIs(c.second));
+        partes << tupla(c);
     return partes;
 }
 
@@ -183,13 +191,26 @@ void guardarQuadro(db::Connection& local, const QString& ano, int dias, jobs::An
         guardarFirmas(local, {&dosDias, &grupos}, tudo ? nullptr : &diasDeNovo);
         const bool lembretes =
             local.query(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(jobs::tabelaDosLembretes)).rowCount() > 0;
+        // The days of each announcement's rows, then and now.
+        std::map<QString, std::set<QString>> diasDe;
+        for (const FirmasDoQuadro* deles : {&grupos, &guardadas}) {
+            for (const auto& [chave, grupo] : *deles) {
+                if (!chave.second.isEmpty())
+                    diasDe[tupla(grupo.dono)].insert(db::literalAsIs(chave.first));
+            }
+        }
         db::forEachBatch(local, tuplas(mudados), comunicadosPorPasso, [&](const QStringList& lote) {
             const QString estes = lote.join(QLatin1Char(','));
+            std::set<QString> seusDias;
+            for (const QString& comunicado : lote)
+                seusDias.insert(diasDe[comunicado].cbegin(), diasDe[comunicado].cend());
+            seusDias.insert(QStringLiteral("NULL"));
             if (!tudo)
                 local.execute(QStringLiteral("DELETE FROM %1 WHERE (dia, chave) IN (%2)")
                                   .arg(jobs::tabelaDasLeiturasDoQuadro, estes));
             local.executeBound(QString::fromLatin1(guardarLeituras)
-                                   .arg(QLatin1String(lembretes ? comOsLembretes : semLembretes), estes),
+                                   .arg(QLatin1String(lembretes ? comOsLembretes : semLembretes), estes,
+                                        QStringList(seusDias.cbegin(), seusDias.cend()).join(QLatin1Char(','))),
                                {QByteArray::number(dias)});
             progresso.eventos();
         });
