@@ -214,7 +214,7 @@ void guardarQuadro(db::Connection& local, const QString& ano, int dias, jobs::An
                                {QByteArray::number(dias)});
             progresso.eventos();
         });
-        db::forEachBatch(local, tuplas(porTurma), comunicadosPorPasso * 4, [&](const QStringList& lote) {
+        db::forEachBatch(local, tuplas(porTurma), comunicadosPorPasso, [&](const QStringList& lote) {
             const QString estes = lote.join(QLatin1Char(','));
             if (!tudo)
                 local.execute(QStringLiteral("DELETE FROM %1 WHERE (dia, chave) IN (%2) AND codturma <> -1")
