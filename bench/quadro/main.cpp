@@ -2,8 +2,12 @@
 // classes, 200 announcements in the last 30 days to every student's
 // father's device (600,000 rows of cadcomunicado, a third of them read; the
 // newest day's still to be sent). Measures, each the median of seven:
-//   guardar      the run making the board again (peraluz_quadro and
-//                peraluz_quadro_leituras), once after its upload
+//   guardar      the run making the whole board (peraluz_quadro and
+//                peraluz_quadro_leituras), as where none was kept
+//   hora_sem_nada   the run's board after an hour when no row changed
+//   hora_10_lidas   the same after an hour of 10 new reads, of 10
+//                announcements
+//   hora_turma   the same after a student changed class
 //   abrir        the tab opening: the board, the newest announcement's
 //                students and its reads by class
 //   turma        choosing a class: the same, for that class
@@ -93,7 +97,35 @@ int main(int argc, char* argv[])
     std::size_t lidas = 0;
     // Summed from the rows: no board kept.
     std::printf("abrir_somado %s %.3f\n", qPrintable(linhas), mediana([&] { lidas = abrir(local, todas); }, 3));
-    std::printf("guardar %s %.3f\n", qPrintable(linhas), mediana([&] { announcements::guardarQuadro(local, ano); }, 3));
+    std::printf("guardar %s %.3f\n", qPrintable(linhas),
+                mediana(
+                    [&] {
+                        local.execute(QStringLiteral("DELETE FROM peraluz_quadro WHERE codturma = -1"));
+                        announcements::guardarQuadro(local, ano);
+                    },
+                    3));
+    std::printf("hora_sem_nada %s %.3f\n", qPrintable(linhas),
+                mediana([&] { announcements::guardarQuadro(local, ano); }));
+    int vez = 0;
+    std::printf("hora_10_lidas %s %.3f\n", qPrintable(linhas), mediana([&] {
+                    ++vez;
+                    local.execute(QStringLiteral("UPDATE cadcomunicado SET DtLido = CURRENT_DATE, HrLido = '13:%1:00'"
+                                                 " WHERE DtLido IS NULL AND Enviado = 'S' AND CodCli = %2"
+                                                 " AND dtComunicado > CURRENT_DATE - INTERVAL 29 DAY LIMIT 10")
+                                      .arg(vez % 60, 2, 10, QLatin1Char('0'))
+                                      .arg(100 + vez));
+                    announcements::guardarQuadro(local, ano);
+                }));
+    std::printf("hora_turma %s %.3f\n", qPrintable(linhas),
+                mediana(
+                    [&] {
+                        ++vez;
+                        local.execute(
+                            QStringLiteral("UPDATE cadmatricula SET codturma = 1 + codturma % 100 WHERE codcli = %1")
+                                .arg(200 + vez));
+                        announcements::guardarQuadro(local, ano);
+                    },
+                    3));
     std::printf("abrir %s %.3f\n", qPrintable(linhas), mediana([&] { lidas = abrir(local, todas); }));
     std::printf("turma %s %.3f\n", qPrintable(linhas), mediana([&] { lidas = abrir(local, umaTurma); }));
     if (!announcements::quadroDeLeituras(local, 30, 30, todas).front().guardada)

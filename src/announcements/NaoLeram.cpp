@@ -2,7 +2,10 @@
 
 #include "announcements/Comunicados.h"
 #include "db/Connection.h"
+#include "db/Literal.h"
 #include "text/Csv.h"
+
+#include <algorithm>
 
 #include <QMap>
 #include <QSet>
@@ -26,12 +29,18 @@ const char* const matriculados =
 
 } // namespace
 
+QString comandoDasTurmas(const QString& ano)
+{
+    // A year is a number: anything else is no year's, and names no class.
+    const bool numero = !ano.isEmpty() && std::all_of(ano.cbegin(), ano.cend(), [](QChar c) { return c.isDigit(); });
+    return QStringLiteral("SELECT codturmas, turma FROM cadturmas WHERE codperiodoletivo = %1"
+                          " UNION SELECT 0 codturmas, ' << TODAS >> ' turma ORDER BY turma")
+        .arg(numero ? db::literalAsIs(ano) : QStringLiteral("NULL"));
+}
+
 std::vector<Turma> turmasDoAno(db::Connection& local, const QString& ano)
 {
-    const db::ResultSet r = local.queryBound(QStringLiteral(
-                                                 "SELECT codturmas, turma FROM cadturmas WHERE codperiodoletivo = ?"
-                                                 " UNION SELECT 0 codturmas, ' << TODAS >> ' turma ORDER BY turma"),
-                                             {ano.toUtf8()});
+    const db::ResultSet r = local.query(comandoDasTurmas(ano));
     std::vector<Turma> turmas;
     for (std::size_t i = 0; i < r.rowCount(); ++i)
         turmas.push_back({r.text(i, 0).toLongLong(), r.text(i, 1)});

@@ -29,6 +29,9 @@ struct Turma {
 // The classes of the year, as COMUNICADOS lists them: " << TODAS >> " first,
 // then by name. Raises db::Error.
 std::vector<Turma> turmasDoAno(db::Connection& local, const QString& ano);
+// The statement that reads them (codturmas, turma), for the window's lists
+// that take a statement's text.
+QString comandoDasTurmas(const QString& ano);
 
 // One class's guardians' devices that an announcement reached, and how
 // many of them read it.

@@ -1,7 +1,11 @@
 #include "announcements/QuadroGuardado.h"
 
+#include "announcements/FirmasDoQuadro.h"
+#include "db/Batches.h"
 #include "db/Connection.h"
 #include "db/Error.h"
+#include "db/Literal.h"
+#include "jobs/Andamento.h"
 #include "jobs/TabelasDoPrograma.h"
 
 #include <QStringList>
@@ -10,14 +14,16 @@ namespace announcements {
 
 namespace {
 
-// The line that says for which year and days the board was made.
+// The line that says for which year, days and classes the board was made.
 const char* const marca = "dia = '1000-01-01' AND chave = '' AND codturma = -1";
 
 // Each device of each announcement (its rows and its reminders' to that
-// device), in the one pass over cadcomunicado that the making takes: the
-// board's lines are summed from these. Row by row into the device's line
-// rather than grouped first: the server groups 600,000 rows in a temporary
-// table of its own, and that took longer than the pass.
+// device), in one pass over cadcomunicado: the board's lines are summed from
+// these. Row by row into the device's line rather than grouped first: the
+// server groups 600,000 rows in a temporary table of its own, and that took
+// longer than the pass. %2 the announcements made again, %3 the days their
+// rows are on (theirs and their reminders'), so that only those rows' texts
+// are hashed.
 const char* const guardarLeituras =
     "INSERT INTO peraluz_quadro_leituras (dia, chave, codcli, imei, enviado, pendentes, lembretes, originais, hora,"
     " lido)"
@@ -27,6 +33,8 @@ const char* const guardarLeituras =
     " IF(c.Enviado <=> 'S', TIMESTAMP(c.DtLido, IFNULL(c.HrLido, '00:00:00')), NULL)"
     " FROM cadcomunicado c %1"
     " WHERE c.dtComunicado > CURRENT_DATE - INTERVAL ? DAY"
+    " AND c.dtComunicado IN (%3)"
+    " AND (IFNULL(l.dia_original, c.dtComunicado), IFNULL(IFNULL(l.chave_original, MD5(c.Comunicado)), '-')) IN (%2)"
     " ON DUPLICATE KEY UPDATE peraluz_quadro_leituras.enviado = GREATEST(peraluz_quadro_leituras.enviado, VALUE(enviado)),"
     " peraluz_quadro_leituras.pendentes = peraluz_quadro_leituras.pendentes + VALUE(pendentes), peraluz_quadro_leituras.lembretes = peraluz_quadro_leituras.lembretes + VALUE(lembretes),"
     " peraluz_quadro_leituras.originais = peraluz_quadro_leituras.originais + VALUE(originais), peraluz_quadro_leituras.hora = COALESCE(LEAST(peraluz_quadro_leituras.hora, VALUE(hora)), peraluz_quadro_leituras.hora, VALUE(hora)),"
@@ -41,19 +49,19 @@ const char* const semLembretes = "LEFT JOIN (SELECT CAST(NULL AS DATE) dia, CAST
 // The lines, class by class, from the devices: a class's students are its
 // own, so the distinct students and devices of each class add up. Only the
 // announcements that have rows of their own, not a reminder's alone; the
-// text of each from one short pass that groups the rows of the days.
+// text of each as its fingerprint keeps it. %1 the announcements made again.
 const char* const guardar =
     "INSERT INTO peraluz_quadro (dia, chave, codturma, texto, hora, alunos, aparelhos, lidos, pendentes, lembretes)"
     " SELECT q.dia, q.chave, IFNULL(m.codturma, 0), MIN(tx.texto), MIN(q.hora), COUNT(DISTINCT NULLIF(q.codcli, '')),"
     " SUM(q.enviado), SUM(q.enviado AND q.lido IS NOT NULL), SUM(q.pendentes), SUM(q.lembretes)"
     " FROM peraluz_quadro_leituras q"
-    " JOIN (SELECT dia, chave FROM peraluz_quadro_leituras GROUP BY dia, chave HAVING SUM(originais) > 0) a"
+    " JOIN (SELECT dia, chave FROM peraluz_quadro_leituras WHERE (dia, chave) IN (%1) GROUP BY dia, chave"
+    " HAVING SUM(originais) > 0) a"
     " ON a.dia = q.dia AND a.chave = q.chave"
     " LEFT JOIN (SELECT codcli, MIN(codturma) codturma FROM cadmatricula WHERE periodoletivo = ? GROUP BY codcli) m"
     " ON m.codcli = q.codcli"
-    " LEFT JOIN (SELECT dtComunicado dia, IFNULL(MD5(Comunicado), '-') chave, MIN(Comunicado) texto FROM cadcomunicado"
-    " WHERE dtComunicado > CURRENT_DATE - INTERVAL ? DAY GROUP BY dtComunicado, MD5(Comunicado)) tx"
-    " ON tx.dia = q.dia AND tx.chave = q.chave"
+    " LEFT JOIN peraluz_quadro_firmas tx ON tx.dia = q.dia AND tx.chave = q.chave"
+    " WHERE (q.dia, q.chave) IN (%1)"
     " GROUP BY q.dia, q.chave, IFNULL(m.codturma, 0)";
 
 // The lines summed over the classes asked for. A class's students are its
@@ -64,21 +72,65 @@ const char* const ler =
     " FROM peraluz_quadro WHERE dia > CURRENT_DATE - INTERVAL ? DAY AND codturma <> -1%1"
     " GROUP BY dia, chave ORDER BY dia DESC, MIN(hora) DESC, chave";
 
-// What the board's rows are now, in one pass over cadcomunicado with nothing
-// to compute per row but counts: the year and days asked for, the rows, the
-// sent, the read and the newest. The board kept is read only while the rows
-// still give the same.
-QString firma(db::Connection& local, const QString& ano, int dias)
+// What the marker line holds: the year, the days and the classes of the
+// year the board was made for.
+QString marcaDe(db::Connection& local, const QString& ano, int dias)
 {
-    const db::ResultSet r = local.queryBound(
-        QStringLiteral("SELECT COUNT(*), SUM(Enviado <=> 'S'), COUNT(DtLido), MAX(dtComunicado), MAX(HrComunicado),"
-                       " MAX(DtLido), (SELECT COUNT(*) FROM peraluz_lembretes)"
-                       " FROM cadcomunicado WHERE dtComunicado > CURRENT_DATE - INTERVAL ? DAY"),
-        {QByteArray::number(dias)});
-    QStringList partes{ano, QString::number(dias)};
-    for (std::size_t coluna = 0; coluna < 7; ++coluna)
-        partes << r.text(0, coluna);
-    return partes.join(QLatin1Char('|'));
+    return QStringList{ano, QString::number(dias), firmaDasMatriculas(local, ano)}.join(QLatin1Char('|'));
+}
+
+// An announcement as an IN list's tuple.
+QString tupla(const ChaveDoComunicado& c)
+{
+    return QStringLiteral("(%1, %2)").arg(db::literalAsIs(c.first), db::literalAsIs(c.second));
+}
+
+QStringList tuplas(const std::set<ChaveDoComunicado>& comunicados)
+{
+    QStringList partes;
+    for (const ChaveDoComunicado& c : comunicados)
+        partes << tupla(c);
+    return partes;
+}
+
+// The announcements whose rows one statement reads at most: each such
+// statement is a pass over cadcomunicado, and the window handles its events
+// between them.
+constexpr std::size_t comunicadosPorPasso = 25;
+
+// The fingerprints as kept from now on: those of the days made again (every
+// day where `dosDias` is none).
+void guardarFirmas(db::Connection& local, const std::vector<const FirmasDoQuadro*>& firmas,
+                   const std::set<QString>* dosDias)
+{
+    QStringList linhas;
+    for (const FirmasDoQuadro* deles : firmas) {
+        for (const auto& [chave, grupo] : *deles) {
+            if (dosDias && !dosDias->contains(chave.first))
+                continue;
+            linhas << QStringLiteral("(%1, %2, %3, %4, %5, %6, %7)")
+                          .arg(db::literalAsIs(chave.first), db::literalAsIs(chave.second),
+                               db::literalAsIs(grupo.dono.first), db::literalAsIs(grupo.dono.second),
+                               db::literalAsIs(grupo.linhas.isEmpty() ? QStringLiteral("0") : grupo.linhas),
+                               local.literal(grupo.firma), local.literal(grupo.texto));
+        }
+    }
+    QStringList dias;
+    if (dosDias) {
+        for (const QString& dia : *dosDias)
+            dias << db::literalAsIs(dia);
+        db::forEachBatch(local, dias, 500, [&](const QStringList& lote) {
+            local.execute(QStringLiteral("DELETE FROM %1 WHERE dia IN (%2)")
+                              .arg(jobs::tabelaDasFirmasDoQuadro, lote.join(QLatin1Char(','))));
+        });
+    } else {
+        local.execute(QStringLiteral("DELETE FROM %1").arg(jobs::tabelaDasFirmasDoQuadro));
+    }
+    db::forEachBatch(local, linhas, 500, [&](const QStringList& lote) {
+        local.execute(
+            QStringLiteral("INSERT INTO %1 (dia, chave, dono_dia, dono_chave, linhas, firma, texto) VALUES %2")
+                .arg(jobs::tabelaDasFirmasDoQuadro, lote.join(QLatin1Char(','))));
+    });
 }
 
 int numero(const db::ResultSet& r, std::size_t linha, std::size_t coluna)
@@ -88,28 +140,92 @@ int numero(const db::ResultSet& r, std::size_t linha, std::size_t coluna)
 
 } // namespace
 
-void guardarQuadro(db::Connection& local, const QString& ano, int dias)
+void guardarQuadro(db::Connection& local, const QString& ano, int dias, jobs::Andamento* andamento)
 {
-    jobs::criarSeFaltarem(local, {jobs::tabelaDosLembretes, jobs::tabelaDoQuadro, jobs::tabelaDasLeiturasDoQuadro});
+    jobs::SemAndamento semAndamento;
+    jobs::Andamento& progresso = andamento ? *andamento : semAndamento;
+    jobs::criarSeFaltarem(local, {jobs::tabelaDosLembretes, jobs::tabelaDoQuadro, jobs::tabelaDasLeiturasDoQuadro,
+                                  jobs::tabelaDasFirmasDoQuadro});
     local.begin(db::Connection::Isolation::ReadCommitted);
     try {
-        const QString antes = firma(local, ano, dias);
-        local.execute(QStringLiteral("DELETE FROM %1").arg(jobs::tabelaDoQuadro));
-        local.execute(QStringLiteral("DELETE FROM %1").arg(jobs::tabelaDasLeiturasDoQuadro));
+        const db::ResultSet feito = local.query(
+            QStringLiteral("SELECT texto FROM %1 WHERE %2").arg(jobs::tabelaDoQuadro, QLatin1String(marca)));
+        const QString agora = marcaDe(local, ano, dias);
+        const QString antes = feito.rowCount() == 1 ? feito.text(0, 0) : QString();
+        // Made for other days or another year, or never: all of it again.
+        const bool tudo = !antes.startsWith(ano + QLatin1Char('|') + QString::number(dias) + QLatin1Char('|'));
+        // Each day's line first; the days whose line changed, by text.
+        const FirmasDoQuadro dosDias = firmasDosDias(local, dias);
+        const FirmasDoQuadro guardadas = tudo ? FirmasDoQuadro{} : firmasGuardadas(local);
+        const std::set<QString> diasDeNovo = diasMudados(dosDias, guardadas);
+        if (!tudo && antes == agora && diasDeNovo.empty()) {
+            local.commit();
+            return;
+        }
+        const FirmasDoQuadro grupos = firmasDasLinhas(local, dias, tudo ? nullptr : &diasDeNovo);
+        FirmasDoQuadro gruposAntes;
+        std::set<ChaveDoComunicado> todos;
+        for (const auto& [chave, grupo] : guardadas) {
+            if (chave.second.isEmpty())
+                continue;
+            if (diasDeNovo.contains(chave.first))
+                gruposAntes.insert({chave, grupo});
+            else
+                todos.insert(grupo.dono);
+        }
+        for (const auto& [chave, grupo] : grupos)
+            todos.insert(grupo.dono);
+        const std::set<ChaveDoComunicado> mudados = comunicadosMudados(grupos, gruposAntes);
+        // The classes changed: every announcement's lines by class again,
+        // from the devices kept.
+        const std::set<ChaveDoComunicado>& porTurma = antes != agora ? todos : mudados;
+        // Cut from here on where the tables keep no transaction, the board
+        // is left unread.
+        local.execute(QStringLiteral("DELETE FROM %1 WHERE %2").arg(jobs::tabelaDoQuadro, QLatin1String(marca)));
+        if (tudo) {
+            local.execute(QStringLiteral("DELETE FROM %1").arg(jobs::tabelaDoQuadro));
+            local.execute(QStringLiteral("DELETE FROM %1").arg(jobs::tabelaDasLeiturasDoQuadro));
+        }
+        // The fingerprints as the rows were before they are read: a row that
+        // changes meanwhile leaves its announcement to be read again.
+        guardarFirmas(local, {&dosDias, &grupos}, tudo ? nullptr : &diasDeNovo);
         const bool lembretes =
             local.query(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(jobs::tabelaDosLembretes)).rowCount() > 0;
-        local.executeBound(
-            QString::fromLatin1(guardarLeituras).arg(QLatin1String(lembretes ? comOsLembretes : semLembretes)),
-            {QByteArray::number(dias)});
-        local.executeBound(QString::fromLatin1(guardar), {ano.toUtf8(), QByteArray::number(dias)});
-        // Rows that changed meanwhile: the board is left unread, and the
-        // next run makes it again.
-        if (firma(local, ano, dias) == antes) {
-            local.executeBound(QStringLiteral("INSERT INTO %1 (dia, chave, codturma, texto, alunos, aparelhos, lidos,"
-                                              " pendentes, lembretes) VALUES ('1000-01-01', '', -1, ?, 0, 0, 0, 0, 0)")
-                                   .arg(jobs::tabelaDoQuadro),
-                               {antes.toUtf8()});
+        // The days of each announcement's rows, then and now.
+        std::map<QString, std::set<QString>> diasDe;
+        for (const FirmasDoQuadro* deles : {&grupos, &guardadas}) {
+            for (const auto& [chave, grupo] : *deles) {
+                if (!chave.second.isEmpty())
+                    diasDe[tupla(grupo.dono)].insert(db::literalAsIs(chave.first));
+            }
         }
+        db::forEachBatch(local, tuplas(mudados), comunicadosPorPasso, [&](const QStringList& lote) {
+            const QString estes = lote.join(QLatin1Char(','));
+            std::set<QString> seusDias;
+            for (const QString& comunicado : lote)
+                seusDias.insert(diasDe[comunicado].cbegin(), diasDe[comunicado].cend());
+            seusDias.insert(QStringLiteral("NULL"));
+            if (!tudo)
+                local.execute(QStringLiteral("DELETE FROM %1 WHERE (dia, chave) IN (%2)")
+                                  .arg(jobs::tabelaDasLeiturasDoQuadro, estes));
+            local.executeBound(QString::fromLatin1(guardarLeituras)
+                                   .arg(QLatin1String(lembretes ? comOsLembretes : semLembretes), estes,
+                                        QStringList(seusDias.cbegin(), seusDias.cend()).join(QLatin1Char(','))),
+                               {QByteArray::number(dias)});
+            progresso.eventos();
+        });
+        db::forEachBatch(local, tuplas(porTurma), comunicadosPorPasso, [&](const QStringList& lote) {
+            const QString estes = lote.join(QLatin1Char(','));
+            if (!tudo)
+                local.execute(QStringLiteral("DELETE FROM %1 WHERE (dia, chave) IN (%2) AND codturma <> -1")
+                                  .arg(jobs::tabelaDoQuadro, estes));
+            local.executeBound(QString::fromLatin1(guardar).arg(estes), {ano.toUtf8()});
+            progresso.eventos();
+        });
+        local.executeBound(QStringLiteral("INSERT INTO %1 (dia, chave, codturma, texto, alunos, aparelhos, lidos,"
+                                          " pendentes, lembretes) VALUES ('1000-01-01', '', -1, ?, 0, 0, 0, 0, 0)")
+                               .arg(jobs::tabelaDoQuadro),
+                           {agora.toUtf8()});
         local.commit();
     } catch (...) {
         local.rollback();
@@ -117,10 +233,10 @@ void guardarQuadro(db::Connection& local, const QString& ano, int dias)
     }
 }
 
-QString guardarQuadroSeDer(db::Connection& local, const QString& ano, int dias)
+QString guardarQuadroSeDer(db::Connection& local, const QString& ano, int dias, jobs::Andamento* andamento)
 {
     try {
-        guardarQuadro(local, ano, dias);
+        guardarQuadro(local, ano, dias, andamento);
         return QString();
     } catch (const db::Error& erro) {
         // A board that could not be made again must not be read as it was.
@@ -149,10 +265,18 @@ std::optional<std::vector<LinhaDoQuadro>> quadroGuardado(db::Connection& local, 
             return std::nullopt;
         throw;
     }
-    // Kept for these very days: the rows of other days are not in it, or do
-    // not give the same counts.
-    if (feito.rowCount() != 1 || feito.text(0, 0) != firma(local, filtro.ano, dias))
+    // Kept for these very days and classes, and every date and text's rows
+    // as they were then.
+    if (feito.rowCount() != 1 || feito.text(0, 0) != marcaDe(local, filtro.ano, dias))
         return std::nullopt;
+    try {
+        if (!diasMudados(firmasDosDias(local, dias), firmasGuardadas(local)).empty())
+            return std::nullopt;
+    } catch (const db::Error& erro) {
+        if (erro.code() == tabelaQueFalta && local.connected())
+            return std::nullopt;
+        throw;
+    }
     std::vector<db::Cell> parametros{QByteArray::number(acompanhados), QByteArray::number(dias)};
     if (filtro.codturma > 0)
         parametros.push_back(QByteArray::number(filtro.codturma));

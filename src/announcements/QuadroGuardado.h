@@ -20,22 +20,33 @@ namespace db {
 class Connection;
 } // namespace db
 
+namespace jobs {
+class Andamento;
+} // namespace jobs
+
 namespace announcements {
 
-// Makes peraluz_quadro again from cadcomunicado: the last `dias` days, each
-// student in their class of the year `ano`. In one transaction: a reader
-// finds the board before or after. Raises db::Error.
-void guardarQuadro(db::Connection& local, const QString& ano, int dias = diasDoQuadro);
+// Makes peraluz_quadro as cadcomunicado is now: the last `dias` days, each
+// student in their class of the year `ano`. Only the announcements whose rows
+// changed since it was kept (FirmasDoQuadro.h) are read again, and every
+// announcement's lines by class where the classes of the year changed; all
+// of it where it was made for other days or another year, or never. An hour
+// with nothing new costs one pass over the rows. In one transaction: a reader
+// finds the board before or after. The window's events are handled after
+// each pass (`andamento`), which raises what ends the job. Raises db::Error.
+void guardarQuadro(db::Connection& local, const QString& ano, int dias = diasDoQuadro,
+                   jobs::Andamento* andamento = nullptr);
 
 // The same, where a failure must not stop the caller (a user without rights
 // on the table): the board is then read from cadcomunicado, as kept boards
 // that may be out of date are left unread. Returns the failure, or empty.
-QString guardarQuadroSeDer(db::Connection& local, const QString& ano, int dias = diasDoQuadro);
+QString guardarQuadroSeDer(db::Connection& local, const QString& ano, int dias = diasDoQuadro,
+                           jobs::Andamento* andamento = nullptr);
 
 // The board as kept, of one class or all; none when there is none to read:
-// never made, made for another year or other days, or the rows of
-// cadcomunicado changed since (counted in one pass: the rows, the sent, the
-// read, the newest), or the table is not there.
+// never made, made for another year, other days or other classes, or the
+// rows of a date and text of cadcomunicado changed since (one grouped pass),
+// or the tables are not there.
 std::optional<std::vector<LinhaDoQuadro>> quadroGuardado(db::Connection& local, int dias, int acompanhados,
                                                          const FiltroDeTurma& filtro);
 

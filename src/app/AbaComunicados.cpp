@@ -1,5 +1,6 @@
 #include "app/AbaComunicados.h"
 
+#include "announcements/NaoLeram.h"
 #include "announcements/SelecaoAlunos.h"
 #include "app/Contexto.h"
 #include "app/Gauge.h"
@@ -164,11 +165,7 @@ void AbaComunicados::prepararTurmas(const QString& periodoLetivo)
 {
     qryTurmas.close();
     qryTurmas.clearSql();
-    qryTurmas.addSql(QStringLiteral("select  codturmas, turma from cadturmas"));
-    qryTurmas.addSql(QStringLiteral("where codperiodoletivo=") + periodoLetivo);
-    qryTurmas.addSql(QStringLiteral("union"));
-    qryTurmas.addSql(QStringLiteral("select 0 codturmas, ' << TODAS >> ' turma"));
-    qryTurmas.addSql(QStringLiteral("order by turma "));
+    qryTurmas.addSql(announcements::comandoDasTurmas(periodoLetivo));
 }
 
 void AbaComunicados::abrirTurmas()

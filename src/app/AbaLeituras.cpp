@@ -7,6 +7,7 @@
 #include "app/ListaParaImprimir.h"
 #include "app/ModelosDoQuadro.h"
 #include "app/PecasDaJanela.h"
+#include "db/Connection.h"
 #include "db/Error.h"
 #include "program/Dialogs.h"
 
@@ -209,15 +210,18 @@ void AbaLeituras::avisar(const QString& texto, const QString& dica)
 
 void AbaLeituras::atualizar(const QString& falhaDaUltimaExecucao)
 {
-    if (!contexto_.podeLer())
+    // Nor while a job makes the board in its transaction, handling the
+    // window's events between its passes: the job shows it when done.
+    if (!contexto_.podeLer() || contexto_.conexaoLocal().inTransaction())
         return;
     prepararTurmas();
     const std::optional<announcements::LinhaDoQuadro> antes = escolhida();
     std::vector<announcements::LinhaDoQuadro> linhas;
     try {
-        // The board the last run kept, made again here when the rows have
-        // changed since (rows a version without it queued, a restore):
-        // summing a large school's rows takes seconds, reading it a moment.
+        // The board the last run kept, made again here for the
+        // announcements whose rows changed since (rows queued or edited by
+        // the school's system, a restore): summing a large school's rows
+        // takes seconds, reading it a moment.
         if (!announcements::quadroGuardado(contexto_.conexaoLocal(), announcements::diasDoQuadro, diasAcompanhados_,
                                            filtro()))
             announcements::guardarQuadroSeDer(contexto_.conexaoLocal(), contexto_.periodoLetivo());

@@ -51,6 +51,9 @@ const std::vector<Passo>& passos()
         {{tabelaDoPrograma(tabelaDosLembretes).criacao, tabelaDoPrograma(tabelaDoQuadro).criacao,
           tabelaDoPrograma(tabelaDasLeiturasDoQuadro).criacao},
          true},
+        // 5: what each announcement's rows were when the board was kept, so
+        // that a run reads again only those of the announcements that changed.
+        {{tabelaDoPrograma(tabelaDasFirmasDoQuadro).criacao}, true},
     };
     return todos;
 }

@@ -262,6 +262,24 @@ const std::vector<TabelaDoPrograma>& todas()
           gravar("INSERT",
                  "EXPLAIN INSERT INTO peraluz_quadro_leituras SELECT * FROM peraluz_quadro_leituras WHERE 1 = 0"),
           apagar("EXPLAIN DELETE FROM peraluz_quadro_leituras WHERE 1 = 0")}},
+        // What the rows of each announcement's date and text were when the
+        // board was kept: its rows are read again only once these change.
+        {tabelaDasFirmasDoQuadro,
+         QStringLiteral("CREATE TABLE IF NOT EXISTS peraluz_quadro_firmas ("
+                        " dia DATE NOT NULL,"
+                        " chave CHAR(32) NOT NULL,"
+                        " dono_dia DATE NOT NULL,"
+                        " dono_chave CHAR(32) NOT NULL,"
+                        " linhas BIGINT NOT NULL,"
+                        " firma VARCHAR(100) NOT NULL,"
+                        " texto MEDIUMTEXT NULL,"
+                        " PRIMARY KEY (dia, chave)"
+                        ") DEFAULT CHARSET=utf8mb4"),
+         false,
+         {{"CREATE"},
+          ler("SELECT * FROM peraluz_quadro_firmas LIMIT 0"),
+          gravar("INSERT", "EXPLAIN INSERT INTO peraluz_quadro_firmas SELECT * FROM peraluz_quadro_firmas WHERE 1 = 0"),
+          apagar("EXPLAIN DELETE FROM peraluz_quadro_firmas WHERE 1 = 0")}},
     };
     return tabelas;
 }

@@ -35,6 +35,7 @@ inline const QString tabelaDasTrocas = QStringLiteral("peraluz_trocas");
 inline const QString tabelaDosLembretes = QStringLiteral("peraluz_lembretes");
 inline const QString tabelaDoQuadro = QStringLiteral("peraluz_quadro");
 inline const QString tabelaDasLeiturasDoQuadro = QStringLiteral("peraluz_quadro_leituras");
+inline const QString tabelaDasFirmasDoQuadro = QStringLiteral("peraluz_quadro_firmas");
 
 // One right the school's user needs on one of the tables. `acao` says what
 // it lets the jobs do, as --testar tells it, and `comando` is a statement the

@@ -72,10 +72,14 @@ void Ciclo::comunicados()
     // carries. What keeps the dates
     // from coming is no failure of the upload: they come with a later run.
     acompanhamento_.antesDasLeituras();
-    acompanhamento_.leituras(announcements::trazerLeituras(local_, nuvem_, andamento, vez_, diasDeLeitura_));
-    // The reading board as the rows are now; without it, it is summed from
-    // the rows each time it is read.
-    announcements::guardarQuadroSeDer(local_, periodo_);
+    const announcements::ResultadoDasLeituras leituras = announcements::trazerLeituras(local_, nuvem_, andamento, vez_,
+                                                                                       diasDeLeitura_);
+    // The reading board as the rows are now, before the window shows it
+    // (only the announcements whose rows changed, the window's events
+    // handled in between); without it, it is summed from the rows each time
+    // it is read.
+    announcements::guardarQuadroSeDer(local_, periodo_, announcements::diasDoQuadro, &andamento);
+    acompanhamento_.leituras(leituras);
 }
 
 void Ciclo::notas()

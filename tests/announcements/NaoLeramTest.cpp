@@ -10,6 +10,9 @@
 #include "announcements/Quadro.h"
 #include "announcements/QuadroGuardado.h"
 #include "db/Connection.h"
+#include "db/Error.h"
+#include "jobs/Andamento.h"
+#include "jobs/Falhas.h"
 #include "jobs/TabelasDoPrograma.h"
 #include "text/Csv.h"
 
@@ -19,6 +22,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <map>
 #include <ostream>
 
 namespace {
@@ -211,3 +215,176 @@ TEST_F(NaoLeram, TheCsvOfTheDaysIsReadBackByAnotherParserAsWritten)
 }
 
 } // namespace
+
+// A change to the rows the board is made from, by anyone.
+struct Mudanca {
+    const char* name;
+    const char* comando; // %1 the announcement of today, %2 the year
+};
+
+void PrintTo(const Mudanca& m, std::ostream* out)
+{
+    *out << m.name;
+}
+
+class QuadroDepoisDe : public NaoLeram, public testing::WithParamInterface<Mudanca> {
+protected:
+    void SetUp() override
+    {
+        jobs::prepararTabelas(local);
+        dbs.local(QStringLiteral("insert into peraluz_lembretes select current_date, md5('Lembrete'), current_date,"
+                                 " md5('%1'), now(); insert into cadcomunicado (Comunicado, dtComunicado,"
+                                 " HrComunicado, CodCli, IMEI, Enviado, DtLido, HrLido) values ('Lembrete',"
+                                 " current_date, '12:00:00', 11, '351112', 'S', current_date, '13:00:00')")
+                      .arg(support::reuniao));
+        announcements::guardarQuadro(local, turma().ano);
+        ASSERT_TRUE(announcements::quadroGuardado(local, 30, 30, turma()));
+    }
+
+    void mudar()
+    {
+        dbs.local(QString::fromUtf8(GetParam().comando)
+                      .replace(QStringLiteral("%1"), support::reuniao)
+                      .replace(QStringLiteral("%2"), turma().ano));
+    }
+};
+
+TEST_P(QuadroDepoisDe, IsNoLongerReadAndIsMadeAgainAsTheRowsSumUp)
+{
+    mudar();
+    EXPECT_FALSE(announcements::quadroGuardado(local, 30, 30, turma()));
+    std::map<qint64, QStringList> somados;
+    for (const qint64 codturma : {0, 901, 902})
+        somados[codturma] = tudo(local, turma(codturma));
+    announcements::guardarQuadro(local, turma().ano);
+    for (const qint64 codturma : {0, 901, 902}) {
+        bool guardado = false;
+        EXPECT_EQ(tudo(local, turma(codturma), &guardado), somados[codturma]) << codturma;
+        EXPECT_TRUE(guardado || somados[codturma].isEmpty()) << codturma;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mudancas, QuadroDepoisDe,
+    testing::Values(
+        Mudanca{"aRowAdded", "insert into cadcomunicado (Comunicado, dtComunicado, HrComunicado, CodCli, IMEI,"
+                             " Enviado) values ('%1', current_date, '08:00:05', 16, '359999', 'N')"},
+        Mudanca{"aRowSent", "update cadcomunicado set Enviado = 'S' where CodCli = 13 and Comunicado = '%1'"},
+        Mudanca{"aRowRead", "update cadcomunicado set DtLido = current_date, HrLido = '10:00:00' where CodCli = 15"},
+        Mudanca{"aReadAtAnotherTime", "update cadcomunicado set HrLido = '09:30:00' where CodCli = 11 and"
+                                      " IMEI = '351111' and Comunicado = '%1'"},
+        Mudanca{"aRowDeleted", "delete from cadcomunicado where CodCli = 12 and Comunicado = '%1'"},
+        Mudanca{"aDeviceChanged", "update cadcomunicado set IMEI = '351119' where CodCli = 11 and IMEI = '351111'"
+                                  " and Comunicado = '%1'"},
+        Mudanca{"aRowOfAnotherStudent", "update cadcomunicado set CodCli = 16 where CodCli = 15"},
+        Mudanca{"aReminderQueued",
+                "insert into peraluz_lembretes select current_date, md5('Lembrete 2'), current_date - interval 3 day,"
+                " md5('Passeio'), now(); insert into cadcomunicado (Comunicado, dtComunicado, HrComunicado, CodCli,"
+                " IMEI, Enviado) values ('Lembrete 2', current_date, '14:00:00', 11, '351111', 'N')"},
+        Mudanca{"aLinkToRowsAlreadyThere", "insert into peraluz_lembretes select current_date - interval 3 day,"
+                                           " md5('Passeio'), current_date, md5('%1'), now()"},
+        Mudanca{"aLinkGone", "delete from peraluz_lembretes"},
+        Mudanca{"aStudentChangedClass", "update cadmatricula set codturma = 901 where codcli = 13"},
+        Mudanca{"aStudentLeftTheYear", "delete from cadmatricula where codcli = 15"},
+        Mudanca{"aStudentEnrolledTwice", "insert into cadmatricula (codcli, periodoletivo, codturma) values (16, %2,"
+                                         " 901)"},
+        Mudanca{"aTextEditedInPlace", "update cadcomunicado set Comunicado = 'Passeio ao zoo' where Comunicado ="
+                                      " 'Passeio'"},
+        Mudanca{"oneRowsTextEdited", "update cadcomunicado set Comunicado = 'Passeio!' where CodCli = 13 and"
+                                     " Comunicado = 'Passeio'"},
+        Mudanca{"aTextOfTheSameLettersInOtherCase", "update cadcomunicado set Comunicado = 'PASSEIO' where"
+                                                    " Comunicado = 'Passeio'"},
+        Mudanca{"aRowMovedToAnotherDay", "update cadcomunicado set dtComunicado = current_date - interval 1 day"
+                                         " where CodCli = 11 and Comunicado = 'Passeio'"},
+        Mudanca{"anAnnouncementLeftTheDays", "update cadcomunicado set dtComunicado = current_date - interval 40 day"
+                                             " where Comunicado = 'Passeio'"},
+        Mudanca{"everyRowDeleted", "delete from cadcomunicado"}));
+
+// Nothing changed: the board kept stays, and making it again reads no row.
+TEST_F(NaoLeram, AnHourWithNothingNewLeavesTheBoardAsItWas)
+{
+    jobs::prepararTabelas(local);
+    announcements::guardarQuadro(local, turma().ano);
+    const QStringList antes = tudo(local, turma());
+    dbs.local(QStringLiteral("update peraluz_quadro set texto = 'intocado' where codturma <> -1"));
+    announcements::guardarQuadro(local, turma().ano);
+    bool guardado = false;
+    const QStringList depois = tudo(local, turma(), &guardado);
+    EXPECT_TRUE(guardado);
+    ASSERT_EQ(depois.size(), antes.size());
+    EXPECT_TRUE(depois[0].endsWith(QStringLiteral("|intocado")));
+}
+
+// How a run that makes the board ends in the middle of it, on tables with or
+// without transactions.
+struct Corte {
+    const char* name;
+    const char* motor;
+    bool linkCaido; // else the window closed (the job's silent end)
+};
+
+void PrintTo(const Corte& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+// Ends the job where the window would handle its events.
+class CortaNosEventos : public jobs::SemAndamento {
+public:
+    CortaNosEventos(support::TestDatabases& dbs, db::Connection& local, bool linkCaido)
+        : dbs_(dbs)
+        , sessao_(local.query(QStringLiteral("SELECT CONNECTION_ID()")).text(0, 0))
+        , linkCaido_(linkCaido)
+    {
+    }
+
+    void eventos() override
+    {
+        if (!linkCaido_)
+            throw SilentAbort{};
+        dbs_.local(QStringLiteral("KILL ") + sessao_);
+    }
+
+private:
+    support::TestDatabases& dbs_;
+    QString sessao_;
+    bool linkCaido_;
+};
+
+class QuadroCortado : public NaoLeram, public testing::WithParamInterface<Corte> {};
+
+TEST_P(QuadroCortado, LeavesABoardTheNextReadDoesNotTrustAndTheNextRunMakesWhole)
+{
+    jobs::prepararTabelas(local);
+    announcements::guardarQuadro(local, turma().ano);
+    dbs.local(QStringLiteral("alter table peraluz_quadro engine = %1; alter table peraluz_quadro_leituras engine = %1;"
+                             " alter table peraluz_quadro_firmas engine = %1")
+                  .arg(QLatin1String(GetParam().motor)));
+    dbs.local(QStringLiteral("update cadcomunicado set DtLido = current_date, HrLido = '10:00:00' where CodCli = 15;"
+                             " update cadmatricula set codturma = 901 where codcli = 13"));
+    const QStringList somado = tudo(local, turma());
+    CortaNosEventos corte(dbs, local, GetParam().linkCaido);
+    try {
+        announcements::guardarQuadro(local, turma().ano, announcements::diasDoQuadro, &corte);
+        ADD_FAILURE() << "the run was not cut";
+    } catch (const db::Error&) {
+        EXPECT_TRUE(GetParam().linkCaido);
+    } catch (const SilentAbort&) {
+        EXPECT_FALSE(GetParam().linkCaido);
+    }
+    db::Connection outra;
+    outra.settings() = dbs.localSettings();
+    outra.connect();
+    EXPECT_FALSE(announcements::quadroGuardado(outra, 30, 30, turma()));
+    EXPECT_EQ(tudo(outra, turma()), somado);
+    announcements::guardarQuadro(outra, turma().ano);
+    bool guardado = false;
+    EXPECT_EQ(tudo(outra, turma(), &guardado), somado);
+    EXPECT_TRUE(guardado);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cortes, QuadroCortado,
+                         testing::Values(Corte{"linkDroppedInATransaction", "InnoDB", true},
+                                         Corte{"windowClosedInATransaction", "InnoDB", false},
+                                         Corte{"linkDroppedWithoutTransactions", "Aria", true},
+                                         Corte{"windowClosedWithoutTransactions", "Aria", false}));

@@ -43,6 +43,7 @@ const QStringList localGrants = {
     QStringLiteral("CREATE, SELECT, INSERT ON peraluz_lembretes"),
     QStringLiteral("CREATE, SELECT, INSERT, DELETE ON peraluz_quadro"),
     QStringLiteral("CREATE, SELECT, INSERT, DELETE ON peraluz_quadro_leituras"),
+    QStringLiteral("CREATE, SELECT, INSERT, DELETE ON peraluz_quadro_firmas"),
 };
 const QStringList cloudGrants = {
     QStringLiteral("SELECT, DELETE ON cadaparelho"),

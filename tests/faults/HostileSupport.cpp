@@ -151,7 +151,7 @@ void HostileInput::expectOnlyChanged(const QStringList& changing)
     QStringList mayChange = changing;
     mayChange << localTable("peraluz_execucoes") << localTable("peraluz_notas_nuvem")
               << localTable("peraluz_notas_alunos") << localTable("peraluz_leituras") << localTable("peraluz_quadro")
-              << localTable("peraluz_quadro_leituras");
+              << localTable("peraluz_quadro_leituras") << localTable("peraluz_quadro_firmas");
     for (const QString& table : mayChange) {
         expected.erase(table);
         actual.erase(table);
