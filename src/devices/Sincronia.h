@@ -111,6 +111,9 @@ private:
         std::vector<std::uint64_t> resumos; // empty for a full reading
     };
     struct Memoria {
+        // The highest key seen; read through the table of the schools'
+        // keys, which has no use for it, the fingerprint of the cloud's
+        // summary of the school's devices at that reading (0: none).
         std::int64_t maiorChave = 0;
         QString completaEm;
         std::optional<std::int64_t> linhas;
@@ -140,6 +143,8 @@ private:
     bool temTabelaDasChaves();
     QString cnpjDaEscola();
     void reescreverChaves(const QString& cnpj, const QStringList& chavesDaEscola, const QStringList* naNuvem);
+    bool resumoConfere(const QString& cnpj, const QString& chave, const Memoria& memoria);
+    std::int64_t impressaoDoResumo(const QString& cnpj);
     void guardar(const QString& nuvem, const Memoria& memoria);
 
     db::Connection& local_;
@@ -152,6 +157,9 @@ private:
     // Whether the cloud has the phone key column: the full reading is then
     // the devices of this school's phone keys.
     bool porIndice_ = false;
+    // Whether the cloud may keep the summary of each school's devices (the
+    // index script's): false once a question of it failed.
+    bool resumoDosAparelhos_ = true;
 };
 
 } // namespace devices
