@@ -285,6 +285,32 @@ _nacional_write_cost() {
     seconds=$(printf '%.2f' "$(echo "$(date +%s.%N) - $start" | bc)")
     printf '  %s: 20.000 notas de outra escola gravadas e apagadas em %s s, CPU nuvem %s s\n' "$label" "$seconds" \
         "$(_bench_minus "$(_nacional_cpu)" "$cpu")"
+    # 20,000 devices registered one by one (as the app registers them) and
+    # deleted, their phones, where the cloud has the table of the schools'
+    # keys, those of the measured school's keys: each write then counts in
+    # its summary.
+    _nacional_quiet
+    local chaves=0
+    if [[ -n $(_nacional_sql --skip-column-names "$db" <<<"SHOW TABLES LIKE 'peraluz_chaves_das_escolas'") ]]; then
+        chaves=$(_nacional_sql --skip-column-names "$db" <<<"SELECT COUNT(*) FROM peraluz_chaves_das_escolas")
+    fi
+    if ((chaves > 0)); then
+        _nacional_sql --skip-column-names "$db" <<<"SELECT CONCAT('INSERT INTO cadaparelho (imei, tel, responsavel)
+                VALUES (''00', n, ''', ''(99) 9', chave, ''', ''APARELHO DE FORA'');')
+            FROM (SELECT ROW_NUMBER() OVER (ORDER BY chave) AS n, chave FROM peraluz_chaves_das_escolas) k
+            JOIN seq_0_to_19 ON n + seq * $chaves <= 20000" >"$PMDB_DIR/aparelhos.sql"
+    else
+        _nacional_sql --skip-column-names "$db" <<<"SELECT CONCAT('INSERT INTO cadaparelho (imei, tel, responsavel)
+                VALUES (''00', seq, ''', ''(99) 9', LPAD(seq, 8, '0'), ''', ''APARELHO DE FORA'');')
+            FROM seq_1_to_20000" >"$PMDB_DIR/aparelhos.sql"
+    fi
+    cpu=$(_nacional_cpu)
+    start=$(date +%s.%N)
+    _nacional_sql "$db" <"$PMDB_DIR/aparelhos.sql"
+    _nacional_sql "$db" <<<"DELETE FROM cadaparelho WHERE responsavel = 'APARELHO DE FORA'"
+    seconds=$(printf '%.2f' "$(echo "$(date +%s.%N) - $start" | bc)")
+    printf '  %s: %s aparelhos gravados um a um e apagados em %s s, CPU nuvem %s s\n' "$label" \
+        "$(wc -l <"$PMDB_DIR/aparelhos.sql")" "$seconds" "$(_bench_minus "$(_nacional_cpu)" "$cpu")"
 }
 
 # What each scenario measured, by "size scenario": seconds, rows read, bytes
@@ -439,7 +465,7 @@ bench_nacional() {
         _nacional_sql <<<"DROP DATABASE nuvem_$size"
     done
 
-    printf '\nO que custam as gravações das outras escolas (os gatilhos do resumo):\n'
+    printf '\nO que custam as gravações das outras escolas (os gatilhos dos resumos):\n'
     printf '%s\n' "${_nacional_costs[@]}"
 
     # From the school alone to the largest cloud.
