@@ -274,7 +274,9 @@ DROP PROCEDURE peraluz_gatilho;
 -- peraluz_aparelhos_resumo_falhas, e o Peraluz, que confere também os
 -- gatilhos, as tabelas e um dos aparelhos que lembra (um TRUNCATE não passa
 -- pelos gatilhos), volta a ler os aparelhos quando não pode confiar no
--- resumo. O mesmo trecho faz um índice em cadcomunicado(cnpj, dtComunicado,
+-- resumo. (A chave do aparelho vai para o conjunto de caracteres da tabela
+-- das chaves: comparada como está, o servidor converteria cada chave da
+-- tabela e leria todas em vez de usar o índice.) O mesmo trecho faz um índice em cadcomunicado(cnpj, dtComunicado,
 -- DtLido): as datas de leitura de cada hora leem só as linhas lidas dos
 -- comunicados dos dias seguidos. Cada gravação em cadaparelho procura a sua chave nas chaves das
 -- escolas (pelo índice abaixo) e grava uma linha do resumo por escola que a
@@ -372,7 +374,7 @@ CALL peraluz_gatilho_dos_aparelhos('peraluz_aparelhos_inclusao',
        END;
      IF NEW.peraluz_chave_telefone IS NOT NULL THEN
        INSERT INTO peraluz_aparelhos_resumo (cnpj, versao)
-         SELECT k.cnpj, UNIX_TIMESTAMP(NOW(6)) * 1000000 FROM peraluz_chaves_das_escolas k WHERE k.chave = NEW.peraluz_chave_telefone
+         SELECT k.cnpj, UNIX_TIMESTAMP(NOW(6)) * 1000000 FROM peraluz_chaves_das_escolas k WHERE k.chave = CONVERT(NEW.peraluz_chave_telefone USING ascii) COLLATE ascii_bin
          ON DUPLICATE KEY UPDATE versao = GREATEST(peraluz_aparelhos_resumo.versao + 1, VALUES(versao));
      END IF;
    END');
@@ -386,13 +388,13 @@ CALL peraluz_gatilho_dos_aparelhos('peraluz_aparelhos_edicao',
        END;
      IF OLD.peraluz_chave_telefone IS NOT NULL THEN
        INSERT INTO peraluz_aparelhos_resumo (cnpj, versao)
-         SELECT k.cnpj, UNIX_TIMESTAMP(NOW(6)) * 1000000 FROM peraluz_chaves_das_escolas k WHERE k.chave = OLD.peraluz_chave_telefone
+         SELECT k.cnpj, UNIX_TIMESTAMP(NOW(6)) * 1000000 FROM peraluz_chaves_das_escolas k WHERE k.chave = CONVERT(OLD.peraluz_chave_telefone USING ascii) COLLATE ascii_bin
          ON DUPLICATE KEY UPDATE versao = GREATEST(peraluz_aparelhos_resumo.versao + 1, VALUES(versao));
      END IF;
      IF NEW.peraluz_chave_telefone IS NOT NULL
         AND NOT NEW.peraluz_chave_telefone <=> OLD.peraluz_chave_telefone THEN
        INSERT INTO peraluz_aparelhos_resumo (cnpj, versao)
-         SELECT k.cnpj, UNIX_TIMESTAMP(NOW(6)) * 1000000 FROM peraluz_chaves_das_escolas k WHERE k.chave = NEW.peraluz_chave_telefone
+         SELECT k.cnpj, UNIX_TIMESTAMP(NOW(6)) * 1000000 FROM peraluz_chaves_das_escolas k WHERE k.chave = CONVERT(NEW.peraluz_chave_telefone USING ascii) COLLATE ascii_bin
          ON DUPLICATE KEY UPDATE versao = GREATEST(peraluz_aparelhos_resumo.versao + 1, VALUES(versao));
      END IF;
    END');
@@ -406,7 +408,7 @@ CALL peraluz_gatilho_dos_aparelhos('peraluz_aparelhos_exclusao',
        END;
      IF OLD.peraluz_chave_telefone IS NOT NULL THEN
        INSERT INTO peraluz_aparelhos_resumo (cnpj, versao)
-         SELECT k.cnpj, UNIX_TIMESTAMP(NOW(6)) * 1000000 FROM peraluz_chaves_das_escolas k WHERE k.chave = OLD.peraluz_chave_telefone
+         SELECT k.cnpj, UNIX_TIMESTAMP(NOW(6)) * 1000000 FROM peraluz_chaves_das_escolas k WHERE k.chave = CONVERT(OLD.peraluz_chave_telefone USING ascii) COLLATE ascii_bin
          ON DUPLICATE KEY UPDATE versao = GREATEST(peraluz_aparelhos_resumo.versao + 1, VALUES(versao));
      END IF;
    END');

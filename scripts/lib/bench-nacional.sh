@@ -295,13 +295,13 @@ _nacional_write_cost() {
         chaves=$(_nacional_sql --skip-column-names "$db" <<<"SELECT COUNT(*) FROM peraluz_chaves_das_escolas")
     fi
     if ((chaves > 0)); then
-        _nacional_sql --skip-column-names "$db" <<<"SELECT CONCAT('INSERT INTO cadaparelho (imei, tel, responsavel)
-                VALUES (''00', n, ''', ''(99) 9', chave, ''', ''APARELHO DE FORA'');')
+        _nacional_sql --skip-column-names "$db" <<<"SELECT CONCAT('INSERT INTO cadaparelho (imei, tel, responsavel) ',
+                'VALUES (''00', n, ''', ''(99) 9', chave, ''', ''APARELHO DE FORA'');')
             FROM (SELECT ROW_NUMBER() OVER (ORDER BY chave) AS n, chave FROM peraluz_chaves_das_escolas) k
             JOIN seq_0_to_19 ON n + seq * $chaves <= 20000" >"$PMDB_DIR/aparelhos.sql"
     else
-        _nacional_sql --skip-column-names "$db" <<<"SELECT CONCAT('INSERT INTO cadaparelho (imei, tel, responsavel)
-                VALUES (''00', seq, ''', ''(99) 9', LPAD(seq, 8, '0'), ''', ''APARELHO DE FORA'');')
+        _nacional_sql --skip-column-names "$db" <<<"SELECT CONCAT('INSERT INTO cadaparelho (imei, tel, responsavel) ',
+                'VALUES (''00', seq, ''', ''(99) 9', LPAD(seq, 8, '0'), ''', ''APARELHO DE FORA'');')
             FROM seq_1_to_20000" >"$PMDB_DIR/aparelhos.sql"
     fi
     cpu=$(_nacional_cpu)

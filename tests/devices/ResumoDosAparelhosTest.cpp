@@ -84,6 +84,31 @@ TEST_F(ResumoDosAparelhosTest, TheUnchangedHourReadsOneLineOfTheSummary)
     ASSERT_NO_FATAL_FAILURE(tudoIgual());
 }
 
+// What the triggers cost the app's registrations: a device finds the schools
+// of its phone key through the index, whatever the number of keys in the
+// cloud (some three hundred here).
+TEST_F(ResumoDosAparelhosTest, ARegistrationReadsTheSchoolsOfItsKeyAlone)
+{
+    rodar();
+    db::Connection aplicativo;
+    aplicativo.settings() = dbs.cloudSettings();
+    aplicativo.connect();
+    for (const char* sql : {"insert into cadaparelho (imei, tel, responsavel) values ('395', '(21) 96000007', 'NOVO')",
+                            "update cadaparelho set tel = '(21) 96000008' where codaparelho = last_insert_id()",
+                            "delete from cadaparelho where codaparelho = last_insert_id()"}) {
+        SCOPED_TRACE(sql);
+        aplicativo.execute(QStringLiteral("flush status"));
+        aplicativo.execute(QString::fromUtf8(sql));
+        const db::ResultSet lidas = aplicativo.query(
+            QStringLiteral("select sum(variable_value) from information_schema.session_status"
+                           " where variable_name like 'handler\\_read\\_%'"));
+        // The device table's own rows are read by the update and the delete.
+        EXPECT_LT(lidas.value(0, 0)->toByteArray().toULongLong(), 100u);
+    }
+    EXPECT_EQ(dbs.cloudRows(QStringLiteral("select count(*) from peraluz_aparelhos_resumo_falhas")),
+              QStringList{QStringLiteral("0")});
+}
+
 // One thing done in the cloud between two hourly runs: `antes` and `depois`
 // in the cloud under test alone, around `mudanca`, a change to the school's
 // devices made in both clouds.
