@@ -32,7 +32,9 @@
 // (devices/ChavesNaNuvem.h), none of the above: the school's rows there are
 // rewritten when its keys change, and every run asks for a digest of the
 // devices of those keys, reading them again when it changed. A device
-// added, edited or deleted in the cloud counts at the next run.
+// added, edited or deleted in the cloud counts at the next run. Where the
+// script also keeps the summary of each school's devices, the run asks only
+// for its line while it is what it was at the last reading.
 
 #include <QString>
 #include <QStringList>
