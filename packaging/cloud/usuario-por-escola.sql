@@ -45,9 +45,6 @@
 --   -- com indices.sql, o resumo das notas de cada escola:
 --   GRANT SELECT ON app.peraluz_notas_resumo TO 'escola_x'@'%';
 --   GRANT SELECT ON app.peraluz_notas_resumo_falhas TO 'escola_x'@'%';
---   -- e o dos aparelhos de cada escola:
---   GRANT SELECT ON app.peraluz_aparelhos_resumo TO 'escola_x'@'%';
---   GRANT SELECT ON app.peraluz_aparelhos_resumo_falhas TO 'escola_x'@'%';
 --   GRANT SELECT, INSERT, DELETE ON app.peraluz_chaves_das_escolas TO 'escola_x'@'%';
 --   INSERT INTO app.peraluz_escolas (usuario, cnpj) VALUES ('escola_x', '12.345.678/0001-90');
 --

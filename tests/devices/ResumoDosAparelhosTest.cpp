@@ -46,10 +46,11 @@ protected:
                                " from seq_1_to_300"));
     }
 
-    NaNuvem rodar()
+    NaNuvem rodar() { return rodar(dbs.cloudSettings()); }
+    NaNuvem rodar(const db::ConnectionSettings& daNuvem)
     {
         db::Connection nuvem;
-        nuvem.settings() = dbs.cloudSettings();
+        nuvem.settings() = daNuvem;
         nuvem.connect();
         NaNuvem visto;
         visto.resultado = devices::Sincronia(local, nuvem, ano(), andamento, jobs::semConcorrencia()).executar();
@@ -66,6 +67,8 @@ protected:
         ASSERT_EQ(vagas(dbs), vagas(twin));
     }
 };
+
+const char* const umaEdicao = "update cadaparelho set imei = '371' where imei = '351'";
 
 // The unchanged hour through the join over the school's keys reads each key
 // and each of its devices: some 1,550 rows here. The summary's line and
@@ -109,6 +112,39 @@ TEST_F(ResumoDosAparelhosTest, ARegistrationReadsTheSchoolsOfItsKeyAlone)
               QStringList{QStringLiteral("0")});
 }
 
+// A school's own cloud user (packaging/cloud/usuario-por-escola.sql), even
+// with the right to read the summary, does not see the triggers (the server
+// shows them only to who may make them): its hours ask for the digest, and
+// are right.
+TEST_F(ResumoDosAparelhosTest, ASchoolsOwnUserAsksForTheDigest)
+{
+    const auto [status, saida] = support::runCloudScript(dbs.cloudSettings(),
+                                                         QStringLiteral(PERALUZ_SOURCE_DIR
+                                                                        "/packaging/cloud/usuario-por-escola.sql"));
+    ASSERT_EQ(status, 0) << saida.toStdString();
+    const QString nome = dbs.cloudName() + QStringLiteral("_r");
+    db::Connection& admin = dbs.admin();
+    const QString conta = admin.literal(nome) + QStringLiteral("@'%'");
+    admin.execute(QStringLiteral("CREATE USER %1 IDENTIFIED BY 'senha'").arg(conta));
+    for (const char* direito :
+         {"SELECT, DELETE ON `%1`.cadaparelho", "SELECT, INSERT, DELETE ON `%1`.peraluz_chaves_das_escolas",
+          "SELECT ON `%1`.peraluz_aparelhos_resumo", "SELECT ON `%1`.peraluz_aparelhos_resumo_falhas"}) {
+        admin.execute(QStringLiteral("GRANT %1 TO %2").arg(QString::fromLatin1(direito).arg(dbs.cloudName()), conta));
+    }
+    dbs.cloud(QStringLiteral("insert into peraluz_escolas (usuario, cnpj) values (%1, '12.345.678/0001-95')")
+                  .arg(admin.literal(nome)));
+    db::ConnectionSettings daEscola = dbs.cloudSettings();
+    daEscola.user = nome;
+    daEscola.password = QStringLiteral("senha");
+    EXPECT_EQ(rodar(daEscola).resultado.leitura, ModoDeLeitura::PelaTabelaDasChaves);
+    EXPECT_EQ(rodar(daEscola).resultado.leitura, ModoDeLeitura::Lembrada);
+    nasDuas(QString::fromUtf8(umaEdicao));
+    EXPECT_EQ(rodar(daEscola).resultado.leitura, ModoDeLeitura::PelaTabelaDasChaves);
+    ASSERT_NO_FATAL_FAILURE(tudoIgual());
+    EXPECT_EQ(rodar(daEscola).resultado.leitura, ModoDeLeitura::Lembrada);
+    admin.execute(QStringLiteral("DROP USER %1").arg(conta));
+}
+
 // One thing done in the cloud between two hourly runs: `antes` and `depois`
 // in the cloud under test alone, around `mudanca`, a change to the school's
 // devices made in both clouds.
@@ -149,8 +185,6 @@ TEST_P(ResumoPorFora, TheNextRunReadsTheDevicesAgain)
     }
     ASSERT_NO_FATAL_FAILURE(tudoIgual());
 }
-
-const char* const umaEdicao = "update cadaparelho set imei = '371' where imei = '351'";
 
 INSTANTIATE_TEST_SUITE_P(
     ResumoDosAparelhos, ResumoPorFora,
