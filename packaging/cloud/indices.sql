@@ -260,3 +260,199 @@ CALL peraluz_gatilho('peraluz_notas_exclusao',
      END IF;
    END');
 DROP PROCEDURE peraluz_gatilho;
+
+-- O resumo dos aparelhos de cada escola: um número, por CNPJ, que toda
+-- gravação em cadaparelho (de qualquer programa) leva à hora dela, em
+-- microssegundos (ou um a mais, se não passa do que era), nas escolas que
+-- têm a chave de telefone do aparelho, antes ou depois da gravação, e que
+-- toda gravação das chaves da escola em peraluz_chaves_das_escolas também
+-- leva. Um resumo apagado ou posto de volta de uma cópia antiga nunca
+-- volta, depois de uma gravação, a um número que já teve. Uma escola cujo resumo não mudou desde a sua última leitura
+-- não tem aparelhos a conferir: a pergunta de cada hora lê uma linha dele em
+-- vez dos aparelhos das chaves da escola. Como os das notas, os gatilhos
+-- nunca recusam uma gravação: uma falha deixa uma linha em
+-- peraluz_aparelhos_resumo_falhas, e o Peraluz, que confere também os
+-- gatilhos, as tabelas e um dos aparelhos que lembra (um TRUNCATE não passa
+-- pelos gatilhos), volta a ler os aparelhos quando não pode confiar no
+-- resumo. (A chave do aparelho vai para o conjunto de caracteres da tabela
+-- das chaves: comparada como está, o servidor converteria cada chave da
+-- tabela e leria todas em vez de usar o índice.) O mesmo trecho faz um índice em cadcomunicado(cnpj, dtComunicado,
+-- DtLido): as datas de leitura de cada hora leem só as linhas lidas dos
+-- comunicados dos dias seguidos. Cada gravação em cadaparelho procura a sua chave nas chaves das
+-- escolas (pelo índice abaixo) e grava uma linha do resumo por escola que a
+-- tem. Para desfazer:
+--
+--   DROP TRIGGER peraluz_aparelhos_inclusao; DROP TRIGGER peraluz_aparelhos_edicao;
+--   DROP TRIGGER peraluz_aparelhos_exclusao; DROP TRIGGER peraluz_chaves_inclusao;
+--   DROP TRIGGER peraluz_chaves_edicao; DROP TRIGGER peraluz_chaves_exclusao;
+--   DROP TRIGGER peraluz_aparelhos_resumo_inclusao; DROP TRIGGER peraluz_aparelhos_resumo_edicao;
+--   DROP TABLE peraluz_aparelhos_resumo, peraluz_aparelhos_resumo_falhas;
+
+DROP PROCEDURE IF EXISTS peraluz_resumo_dos_aparelhos;
+DROP PROCEDURE IF EXISTS peraluz_gatilho_dos_aparelhos;
+
+DELIMITER //
+
+CREATE PROCEDURE peraluz_resumo_dos_aparelhos()
+  MODIFIES SQL DATA
+BEGIN
+  IF NOT EXISTS (SELECT 1 FROM information_schema.statistics
+                 WHERE table_schema = DATABASE() AND table_name = 'peraluz_chaves_das_escolas'
+                   AND column_name = 'chave' AND seq_in_index = 1) THEN
+    ALTER TABLE peraluz_chaves_das_escolas ADD INDEX peraluz_chaves_por_chave (chave);
+  END IF;
+  IF EXISTS (SELECT 1 FROM information_schema.columns
+             WHERE table_schema = DATABASE() AND table_name = 'cadaparelho'
+               AND column_name = 'peraluz_chave_telefone') THEN
+    CREATE TABLE IF NOT EXISTS peraluz_aparelhos_resumo (
+      cnpj VARCHAR(20) CHARACTER SET ascii COLLATE ascii_bin NOT NULL PRIMARY KEY,
+      versao BIGINT UNSIGNED NOT NULL
+    ) ENGINE=InnoDB;
+    CREATE TABLE IF NOT EXISTS peraluz_aparelhos_resumo_falhas (
+      id BIGINT UNSIGNED NOT NULL AUTO_INCREMENT PRIMARY KEY,
+      em DATETIME NOT NULL
+    ) ENGINE=InnoDB;
+  END IF;
+  -- As datas de leitura de cada hora: as linhas da escola dos dias seguidos,
+  -- pelo dia do comunicado, com DtLido no índice para que as não lidas nem
+  -- sejam buscadas.
+  IF NOT EXISTS (SELECT 1 FROM information_schema.statistics AS primeira
+                 JOIN information_schema.statistics AS segunda
+                   ON segunda.table_schema = primeira.table_schema
+                  AND segunda.table_name = primeira.table_name
+                  AND segunda.index_name = primeira.index_name
+                 WHERE primeira.table_schema = DATABASE() AND primeira.table_name = 'cadcomunicado'
+                   AND primeira.column_name = 'cnpj' AND primeira.seq_in_index = 1
+                   AND segunda.column_name = 'dtComunicado' AND segunda.seq_in_index = 2) THEN
+    IF EXISTS (SELECT 1 FROM information_schema.columns
+               WHERE table_schema = DATABASE() AND table_name = 'cadcomunicado'
+                 AND column_name = 'cnpj' AND data_type IN ('tinytext', 'text', 'mediumtext', 'longtext',
+                                                            'tinyblob', 'blob', 'mediumblob', 'longblob')) THEN
+      ALTER TABLE cadcomunicado ADD INDEX peraluz_comunicados_do_dia (cnpj(32), dtComunicado, DtLido);
+    ELSE
+      ALTER TABLE cadcomunicado ADD INDEX peraluz_comunicados_do_dia (cnpj, dtComunicado, DtLido);
+    END IF;
+  END IF;
+  -- As linhas dos aparelhos das escolas cujo resumo passa a ser feito.
+  IF EXISTS (SELECT 1 FROM information_schema.tables
+             WHERE table_schema = DATABASE() AND table_name = 'peraluz_aparelhos_resumo') THEN
+    INSERT INTO peraluz_aparelhos_resumo (cnpj, versao)
+      SELECT DISTINCT cnpj, UNIX_TIMESTAMP(NOW(6)) * 1000000 FROM peraluz_chaves_das_escolas
+      ON DUPLICATE KEY UPDATE versao = GREATEST(peraluz_aparelhos_resumo.versao + 1, VALUES(versao));
+  END IF;
+END//
+
+-- Um gatilho do resumo dos aparelhos, se as tabelas do resumo existem e ele não.
+CREATE PROCEDURE peraluz_gatilho_dos_aparelhos(nome VARCHAR(64), corpo TEXT)
+  MODIFIES SQL DATA
+BEGIN
+  DECLARE CONTINUE HANDLER FOR 1295 BEGIN END;
+  IF (SELECT COUNT(*) FROM information_schema.tables
+      WHERE table_schema = DATABASE()
+        AND table_name IN ('peraluz_aparelhos_resumo', 'peraluz_aparelhos_resumo_falhas')) = 2
+     AND NOT EXISTS (SELECT 1 FROM information_schema.triggers
+                     WHERE trigger_schema = DATABASE() AND trigger_name = nome) THEN
+    SET @peraluz_gatilho = corpo;
+    PREPARE comando FROM @peraluz_gatilho;
+    EXECUTE comando;
+    DEALLOCATE PREPARE comando;
+  END IF;
+END//
+
+DELIMITER ;
+
+CALL peraluz_resumo_dos_aparelhos();
+DROP PROCEDURE peraluz_resumo_dos_aparelhos;
+
+CALL peraluz_gatilho_dos_aparelhos('peraluz_aparelhos_inclusao',
+  'CREATE TRIGGER peraluz_aparelhos_inclusao AFTER INSERT ON cadaparelho FOR EACH ROW
+   BEGIN
+     DECLARE CONTINUE HANDLER FOR SQLEXCEPTION
+       BEGIN
+         DECLARE CONTINUE HANDLER FOR SQLEXCEPTION BEGIN END;
+         INSERT INTO peraluz_aparelhos_resumo_falhas (em) VALUES (NOW());
+       END;
+     IF NEW.peraluz_chave_telefone IS NOT NULL THEN
+       INSERT INTO peraluz_aparelhos_resumo (cnpj, versao)
+         SELECT k.cnpj, UNIX_TIMESTAMP(NOW(6)) * 1000000 FROM peraluz_chaves_das_escolas k WHERE k.chave = CONVERT(NEW.peraluz_chave_telefone USING ascii) COLLATE ascii_bin
+         ON DUPLICATE KEY UPDATE versao = GREATEST(peraluz_aparelhos_resumo.versao + 1, VALUES(versao));
+     END IF;
+   END');
+CALL peraluz_gatilho_dos_aparelhos('peraluz_aparelhos_edicao',
+  'CREATE TRIGGER peraluz_aparelhos_edicao AFTER UPDATE ON cadaparelho FOR EACH ROW
+   BEGIN
+     DECLARE CONTINUE HANDLER FOR SQLEXCEPTION
+       BEGIN
+         DECLARE CONTINUE HANDLER FOR SQLEXCEPTION BEGIN END;
+         INSERT INTO peraluz_aparelhos_resumo_falhas (em) VALUES (NOW());
+       END;
+     IF OLD.peraluz_chave_telefone IS NOT NULL THEN
+       INSERT INTO peraluz_aparelhos_resumo (cnpj, versao)
+         SELECT k.cnpj, UNIX_TIMESTAMP(NOW(6)) * 1000000 FROM peraluz_chaves_das_escolas k WHERE k.chave = CONVERT(OLD.peraluz_chave_telefone USING ascii) COLLATE ascii_bin
+         ON DUPLICATE KEY UPDATE versao = GREATEST(peraluz_aparelhos_resumo.versao + 1, VALUES(versao));
+     END IF;
+     IF NEW.peraluz_chave_telefone IS NOT NULL
+        AND NOT NEW.peraluz_chave_telefone <=> OLD.peraluz_chave_telefone THEN
+       INSERT INTO peraluz_aparelhos_resumo (cnpj, versao)
+         SELECT k.cnpj, UNIX_TIMESTAMP(NOW(6)) * 1000000 FROM peraluz_chaves_das_escolas k WHERE k.chave = CONVERT(NEW.peraluz_chave_telefone USING ascii) COLLATE ascii_bin
+         ON DUPLICATE KEY UPDATE versao = GREATEST(peraluz_aparelhos_resumo.versao + 1, VALUES(versao));
+     END IF;
+   END');
+CALL peraluz_gatilho_dos_aparelhos('peraluz_aparelhos_exclusao',
+  'CREATE TRIGGER peraluz_aparelhos_exclusao AFTER DELETE ON cadaparelho FOR EACH ROW
+   BEGIN
+     DECLARE CONTINUE HANDLER FOR SQLEXCEPTION
+       BEGIN
+         DECLARE CONTINUE HANDLER FOR SQLEXCEPTION BEGIN END;
+         INSERT INTO peraluz_aparelhos_resumo_falhas (em) VALUES (NOW());
+       END;
+     IF OLD.peraluz_chave_telefone IS NOT NULL THEN
+       INSERT INTO peraluz_aparelhos_resumo (cnpj, versao)
+         SELECT k.cnpj, UNIX_TIMESTAMP(NOW(6)) * 1000000 FROM peraluz_chaves_das_escolas k WHERE k.chave = CONVERT(OLD.peraluz_chave_telefone USING ascii) COLLATE ascii_bin
+         ON DUPLICATE KEY UPDATE versao = GREATEST(peraluz_aparelhos_resumo.versao + 1, VALUES(versao));
+     END IF;
+   END');
+CALL peraluz_gatilho_dos_aparelhos('peraluz_chaves_inclusao',
+  'CREATE TRIGGER peraluz_chaves_inclusao AFTER INSERT ON peraluz_chaves_das_escolas FOR EACH ROW
+   BEGIN
+     DECLARE CONTINUE HANDLER FOR SQLEXCEPTION
+       BEGIN
+         DECLARE CONTINUE HANDLER FOR SQLEXCEPTION BEGIN END;
+         INSERT INTO peraluz_aparelhos_resumo_falhas (em) VALUES (NOW());
+       END;
+     INSERT INTO peraluz_aparelhos_resumo (cnpj, versao) VALUES (NEW.cnpj, UNIX_TIMESTAMP(NOW(6)) * 1000000)
+       ON DUPLICATE KEY UPDATE versao = GREATEST(versao + 1, VALUES(versao));
+   END');
+CALL peraluz_gatilho_dos_aparelhos('peraluz_chaves_edicao',
+  'CREATE TRIGGER peraluz_chaves_edicao AFTER UPDATE ON peraluz_chaves_das_escolas FOR EACH ROW
+   BEGIN
+     DECLARE CONTINUE HANDLER FOR SQLEXCEPTION
+       BEGIN
+         DECLARE CONTINUE HANDLER FOR SQLEXCEPTION BEGIN END;
+         INSERT INTO peraluz_aparelhos_resumo_falhas (em) VALUES (NOW());
+       END;
+     INSERT INTO peraluz_aparelhos_resumo (cnpj, versao) VALUES (OLD.cnpj, UNIX_TIMESTAMP(NOW(6)) * 1000000)
+       ON DUPLICATE KEY UPDATE versao = GREATEST(versao + 1, VALUES(versao));
+     INSERT INTO peraluz_aparelhos_resumo (cnpj, versao) VALUES (NEW.cnpj, UNIX_TIMESTAMP(NOW(6)) * 1000000)
+       ON DUPLICATE KEY UPDATE versao = GREATEST(versao + 1, VALUES(versao));
+   END');
+CALL peraluz_gatilho_dos_aparelhos('peraluz_chaves_exclusao',
+  'CREATE TRIGGER peraluz_chaves_exclusao AFTER DELETE ON peraluz_chaves_das_escolas FOR EACH ROW
+   BEGIN
+     DECLARE CONTINUE HANDLER FOR SQLEXCEPTION
+       BEGIN
+         DECLARE CONTINUE HANDLER FOR SQLEXCEPTION BEGIN END;
+         INSERT INTO peraluz_aparelhos_resumo_falhas (em) VALUES (NOW());
+       END;
+     INSERT INTO peraluz_aparelhos_resumo (cnpj, versao) VALUES (OLD.cnpj, UNIX_TIMESTAMP(NOW(6)) * 1000000)
+       ON DUPLICATE KEY UPDATE versao = GREATEST(versao + 1, VALUES(versao));
+   END');
+-- Quem grava no resumo, os gatilhos acima ou qualquer outro (uma cópia
+-- antiga posta de volta), grava a hora de agora, nunca um número antigo.
+CALL peraluz_gatilho_dos_aparelhos('peraluz_aparelhos_resumo_inclusao',
+  'CREATE TRIGGER peraluz_aparelhos_resumo_inclusao BEFORE INSERT ON peraluz_aparelhos_resumo FOR EACH ROW
+   SET NEW.versao = UNIX_TIMESTAMP(NOW(6)) * 1000000');
+CALL peraluz_gatilho_dos_aparelhos('peraluz_aparelhos_resumo_edicao',
+  'CREATE TRIGGER peraluz_aparelhos_resumo_edicao BEFORE UPDATE ON peraluz_aparelhos_resumo FOR EACH ROW
+   SET NEW.versao = GREATEST(OLD.versao + 1, UNIX_TIMESTAMP(NOW(6)) * 1000000)');
+DROP PROCEDURE peraluz_gatilho_dos_aparelhos;

@@ -53,7 +53,10 @@ _nacional_cloud_start() {
     local saved_password=$PERALUZ_TEST_DB_PASSWORD saved_socket=$PERALUZ_TEST_DB_SOCKET code=0
     _PMDB_OWNED_DIR='' _PMDB_PID=''
     # A cloud server holds its hot rows in memory, as a real one would.
-    PMDB_DURABLE=1 PMDB_SERVER_OPTS="--innodb-buffer-pool-size=1G --innodb-log-file-size=256M" pmdb_start || code=$?
+    local opts="--innodb-buffer-pool-size=1G --innodb-log-file-size=256M"
+    # Asked for, the statements' digests of each run (see _nacional_digests).
+    [[ -z ${PERALUZ_BENCH_DIGESTS:-} ]] || opts+=" --performance-schema=ON"
+    PMDB_DURABLE=1 PMDB_SERVER_OPTS=$opts pmdb_start || code=$?
     if ((code == 0)); then
         _nacional_dir=$_PMDB_OWNED_DIR _nacional_pid=$_PMDB_PID _nacional_port=$PERALUZ_TEST_DB_PORT
         _nacional_password=$PERALUZ_TEST_DB_PASSWORD _nacional_defaults=$PMDB_DEFAULTS_FILE
@@ -190,16 +193,45 @@ _nacional_kb() {
 }
 
 # Waits, for at most 30 s, until the cloud's server has purged what earlier
-# runs deleted, so that its processor time counts the run alone.
+# runs deleted and written to disk the pages that earlier runs changed, so
+# that its processor time counts the run alone: a first run or a daily pass
+# leaves some thousand pages, which the server would otherwise write, a
+# little each second, during the next runs.
 _nacional_quiet() {
-    local length
+    local length dirty
+    _nacional_sql <<<"SET GLOBAL innodb_max_dirty_pages_pct_lwm = 0.001, GLOBAL innodb_max_dirty_pages_pct = 0.001" \
+        2>/dev/null || true
     for _ in $(seq 60); do
         length=$(_nacional_sql --skip-column-names <<<"SELECT count FROM information_schema.INNODB_METRICS
-            WHERE name = 'trx_rseg_history_len'" 2>/dev/null) || return 0
-        [[ -z $length ]] && return 0
-        ((length < 100)) && return 0
+            WHERE name = 'trx_rseg_history_len'" 2>/dev/null) || break
+        dirty=$(_nacional_sql --skip-column-names <<<"SELECT VARIABLE_VALUE FROM information_schema.GLOBAL_STATUS
+            WHERE VARIABLE_NAME = 'INNODB_BUFFER_POOL_PAGES_DIRTY'" 2>/dev/null) || break
+        [[ -z $length ]] && break
+        ((length < 100 && ${dirty:-0} < 10)) && break
         sleep 0.5
     done
+    _nacional_sql <<<"SET GLOBAL innodb_max_dirty_pages_pct_lwm = DEFAULT, GLOBAL innodb_max_dirty_pages_pct = DEFAULT" \
+        2>/dev/null || true
+}
+
+# With PERALUZ_BENCH_DIGESTS=file, where each run's rows and time went in
+# the cloud, statement by statement (performance_schema's digests: calls,
+# rows examined, rows sent, milliseconds), appended to the file under the
+# scenario's name; the digests are emptied before each run.
+_nacional_digests() {
+    [[ -n ${PERALUZ_BENCH_DIGESTS:-} ]] || return 0
+    if [[ $1 == antes ]]; then
+        _nacional_sql <<<"TRUNCATE performance_schema.events_statements_summary_by_digest"
+        return 0
+    fi
+    {
+        printf '\n== %s escolas, %s\n' "$3" "$2"
+        _nacional_sql --table <<<"SELECT COUNT_STAR AS vezes, SUM_ROWS_EXAMINED AS examinadas, SUM_ROWS_SENT AS
+                enviadas, ROUND(SUM_TIMER_WAIT / 1e9, 2) AS ms, LEFT(REGEXP_REPLACE(DIGEST_TEXT, '[[:space:]]+', ' '), 150)
+                AS comando
+            FROM performance_schema.events_statements_summary_by_digest
+            WHERE SCHEMA_NAME LIKE 'nuvem%' ORDER BY SUM_TIMER_WAIT DESC LIMIT 15"
+    } >>"$PERALUZ_BENCH_DIGESTS"
 }
 
 # One measured `peraluz --ciclo` of the school against cloud database $1;
@@ -210,6 +242,7 @@ _nacional_run() {
     relay_start 0 0 "$_nacional_port"
     _bench_school_folder "$folder" escola "$db" "$relay_port" peraluz_admin "$_nacional_password"
     _nacional_quiet
+    _nacional_digests antes
     read -r r1 s1 w1 <<<"$(_nacional_counters)"
     cpu=$(_nacional_cpu)
     start=$(date +%s.%N)
@@ -219,6 +252,7 @@ _nacional_run() {
     cpu=$(_bench_minus "$(_nacional_cpu)" "$cpu")
     read -r r2 s2 w2 <<<"$(_nacional_counters)"
     relay_stop
+    _nacional_digests depois "$scenario" "$size"
     read -r ro so wo <<<"$_nacional_overhead"
     held=$(_nacional_sql --skip-column-names "$db" <<<"SELECT COUNT(*) FROM notas WHERE cnpj = '$_nacional_cnpj'")
     if ((code != 0)); then
@@ -251,6 +285,32 @@ _nacional_write_cost() {
     seconds=$(printf '%.2f' "$(echo "$(date +%s.%N) - $start" | bc)")
     printf '  %s: 20.000 notas de outra escola gravadas e apagadas em %s s, CPU nuvem %s s\n' "$label" "$seconds" \
         "$(_bench_minus "$(_nacional_cpu)" "$cpu")"
+    # 20,000 devices registered one by one (as the app registers them) and
+    # deleted, their phones, where the cloud has the table of the schools'
+    # keys, those of the measured school's keys: each write then counts in
+    # its summary.
+    _nacional_quiet
+    local chaves=0
+    if [[ -n $(_nacional_sql --skip-column-names "$db" <<<"SHOW TABLES LIKE 'peraluz_chaves_das_escolas'") ]]; then
+        chaves=$(_nacional_sql --skip-column-names "$db" <<<"SELECT COUNT(*) FROM peraluz_chaves_das_escolas")
+    fi
+    if ((chaves > 0)); then
+        _nacional_sql --skip-column-names "$db" <<<"SELECT CONCAT('INSERT INTO cadaparelho (imei, tel, responsavel) ',
+                'VALUES (''00', n, ''', ''(99) 9', chave, ''', ''APARELHO DE FORA'');')
+            FROM (SELECT ROW_NUMBER() OVER (ORDER BY chave) AS n, chave FROM peraluz_chaves_das_escolas) k
+            JOIN seq_0_to_19 ON n + seq * $chaves <= 20000" >"$PMDB_DIR/aparelhos.sql"
+    else
+        _nacional_sql --skip-column-names "$db" <<<"SELECT CONCAT('INSERT INTO cadaparelho (imei, tel, responsavel) ',
+                'VALUES (''00', seq, ''', ''(99) 9', LPAD(seq, 8, '0'), ''', ''APARELHO DE FORA'');')
+            FROM seq_1_to_20000" >"$PMDB_DIR/aparelhos.sql"
+    fi
+    cpu=$(_nacional_cpu)
+    start=$(date +%s.%N)
+    _nacional_sql "$db" <"$PMDB_DIR/aparelhos.sql"
+    _nacional_sql "$db" <<<"DELETE FROM cadaparelho WHERE responsavel = 'APARELHO DE FORA'"
+    seconds=$(printf '%.2f' "$(echo "$(date +%s.%N) - $start" | bc)")
+    printf '  %s: %s aparelhos gravados um a um e apagados em %s s, CPU nuvem %s s\n' "$label" \
+        "$(wc -l <"$PMDB_DIR/aparelhos.sql")" "$seconds" "$(_bench_minus "$(_nacional_cpu)" "$cpu")"
 }
 
 # What each scenario measured, by "size scenario": seconds, rows read, bytes
@@ -405,7 +465,7 @@ bench_nacional() {
         _nacional_sql <<<"DROP DATABASE nuvem_$size"
     done
 
-    printf '\nO que custam as gravações das outras escolas (os gatilhos do resumo):\n'
+    printf '\nO que custam as gravações das outras escolas (os gatilhos dos resumos):\n'
     printf '%s\n' "${_nacional_costs[@]}"
 
     # From the school alone to the largest cloud.

@@ -32,15 +32,50 @@ ResumoDasChaves resumoDasChaves(const QStringList& chaves)
     return resumo;
 }
 
-QStringList sqlResumoDaTabelaDasChaves(const QString& cnpj, const QString& chave)
+QString sqlImpressaoDoResumoDosAparelhos(const QString& cnpj)
+{
+    const QString versao = QStringLiteral("(select versao from %1 where cnpj = %2)")
+                               .arg(db::quoted(tabelaDoResumoDosAparelhos), db::literalAsIs(cnpj));
+    return QStringLiteral(
+               "(select if(count(*) = 8 and %1 is not null, cast(conv(left(md5(concat_ws('|',"
+               " group_concat(concat_ws(',', trigger_name, event_object_table, action_timing, event_manipulation,"
+               " created, md5(action_statement)) order by trigger_name separator ';'), %1,"
+               " coalesce((select max(id) from %2), 0),"
+               " (select group_concat(table_name, ' ', create_time order by table_name) from information_schema.tables"
+               " where table_schema = database() and table_name in ('cadaparelho', %3, %4, %5)))), 15), 16, 10)"
+               " as signed), null)"
+               " from information_schema.triggers where trigger_schema = database() and trigger_name in"
+               " ('peraluz_aparelhos_inclusao', 'peraluz_aparelhos_edicao', 'peraluz_aparelhos_exclusao',"
+               " 'peraluz_chaves_inclusao', 'peraluz_chaves_edicao', 'peraluz_chaves_exclusao',"
+               " 'peraluz_aparelhos_resumo_inclusao', 'peraluz_aparelhos_resumo_edicao'))")
+        .arg(versao, db::quoted(tabelaDasFalhasDoResumoDosAparelhos), db::literalAsIs(tabelaDasChavesNaNuvem),
+             db::literalAsIs(tabelaDoResumoDosAparelhos), db::literalAsIs(tabelaDasFalhasDoResumoDosAparelhos));
+}
+
+QString sqlConferenciaDoResumoDosAparelhos(const QString& cnpj, const QString& chave,
+                                           std::optional<std::int64_t> umAparelho, const QString& umaChave)
+{
+    return QStringLiteral("select %1, %2 and %3")
+        .arg(sqlImpressaoDoResumoDosAparelhos(cnpj),
+             umAparelho ? QStringLiteral("exists (select 1 from cadaparelho where %1 = %2)")
+                              .arg(db::quoted(chave))
+                              .arg(*umAparelho)
+                        : QStringLiteral("1"),
+             umaChave.isEmpty() ? QStringLiteral("1")
+                                : QStringLiteral("exists (select 1 from %1 where cnpj = %2 and chave = %3)")
+                                      .arg(tabelaDasChavesNaNuvem, db::literalAsIs(cnpj), db::literalAsIs(umaChave)));
+}
+
+QStringList sqlResumoDaTabelaDasChaves(const QString& cnpj, const QString& chave, bool comImpressao)
 {
     const QString escola = db::literalAsIs(cnpj);
-    return {
-        QStringLiteral("select (select count(*) from %1 where cnpj = %2),").arg(tabelaDasChavesNaNuvem, escola),
-        QStringLiteral(" (select bit_xor(%1) from %2 where cnpj = %3),")
-            .arg(resumoDaChave, tabelaDasChavesNaNuvem, escola),
-        QStringLiteral(" count(*), bit_xor(%1)").arg(resumoDaLinha(QStringLiteral("cadaparelho.") + db::quoted(chave))),
-        QStringLiteral(" from ") + daEscola(cnpj)};
+    return {QStringLiteral("select (select count(*) from %1 where cnpj = %2),").arg(tabelaDasChavesNaNuvem, escola),
+            QStringLiteral(" (select bit_xor(%1) from %2 where cnpj = %3),")
+                .arg(resumoDaChave, tabelaDasChavesNaNuvem, escola),
+            QStringLiteral(" count(*), bit_xor(%1)%2")
+                .arg(resumoDaLinha(QStringLiteral("cadaparelho.") + db::quoted(chave)),
+                     comImpressao ? QStringLiteral(", ") + sqlImpressaoDoResumoDosAparelhos(cnpj) : QString()),
+            QStringLiteral(" from ") + daEscola(cnpj)};
 }
 
 QStringList sqlAparelhosDaTabelaDasChaves(const QString& cnpj, const QString& chave)

@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <optional>
 
 namespace devices {
 
@@ -28,13 +29,37 @@ ResumoDasChaves resumoDasChaves(const QStringList& chaves);
 
 // One row: the school's keys in the cloud (count, digest as above), then the
 // devices of those keys (count, exclusive-or of each device's fingerprint,
-// the one sqlConjunto() gives). `cnpj` is digits, `chave` the device table's
-// auto-increment column.
-QStringList sqlResumoDaTabelaDasChaves(const QString& cnpj, const QString& chave);
+// the one sqlConjunto() gives), and, asked for, the fingerprint of the
+// summary (sqlImpressaoDoResumoDosAparelhos()) of the same moment. `cnpj`
+// is digits, `chave` the device table's auto-increment column.
+QStringList sqlResumoDaTabelaDasChaves(const QString& cnpj, const QString& chave, bool comImpressao = false);
 
 // The devices of the school's keys in the list's order (equal names by
 // `chave`), each with its fingerprint in colunaDoResumo.
 QStringList sqlAparelhosDaTabelaDasChaves(const QString& cnpj, const QString& chave);
+
+// The summary of each school's devices that the index script's triggers
+// keep (packaging/cloud/indices.sql): per CNPJ, a count that every write of
+// any program in cadaparelho raises for the schools that have the device's
+// phone key, and every write of the school's rows in the table of the keys;
+// and a line for each write the triggers could not count.
+inline const QString tabelaDoResumoDosAparelhos = QStringLiteral("peraluz_aparelhos_resumo");
+inline const QString tabelaDasFalhasDoResumoDosAparelhos = QStringLiteral("peraluz_aparelhos_resumo_falhas");
+
+// The fingerprint of that summary for the school, one value (a positive
+// number below 2^60): the school's count, the last write the triggers could
+// not count, the eight triggers (each one's name, table, event and when it was
+// made) and when the device table, the table of the keys and the summary's
+// two tables were made. NULL where a trigger is missing or the school has no
+// line in the summary: then it tells nothing.
+QString sqlImpressaoDoResumoDosAparelhos(const QString& cnpj);
+
+// The hourly question where the summary is kept, one line: its fingerprint,
+// and whether the device with key `umAparelho` (one the memory holds) and
+// the school's row of `umaChave` (one of its keys) are still there, which a
+// TRUNCATE, past the triggers, does not leave; 1 for what is not given.
+QString sqlConferenciaDoResumoDosAparelhos(const QString& cnpj, const QString& chave,
+                                           std::optional<std::int64_t> umAparelho, const QString& umaChave);
 
 // The school's rows: all of them, or those of some keys (digits each).
 QString sqlApagarChaves(const QString& cnpj);

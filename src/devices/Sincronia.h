@@ -32,7 +32,9 @@
 // (devices/ChavesNaNuvem.h), none of the above: the school's rows there are
 // rewritten when its keys change, and every run asks for a digest of the
 // devices of those keys, reading them again when it changed. A device
-// added, edited or deleted in the cloud counts at the next run.
+// added, edited or deleted in the cloud counts at the next run. Where the
+// script also keeps the summary of each school's devices, the run asks only
+// for its line while it is what it was at the last reading.
 
 #include <QString>
 #include <QStringList>
@@ -111,6 +113,9 @@ private:
         std::vector<std::uint64_t> resumos; // empty for a full reading
     };
     struct Memoria {
+        // The highest key seen; read through the table of the schools'
+        // keys, which has no use for it, the fingerprint of the cloud's
+        // summary of the school's devices at that reading (0: none).
         std::int64_t maiorChave = 0;
         QString completaEm;
         std::optional<std::int64_t> linhas;
@@ -140,6 +145,8 @@ private:
     bool temTabelaDasChaves();
     QString cnpjDaEscola();
     void reescreverChaves(const QString& cnpj, const QStringList& chavesDaEscola, const QStringList* naNuvem);
+    bool resumoConfere(const QString& cnpj, const QString& chave, const Memoria& memoria);
+    std::int64_t impressaoDoResumo(const QString& cnpj);
     void guardar(const QString& nuvem, const Memoria& memoria);
 
     db::Connection& local_;
@@ -152,6 +159,9 @@ private:
     // Whether the cloud has the phone key column: the full reading is then
     // the devices of this school's phone keys.
     bool porIndice_ = false;
+    // Whether the cloud may keep the summary of each school's devices (the
+    // index script's): false once a question of it failed.
+    bool resumoDosAparelhos_ = true;
 };
 
 } // namespace devices

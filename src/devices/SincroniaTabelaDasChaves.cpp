@@ -50,16 +50,39 @@ std::optional<ResultadoDaSincronia> Sincronia::pelaTabelaDasChaves(const QString
     const QStringList chavesDaEscola = chavesDosTelefones();
     andamento_.eventos();
 
+    // Where the cloud keeps the summary of the school's devices and it is
+    // what it was at the last reading, with the same keys, nothing changed:
+    // one line, none of the devices read.
+    if (memoria && memoria->linhas && memoria->resumo && memoria->maiorChave > 0
+        && memoria->chavesDaEscola == chavesDaEscola && resumoConfere(cnpj, chave, *memoria)) {
+        Aplicacao aplicacao(local_, ano_, andamento_, vez_);
+        aplicacao.aplicarAparelhos(memoria->aparelhos);
+        return ResultadoDaSincronia{ModoDeLeitura::Lembrada, memoria->aparelhos.size(), aplicacao.gravadas(),
+                                    aplicacao.trocas()};
+    }
+
     db::ResultSet resumo;
     try {
-        resumo = nuvem_.query(sqlResumoDaTabelaDasChaves(cnpj, chave).join(QLatin1Char('\n')));
+        resumo = nuvem_.query(sqlResumoDaTabelaDasChaves(cnpj, chave, resumoDosAparelhos_).join(QLatin1Char('\n')));
     } catch (const db::Error&) {
-        // The table dropped since this session asked for its columns.
+        // The table dropped since this session asked for its columns, or
+        // the summary's tables.
         if (!nuvem_.connected())
             throw;
-        return std::nullopt;
+        if (!resumoDosAparelhos_)
+            return std::nullopt;
+        resumoDosAparelhos_ = false;
+        try {
+            resumo = nuvem_.query(sqlResumoDaTabelaDasChaves(cnpj, chave).join(QLatin1Char('\n')));
+        } catch (const db::Error&) {
+            if (!nuvem_.connected())
+                throw;
+            return std::nullopt;
+        }
     }
     const QString pergunta = QStringLiteral("pelo resumo dos aparelhos das chaves da escola");
+    // The summary's fingerprint at the moment of the digest (0: none).
+    std::int64_t impressao = resumoDosAparelhos_ && resumo.value(0, 4) ? inteiro(resumo.value(0, 4), pergunta) : 0;
     const ResumoDasChaves naNuvem{inteiro(resumo.value(0, 0), pergunta),
                                   resumo.value(0, 1) ? semSinal(resumo.value(0, 1), pergunta) : 0};
     if (naNuvem != resumoDasChaves(chavesDaEscola)) {
@@ -77,11 +100,21 @@ std::optional<ResultadoDaSincronia> Sincronia::pelaTabelaDasChaves(const QString
                 throw;
             return std::nullopt;
         }
+        // The rewrite counted in the summary: its fingerprint now, read
+        // before the devices (a write in between is counted after it).
+        impressao = impressaoDoResumo(cnpj);
     } else if (memoria && memoria->linhas && memoria->resumo && memoria->chavesDaEscola == chavesDaEscola
                && inteiro(resumo.value(0, 2), pergunta) == *memoria->linhas
                && (resumo.value(0, 3) ? semSinal(resumo.value(0, 3), pergunta) : 0) == *memoria->resumo) {
         Aplicacao aplicacao(local_, ano_, andamento_, vez_);
         aplicacao.aplicarAparelhos(memoria->aparelhos);
+        if (impressao != memoria->maiorChave) {
+            // The summary moved, the devices did not: its new fingerprint
+            // remembered, for the next runs to ask it alone.
+            Memoria nova = *memoria;
+            nova.maiorChave = impressao;
+            guardar(nuvem, nova);
+        }
         return ResultadoDaSincronia{ModoDeLeitura::Lembrada, memoria->aparelhos.size(), aplicacao.gravadas(),
                                     aplicacao.trocas()};
     }
@@ -108,9 +141,53 @@ std::optional<ResultadoDaSincronia> Sincronia::pelaTabelaDasChaves(const QString
     }
     nova.linhas = linhas;
     nova.resumo = soma;
+    nova.maiorChave = impressao;
     guardar(nuvem, nova);
     return ResultadoDaSincronia{ModoDeLeitura::PelaTabelaDasChaves, lido.aparelhos.size(), aplicacao.gravadas(),
                                 aplicacao.trocas()};
+}
+
+// Whether the summary of the school's devices is what the memory says, and
+// the memory's first device and the school's first key still in the cloud.
+bool Sincronia::resumoConfere(const QString& cnpj, const QString& chave, const Memoria& memoria)
+{
+    if (!resumoDosAparelhos_)
+        return false;
+    db::ResultSet conferencia;
+    try {
+        conferencia = nuvem_.query(sqlConferenciaDoResumoDosAparelhos(
+            cnpj, chave, memoria.chaves.empty() ? std::nullopt : std::optional<std::int64_t>(memoria.chaves.front()),
+            memoria.chavesDaEscola.isEmpty() ? QString() : memoria.chavesDaEscola.front()));
+    } catch (const db::Error&) {
+        // No summary here (the script's older version, or its tables
+        // dropped): the digest, as without it.
+        if (!nuvem_.connected())
+            throw;
+        resumoDosAparelhos_ = false;
+        return false;
+    }
+    const QString pergunta = QStringLiteral("pelo resumo dos aparelhos da escola");
+    return conferencia.value(0, 0) && inteiro(conferencia.value(0, 0), pergunta) == memoria.maiorChave
+        && inteiro(conferencia.value(0, 1), pergunta) == 1;
+}
+
+// The summary's fingerprint now (0: none, or no summary).
+std::int64_t Sincronia::impressaoDoResumo(const QString& cnpj)
+{
+    if (!resumoDosAparelhos_)
+        return 0;
+    try {
+        const db::ResultSet impressao = nuvem_.query(QStringLiteral("select ")
+                                                     + sqlImpressaoDoResumoDosAparelhos(cnpj));
+        return impressao.value(0, 0)
+                 ? inteiro(impressao.value(0, 0), QStringLiteral("pelo resumo dos aparelhos da escola"))
+                 : 0;
+    } catch (const db::Error&) {
+        if (!nuvem_.connected())
+            throw;
+        resumoDosAparelhos_ = false;
+        return 0;
+    }
 }
 
 void Sincronia::reescreverChaves(const QString& cnpj, const QStringList& chavesDaEscola, const QStringList* naNuvem)

@@ -191,7 +191,11 @@ TEST_F(TabelaDasChavesTest, TheCloudsKeysAreRewrittenOnlyWhereTheSchoolsKeysChan
     NaNuvem matricula = rodar();
     EXPECT_EQ(matricula.resultado.leitura, ModoDeLeitura::PelaTabelaDasChaves);
     EXPECT_EQ(chavesNaNuvem(), chavesDaEscola(dbs));
-    EXPECT_EQ(matricula.escritas, 1u);
+    // Each row of the keys also counts in the summary of the school's
+    // devices: its line written again (an insert that finds it, and the
+    // update) by the script's triggers.
+    constexpr std::uint64_t porLinha = 3;
+    EXPECT_EQ(matricula.escritas, 1u * porLinha);
     ASSERT_NO_FATAL_FAILURE(tudoIgual());
     EXPECT_EQ(dbs.localRows(QStringLiteral("select IMEIResponsavel from cadcliente where codcli = 5")),
               QStringList{QStringLiteral("391")});
@@ -199,7 +203,7 @@ TEST_F(TabelaDasChavesTest, TheCloudsKeysAreRewrittenOnlyWhereTheSchoolsKeysChan
     naEscola(QStringLiteral("update cadcliente set resp_fone = '92222-0000' where codcli = 5"));
     matricula = rodar();
     EXPECT_EQ(chavesNaNuvem(), chavesDaEscola(dbs));
-    EXPECT_EQ(matricula.escritas, 2u);
+    EXPECT_EQ(matricula.escritas, 2u * porLinha);
     ASSERT_NO_FATAL_FAILURE(tudoIgual());
 }
 
