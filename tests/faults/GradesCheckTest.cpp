@@ -2,9 +2,8 @@
 // whatever changed in the cloud, or in the record, behind the program's back,
 // the next publication leaves what a publication of every grade leaves.
 
-#include "AndamentoGravado.h"
-#include "EscolaDeAlunos.h"
 #include "HeldRow.h"
+#include "PublicacaoNoEspelho.h"
 #include "TestDatabases.h"
 #include "TestPrinting.h"
 
@@ -15,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QDate>
 
 #include <array>
 #include <cstdint>
@@ -26,61 +24,16 @@ namespace {
 
 constexpr int alunos = 10;
 
-const char* const colunasDaNota = "fantasia, cnpj, imeiPai, imeiMae, imeiResponsavel, codcli, cliente, disciplina,"
-                                  " m1, m2, m3, m4, media, premio, recuperacao, situacao, turma, turno, codperiodo,"
-                                  " DtDigBimestre1, DtDigBimestre2, DtDigBimestre3, DtDigBimestre4,"
-                                  " DtDigResultadoFinal, DtLimDigPremio, ordemboletim";
+using support::colunasDaNota;
 
-class GradesCheck : public testing::Test {
+class GradesCheck : public testing::Test, protected support::PublicacaoNoEspelho {
 protected:
     GradesCheck()
+        : PublicacaoNoEspelho(alunos)
     {
-        year = QDate::currentDate().year();
-        support::criarEscolaDeAlunos(dbs, year, alunos);
-        local.settings() = dbs.localSettings();
-        nuvem.settings() = dbs.cloudSettings();
-        copia.settings() = espelho.cloudSettings();
-        local.connect();
-        nuvem.connect();
-        copia.connect();
+        daEscolaOnde = QStringLiteral("cnpj = 1234567000195");
+        conectar();
     }
-
-    grades::Publicacao::Resultado publicar(db::Connection& destino)
-    {
-        grades::Publicacao publicacao(local, destino, andamento, jobs::semConcorrencia());
-        publicacao.executar(QString::number(year));
-        return publicacao.resultado();
-    }
-
-    // A publication of every grade on the copy, the record left as it was:
-    // the rows every publication leaves when it sends everything.
-    QStringList completa()
-    {
-        dbs.local(QStringLiteral("create table guarda_nuvem as select * from peraluz_notas_nuvem;"
-                                 "create table guarda_alunos as select * from peraluz_notas_alunos"));
-        const grades::Publicacao::Resultado resultado = publicar(copia);
-        dbs.local(QStringLiteral("delete from peraluz_notas_nuvem; delete from peraluz_notas_alunos;"
-                                 "insert into peraluz_notas_nuvem select * from guarda_nuvem;"
-                                 "insert into peraluz_notas_alunos select * from guarda_alunos;"
-                                 "drop table guarda_nuvem, guarda_alunos"));
-        EXPECT_EQ(resultado.enviadas, resultado.extraidas);
-        return daEscola(espelho);
-    }
-
-    QStringList daEscola(support::TestDatabases& em)
-    {
-        return em.cloudRows(
-            QStringLiteral("select %1 from notas where cnpj = 1234567000195 order by codcli, disciplina")
-                .arg(QLatin1String(colunasDaNota)));
-    }
-
-    support::TestDatabases dbs;
-    support::TestDatabases espelho;
-    db::Connection local;
-    db::Connection nuvem;
-    db::Connection copia;
-    support::AndamentoGravado andamento;
-    int year = 0;
 };
 
 // A column of the cloud too short for what the school sends, on a cloud that

@@ -5,9 +5,8 @@
 // students that changed, and the cloud ends as a publication of every grade
 // leaves it.
 
-#include "AndamentoGravado.h"
-#include "EscolaDeAlunos.h"
 #include "FaultSupport.h"
+#include "PublicacaoNoEspelho.h"
 #include "ScriptDaNuvem.h"
 #include "TestDatabases.h"
 #include "TestPrinting.h"
@@ -19,7 +18,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QDate>
 
 #include <cstddef>
 #include <optional>
@@ -31,10 +29,7 @@ using namespace faults;
 
 constexpr int alunos = 12;
 
-const char* const colunasDaNota = "fantasia, cnpj, imeiPai, imeiMae, imeiResponsavel, codcli, cliente, disciplina,"
-                                  " m1, m2, m3, m4, media, premio, recuperacao, situacao, turma, turno, codperiodo,"
-                                  " DtDigBimestre1, DtDigBimestre2, DtDigBimestre3, DtDigBimestre4,"
-                                  " DtDigResultadoFinal, DtLimDigPremio, ordemboletim";
+using support::colunasDaNota;
 
 const QString script = QStringLiteral(PERALUZ_SOURCE_DIR "/packaging/cloud/indices.sql");
 
@@ -54,54 +49,20 @@ void PrintTo(const Hora& c, std::ostream* out)
     *out << c.name;
 }
 
-class GradesFirstChangedHour : public testing::TestWithParam<Hora> {
+class GradesFirstChangedHour : public testing::TestWithParam<Hora>, protected support::PublicacaoNoEspelho {
 protected:
     GradesFirstChangedHour()
+        : PublicacaoNoEspelho(alunos)
     {
-        year = QDate::currentDate().year();
-        support::criarEscolaDeAlunos(dbs, year, alunos);
-        local.settings() = dbs.localSettings();
-        nuvem.settings() = dbs.cloudSettings();
         nuvem.settings().port = linha.port();
         quickToGiveUp(nuvem.settings(), 5);
-        copia.settings() = espelho.cloudSettings();
     }
 
     void SetUp() override
     {
         if (GetParam().comScript)
             ASSERT_EQ(support::runCloudScript(dbs.cloudSettings(), script).first, 0);
-        local.connect();
-        nuvem.connect();
-        copia.connect();
-    }
-
-    grades::Publicacao::Resultado publicar(db::Connection& destino)
-    {
-        grades::Publicacao publicacao(local, destino, andamento, jobs::semConcorrencia());
-        publicacao.executar(QString::number(year));
-        return publicacao.resultado();
-    }
-
-    // Every grade published on a cloud of its own, the record left as it was.
-    QStringList completa()
-    {
-        dbs.local(QStringLiteral("create table guarda_nuvem as select * from peraluz_notas_nuvem;"
-                                 "create table guarda_alunos as select * from peraluz_notas_alunos"));
-        const grades::Publicacao::Resultado resultado = publicar(copia);
-        dbs.local(QStringLiteral("delete from peraluz_notas_nuvem; delete from peraluz_notas_alunos;"
-                                 "insert into peraluz_notas_nuvem select * from guarda_nuvem;"
-                                 "insert into peraluz_notas_alunos select * from guarda_alunos;"
-                                 "drop table guarda_nuvem, guarda_alunos"));
-        EXPECT_EQ(resultado.enviadas, resultado.extraidas);
-        return daEscola(espelho);
-    }
-
-    QStringList daEscola(support::TestDatabases& em)
-    {
-        return em.cloudRows(
-            QStringLiteral("select %1 from notas where cnpj = '01234567000195' order by codcli, disciplina")
-                .arg(QLatin1String(colunasDaNota)));
+        conectar();
     }
 
     std::size_t notasDosAlterados()
@@ -112,14 +73,7 @@ protected:
                 .size());
     }
 
-    support::TestDatabases dbs;
-    support::TestDatabases espelho;
     support::TcpProxy linha{serverHost(), serverPort()};
-    db::Connection local;
-    db::Connection nuvem;
-    db::Connection copia;
-    support::AndamentoGravado andamento;
-    int year = 0;
 };
 
 TEST_P(GradesFirstChangedHour, SendsExactlyTheStudentsThatChanged)

@@ -5,8 +5,7 @@
 // next publication leaves what a publication of every grade leaves, and the
 // other programs' writes are never refused.
 
-#include "AndamentoGravado.h"
-#include "EscolaDeAlunos.h"
+#include "PublicacaoNoEspelho.h"
 #include "ScriptDaNuvem.h"
 #include "TestDatabases.h"
 #include "TestPrinting.h"
@@ -18,7 +17,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QDate>
 
 #include <ostream>
 
@@ -26,10 +24,7 @@ namespace {
 
 constexpr int alunos = 6;
 
-const char* const colunasDaNota = "fantasia, cnpj, imeiPai, imeiMae, imeiResponsavel, codcli, cliente, disciplina,"
-                                  " m1, m2, m3, m4, media, premio, recuperacao, situacao, turma, turno, codperiodo,"
-                                  " DtDigBimestre1, DtDigBimestre2, DtDigBimestre3, DtDigBimestre4,"
-                                  " DtDigResultadoFinal, DtLimDigPremio, ordemboletim";
+using support::colunasDaNota;
 
 const QString script = QStringLiteral(PERALUZ_SOURCE_DIR "/packaging/cloud/indices.sql");
 
@@ -51,51 +46,18 @@ void PrintTo(const Mudanca& c, std::ostream* out)
     *out << c.name;
 }
 
-class Resumo : public testing::TestWithParam<Mudanca> {
+class Resumo : public testing::TestWithParam<Mudanca>, protected support::PublicacaoNoEspelho {
 protected:
     Resumo()
+        : PublicacaoNoEspelho(alunos)
     {
-        year = QDate::currentDate().year();
-        support::criarEscolaDeAlunos(dbs, year, alunos);
-        local.settings() = dbs.localSettings();
-        nuvem.settings() = dbs.cloudSettings();
-        copia.settings() = espelho.cloudSettings();
+        daEscolaEm = QStringLiteral("codcli, disciplina, m1");
     }
 
     void SetUp() override
     {
         ASSERT_EQ(support::runCloudScript(dbs.cloudSettings(), script).first, 0);
-        local.connect();
-        nuvem.connect();
-        copia.connect();
-    }
-
-    grades::Publicacao::Resultado publicar(db::Connection& destino)
-    {
-        grades::Publicacao publicacao(local, destino, andamento, jobs::semConcorrencia());
-        publicacao.executar(QString::number(year));
-        return publicacao.resultado();
-    }
-
-    // Every grade published on a cloud of its own, the record left as it was.
-    QStringList completa()
-    {
-        dbs.local(QStringLiteral("create table guarda_nuvem as select * from peraluz_notas_nuvem;"
-                                 "create table guarda_alunos as select * from peraluz_notas_alunos"));
-        const grades::Publicacao::Resultado resultado = publicar(copia);
-        dbs.local(QStringLiteral("delete from peraluz_notas_nuvem; delete from peraluz_notas_alunos;"
-                                 "insert into peraluz_notas_nuvem select * from guarda_nuvem;"
-                                 "insert into peraluz_notas_alunos select * from guarda_alunos;"
-                                 "drop table guarda_nuvem, guarda_alunos"));
-        EXPECT_EQ(resultado.enviadas, resultado.extraidas);
-        return daEscola(espelho);
-    }
-
-    QStringList daEscola(support::TestDatabases& em)
-    {
-        return em.cloudRows(
-            QStringLiteral("select %1 from notas where cnpj = '01234567000195' order by codcli, disciplina, m1")
-                .arg(QLatin1String(colunasDaNota)));
+        conectar();
     }
 
     // Statements of another program in the cloud: none may be refused.
@@ -109,14 +71,6 @@ protected:
             FAIL() << error.message().toStdString();
         }
     }
-
-    support::TestDatabases dbs;
-    support::TestDatabases espelho;
-    db::Connection local;
-    db::Connection nuvem;
-    db::Connection copia;
-    support::AndamentoGravado andamento;
-    int year = 0;
 };
 
 TEST_P(Resumo, TheNextPublicationLeavesWhatAPublicationOfEveryGradeLeaves)
