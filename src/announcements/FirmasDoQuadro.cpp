@@ -183,6 +183,13 @@ QString linhasVistasAgora(db::Connection& local, int dias)
          + ligacoesDosDias(local, dias);
 }
 
+bool escritasNesteSegundo(db::Connection& local)
+{
+    const db::ResultSet escrita = local.query(QString::fromLatin1(escritaDasLinhas));
+    return escrita.rowCount() == 1 && escrita.value(0, 0)
+        && escrita.text(0, 0).toLongLong() >= escrita.text(0, 1).toLongLong();
+}
+
 bool nadaEscritoDesde(db::Connection& local, int dias, const QString& vistas)
 {
     const QStringList partes = vistas.split(QLatin1Char('|'));

@@ -69,6 +69,10 @@ QString linhasVistasAgora(db::Connection& local, int dias);
 // Raises db::Error.
 bool nadaEscritoDesde(db::Connection& local, int dias, const QString& vistas);
 
+// Whether the server knows of a write to cadcomunicado in the second its
+// clock is in. Raises db::Error.
+bool escritasNesteSegundo(db::Connection& local);
+
 // The classes of the year as cadmatricula has them, in one short question:
 // the board's lines by class are made from them.
 QString firmaDasMatriculas(db::Connection& local, const QString& ano);

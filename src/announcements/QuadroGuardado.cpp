@@ -9,6 +9,7 @@
 #include "jobs/TabelasDoPrograma.h"
 
 #include <QStringList>
+#include <QThread>
 
 namespace announcements {
 
@@ -181,6 +182,11 @@ void guardarQuadro(db::Connection& local, const QString& ano, int dias, jobs::An
     jobs::Andamento& progresso = andamento ? *andamento : semAndamento;
     jobs::criarSeFaltarem(local, {jobs::tabelaDosLembretes, jobs::tabelaDoQuadro, jobs::tabelaDasLeiturasDoQuadro,
                                   jobs::tabelaDasFirmasDoQuadro});
+    // Rows written in this very second (by the run itself, a moment ago)
+    // would have the tab read them on every opening until the next run:
+    // they are seen from the next second on.
+    for (int vez = 0; vez < 25 && escritasNesteSegundo(local); ++vez)
+        QThread::msleep(50);
     local.begin(db::Connection::Isolation::ReadCommitted);
     try {
         const db::ResultSet feito = local.query(
@@ -365,25 +371,7 @@ bool quadroEmDiaParaAba(db::Connection& local, const QString& ano, int dias)
             return true;
     }
     try {
-        const QString agora = linhasVistasAgora(local, dias);
-        if (!diasMudados(firmasDosDias(local, dias), firmasGuardadas(local)).empty())
-            return false;
-        // As the rows were in this second: the next opening need not read
-        // them, where the written line is still the one read (a run that
-        // makes the board meanwhile writes its own).
-        if (visto != marcas->end()) {
-            try {
-                local.executeBound(QStringLiteral("UPDATE %1 SET texto = ? WHERE %2 AND texto = ?")
-                                       .arg(jobs::tabelaDoQuadro, QLatin1String(marcaDaAba)),
-                                   {agora.toUtf8(), visto->second.toUtf8()});
-            } catch (const db::Error&) {
-                // A user who may not write it: the next opening reads the
-                // rows again.
-                if (!local.connected())
-                    throw;
-            }
-        }
-        return true;
+        return diasMudados(firmasDosDias(local, dias), firmasGuardadas(local)).empty();
     } catch (const db::Error& erro) {
         if (erro.code() == tabelaQueFalta && local.connected())
             return false;

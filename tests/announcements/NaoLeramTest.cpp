@@ -240,9 +240,9 @@ protected:
                                  " HrComunicado, CodCli, IMEI, Enviado, DtLido, HrLido) values ('Lembrete',"
                                  " current_date, '12:00:00', 11, '351112', 'S', current_date, '13:00:00')")
                       .arg(support::reuniao));
-        // The board made a second after the rows were last written: the
-        // tab would trust it without reading them, were none written since.
-        support::esperarOutroSegundo(dbs);
+        // Made as a run makes it, from the second after the rows were
+        // written: the tab would trust it without reading them, were none
+        // written since.
         announcements::guardarQuadro(local, turma().ano);
         ASSERT_TRUE(announcements::quadroGuardado(local, 30, 30, turma()));
         ASSERT_TRUE(announcements::quadroEmDiaParaAba(local, turma().ano, 30));

@@ -215,7 +215,6 @@ TEST_F(LembretesTab, ReadsTheRowsOnlyWhereTheyWereWrittenSinceTheBoardSawThem)
                              " select 'Antigo', current_date - interval 100 day, '08:00:00', 11, '351111', 'S'"
                              " from seq_1_to_%1")
                   .arg(antigas));
-    support::esperarOutroSegundo(dbs);
     support::Janela j = showTab();
     TfrmCadAparelho& w = *window;
     ASSERT_EQ(j.comunicados().rowCount(), 2);

@@ -17,8 +17,6 @@
 
 #include <QDate>
 #include <QString>
-#include <QStringList>
-#include <QThread>
 
 namespace support {
 
@@ -51,22 +49,6 @@ inline void lembretesDaEscola(TestDatabases& dbs)
             " ('Passeio', current_date - interval 3 day, '07:00:01', 'S', 13, '353331', '1', 'S',"
             "  current_date - interval 2 day, '19:45:00')")
             .arg(ano, reuniao));
-}
-
-// Waits until the server's clock is in a second after the last write to
-// cadcomunicado: a board made from then on knows no row was written since it
-// saw them (announcements::nadaEscritoDesde), as an hour after the last
-// change would.
-inline void esperarOutroSegundo(TestDatabases& dbs)
-{
-    for (int vez = 0; vez < 60; ++vez) {
-        if (dbs.localRows(QStringLiteral("select unix_timestamp(update_time) < unix_timestamp() from"
-                                         " information_schema.tables where table_schema = database() and"
-                                         " table_name = 'cadcomunicado'"))
-            == QStringList{QStringLiteral("1")})
-            return;
-        QThread::msleep(50);
-    }
 }
 
 } // namespace support
