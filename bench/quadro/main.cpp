@@ -8,9 +8,13 @@
 //   hora_10_lidas   the same after an hour of 10 new reads, of 10
 //                announcements
 //   hora_turma   the same after a student changed class
-//   abrir        the tab opening: the board, the newest announcement's
+//   abrir        the tab opening: its check of the board
+//                (quadroEmDiaParaAba), the board, the newest announcement's
 //                students and its reads by class
-//   turma        choosing a class: the same, for that class
+//   turma        choosing a class after: the same, for that class, on the
+//                board trusted as the tab opened
+//   abrir_exato  the same as abrir through quadroDeLeituras, whose check is
+//                the run's fingerprints
 //   abrir_somado the tab opening with no board kept, summed from the rows
 // Prints one line per measure: name rows seconds. Then the indexes of
 // cadcomunicado, to show that none is ours.
@@ -48,10 +52,14 @@ double mediana(const std::function<void()>& passo, int vezes = 7)
     return tempos[tempos.size() / 2];
 }
 
-// What the tab reads as it opens, or as a class is chosen.
-std::size_t abrir(db::Connection& local, const announcements::FiltroDeTurma& filtro)
+// What the tab reads as it opens, or as a class is chosen (`conferido`).
+std::size_t abrir(db::Connection& local, const announcements::FiltroDeTurma& filtro, bool conferido = false,
+                  bool exato = false)
 {
-    const std::vector<announcements::LinhaDoQuadro> linhas = announcements::quadroDeLeituras(local, 30, 30, filtro);
+    const std::vector<announcements::LinhaDoQuadro> linhas = exato
+                                                               ? announcements::quadroDeLeituras(local, 30, 30, filtro)
+                                                               : announcements::quadroDaAba(local, 30, 30, filtro,
+                                                                                            conferido);
     if (linhas.empty())
         return 0;
     const std::vector<announcements::LeituraDoAluno> leituras = announcements::leiturasDoComunicado(local,
@@ -96,7 +104,8 @@ int main(int argc, char* argv[])
     const announcements::FiltroDeTurma umaTurma{ano, 42};
     std::size_t lidas = 0;
     // Summed from the rows: no board kept.
-    std::printf("abrir_somado %s %.3f\n", qPrintable(linhas), mediana([&] { lidas = abrir(local, todas); }, 3));
+    std::printf("abrir_somado %s %.3f\n", qPrintable(linhas),
+                mediana([&] { lidas = abrir(local, todas, false, true); }, 3));
     std::printf("guardar %s %.3f\n", qPrintable(linhas),
                 mediana(
                     [&] {
@@ -127,8 +136,11 @@ int main(int argc, char* argv[])
                     },
                     3));
     std::printf("abrir %s %.3f\n", qPrintable(linhas), mediana([&] { lidas = abrir(local, todas); }));
-    std::printf("turma %s %.3f\n", qPrintable(linhas), mediana([&] { lidas = abrir(local, umaTurma); }));
-    if (!announcements::quadroDeLeituras(local, 30, 30, todas).front().guardada)
+    std::printf("turma %s %.3f\n", qPrintable(linhas), mediana([&] { lidas = abrir(local, umaTurma, true); }));
+    std::printf("abrir_exato %s %.3f\n", qPrintable(linhas),
+                mediana([&] { lidas = abrir(local, todas, false, true); }));
+    if (!announcements::quadroDaAba(local, 30, 30, todas, false).front().guardada
+        || !announcements::quadroDeLeituras(local, 30, 30, todas).front().guardada)
         std::printf("(o quadro guardado não foi lido)\n");
     const db::ResultSet indices = local.query(QStringLiteral("SHOW INDEX FROM cadcomunicado"));
     for (std::size_t r = 0; r < indices.rowCount(); ++r)

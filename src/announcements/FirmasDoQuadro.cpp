@@ -38,6 +38,25 @@ const char* const dosDias =
 const char* const guardadas = "SELECT DATE_FORMAT(dia, '%Y-%m-%d'), chave, DATE_FORMAT(dono_dia, '%Y-%m-%d'),"
                               " dono_chave, linhas, firma, NULL FROM %1";
 
+// The last write to cadcomunicado that the server knows of, and its clock;
+// the write is none where it does not know (InnoDB forgets it as it
+// restarts; a partitioned table has none).
+const char* const escritaDasLinhas =
+    "SELECT UNIX_TIMESTAMP(UPDATE_TIME), UNIX_TIMESTAMP() FROM information_schema.TABLES"
+    " WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = 'cadcomunicado'";
+
+// The reminders' links of the days, as one fingerprint.
+QString ligacoesDosDias(db::Connection& local, int dias)
+{
+    const db::ResultSet r = local.queryBound(
+        QStringLiteral("SELECT MD5(IFNULL(GROUP_CONCAT(CONCAT_WS('/', dia, chave, dia_original, chave_original)"
+                       " ORDER BY dia, chave, dia_original, chave_original SEPARATOR ';'), ''))"
+                       " FROM %1 WHERE dia > CURRENT_DATE - INTERVAL ? DAY")
+            .arg(jobs::tabelaDosLembretes),
+        {QByteArray::number(dias)});
+    return r.text(0, 0);
+}
+
 FirmasDoQuadro firmasDe(const db::ResultSet& r, bool comTextos)
 {
     FirmasDoQuadro firmas;
@@ -156,6 +175,32 @@ QString firmaDasMatriculas(db::Connection& local, const QString& ano)
                                         " WHERE periodoletivo = ?"),
                          {ano.toUtf8()});
     return r.text(0, 0) + QLatin1Char('|') + r.text(0, 1);
+}
+
+QString linhasVistasAgora(db::Connection& local, int dias)
+{
+    return local.query(QStringLiteral("SELECT UNIX_TIMESTAMP()")).text(0, 0) + QLatin1Char('|')
+         + ligacoesDosDias(local, dias);
+}
+
+bool escritasNesteSegundo(db::Connection& local)
+{
+    const db::ResultSet escrita = local.query(QString::fromLatin1(escritaDasLinhas));
+    return escrita.rowCount() == 1 && escrita.value(0, 0)
+        && escrita.text(0, 0).toLongLong() >= escrita.text(0, 1).toLongLong();
+}
+
+bool nadaEscritoDesde(db::Connection& local, int dias, const QString& vistas)
+{
+    const QStringList partes = vistas.split(QLatin1Char('|'));
+    const db::ResultSet escrita = local.query(QString::fromLatin1(escritaDasLinhas));
+    bool conhecida = false;
+    const qint64 escritaEm = escrita.rowCount() == 1 ? escrita.text(0, 0).toLongLong(&conhecida) : 0;
+    const qint64 vistasEm = partes.value(0).toLongLong();
+    // Written before the second the rows were seen in, by a clock that has
+    // not gone back since, and the links as they were.
+    return conhecida && partes.size() == 2 && escritaEm < vistasEm && escrita.text(0, 1).toLongLong() >= vistasEm
+        && partes[1] == ligacoesDosDias(local, dias);
 }
 
 } // namespace announcements

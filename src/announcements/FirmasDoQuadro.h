@@ -57,6 +57,22 @@ std::set<QString> diasMudados(const FirmasDoQuadro& agora, const FirmasDoQuadro&
 // they counted for then and the one they count for now.
 std::set<ChaveDoComunicado> comunicadosMudados(const FirmasDoQuadro& agora, const FirmasDoQuadro& guardadas);
 
+// When the rows are seen: the server's clock, in seconds, and the reminders'
+// links of the last `dias` days. Raises db::Error.
+QString linhasVistasAgora(db::Connection& local, int dias);
+
+// Whether the server knows of no write to cadcomunicado since the second
+// before `vistas` (linhasVistasAgora()) and the links are as they were then:
+// the days' rows are then as they were, with none of them read
+// (information_schema's UPDATE_TIME, which InnoDB keeps until the server
+// restarts). False where it does not know, or its clock went back since.
+// Raises db::Error.
+bool nadaEscritoDesde(db::Connection& local, int dias, const QString& vistas);
+
+// Whether the server knows of a write to cadcomunicado in the second its
+// clock is in. Raises db::Error.
+bool escritasNesteSegundo(db::Connection& local);
+
 // The classes of the year as cadmatricula has them, in one short question:
 // the board's lines by class are made from them.
 QString firmaDasMatriculas(db::Connection& local, const QString& ano);

@@ -219,6 +219,11 @@ std::vector<LinhaDoQuadro> quadroDeLeituras(db::Connection& local, int dias, int
 {
     if (std::optional<std::vector<LinhaDoQuadro>> guardado = quadroGuardado(local, dias, acompanhados, filtro))
         return std::move(*guardado);
+    return quadroSomado(local, dias, acompanhados, filtro);
+}
+
+std::vector<LinhaDoQuadro> quadroSomado(db::Connection& local, int dias, int acompanhados, const FiltroDeTurma& filtro)
+{
     const db::ResultSet resultado = lerComOuSemLembretes(local, [&](bool comLembretes) {
         return comandoDoQuadro(dias, acompanhados, filtro, comLembretes);
     });

@@ -112,6 +112,8 @@ QString responsavelDoAparelho(const QString& imei, const QString& imeiPai, const
 // db::Error.
 std::vector<LinhaDoQuadro> quadroDeLeituras(db::Connection& local, int dias = diasDoQuadro,
                                             int acompanhados = diasDoQuadro, const FiltroDeTurma& filtro = {});
+// Summed from the rows, whatever is kept.
+std::vector<LinhaDoQuadro> quadroSomado(db::Connection& local, int dias, int acompanhados, const FiltroDeTurma& filtro);
 std::vector<LeituraDoAluno> leiturasDoComunicado(db::Connection& local, const LinhaDoQuadro& linha,
                                                  const FiltroDeTurma& filtro = {});
 // Those of every announcement of the last `dias` days in one reading, by

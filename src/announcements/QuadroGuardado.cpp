@@ -9,6 +9,7 @@
 #include "jobs/TabelasDoPrograma.h"
 
 #include <QStringList>
+#include <QThread>
 
 namespace announcements {
 
@@ -16,6 +17,10 @@ namespace {
 
 // The line that says for which year, days and classes the board was made.
 const char* const marca = "dia = '1000-01-01' AND chave = '' AND codturma = -1";
+// The line that says when the rows were last seen as the board was made
+// from them: the server's clock (UNIX_TIMESTAMP()) before the run's pass,
+// and the reminders' links then, in its text.
+const char* const marcaDaAba = "dia = '1000-01-01' AND chave = '' AND codturma = -2";
 
 // Each device of each announcement (its rows and its reminders' to that
 // device), in one pass over cadcomunicado: the board's lines are summed from
@@ -98,6 +103,37 @@ QStringList tuplas(const std::set<ChaveDoComunicado>& comunicados)
 // between them.
 constexpr std::size_t comunicadosPorPasso = 25;
 
+void guardarVisto(db::Connection& local, const QString& visto)
+{
+    local.execute(QStringLiteral("DELETE FROM %1 WHERE %2").arg(jobs::tabelaDoQuadro, QLatin1String(marcaDaAba)));
+    local.executeBound(QStringLiteral("INSERT INTO %1 (dia, chave, codturma, texto, alunos, aparelhos, lidos,"
+                                      " pendentes, lembretes) VALUES ('1000-01-01', '', -2, ?, 0, 0, 0, 0, 0)")
+                           .arg(jobs::tabelaDoQuadro),
+                       {visto.toUtf8()});
+}
+
+constexpr unsigned tabelaQueFalta = 1146; // ER_NO_SUCH_TABLE
+
+// The marker and when the rows were seen, as kept; none where the tables are not
+// there.
+std::optional<std::map<int, QString>> marcasGuardadas(db::Connection& local)
+{
+    db::ResultSet r;
+    try {
+        r = local.query(QStringLiteral("SELECT codturma, texto FROM %1 WHERE dia = '1000-01-01' AND chave = ''"
+                                       " AND codturma IN (-1, -2)")
+                            .arg(jobs::tabelaDoQuadro));
+    } catch (const db::Error& erro) {
+        if (erro.code() == tabelaQueFalta && local.connected())
+            return std::nullopt;
+        throw;
+    }
+    std::map<int, QString> marcas;
+    for (std::size_t i = 0; i < r.rowCount(); ++i)
+        marcas[r.text(i, 0).toInt()] = r.text(i, 1);
+    return marcas;
+}
+
 // The fingerprints as kept from now on: those of the days made again (every
 // day where `dosDias` is none).
 void guardarFirmas(db::Connection& local, const std::vector<const FirmasDoQuadro*>& firmas,
@@ -146,6 +182,11 @@ void guardarQuadro(db::Connection& local, const QString& ano, int dias, jobs::An
     jobs::Andamento& progresso = andamento ? *andamento : semAndamento;
     jobs::criarSeFaltarem(local, {jobs::tabelaDosLembretes, jobs::tabelaDoQuadro, jobs::tabelaDasLeiturasDoQuadro,
                                   jobs::tabelaDasFirmasDoQuadro});
+    // Rows written in this very second (by the run itself, a moment ago)
+    // would have the tab read them on every opening until the next run:
+    // they are seen from the next second on.
+    for (int vez = 0; vez < 25 && escritasNesteSegundo(local); ++vez)
+        QThread::msleep(50);
     local.begin(db::Connection::Isolation::ReadCommitted);
     try {
         const db::ResultSet feito = local.query(
@@ -155,10 +196,14 @@ void guardarQuadro(db::Connection& local, const QString& ano, int dias, jobs::An
         // Made for other days or another year, or never: all of it again.
         const bool tudo = !antes.startsWith(ano + QLatin1Char('|') + QString::number(dias) + QLatin1Char('|'));
         // Each day's line first; the days whose line changed, by text.
+        // Before the pass: a row written since, even as it runs, is written
+        // after this.
+        const QString visto = linhasVistasAgora(local, dias);
         const FirmasDoQuadro dosDias = firmasDosDias(local, dias);
         const FirmasDoQuadro guardadas = tudo ? FirmasDoQuadro{} : firmasGuardadas(local);
         const std::set<QString> diasDeNovo = diasMudados(dosDias, guardadas);
         if (!tudo && antes == agora && diasDeNovo.empty()) {
+            guardarVisto(local, visto);
             local.commit();
             return;
         }
@@ -222,6 +267,9 @@ void guardarQuadro(db::Connection& local, const QString& ano, int dias, jobs::An
             local.executeBound(QString::fromLatin1(guardar).arg(estes), {ano.toUtf8()});
             progresso.eventos();
         });
+        // Before the marker: where the tables keep no transaction, a board
+        // with its marker says when it was made too.
+        guardarVisto(local, visto);
         local.executeBound(QStringLiteral("INSERT INTO %1 (dia, chave, codturma, texto, alunos, aparelhos, lidos,"
                                           " pendentes, lembretes) VALUES ('1000-01-01', '', -1, ?, 0, 0, 0, 0, 0)")
                                .arg(jobs::tabelaDoQuadro),
@@ -252,31 +300,12 @@ QString guardarQuadroSeDer(db::Connection& local, const QString& ano, int dias, 
     }
 }
 
-std::optional<std::vector<LinhaDoQuadro>> quadroGuardado(db::Connection& local, int dias, int acompanhados,
-                                                         const FiltroDeTurma& filtro)
+namespace {
+
+// The lines kept, of one class or all, with no question about the rows.
+std::vector<LinhaDoQuadro> linhasGuardadas(db::Connection& local, int dias, int acompanhados,
+                                           const FiltroDeTurma& filtro)
 {
-    constexpr unsigned tabelaQueFalta = 1146; // ER_NO_SUCH_TABLE
-    db::ResultSet feito;
-    try {
-        feito = local.query(
-            QStringLiteral("SELECT texto FROM %1 WHERE %2").arg(jobs::tabelaDoQuadro, QLatin1String(marca)));
-    } catch (const db::Error& erro) {
-        if (erro.code() == tabelaQueFalta && local.connected())
-            return std::nullopt;
-        throw;
-    }
-    // Kept for these very days and classes, and every date and text's rows
-    // as they were then.
-    if (feito.rowCount() != 1 || feito.text(0, 0) != marcaDe(local, filtro.ano, dias))
-        return std::nullopt;
-    try {
-        if (!diasMudados(firmasDosDias(local, dias), firmasGuardadas(local)).empty())
-            return std::nullopt;
-    } catch (const db::Error& erro) {
-        if (erro.code() == tabelaQueFalta && local.connected())
-            return std::nullopt;
-        throw;
-    }
     std::vector<db::Cell> parametros{QByteArray::number(acompanhados), QByteArray::number(dias)};
     if (filtro.codturma > 0)
         parametros.push_back(QByteArray::number(filtro.codturma));
@@ -302,6 +331,72 @@ std::optional<std::vector<LinhaDoQuadro>> quadroGuardado(db::Connection& local, 
         linhas.push_back(std::move(linha));
     }
     return linhas;
+}
+
+// Kept for these very days and the year's classes as they are.
+bool feitoPara(db::Connection& local, const std::map<int, QString>& marcas, const QString& ano, int dias)
+{
+    const auto feito = marcas.find(-1);
+    return feito != marcas.end() && feito->second == marcaDe(local, ano, dias);
+}
+
+} // namespace
+
+std::optional<std::vector<LinhaDoQuadro>> quadroGuardado(db::Connection& local, int dias, int acompanhados,
+                                                         const FiltroDeTurma& filtro)
+{
+    const std::optional<std::map<int, QString>> marcas = marcasGuardadas(local);
+    if (!marcas || !feitoPara(local, *marcas, filtro.ano, dias))
+        return std::nullopt;
+    // Every date and text's rows as they were then.
+    try {
+        if (!diasMudados(firmasDosDias(local, dias), firmasGuardadas(local)).empty())
+            return std::nullopt;
+    } catch (const db::Error& erro) {
+        if (erro.code() == tabelaQueFalta && local.connected())
+            return std::nullopt;
+        throw;
+    }
+    return linhasGuardadas(local, dias, acompanhados, filtro);
+}
+
+bool quadroEmDiaParaAba(db::Connection& local, const QString& ano, int dias)
+{
+    const std::optional<std::map<int, QString>> marcas = marcasGuardadas(local);
+    if (!marcas || !feitoPara(local, *marcas, ano, dias))
+        return false;
+    const auto visto = marcas->find(-2);
+    if (visto != marcas->end()) {
+        if (nadaEscritoDesde(local, dias, visto->second))
+            return true;
+    }
+    try {
+        return diasMudados(firmasDosDias(local, dias), firmasGuardadas(local)).empty();
+    } catch (const db::Error& erro) {
+        if (erro.code() == tabelaQueFalta && local.connected())
+            return false;
+        throw;
+    }
+}
+
+std::vector<LinhaDoQuadro> quadroDaAba(db::Connection& local, int dias, int acompanhados, const FiltroDeTurma& filtro,
+                                       bool conferido)
+{
+    if (conferido) {
+        const std::optional<std::map<int, QString>> marcas = marcasGuardadas(local);
+        if (marcas && feitoPara(local, *marcas, filtro.ano, dias))
+            return linhasGuardadas(local, dias, acompanhados, filtro);
+    }
+    if (quadroEmDiaParaAba(local, filtro.ano, dias))
+        return linhasGuardadas(local, dias, acompanhados, filtro);
+    // Made here, as a run would; read as summed from the rows where it
+    // cannot be (a user without rights on the tables).
+    if (guardarQuadroSeDer(local, filtro.ano, dias).isEmpty()) {
+        const std::optional<std::map<int, QString>> marcas = marcasGuardadas(local);
+        if (marcas && feitoPara(local, *marcas, filtro.ano, dias))
+            return linhasGuardadas(local, dias, acompanhados, filtro);
+    }
+    return quadroSomado(local, dias, acompanhados, filtro);
 }
 
 } // namespace announcements

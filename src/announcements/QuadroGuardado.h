@@ -50,4 +50,22 @@ QString guardarQuadroSeDer(db::Connection& local, const QString& ano, int dias =
 std::optional<std::vector<LinhaDoQuadro>> quadroGuardado(db::Connection& local, int dias, int acompanhados,
                                                          const FiltroDeTurma& filtro);
 
+// The check the LEITURAS tab makes as it opens: the board was made for these
+// days and the year's classes as cadmatricula has them, and either the server
+// knows of no write to cadcomunicado since the second the last run saw its
+// rows (information_schema's UPDATE_TIME; no row is read) and the reminders'
+// links are as they were, or, where it does not know or there was one, the
+// days' rows are as the run's fingerprints (one pass, FirmasDoQuadro.h).
+// False where the tables are not there. Raises db::Error.
+bool quadroEmDiaParaAba(db::Connection& local, const QString& ano, int dias);
+
+// The board the tab shows: the kept one where quadroEmDiaParaAba() trusts
+// it, else made again here (guardarQuadroSeDer) and read, else summed from
+// the rows. `conferido`: the tab trusted it already as it opened (a class
+// chosen since): the kept board is read where it is still made for these
+// days and the year's classes as they are, with no pass over the rows.
+// Raises db::Error.
+std::vector<LinhaDoQuadro> quadroDaAba(db::Connection& local, int dias, int acompanhados, const FiltroDeTurma& filtro,
+                                       bool conferido);
+
 } // namespace announcements

@@ -119,7 +119,9 @@ void AbaLeituras::criarFiltro()
     turmaDasLeituras = new QComboBox(this);
     turmaDasLeituras->setObjectName(QStringLiteral("turmaDasLeituras"));
     turmaDasLeituras->setGeometry(672 - 196, 0, 196, 20);
-    connect(turmaDasLeituras, &QComboBox::activated, this, [this] { atualizar(falhaDasLeituras->text()); });
+    // The board trusted as the tab opened, for the class chosen.
+    connect(turmaDasLeituras, &QComboBox::activated, this,
+            [this] { mostrarQuadro(falhaDasLeituras->text(), quadroConferido_); });
 }
 
 void AbaLeituras::criarLembrete()
@@ -210,6 +212,11 @@ void AbaLeituras::avisar(const QString& texto, const QString& dica)
 
 void AbaLeituras::atualizar(const QString& falhaDaUltimaExecucao)
 {
+    mostrarQuadro(falhaDaUltimaExecucao, false);
+}
+
+void AbaLeituras::mostrarQuadro(const QString& falhaDaUltimaExecucao, bool conferido)
+{
     // Nor while a job makes the board in its transaction, handling the
     // window's events between its passes: the job shows it when done.
     if (!contexto_.podeLer() || contexto_.conexaoLocal().inTransaction())
@@ -217,16 +224,16 @@ void AbaLeituras::atualizar(const QString& falhaDaUltimaExecucao)
     prepararTurmas();
     const std::optional<announcements::LinhaDoQuadro> antes = escolhida();
     std::vector<announcements::LinhaDoQuadro> linhas;
+    quadroConferido_ = false;
     try {
         // The board the last run kept, made again here for the
         // announcements whose rows changed since (rows queued or edited by
         // the school's system, a restore): summing a large school's rows
-        // takes seconds, reading it a moment.
-        if (!announcements::quadroGuardado(contexto_.conexaoLocal(), announcements::diasDoQuadro, diasAcompanhados_,
-                                           filtro()))
-            announcements::guardarQuadroSeDer(contexto_.conexaoLocal(), contexto_.periodoLetivo());
-        linhas = announcements::quadroDeLeituras(contexto_.conexaoLocal(), announcements::diasDoQuadro,
-                                                 diasAcompanhados_, filtro());
+        // takes seconds, reading it a moment. Checked once as the tab
+        // opens, not again for each class chosen.
+        linhas = announcements::quadroDaAba(contexto_.conexaoLocal(), announcements::diasDoQuadro, diasAcompanhados_,
+                                            filtro(), conferido);
+        quadroConferido_ = linhas.empty() || linhas.front().guardada;
     } catch (const db::Error& erro) {
         // The lists keep what they showed; the reason stays beside them.
         avisar(QStringLiteral("não foi possível ler os comunicados: ") + erro.message(), erro.message());

@@ -68,6 +68,9 @@ signals:
 private:
     void criarFiltro();
     void criarLembrete();
+    // Reads the board again (`conferido`: as trusted since the tab opened,
+    // for a class chosen) and the chosen announcement's students.
+    void mostrarQuadro(const QString& falhaDaUltimaExecucao, bool conferido);
     // Fills the lower grids with the students of the upper one's current
     // announcement, and the reminder's text.
     void mostrarLeituras();
@@ -80,6 +83,7 @@ private:
 
     Contexto& contexto_;
     int diasAcompanhados_ = announcements::diasDoQuadro;
+    bool quadroConferido_ = false; // the board shown is the kept one, trusted as the tab opened
     EscolhaDeArquivo escolhaDeArquivo_;
     QLabel* tituloDasLeituras = nullptr; // "COMUNICADOS DOS ÚLTIMOS 30 DIAS"
     QLabel* falhaDasLeituras = nullptr; // why the lists could not be read, when they could not

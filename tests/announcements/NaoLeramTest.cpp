@@ -120,10 +120,13 @@ TEST_F(NaoLeram, OneClassFiltersTheBoardAndTheStudents)
 }
 
 // Every line and every device of the board as summed from the rows.
-QStringList tudo(db::Connection& local, const announcements::FiltroDeTurma& filtro, bool* guardado = nullptr)
+// `daAba`: as the LEITURAS tab reads it as it opens.
+QStringList tudo(db::Connection& local, const announcements::FiltroDeTurma& filtro, bool* guardado = nullptr,
+                 bool daAba = false)
 {
     QStringList linhas;
-    for (const announcements::LinhaDoQuadro& l : announcements::quadroDeLeituras(local, 30, 30, filtro)) {
+    for (const announcements::LinhaDoQuadro& l : daAba ? announcements::quadroDaAba(local, 30, 30, filtro, false)
+                                                       : announcements::quadroDeLeituras(local, 30, 30, filtro)) {
         if (guardado)
             *guardado = l.guardada;
         linhas << QStringLiteral("%1 %2 %3|%4/%5/%6/%7/%8|%9")
@@ -237,8 +240,12 @@ protected:
                                  " HrComunicado, CodCli, IMEI, Enviado, DtLido, HrLido) values ('Lembrete',"
                                  " current_date, '12:00:00', 11, '351112', 'S', current_date, '13:00:00')")
                       .arg(support::reuniao));
+        // Made as a run makes it, from the second after the rows were
+        // written: the tab would trust it without reading them, were none
+        // written since.
         announcements::guardarQuadro(local, turma().ano);
         ASSERT_TRUE(announcements::quadroGuardado(local, 30, 30, turma()));
+        ASSERT_TRUE(announcements::quadroEmDiaParaAba(local, turma().ano, 30));
     }
 
     void mudar()
@@ -253,9 +260,13 @@ TEST_P(QuadroDepoisDe, IsNoLongerReadAndIsMadeAgainAsTheRowsSumUp)
 {
     mudar();
     EXPECT_FALSE(announcements::quadroGuardado(local, 30, 30, turma()));
+    // Nor by the tab, which sees it as it opens and makes the board again.
+    EXPECT_FALSE(announcements::quadroEmDiaParaAba(local, turma().ano, 30));
     std::map<qint64, QStringList> somados;
     for (const qint64 codturma : {0, 901, 902})
         somados[codturma] = tudo(local, turma(codturma));
+    for (const qint64 codturma : {0, 901, 902})
+        EXPECT_EQ(tudo(local, turma(codturma), nullptr, true), somados[codturma]) << codturma;
     announcements::guardarQuadro(local, turma().ano);
     for (const qint64 codturma : {0, 901, 902}) {
         bool guardado = false;
@@ -308,6 +319,7 @@ TEST_F(NaoLeram, AnHourWithNothingNewLeavesTheBoardAsItWas)
     const QStringList antes = tudo(local, turma());
     dbs.local(QStringLiteral("update peraluz_quadro set texto = 'intocado' where codturma <> -1"));
     announcements::guardarQuadro(local, turma().ano);
+    EXPECT_TRUE(announcements::quadroEmDiaParaAba(local, turma().ano, 30));
     bool guardado = false;
     const QStringList depois = tudo(local, turma(), &guardado);
     EXPECT_TRUE(guardado);
@@ -376,6 +388,7 @@ TEST_P(QuadroCortado, LeavesABoardTheNextReadDoesNotTrustAndTheNextRunMakesWhole
     outra.settings() = dbs.localSettings();
     outra.connect();
     EXPECT_FALSE(announcements::quadroGuardado(outra, 30, 30, turma()));
+    EXPECT_FALSE(announcements::quadroEmDiaParaAba(outra, turma().ano, 30));
     EXPECT_EQ(tudo(outra, turma()), somado);
     announcements::guardarQuadro(outra, turma().ano);
     bool guardado = false;

@@ -197,4 +197,44 @@ TEST_F(LembretesTab, AFileThatCannotBeWrittenIsToldAndNothingElseHappens)
         << dialogs.shown.value(1).toStdString();
 }
 
+// The rows of the local table the session has read one after another
+// since it connected: a pass over cadcomunicado reads every one of them.
+long long linhasLidas(db::Connection& local)
+{
+    return local.query(QStringLiteral("SHOW SESSION STATUS LIKE 'Handler_read_rnd_next'")).text(0, 1).toLongLong();
+}
+
+// As the tab opens, the board kept is trusted with no pass over
+// cadcomunicado (no index of ours on it) while the server knows of no write
+// to it since the board saw its rows; a class chosen after filters the board
+// trusted then. A row written since: one pass, and the tab shows it at once.
+TEST_F(LembretesTab, ReadsTheRowsOnlyWhereTheyWereWrittenSinceTheBoardSawThem)
+{
+    constexpr long long antigas = 20000; // older than the tab's days: read, never shown
+    dbs.local(QStringLiteral("insert into cadcomunicado (Comunicado, dtComunicado, HrComunicado, CodCli, IMEI, Enviado)"
+                             " select 'Antigo', current_date - interval 100 day, '08:00:00', 11, '351111', 'S'"
+                             " from seq_1_to_%1")
+                  .arg(antigas));
+    support::Janela j = showTab();
+    TfrmCadAparelho& w = *window;
+    ASSERT_EQ(j.comunicados().rowCount(), 2);
+    ASSERT_TRUE(j.comunicados().linhas().front().guardada);
+    long long antes = linhasLidas(w.conexaoLocal());
+    w.AtualizarLeituras();
+    EXPECT_LT(linhasLidas(w.conexaoLocal()) - antes, antigas / 2);
+    antes = linhasLidas(w.conexaoLocal());
+    j.escolherTurmaDasLeituras(QStringLiteral("2º ANO B"));
+    EXPECT_LT(linhasLidas(w.conexaoLocal()) - antes, antigas / 2);
+    EXPECT_EQ(column(j.gradeDosLeitores(), 0), (QStringList{"CAIO", "DANI"}));
+
+    // CAIO's guardian read it, as another program wrote.
+    const QStringList lidos = rows(j.gradeDosComunicados());
+    dbs.local(QStringLiteral("update cadcomunicado set Enviado = 'S', DtLido = current_date, HrLido = '10:00:00'"
+                             " where CodCli = 13 and dtComunicado = current_date"));
+    antes = linhasLidas(w.conexaoLocal());
+    w.AtualizarLeituras();
+    EXPECT_GE(linhasLidas(w.conexaoLocal()) - antes, antigas);
+    EXPECT_NE(rows(j.gradeDosComunicados()), lidos);
+}
+
 } // namespace
