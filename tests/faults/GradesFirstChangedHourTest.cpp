@@ -18,7 +18,6 @@
 
 #include <gtest/gtest.h>
 
-
 #include <cstddef>
 #include <optional>
 #include <ostream>
