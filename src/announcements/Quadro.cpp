@@ -227,6 +227,11 @@ std::vector<LinhaDoQuadro> quadroSomado(db::Connection& local, int dias, int aco
     const db::ResultSet resultado = lerComOuSemLembretes(local, [&](bool comLembretes) {
         return comandoDoQuadro(dias, acompanhados, filtro, comLembretes);
     });
+    return linhasDoQuadro(resultado);
+}
+
+std::vector<LinhaDoQuadro> linhasDoQuadro(const db::ResultSet& resultado)
+{
     std::vector<LinhaDoQuadro> linhas;
     linhas.reserve(resultado.rowCount());
     for (std::size_t r = 0; r < resultado.rowCount(); ++r) {

@@ -20,7 +20,8 @@
 
 namespace db {
 class Connection;
-}
+class ResultSet;
+} // namespace db
 
 namespace announcements {
 
@@ -114,6 +115,10 @@ std::vector<LinhaDoQuadro> quadroDeLeituras(db::Connection& local, int dias = di
                                             int acompanhados = diasDoQuadro, const FiltroDeTurma& filtro = {});
 // Summed from the rows, whatever is kept.
 std::vector<LinhaDoQuadro> quadroSomado(db::Connection& local, int dias, int acompanhados, const FiltroDeTurma& filtro);
+// The board's lines from a question whose first ten columns are the
+// summed board's (text, date, time, key, students, devices, read, to send,
+// followed, reminders), as the summed and the kept board both ask.
+std::vector<LinhaDoQuadro> linhasDoQuadro(const db::ResultSet& resultado);
 std::vector<LeituraDoAluno> leiturasDoComunicado(db::Connection& local, const LinhaDoQuadro& linha,
                                                  const FiltroDeTurma& filtro = {});
 // Those of every announcement of the last `dias` days in one reading, by

@@ -169,11 +169,6 @@ void guardarFirmas(db::Connection& local, const std::vector<const FirmasDoQuadro
     });
 }
 
-int numero(const db::ResultSet& r, std::size_t linha, std::size_t coluna)
-{
-    return r.value(linha, coluna).value_or(QByteArrayView()).toByteArray().toInt();
-}
-
 } // namespace
 
 void guardarQuadro(db::Connection& local, const QString& ano, int dias, jobs::Andamento* andamento)
@@ -312,24 +307,9 @@ std::vector<LinhaDoQuadro> linhasGuardadas(db::Connection& local, int dias, int 
     const db::ResultSet r = local.queryBound(QString::fromLatin1(ler).arg(
                                                  QLatin1String(filtro.codturma > 0 ? " AND codturma = ?" : "")),
                                              parametros);
-    std::vector<LinhaDoQuadro> linhas;
-    linhas.reserve(r.rowCount());
-    for (std::size_t i = 0; i < r.rowCount(); ++i) {
-        LinhaDoQuadro linha;
-        linha.texto = r.text(i, 0);
-        linha.data = QDate::fromString(r.text(i, 1), Qt::ISODate);
-        linha.hora = QTime::fromString(r.text(i, 2), Qt::ISODate);
-        if (const auto chave = r.value(i, 3))
-            linha.chave = chave->toByteArray();
-        linha.alunos = numero(r, i, 4);
-        linha.aparelhos = numero(r, i, 5);
-        linha.lidos = numero(r, i, 6);
-        linha.pendentes = numero(r, i, 7);
-        linha.acompanhada = numero(r, i, 8) == 1;
-        linha.lembretes = numero(r, i, 9);
+    std::vector<LinhaDoQuadro> linhas = linhasDoQuadro(r);
+    for (LinhaDoQuadro& linha : linhas)
         linha.guardada = true;
-        linhas.push_back(std::move(linha));
-    }
     return linhas;
 }
 
