@@ -65,6 +65,7 @@
 --   DROP TABLE peraluz_notas_resumo, peraluz_notas_resumo_falhas;
 --   ALTER TABLE notas DROP COLUMN peraluz_cnpj_numero;
 --   DROP TABLE peraluz_chaves_das_escolas;
+--   DROP VIEW peraluz_gatilhos_dos_resumos;
 --
 -- A mesma tabela é feita por usuario-por-escola.sql (que a protege por
 -- escola), com a mesma definição: os dois podem rodar em qualquer ordem.
