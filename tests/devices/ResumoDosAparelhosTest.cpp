@@ -154,8 +154,8 @@ TEST_F(ResumoDosAparelhosTest, ARegistrationReadsTheSchoolsOfItsKeyAlone)
 
 // A school's own cloud user (packaging/cloud/usuario-por-escola.sql), even
 // with the right to read the summary, does not see the triggers (the server
-// shows them only to who may make them): its hours ask for the digest, and
-// are right.
+// shows them only to who may make them): without the right to read the index
+// script's view of them, its hours ask for the digest, and are right.
 TEST_F(ResumoDosAparelhosTest, ASchoolsOwnUserAsksForTheDigest)
 {
     const auto [status, saida] = support::runCloudScript(dbs.cloudSettings(),
