@@ -65,6 +65,7 @@
 --   DROP TABLE peraluz_notas_resumo, peraluz_notas_resumo_falhas;
 --   ALTER TABLE notas DROP COLUMN peraluz_cnpj_numero;
 --   DROP TABLE peraluz_chaves_das_escolas;
+--   DROP VIEW peraluz_gatilhos_dos_resumos;
 --
 -- A mesma tabela é feita por usuario-por-escola.sql (que a protege por
 -- escola), com a mesma definição: os dois podem rodar em qualquer ordem.
@@ -456,3 +457,22 @@ CALL peraluz_gatilho_dos_aparelhos('peraluz_aparelhos_resumo_edicao',
   'CREATE TRIGGER peraluz_aparelhos_resumo_edicao BEFORE UPDATE ON peraluz_aparelhos_resumo FOR EACH ROW
    SET NEW.versao = GREATEST(OLD.versao + 1, UNIX_TIMESTAMP(NOW(6)) * 1000000)');
 DROP PROCEDURE peraluz_gatilho_dos_aparelhos;
+
+-- Os gatilhos dos dois resumos para quem não os vê: o servidor só mostra os
+-- gatilhos a quem pode fazê-los, e os usuários de usuario-por-escola.sql,
+-- sem isto, fariam a cada hora a pergunta de sempre, que lê as linhas da
+-- escola. A view lê os gatilhos com os direitos de quem rodou o script (SQL
+-- SECURITY DEFINER), só os do banco em uso e só os peraluz_: o nome, a
+-- tabela, o evento, a hora em que foram feitos e o corpo, que são os deste
+-- arquivo. Nada das linhas de escola nenhuma. Só quem pode apagar e fazer
+-- views no banco (o administrador) a troca; o usuário de cada escola precisa
+-- só de SELECT nela (veja usuario-por-escola.sql) e, sem ele, segue como
+-- sem a view. Rodar o script de novo faz a view de novo no lugar, sem perder
+-- os SELECT dados nela. Para desfazer:
+--
+--   DROP VIEW peraluz_gatilhos_dos_resumos;
+
+CREATE OR REPLACE SQL SECURITY DEFINER VIEW peraluz_gatilhos_dos_resumos AS
+  SELECT trigger_name, event_object_table, action_timing, event_manipulation, created, action_statement
+  FROM information_schema.triggers
+  WHERE trigger_schema = DATABASE() AND LEFT(trigger_name, 8) = 'peraluz_';

@@ -42,9 +42,13 @@
 --   GRANT SELECT, DELETE ON app.cadaparelho TO 'escola_x'@'%';
 --   GRANT SELECT, INSERT ON app.cadcomunicado TO 'escola_x'@'%';
 --   GRANT SELECT, INSERT, DELETE ON app.notas TO 'escola_x'@'%';
---   -- com indices.sql, o resumo das notas de cada escola:
+--   -- com indices.sql, o resumo das notas e o dos aparelhos de cada
+--   -- escola, e a view dos gatilhos deles (que o usuário da escola não vê):
 --   GRANT SELECT ON app.peraluz_notas_resumo TO 'escola_x'@'%';
 --   GRANT SELECT ON app.peraluz_notas_resumo_falhas TO 'escola_x'@'%';
+--   GRANT SELECT ON app.peraluz_aparelhos_resumo TO 'escola_x'@'%';
+--   GRANT SELECT ON app.peraluz_aparelhos_resumo_falhas TO 'escola_x'@'%';
+--   GRANT SELECT ON app.peraluz_gatilhos_dos_resumos TO 'escola_x'@'%';
 --   GRANT SELECT, INSERT, DELETE ON app.peraluz_chaves_das_escolas TO 'escola_x'@'%';
 --   INSERT INTO app.peraluz_escolas (usuario, cnpj) VALUES ('escola_x', '12.345.678/0001-90');
 --

@@ -32,7 +32,7 @@ ResumoDasChaves resumoDasChaves(const QStringList& chaves)
     return resumo;
 }
 
-QString sqlImpressaoDoResumoDosAparelhos(const QString& cnpj)
+QString sqlImpressaoDoResumoDosAparelhos(const QString& cnpj, bool pelaView)
 {
     const QString versao = QStringLiteral("(select versao from %1 where cnpj = %2)")
                                .arg(db::quoted(tabelaDoResumoDosAparelhos), db::literalAsIs(cnpj));
@@ -44,19 +44,22 @@ QString sqlImpressaoDoResumoDosAparelhos(const QString& cnpj)
                " (select group_concat(table_name, ' ', create_time order by table_name) from information_schema.tables"
                " where table_schema = database() and table_name in ('cadaparelho', %3, %4, %5)))), 15), 16, 10)"
                " as signed), null)"
-               " from information_schema.triggers where trigger_schema = database() and trigger_name in"
+               " from %6 and trigger_name in"
                " ('peraluz_aparelhos_inclusao', 'peraluz_aparelhos_edicao', 'peraluz_aparelhos_exclusao',"
                " 'peraluz_chaves_inclusao', 'peraluz_chaves_edicao', 'peraluz_chaves_exclusao',"
                " 'peraluz_aparelhos_resumo_inclusao', 'peraluz_aparelhos_resumo_edicao'))")
         .arg(versao, db::quoted(tabelaDasFalhasDoResumoDosAparelhos), db::literalAsIs(tabelaDasChavesNaNuvem),
-             db::literalAsIs(tabelaDoResumoDosAparelhos), db::literalAsIs(tabelaDasFalhasDoResumoDosAparelhos));
+             db::literalAsIs(tabelaDoResumoDosAparelhos), db::literalAsIs(tabelaDasFalhasDoResumoDosAparelhos),
+             pelaView ? db::quoted(viewDosGatilhosDosAparelhos) + QStringLiteral(" where 1")
+                      : QStringLiteral("information_schema.triggers where trigger_schema = database()"));
 }
 
 QString sqlConferenciaDoResumoDosAparelhos(const QString& cnpj, const QString& chave,
-                                           std::optional<std::int64_t> umAparelho, const QString& umaChave)
+                                           std::optional<std::int64_t> umAparelho, const QString& umaChave,
+                                           bool pelaView)
 {
     return QStringLiteral("select %1, %2 and %3")
-        .arg(sqlImpressaoDoResumoDosAparelhos(cnpj),
+        .arg(sqlImpressaoDoResumoDosAparelhos(cnpj, pelaView),
              umAparelho ? QStringLiteral("exists (select 1 from cadaparelho where %1 = %2)")
                               .arg(db::quoted(chave))
                               .arg(*umAparelho)
@@ -66,7 +69,7 @@ QString sqlConferenciaDoResumoDosAparelhos(const QString& cnpj, const QString& c
                                       .arg(tabelaDasChavesNaNuvem, db::literalAsIs(cnpj), db::literalAsIs(umaChave)));
 }
 
-QStringList sqlResumoDaTabelaDasChaves(const QString& cnpj, const QString& chave, bool comImpressao)
+QStringList sqlResumoDaTabelaDasChaves(const QString& cnpj, const QString& chave, bool comImpressao, bool pelaView)
 {
     const QString escola = db::literalAsIs(cnpj);
     return {QStringLiteral("select (select count(*) from %1 where cnpj = %2),").arg(tabelaDasChavesNaNuvem, escola),
@@ -74,7 +77,8 @@ QStringList sqlResumoDaTabelaDasChaves(const QString& cnpj, const QString& chave
                 .arg(resumoDaChave, tabelaDasChavesNaNuvem, escola),
             QStringLiteral(" count(*), bit_xor(%1)%2")
                 .arg(resumoDaLinha(QStringLiteral("cadaparelho.") + db::quoted(chave)),
-                     comImpressao ? QStringLiteral(", ") + sqlImpressaoDoResumoDosAparelhos(cnpj) : QString()),
+                     comImpressao ? QStringLiteral(", ") + sqlImpressaoDoResumoDosAparelhos(cnpj, pelaView)
+                                  : QString()),
             QStringLiteral(" from ") + daEscola(cnpj)};
 }
 

@@ -32,7 +32,8 @@ ResumoDasChaves resumoDasChaves(const QStringList& chaves);
 // the one sqlConjunto() gives), and, asked for, the fingerprint of the
 // summary (sqlImpressaoDoResumoDosAparelhos()) of the same moment. `cnpj`
 // is digits, `chave` the device table's auto-increment column.
-QStringList sqlResumoDaTabelaDasChaves(const QString& cnpj, const QString& chave, bool comImpressao = false);
+QStringList sqlResumoDaTabelaDasChaves(const QString& cnpj, const QString& chave, bool comImpressao = false,
+                                       bool pelaView = false);
 
 // The devices of the school's keys in the list's order (equal names by
 // `chave`), each with its fingerprint in colunaDoResumo.
@@ -51,15 +52,21 @@ inline const QString tabelaDasFalhasDoResumoDosAparelhos = QStringLiteral("peral
 // not count, the eight triggers (each one's name, table, event and when it was
 // made) and when the device table, the table of the keys and the summary's
 // two tables were made. NULL where a trigger is missing or the school has no
-// line in the summary: then it tells nothing.
-QString sqlImpressaoDoResumoDosAparelhos(const QString& cnpj);
+// line in the summary: then it tells nothing. The triggers and the tables
+// are read from the server's own tables, which show triggers only to who may
+// make them, or, with `pelaView`, through the script's view of its triggers
+// (read with its maker's rights, which a school's own cloud user may read,
+// and which tells nothing of any school's rows).
+inline const QString viewDosGatilhosDosAparelhos = QStringLiteral("peraluz_gatilhos_dos_resumos");
+QString sqlImpressaoDoResumoDosAparelhos(const QString& cnpj, bool pelaView = false);
 
 // The hourly question where the summary is kept, one line: its fingerprint,
 // and whether the device with key `umAparelho` (one the memory holds) and
 // the school's row of `umaChave` (one of its keys) are still there, which a
 // TRUNCATE, past the triggers, does not leave; 1 for what is not given.
 QString sqlConferenciaDoResumoDosAparelhos(const QString& cnpj, const QString& chave,
-                                           std::optional<std::int64_t> umAparelho, const QString& umaChave);
+                                           std::optional<std::int64_t> umAparelho, const QString& umaChave,
+                                           bool pelaView = false);
 
 // The school's rows: all of them, or those of some keys (digits each).
 QString sqlApagarChaves(const QString& cnpj);

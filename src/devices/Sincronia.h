@@ -41,6 +41,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -147,6 +148,7 @@ private:
     void reescreverChaves(const QString& cnpj, const QStringList& chavesDaEscola, const QStringList* naNuvem);
     bool resumoConfere(const QString& cnpj, const QString& chave, const Memoria& memoria);
     std::int64_t impressaoDoResumo(const QString& cnpj);
+    db::ResultSet comImpressao(const std::function<QString(bool)>& sql);
     void guardar(const QString& nuvem, const Memoria& memoria);
 
     db::Connection& local_;
@@ -162,6 +164,9 @@ private:
     // Whether the cloud may keep the summary of each school's devices (the
     // index script's): false once a question of it failed.
     bool resumoDosAparelhos_ = true;
+    // Whether its triggers are read through the index script's view (a
+    // school's own cloud user does not see them): false once it failed.
+    bool pelaView_ = true;
 };
 
 } // namespace devices

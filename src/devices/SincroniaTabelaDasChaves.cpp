@@ -63,7 +63,9 @@ std::optional<ResultadoDaSincronia> Sincronia::pelaTabelaDasChaves(const QString
 
     db::ResultSet resumo;
     try {
-        resumo = nuvem_.query(sqlResumoDaTabelaDasChaves(cnpj, chave, resumoDosAparelhos_).join(QLatin1Char('\n')));
+        resumo = comImpressao([&](bool pelaView) {
+            return sqlResumoDaTabelaDasChaves(cnpj, chave, resumoDosAparelhos_, pelaView).join(QLatin1Char('\n'));
+        });
     } catch (const db::Error&) {
         // The table dropped since this session asked for its columns, or
         // the summary's tables.
@@ -147,6 +149,24 @@ std::optional<ResultadoDaSincronia> Sincronia::pelaTabelaDasChaves(const QString
                                 aplicacao.trocas()};
 }
 
+// A question with the summary's fingerprint, its triggers read through the
+// index script's view; where the cloud refuses it (a script without the
+// view, or a user who may not read it), the same question with the triggers
+// the server shows, for this run's questions.
+db::ResultSet Sincronia::comImpressao(const std::function<QString(bool)>& sql)
+{
+    if (pelaView_) {
+        try {
+            return nuvem_.query(sql(true));
+        } catch (const db::Error&) {
+            if (!nuvem_.connected())
+                throw;
+            pelaView_ = false;
+        }
+    }
+    return nuvem_.query(sql(false));
+}
+
 // Whether the summary of the school's devices is what the memory says, and
 // the memory's first device and the school's first key still in the cloud.
 bool Sincronia::resumoConfere(const QString& cnpj, const QString& chave, const Memoria& memoria)
@@ -155,9 +175,12 @@ bool Sincronia::resumoConfere(const QString& cnpj, const QString& chave, const M
         return false;
     db::ResultSet conferencia;
     try {
-        conferencia = nuvem_.query(sqlConferenciaDoResumoDosAparelhos(
-            cnpj, chave, memoria.chaves.empty() ? std::nullopt : std::optional<std::int64_t>(memoria.chaves.front()),
-            memoria.chavesDaEscola.isEmpty() ? QString() : memoria.chavesDaEscola.front()));
+        conferencia = comImpressao([&](bool pelaView) {
+            return sqlConferenciaDoResumoDosAparelhos(
+                cnpj, chave,
+                memoria.chaves.empty() ? std::nullopt : std::optional<std::int64_t>(memoria.chaves.front()),
+                memoria.chavesDaEscola.isEmpty() ? QString() : memoria.chavesDaEscola.front(), pelaView);
+        });
     } catch (const db::Error&) {
         // No summary here (the script's older version, or its tables
         // dropped): the digest, as without it.
@@ -177,8 +200,9 @@ std::int64_t Sincronia::impressaoDoResumo(const QString& cnpj)
     if (!resumoDosAparelhos_)
         return 0;
     try {
-        const db::ResultSet impressao = nuvem_.query(QStringLiteral("select ")
-                                                     + sqlImpressaoDoResumoDosAparelhos(cnpj));
+        const db::ResultSet impressao = comImpressao([&](bool pelaView) {
+            return QStringLiteral("select ") + sqlImpressaoDoResumoDosAparelhos(cnpj, pelaView);
+        });
         return impressao.value(0, 0)
                  ? inteiro(impressao.value(0, 0), QStringLiteral("pelo resumo dos aparelhos da escola"))
                  : 0;

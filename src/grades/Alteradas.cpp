@@ -138,6 +138,21 @@ void Publicacao::ampliarConcatenacao()
     concatenacaoAmpliada_ = true;
 }
 
+// Whether the summary's two tables are there, and whether this user may read
+// the script's view of its triggers (the server lists the tables one may
+// read): one round trip.
+bool Publicacao::tabelasDoResumo()
+{
+    const db::ResultSet tabelas = nuvem_.query(
+        QStringLiteral("select count(*), coalesce(sum(table_name = %3), 0)"
+                       " from information_schema.tables"
+                       " where table_schema = database() and table_name in (%1, %2, %3)")
+            .arg(db::literalAsIs(tabelaDoResumo), db::literalAsIs(tabelaDasFalhasDoResumo),
+                 db::literalAsIs(viewDosGatilhos)));
+    pelaView_ = tabelas.text(0, 1) == QLatin1String("1");
+    return tabelas.text(0, 0).toInt() - (pelaView_ ? 1 : 0) == 2;
+}
+
 // Whether the cloud keeps the index script's summary, which the school's
 // rows can be told by: with the script's column, on a table with
 // transactions (where the summary read before the commit is the one the
@@ -149,12 +164,7 @@ bool Publicacao::temResumo()
         try {
             resumo_ =
                 nuvem_.schema().tableKeys(banco, tabela).comparable.contains(colunaDoNumeroDoCnpj, Qt::CaseInsensitive)
-                && nuvem_.schema().transactional(banco, tabela)
-                && nuvem_.query(QStringLiteral("select count(*) from information_schema.tables"
-                                               " where table_schema = database() and table_name in (%1, %2)")
-                                    .arg(db::literalAsIs(tabelaDoResumo), db::literalAsIs(tabelaDasFalhasDoResumo)))
-                           .text(0, 0)
-                       == QLatin1String("2");
+                && nuvem_.schema().transactional(banco, tabela) && tabelasDoResumo();
         } catch (const db::Error&) {
             // Without the summary the school's rows are read, as always.
             if (!nuvem_.connected())
@@ -172,7 +182,7 @@ bool Publicacao::resumoConfere(const QString& cnpj)
     if (!publicada_ || !publicada_->nuvem.resumo || !transacional_ || !temResumo())
         return false;
     try {
-        const db::ResultSet naNuvem = nuvem_.query(sqlResumo(cnpj));
+        const db::ResultSet naNuvem = nuvem_.query(sqlResumo(cnpj, pelaView_));
         const ConferenciaDaNuvem& antes = publicada_->nuvem;
         return naNuvem.value(0, 2) && naNuvem.text(0, 2) == *antes.resumo
             && naNuvem.value(0, 0).value_or(QByteArrayView()).toByteArray().toULongLong() == antes.linhas
@@ -201,7 +211,7 @@ ConferenciaDaNuvem Publicacao::lerConferencia(const db::ResultSet& naNuvem, bool
 QString Publicacao::sqlDaConferencia(const QString& cnpj, Busca busca, bool& comResumo)
 {
     comResumo = transacional_ && temResumo();
-    return comResumo ? sqlConferenciaComResumo(cnpj, busca) : sqlConferencia(cnpj, busca);
+    return comResumo ? sqlConferenciaComResumo(cnpj, busca, pelaView_) : sqlConferencia(cnpj, busca);
 }
 
 ConferenciaDaNuvem Publicacao::conferencia(const QString& cnpj, Busca busca)

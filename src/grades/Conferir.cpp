@@ -73,7 +73,7 @@ ConferenciaDaNuvem Publicacao::conferenciaDoEnvio(const QString& cnpj, bool& por
 {
     for (;;) {
         const bool comResumo = transacional_ && temResumo();
-        const db::ResultSet naNuvem = nuvem_.query(sqlConferenciaDoEnvio(cnpj, porNumero_, comResumo));
+        const db::ResultSet naNuvem = nuvem_.query(sqlConferenciaDoEnvio(cnpj, porNumero_, comResumo, pelaView_));
         const ConferenciaDaNuvem escola = lerConferencia(naNuvem, comResumo);
         if (!escola.inteira && !concatenacaoAmpliada_) {
             ampliarConcatenacao();

@@ -245,8 +245,10 @@ QString sqlConferencia(const QString& cnpjDigitos, Busca busca)
 
 namespace {
 
-// The fingerprint of the summary (see sqlResumo()), one value.
-QString impressaoDoResumo(const QString& cnpjDigitos)
+// The fingerprint of the summary (see sqlResumo()), one value: its
+// triggers read where the server shows them, or through the index script's
+// view (`pelaView`), which a school's own cloud user may read.
+QString impressaoDoResumo(const QString& cnpjDigitos, bool pelaView)
 {
     return QStringLiteral(
                "(select if(count(*) = 3 and (select versao from %1 where numero=%2) is not null,"
@@ -258,25 +260,27 @@ QString impressaoDoResumo(const QString& cnpjDigitos)
                " and table_name = 'notas'),"
                " (select create_time from information_schema.tables where table_schema = database()"
                " and table_name = %3))), null)"
-               " from information_schema.triggers where trigger_schema = database() and event_object_table = 'notas'"
+               " from %5 and event_object_table = 'notas'"
                " and trigger_name in ('peraluz_notas_inclusao', 'peraluz_notas_edicao', 'peraluz_notas_exclusao'))")
         .arg(db::quoted(tabelaDoResumo), cnpjDigitos, db::literalAsIs(tabelaDoResumo),
-             db::quoted(tabelaDasFalhasDoResumo));
+             db::quoted(tabelaDasFalhasDoResumo),
+             pelaView ? db::quoted(viewDosGatilhos) + QStringLiteral(" where 1")
+                      : QStringLiteral("information_schema.triggers where trigger_schema = database()"));
 }
 
 } // namespace
 
-QString sqlConferenciaComResumo(const QString& cnpjDigitos, Busca busca)
+QString sqlConferenciaComResumo(const QString& cnpjDigitos, Busca busca, bool pelaView)
 {
-    return conferenciaCom(cnpjDigitos, busca, QStringLiteral(", %1 r").arg(impressaoDoResumo(cnpjDigitos)));
+    return conferenciaCom(cnpjDigitos, busca, QStringLiteral(", %1 r").arg(impressaoDoResumo(cnpjDigitos, pelaView)));
 }
 
-QString sqlConferenciaDoEnvio(const QString& cnpjDigitos, Busca busca, bool comResumo)
+QString sqlConferenciaDoEnvio(const QString& cnpjDigitos, Busca busca, bool comResumo, bool pelaView)
 {
     const QString porAluno = sqlPorAluno(condicaoDaEscola(cnpjDigitos, busca), QStringLiteral(", sum(t) t"),
                                          QStringLiteral(", ") + condicaoDaEscola(cnpjDigitos, Busca::PorTexto)
                                              + QStringLiteral(" t"));
-    QString mais = comResumo ? QStringLiteral(", %1 r").arg(impressaoDoResumo(cnpjDigitos)) : QString();
+    QString mais = comResumo ? QStringLiteral(", %1 r").arg(impressaoDoResumo(cnpjDigitos, pelaView)) : QString();
     mais += QStringLiteral(", coalesce(sum(c is null), 0) s, coalesce(sum(n) - sum(t), 0) x,"
                            " bit_xor(cast(conv(left(md5(concat(hex(convert(c using utf8mb4)), ':', n)), 16), 16, 10)"
                            " as unsigned)) k");
@@ -293,10 +297,10 @@ std::uint64_t impressaoDasContagens(const QHash<QString, std::uint64_t>& linhasP
     return impressao;
 }
 
-QString sqlResumo(const QString& cnpjDigitos)
+QString sqlResumo(const QString& cnpjDigitos, bool pelaView)
 {
     return QStringLiteral("select (select count(*) from notas where %1) n, %2 d, %3 r")
-        .arg(condicaoDaEscola(cnpjDigitos, Busca::PorTexto), colunasDaNuvem, impressaoDoResumo(cnpjDigitos));
+        .arg(condicaoDaEscola(cnpjDigitos, Busca::PorTexto), colunasDaNuvem, impressaoDoResumo(cnpjDigitos, pelaView));
 }
 
 QString sqlImpressoesDosAlunos(const QString& cnpjDigitos, const QStringList& codclis)

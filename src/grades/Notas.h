@@ -93,7 +93,9 @@ QString sqlConferencia(const QString& cnpjDigitos, Busca busca = Busca::PorNumer
 
 // The same line with one more column, the fingerprint of the summary that
 // the cloud's index script keeps of each school's grades (see sqlResumo()).
-QString sqlConferenciaComResumo(const QString& cnpjDigitos, Busca busca);
+// `pelaView`: its triggers read through the script's view viewDosGatilhos
+// (where Publicacao found it) rather than from the server's own tables.
+QString sqlConferenciaComResumo(const QString& cnpjDigitos, Busca busca, bool pelaView = false);
 
 // The school's line of the check before the commit of a publication of every
 // row: sqlConferencia()'s (or sqlConferenciaComResumo()'s) and three columns
@@ -102,7 +104,7 @@ QString sqlConferenciaComResumo(const QString& cnpjDigitos, Busca busca);
 // text, and the XOR of the first 64 bits of the MD5 of each student's codcli
 // (its UTF-8 bytes in upper-case hexadecimal), a colon and its count of rows,
 // which impressaoDasContagens() computes from what was sent.
-QString sqlConferenciaDoEnvio(const QString& cnpjDigitos, Busca busca, bool comResumo);
+QString sqlConferenciaDoEnvio(const QString& cnpjDigitos, Busca busca, bool comResumo, bool pelaView = false);
 std::uint64_t impressaoDasContagens(const QHash<QString, std::uint64_t>& linhasPorAluno);
 
 // The table of the summary, made by packaging/cloud/indices.sql with the
@@ -111,6 +113,10 @@ std::uint64_t impressaoDasContagens(const QHash<QString, std::uint64_t>& linhasP
 inline const QString tabelaDoResumo = QStringLiteral("peraluz_notas_resumo");
 // A line for each write the triggers could not count.
 inline const QString tabelaDasFalhasDoResumo = QStringLiteral("peraluz_notas_resumo_falhas");
+// The script's view of its own triggers, which the server shows only to who
+// may make them (not to a school's own cloud user): read with its maker's
+// rights, it tells nothing of any school's rows.
+inline const QString viewDosGatilhos = QStringLiteral("peraluz_gatilhos_dos_resumos");
 
 // The hourly question where the cloud keeps the summary, a line that reads
 // none of the school's rows: how many rows the school has (counted through
@@ -121,7 +127,7 @@ inline const QString tabelaDasFalhasDoResumo = QStringLiteral("peraluz_notas_res
 // (each one's name, event and when it was made) and when the two tables were
 // made. NULL where any of the three triggers is
 // missing or the school has no line in the summary: then it tells nothing.
-QString sqlResumo(const QString& cnpjDigitos);
+QString sqlResumo(const QString& cnpjDigitos, bool pelaView = false);
 
 // Each student's line of the same: codcli, its rows, its fingerprint, and
 // whether the fingerprint took every row. Only the students given (codcli

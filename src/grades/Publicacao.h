@@ -84,6 +84,7 @@ private:
     Modo decidir(const QString& cnpj);
     ConferenciaDaNuvem conferencia(const QString& cnpj, Busca busca);
     bool temResumo();
+    bool tabelasDoResumo();
     bool resumoConfere(const QString& cnpj);
     // The sent students' rows as the cloud answers for them.
     struct DosAlunos {
@@ -139,6 +140,8 @@ private:
     // per publication), and what an hour that read the school's rows found
     // of it, for the record.
     std::optional<bool> resumo_;
+    // Whether the summary's triggers are told through the script's view.
+    bool pelaView_ = false;
     std::optional<ConferenciaDaNuvem> resumoAnotado_;
     // The deletes of the school's rows sent ahead and not yet answered, and
     // the rows each must find.

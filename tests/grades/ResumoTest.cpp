@@ -12,12 +12,14 @@
 
 #include "db/Connection.h"
 #include "db/Error.h"
+#include "grades/Notas.h"
 #include "grades/Publicacao.h"
 #include "jobs/Trava.h"
 
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <utility>
 
 namespace {
 
@@ -70,52 +72,92 @@ protected:
             FAIL() << error.message().toStdString();
         }
     }
+
+    void mudanca(const Mudanca& c);
+
+    // A school's own cloud user with the rights on the grades and the
+    // summary and, where `executar`, on the index script's view of its
+    // triggers.
+    db::ConnectionSettings usuarioDaEscola(bool executar)
+    {
+        db::ConnectionSettings settings = dbs.cloudUserWithGrants(
+            {QStringLiteral("SELECT, INSERT, DELETE ON notas"), QStringLiteral("SELECT ON peraluz_notas_resumo"),
+             QStringLiteral("SELECT ON peraluz_notas_resumo_falhas")});
+        if (executar) {
+            dbs.admin().execute(QStringLiteral("GRANT SELECT ON `%1`.peraluz_gatilhos_dos_resumos TO %2@'%'")
+                                    .arg(dbs.cloudName(), dbs.admin().literal(settings.user)));
+        }
+        return settings;
+    }
+
+    // Where the publications under test go.
+    db::Connection* destino = &nuvem;
 };
 
 TEST_P(Resumo, TheNextPublicationLeavesWhatAPublicationOfEveryGradeLeaves)
 {
-    const Mudanca& c = GetParam();
-    publicar(nuvem);
-    ASSERT_TRUE(publicar(nuvem).atualizadas);
+    mudanca(GetParam());
+}
+
+// The same for a school's own cloud user that may read the index script's
+// view of the triggers it does not see.
+class ResumoDaEscola : public Resumo {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(Resumo::SetUp());
+        escola.settings() = usuarioDaEscola(true);
+        escola.connect();
+        destino = &escola;
+    }
+
+    db::Connection escola;
+};
+
+TEST_P(ResumoDaEscola, TheNextPublicationLeavesWhatAPublicationOfEveryGradeLeaves)
+{
+    mudanca(GetParam());
+}
+
+void Resumo::mudanca(const Mudanca& c)
+{
+    publicar(*destino);
+    ASSERT_TRUE(publicar(*destino).atualizadas);
     outroPrograma(c.nuvemAntes);
     if (*c.localAntes)
         dbs.local(QString::fromUtf8(c.localAntes));
-    publicar(nuvem);
+    publicar(*destino);
     outroPrograma(c.nuvemDepois);
     if (c.deNovo)
         ASSERT_EQ(support::runCloudScript(dbs.cloudSettings(), script).first, 0);
 
-    const grades::Publicacao::Resultado terceira = publicar(nuvem);
+    const grades::Publicacao::Resultado terceira = publicar(*destino);
     EXPECT_EQ(terceira.atualizadas, c.nada);
     EXPECT_EQ(daEscola(dbs), completa());
     // And the hour after it finds nothing more to send.
-    EXPECT_TRUE(publicar(nuvem).atualizadas);
+    EXPECT_TRUE(publicar(*destino).atualizadas);
     EXPECT_EQ(daEscola(dbs), completa());
 }
 
 const char* const umaNota = "update notas set m1 = 1 where cnpj = '01234567000195' and codcli = '2' limit 1";
 
-INSTANTIATE_TEST_SUITE_P(
-    Mudancas, Resumo,
-    testing::Values(
-        Mudanca{"nothing", "", "", "", false, true},
-        Mudanca{
-            "anotherSchoolWrites", "", "",
+const Mudanca mudancas[] = {
+    Mudanca{"nothing", "", "", "", false, true},
+    Mudanca{"anotherSchoolWrites", "", "",
             "insert into notas (cnpj, codcli, disciplina) values ('98765432000110', '2', 'OUTRA');"
             "update notas set m1 = 3 where cnpj = '98765432000110'; delete from notas where cnpj = '98765432000110'",
             false, true},
-        Mudanca{"aRowOfTheSchoolInsertedByAnotherProgram", "", "",
-                "insert into notas (cnpj, codcli, disciplina) values ('01234567000195', '3', 'INTRUSA')", false, false},
-        Mudanca{"aRowInsertedInAnotherFormOfTheCnpj", "", "",
-                "insert into notas (cnpj, codcli, disciplina) values (' 1234567000195', '3', 'INTRUSA')", false, true},
-        Mudanca{"aRowEdited", "", "", umaNota, false, false},
-        Mudanca{"aRowDeleted", "", "", "delete from notas where cnpj = '01234567000195' and codcli = '4' limit 1",
-                false, false},
-        Mudanca{"aRowMovedToAnotherSchool", "", "",
-                "update notas set cnpj = '98765432000110' where cnpj = '01234567000195' and codcli = '5' limit 1",
-                false, false},
-        Mudanca{
-            "theGradesRestoredFromACopyTakenBefore",
+    Mudanca{"aRowOfTheSchoolInsertedByAnotherProgram", "", "",
+            "insert into notas (cnpj, codcli, disciplina) values ('01234567000195', '3', 'INTRUSA')", false, false},
+    Mudanca{"aRowInsertedInAnotherFormOfTheCnpj", "", "",
+            "insert into notas (cnpj, codcli, disciplina) values (' 1234567000195', '3', 'INTRUSA')", false, true},
+    Mudanca{"aRowEdited", "", "", umaNota, false, false},
+    Mudanca{"aRowDeleted", "", "", "delete from notas where cnpj = '01234567000195' and codcli = '4' limit 1", false,
+            false},
+    Mudanca{"aRowMovedToAnotherSchool", "", "",
+            "update notas set cnpj = '98765432000110' where cnpj = '01234567000195' and codcli = '5' limit 1", false,
+            false},
+    Mudanca{"theGradesRestoredFromACopyTakenBefore",
             "create table guarda like notas; insert into guarda (id, fantasia, cnpj, imeiPai, imeiMae, imeiResponsavel,"
             " codcli, cliente, disciplina, m1, m2, m3, m4, media, premio, recuperacao, situacao, turma, turno,"
             " codperiodo, DtDigBimestre1, DtDigBimestre2, DtDigBimestre3, DtDigBimestre4, DtDigResultadoFinal,"
@@ -124,40 +166,42 @@ INSTANTIATE_TEST_SUITE_P(
             " DtDigBimestre1, DtDigBimestre2, DtDigBimestre3, DtDigBimestre4, DtDigResultadoFinal, DtLimDigPremio,"
             " ordemboletim from notas",
             "update notas set m2 = 9 where codcli = 3", "drop table notas; rename table guarda to notas", true, false},
-        Mudanca{"theGradesTruncated", "", "", "truncate table notas", false, false},
-        Mudanca{"aTriggerDroppedThenARowEdited", "", "",
-                "drop trigger peraluz_notas_edicao; update notas set m1 = 1 where cnpj = '01234567000195' and"
-                " codcli = '2' limit 1",
-                false, false},
-        Mudanca{"aTriggerDroppedARowEditedAndTheScriptRunAgain", "", "",
-                "drop trigger peraluz_notas_edicao; update notas set m1 = 1 where cnpj = '01234567000195' and"
-                " codcli = '2' limit 1",
-                true, false},
-        Mudanca{"theSummaryDroppedThenARowEdited", "", "",
-                "drop table peraluz_notas_resumo; update notas set m1 = 1 where cnpj = '01234567000195' and"
-                " codcli = '2' limit 1",
-                false, false},
-        Mudanca{"theSummaryDroppedARowEditedAndTheScriptRunAgain", "", "",
-                "drop table peraluz_notas_resumo; update notas set m1 = 1 where cnpj = '01234567000195' and"
-                " codcli = '2' limit 1",
-                true, false},
-        Mudanca{"theSummaryEmptiedAfterAnEdit", "", "",
-                "update notas set m1 = 1 where cnpj = '01234567000195' and codcli = '2' limit 1;"
-                " truncate table peraluz_notas_resumo",
-                false, false},
-        Mudanca{"anEditWhoseSummaryWriteFailed", "", "",
-                "create trigger recusa before update on peraluz_notas_resumo for each row"
-                " signal sqlstate '45000' set message_text = 'recusada';"
-                "update notas set m1 = 1 where cnpj = '01234567000195' and codcli = '2' limit 1;"
-                "drop trigger recusa",
-                false, false},
-        Mudanca{"theSummaryRestoredFromACopyTakenBefore",
-                "create table guarda_resumo as select * from peraluz_notas_resumo",
-                "update notas set m2 = 9 where codcli = 3",
-                "update notas set m1 = 1 where cnpj = '01234567000195' and codcli = '2' limit 1;"
-                " delete from peraluz_notas_resumo; insert into peraluz_notas_resumo select * from guarda_resumo",
-                false, false}),
-    support::CaseName());
+    Mudanca{"theGradesTruncated", "", "", "truncate table notas", false, false},
+    Mudanca{"aTriggerDroppedThenARowEdited", "", "",
+            "drop trigger peraluz_notas_edicao; update notas set m1 = 1 where cnpj = '01234567000195' and"
+            " codcli = '2' limit 1",
+            false, false},
+    Mudanca{"aTriggerDroppedARowEditedAndTheScriptRunAgain", "", "",
+            "drop trigger peraluz_notas_edicao; update notas set m1 = 1 where cnpj = '01234567000195' and"
+            " codcli = '2' limit 1",
+            true, false},
+    Mudanca{"theSummaryDroppedThenARowEdited", "", "",
+            "drop table peraluz_notas_resumo; update notas set m1 = 1 where cnpj = '01234567000195' and"
+            " codcli = '2' limit 1",
+            false, false},
+    Mudanca{"theSummaryDroppedARowEditedAndTheScriptRunAgain", "", "",
+            "drop table peraluz_notas_resumo; update notas set m1 = 1 where cnpj = '01234567000195' and"
+            " codcli = '2' limit 1",
+            true, false},
+    Mudanca{"theSummaryEmptiedAfterAnEdit", "", "",
+            "update notas set m1 = 1 where cnpj = '01234567000195' and codcli = '2' limit 1;"
+            " truncate table peraluz_notas_resumo",
+            false, false},
+    Mudanca{"anEditWhoseSummaryWriteFailed", "", "",
+            "create trigger recusa before update on peraluz_notas_resumo for each row"
+            " signal sqlstate '45000' set message_text = 'recusada';"
+            "update notas set m1 = 1 where cnpj = '01234567000195' and codcli = '2' limit 1;"
+            "drop trigger recusa",
+            false, false},
+    Mudanca{"theSummaryRestoredFromACopyTakenBefore",
+            "create table guarda_resumo as select * from peraluz_notas_resumo",
+            "update notas set m2 = 9 where codcli = 3",
+            "update notas set m1 = 1 where cnpj = '01234567000195' and codcli = '2' limit 1;"
+            " delete from peraluz_notas_resumo; insert into peraluz_notas_resumo select * from guarda_resumo",
+            false, false}};
+
+INSTANTIATE_TEST_SUITE_P(Mudancas, Resumo, testing::ValuesIn(mudancas), support::CaseName());
+INSTANTIATE_TEST_SUITE_P(Mudancas, ResumoDaEscola, testing::ValuesIn(mudancas), support::CaseName());
 
 // A school's own cloud user, as packaging/cloud/usuario-por-escola.sql
 // gives it, with or without the right to read the summary: either way an
@@ -192,6 +236,35 @@ TEST_F(ResumoDoUsuario, AnEditBySomeoneElseGoesBackForASchoolUserWithOrWithoutTh
         EXPECT_EQ(daEscola(dbs), completa());
         EXPECT_TRUE(publicar(escola).atualizadas);
     }
+}
+
+// The hour's question by the summary (grades::sqlResumo()) asked by a
+// school's own cloud user through the index script's view of the triggers:
+// the summary's fingerprint, the administrator's own at the same moment,
+// the triggers' bodies included (which the server hides from a user who may
+// not make triggers); a user who may not read the view is refused it.
+TEST_F(ResumoDoUsuario, ASchoolUserTellsTheSummarysFingerprintThroughTheView)
+{
+    publicar(nuvem);
+    const QString cnpj = QStringLiteral("01234567000195");
+    db::Connection semView;
+    semView.settings() = usuarioDaEscola(false);
+    semView.connect();
+    db::Connection comView;
+    comView.settings() = usuarioDaEscola(true);
+    comView.connect();
+    const db::ResultSet doAdministrador = nuvem.query(grades::sqlResumo(cnpj));
+    ASSERT_TRUE(doAdministrador.value(0, 2));
+    EXPECT_EQ(nuvem.query(grades::sqlResumo(cnpj, true)).text(0, 2), doAdministrador.text(0, 2));
+    EXPECT_EQ(comView.query(grades::sqlResumo(cnpj, true)).text(0, 2), doAdministrador.text(0, 2));
+    EXPECT_THROW(semView.query(grades::sqlResumo(cnpj, true)), db::Error);
+    // And its hours after an edit by someone else go back to the school's rows.
+    publicar(comView);
+    EXPECT_TRUE(publicar(comView).atualizadas);
+    outroPrograma(umaNota);
+    EXPECT_FALSE(publicar(comView).atualizadas);
+    EXPECT_EQ(daEscola(dbs), completa());
+    EXPECT_TRUE(publicar(comView).atualizadas);
 }
 
 } // namespace
