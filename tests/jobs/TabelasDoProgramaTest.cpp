@@ -11,6 +11,7 @@
 #include <QMap>
 #include <QRegularExpression>
 #include <QString>
+#include <QStringList>
 
 #include <string>
 
@@ -24,13 +25,32 @@ QString lido(const char* caminho)
     return QString::fromUtf8(arquivo.readAll());
 }
 
-// Each peraluz_* table a text grants rights on, with those rights.
+// The peraluz_* tables and views the cloud's optional scripts make: the
+// cloud's, granted to its users beside the program's own.
+QStringList daNuvem()
+{
+    static const QRegularExpression criada(
+        QStringLiteral(R"(CREATE (?:TABLE IF NOT EXISTS|OR REPLACE SQL SECURITY DEFINER VIEW) (peraluz_[a-z_]+))"));
+    QStringList tabelas;
+    for (const char* script : {"packaging/cloud/indices.sql", "packaging/cloud/usuario-por-escola.sql"}) {
+        for (auto m = criada.globalMatch(lido(script)); m.hasNext();)
+            tabelas << m.next().captured(1);
+    }
+    return tabelas;
+}
+
+// Each peraluz_* table of the program's a text grants rights on, with those
+// rights.
 QMap<QString, QString> concedidos(const QString& texto)
 {
+    const QStringList nuvem = daNuvem();
+    EXPECT_TRUE(nuvem.contains(QStringLiteral("peraluz_notas_resumo"))) << "the cloud scripts' tables were not found";
     static const QRegularExpression grant(QStringLiteral(R"(GRANT ([A-Z, ]+) ON [A-Za-z_]+\.(peraluz_[a-z_]+) TO )"));
     QMap<QString, QString> direitos;
     for (auto linha = grant.globalMatch(texto); linha.hasNext();) {
         const QRegularExpressionMatch m = linha.next();
+        if (nuvem.contains(m.captured(2)))
+            continue;
         EXPECT_FALSE(direitos.contains(m.captured(2))) << "granted twice: " << m.captured(2).toStdString();
         direitos.insert(m.captured(2), m.captured(1));
     }
