@@ -201,7 +201,7 @@ ConferenciaDaNuvem Publicacao::lerConferencia(const db::ResultSet& naNuvem, bool
 {
     ConferenciaDaNuvem conferencia{naNuvem.value(0, 0).value_or(QByteArrayView()).toByteArray().toULongLong(),
                                    naNuvem.text(0, 1), naNuvem.text(0, 2),
-                                   naNuvem.value(0, 3).value_or(QByteArrayView()).toByteArray() == "1"};
+                                   naNuvem.value(0, 3).value_or(QByteArrayView()).toByteArray() == "1", std::nullopt};
     if (comResumo && naNuvem.value(0, 4))
         conferencia.resumo = naNuvem.text(0, 4);
     return conferencia;

@@ -124,7 +124,7 @@ std::optional<Publicada> UltimaPublicacao::ler()
         if (escola.rowCount() != 1 || escola.text(0, 0) != nuvem_ || escola.text(0, 1) != cnpj_)
             return std::nullopt;
         Publicada publicada;
-        publicada.nuvem = {numero(escola, 0, 2), escola.text(0, 3), escola.text(0, 4), true};
+        publicada.nuvem = {numero(escola, 0, 2), escola.text(0, 3), escola.text(0, 4), true, std::nullopt};
         publicada.verificadaHoje = numero(escola, 0, 5) == 1;
         if (escola.value(0, 6))
             publicada.nuvem.resumo = escola.text(0, 6);

@@ -73,6 +73,6 @@ TEST_P(RetratoNaJanela, ShowsTheSamePictureAsTheRunWithoutAWindowAndWritesNothin
 
 INSTANTIATE_TEST_SUITE_P(ComoAbre, RetratoNaJanela,
                          testing::Values(ComoAbre{"fromTheMenu", false}, ComoAbre{"byADoubleClick", true}),
-                         [](const testing::TestParamInfo<ComoAbre>& info) { return std::string(info.param.nome); });
+                         [](const testing::TestParamInfo<ComoAbre>& caso) { return std::string(caso.param.nome); });
 
 } // namespace

@@ -128,8 +128,9 @@ void Resumo::mudanca(const Mudanca& c)
         dbs.local(QString::fromUtf8(c.localAntes));
     publicar(*destino);
     outroPrograma(c.nuvemDepois);
-    if (c.deNovo)
+    if (c.deNovo) {
         ASSERT_EQ(support::runCloudScript(dbs.cloudSettings(), script).first, 0);
+    }
 
     const grades::Publicacao::Resultado terceira = publicar(*destino);
     EXPECT_EQ(terceira.atualizadas, c.nada);
@@ -210,11 +211,6 @@ struct Usuario {
     const char* name;
     bool resumo;
 };
-
-void PrintTo(const Usuario& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class ResumoDoUsuario : public Resumo {};
 
