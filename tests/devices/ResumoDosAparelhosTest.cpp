@@ -158,31 +158,13 @@ TEST_F(ResumoDosAparelhosTest, ARegistrationReadsTheSchoolsOfItsKeyAlone)
 // script's view of them, its hours ask for the digest, and are right.
 TEST_F(ResumoDosAparelhosTest, ASchoolsOwnUserAsksForTheDigest)
 {
-    const auto [status, saida] = support::runCloudScript(dbs.cloudSettings(),
-                                                         QStringLiteral(PERALUZ_SOURCE_DIR
-                                                                        "/packaging/cloud/usuario-por-escola.sql"));
-    ASSERT_EQ(status, 0) << saida.toStdString();
-    const QString nome = dbs.cloudName() + QStringLiteral("_r");
-    db::Connection& admin = dbs.admin();
-    const QString conta = admin.literal(nome) + QStringLiteral("@'%'");
-    admin.execute(QStringLiteral("CREATE USER %1 IDENTIFIED BY 'senha'").arg(conta));
-    for (const char* direito :
-         {"SELECT, DELETE ON `%1`.cadaparelho", "SELECT, INSERT, DELETE ON `%1`.peraluz_chaves_das_escolas",
-          "SELECT ON `%1`.peraluz_aparelhos_resumo", "SELECT ON `%1`.peraluz_aparelhos_resumo_falhas"}) {
-        admin.execute(QStringLiteral("GRANT %1 TO %2").arg(QString::fromLatin1(direito).arg(dbs.cloudName()), conta));
-    }
-    dbs.cloud(QStringLiteral("insert into peraluz_escolas (usuario, cnpj) values (%1, '12.345.678/0001-95')")
-                  .arg(admin.literal(nome)));
-    db::ConnectionSettings daEscola = dbs.cloudSettings();
-    daEscola.user = nome;
-    daEscola.password = QStringLiteral("senha");
-    EXPECT_EQ(rodar(daEscola).resultado.leitura, ModoDeLeitura::PelaTabelaDasChaves);
-    EXPECT_EQ(rodar(daEscola).resultado.leitura, ModoDeLeitura::Lembrada);
+    ASSERT_NO_FATAL_FAILURE(soComoAEscola(false));
+    EXPECT_EQ(rodar().resultado.leitura, ModoDeLeitura::PelaTabelaDasChaves);
+    EXPECT_EQ(rodar().resultado.leitura, ModoDeLeitura::Lembrada);
     nasDuas(QString::fromUtf8(umaEdicao));
-    EXPECT_EQ(rodar(daEscola).resultado.leitura, ModoDeLeitura::PelaTabelaDasChaves);
+    EXPECT_EQ(rodar().resultado.leitura, ModoDeLeitura::PelaTabelaDasChaves);
     ASSERT_NO_FATAL_FAILURE(tudoIgual());
-    EXPECT_EQ(rodar(daEscola).resultado.leitura, ModoDeLeitura::Lembrada);
-    admin.execute(QStringLiteral("DROP USER %1").arg(conta));
+    EXPECT_EQ(rodar().resultado.leitura, ModoDeLeitura::Lembrada);
 }
 
 // The same user with the right to read the index script's view of its
