@@ -155,25 +155,6 @@ BEGIN
       em DATETIME NOT NULL
     ) ENGINE=InnoDB;
   END IF;
-END//
-
--- Um gatilho do resumo, se a tabela do resumo existe e ele não. O MySQL não
--- cria gatilhos por PREPARE (erro 1295): lá o resumo fica sem gatilhos, e o
--- Peraluz lê as notas da escola a cada hora, como sem o resumo.
-CREATE PROCEDURE peraluz_gatilho(nome VARCHAR(64), corpo TEXT)
-  MODIFIES SQL DATA
-BEGIN
-  DECLARE CONTINUE HANDLER FOR 1295 BEGIN END;
-  IF (SELECT COUNT(*) FROM information_schema.tables
-      WHERE table_schema = DATABASE()
-        AND table_name IN ('peraluz_notas_resumo', 'peraluz_notas_resumo_falhas')) = 2
-     AND NOT EXISTS (SELECT 1 FROM information_schema.triggers
-                     WHERE trigger_schema = DATABASE() AND trigger_name = nome) THEN
-    SET @peraluz_gatilho = corpo;
-    PREPARE comando FROM @peraluz_gatilho;
-    EXECUTE comando;
-    DEALLOCATE PREPARE comando;
-  END IF;
 
   IF NOT EXISTS (SELECT 1 FROM information_schema.columns
                  WHERE table_schema = DATABASE() AND table_name = 'cadaparelho'
@@ -212,12 +193,32 @@ BEGIN
   END IF;
 END//
 
+-- Um gatilho de um resumo, se as tabelas do resumo (`resumo` e a das suas
+-- falhas) existem e ele não. O MySQL não cria gatilhos por PREPARE (erro
+-- 1295): lá os resumos ficam sem gatilhos, e o Peraluz lê as notas e os
+-- aparelhos da escola a cada hora, como sem eles.
+CREATE PROCEDURE peraluz_gatilho(nome VARCHAR(64), resumo VARCHAR(64), corpo TEXT)
+  MODIFIES SQL DATA
+BEGIN
+  DECLARE CONTINUE HANDLER FOR 1295 BEGIN END;
+  IF (SELECT COUNT(*) FROM information_schema.tables
+      WHERE table_schema = DATABASE()
+        AND table_name IN (resumo, CONCAT(resumo, '_falhas'))) = 2
+     AND NOT EXISTS (SELECT 1 FROM information_schema.triggers
+                     WHERE trigger_schema = DATABASE() AND trigger_name = nome) THEN
+    SET @peraluz_gatilho = corpo;
+    PREPARE comando FROM @peraluz_gatilho;
+    EXECUTE comando;
+    DEALLOCATE PREPARE comando;
+  END IF;
+END//
+
 DELIMITER ;
 
 CALL peraluz_indices();
 DROP PROCEDURE peraluz_indices;
 
-CALL peraluz_gatilho('peraluz_notas_inclusao',
+CALL peraluz_gatilho('peraluz_notas_inclusao', 'peraluz_notas_resumo',
   'CREATE TRIGGER peraluz_notas_inclusao AFTER INSERT ON notas FOR EACH ROW
    BEGIN
      DECLARE CONTINUE HANDLER FOR SQLEXCEPTION
@@ -230,7 +231,7 @@ CALL peraluz_gatilho('peraluz_notas_inclusao',
          ON DUPLICATE KEY UPDATE versao = versao + 1;
      END IF;
    END');
-CALL peraluz_gatilho('peraluz_notas_edicao',
+CALL peraluz_gatilho('peraluz_notas_edicao', 'peraluz_notas_resumo',
   'CREATE TRIGGER peraluz_notas_edicao AFTER UPDATE ON notas FOR EACH ROW
    BEGIN
      DECLARE CONTINUE HANDLER FOR SQLEXCEPTION
@@ -247,7 +248,7 @@ CALL peraluz_gatilho('peraluz_notas_edicao',
          ON DUPLICATE KEY UPDATE versao = versao + 1;
      END IF;
    END');
-CALL peraluz_gatilho('peraluz_notas_exclusao',
+CALL peraluz_gatilho('peraluz_notas_exclusao', 'peraluz_notas_resumo',
   'CREATE TRIGGER peraluz_notas_exclusao AFTER DELETE ON notas FOR EACH ROW
    BEGIN
      DECLARE CONTINUE HANDLER FOR SQLEXCEPTION
@@ -260,7 +261,6 @@ CALL peraluz_gatilho('peraluz_notas_exclusao',
          ON DUPLICATE KEY UPDATE versao = versao + 1;
      END IF;
    END');
-DROP PROCEDURE peraluz_gatilho;
 
 -- O resumo dos aparelhos de cada escola: um número, por CNPJ, que toda
 -- gravação em cadaparelho (de qualquer programa) leva à hora dela, em
@@ -290,7 +290,6 @@ DROP PROCEDURE peraluz_gatilho;
 --   DROP TABLE peraluz_aparelhos_resumo, peraluz_aparelhos_resumo_falhas;
 
 DROP PROCEDURE IF EXISTS peraluz_resumo_dos_aparelhos;
-DROP PROCEDURE IF EXISTS peraluz_gatilho_dos_aparelhos;
 
 DELIMITER //
 
@@ -343,29 +342,12 @@ BEGIN
   END IF;
 END//
 
--- Um gatilho do resumo dos aparelhos, se as tabelas do resumo existem e ele não.
-CREATE PROCEDURE peraluz_gatilho_dos_aparelhos(nome VARCHAR(64), corpo TEXT)
-  MODIFIES SQL DATA
-BEGIN
-  DECLARE CONTINUE HANDLER FOR 1295 BEGIN END;
-  IF (SELECT COUNT(*) FROM information_schema.tables
-      WHERE table_schema = DATABASE()
-        AND table_name IN ('peraluz_aparelhos_resumo', 'peraluz_aparelhos_resumo_falhas')) = 2
-     AND NOT EXISTS (SELECT 1 FROM information_schema.triggers
-                     WHERE trigger_schema = DATABASE() AND trigger_name = nome) THEN
-    SET @peraluz_gatilho = corpo;
-    PREPARE comando FROM @peraluz_gatilho;
-    EXECUTE comando;
-    DEALLOCATE PREPARE comando;
-  END IF;
-END//
-
 DELIMITER ;
 
 CALL peraluz_resumo_dos_aparelhos();
 DROP PROCEDURE peraluz_resumo_dos_aparelhos;
 
-CALL peraluz_gatilho_dos_aparelhos('peraluz_aparelhos_inclusao',
+CALL peraluz_gatilho('peraluz_aparelhos_inclusao', 'peraluz_aparelhos_resumo',
   'CREATE TRIGGER peraluz_aparelhos_inclusao AFTER INSERT ON cadaparelho FOR EACH ROW
    BEGIN
      DECLARE CONTINUE HANDLER FOR SQLEXCEPTION
@@ -379,7 +361,7 @@ CALL peraluz_gatilho_dos_aparelhos('peraluz_aparelhos_inclusao',
          ON DUPLICATE KEY UPDATE versao = GREATEST(peraluz_aparelhos_resumo.versao + 1, VALUES(versao));
      END IF;
    END');
-CALL peraluz_gatilho_dos_aparelhos('peraluz_aparelhos_edicao',
+CALL peraluz_gatilho('peraluz_aparelhos_edicao', 'peraluz_aparelhos_resumo',
   'CREATE TRIGGER peraluz_aparelhos_edicao AFTER UPDATE ON cadaparelho FOR EACH ROW
    BEGIN
      DECLARE CONTINUE HANDLER FOR SQLEXCEPTION
@@ -399,7 +381,7 @@ CALL peraluz_gatilho_dos_aparelhos('peraluz_aparelhos_edicao',
          ON DUPLICATE KEY UPDATE versao = GREATEST(peraluz_aparelhos_resumo.versao + 1, VALUES(versao));
      END IF;
    END');
-CALL peraluz_gatilho_dos_aparelhos('peraluz_aparelhos_exclusao',
+CALL peraluz_gatilho('peraluz_aparelhos_exclusao', 'peraluz_aparelhos_resumo',
   'CREATE TRIGGER peraluz_aparelhos_exclusao AFTER DELETE ON cadaparelho FOR EACH ROW
    BEGIN
      DECLARE CONTINUE HANDLER FOR SQLEXCEPTION
@@ -413,7 +395,7 @@ CALL peraluz_gatilho_dos_aparelhos('peraluz_aparelhos_exclusao',
          ON DUPLICATE KEY UPDATE versao = GREATEST(peraluz_aparelhos_resumo.versao + 1, VALUES(versao));
      END IF;
    END');
-CALL peraluz_gatilho_dos_aparelhos('peraluz_chaves_inclusao',
+CALL peraluz_gatilho('peraluz_chaves_inclusao', 'peraluz_aparelhos_resumo',
   'CREATE TRIGGER peraluz_chaves_inclusao AFTER INSERT ON peraluz_chaves_das_escolas FOR EACH ROW
    BEGIN
      DECLARE CONTINUE HANDLER FOR SQLEXCEPTION
@@ -424,7 +406,7 @@ CALL peraluz_gatilho_dos_aparelhos('peraluz_chaves_inclusao',
      INSERT INTO peraluz_aparelhos_resumo (cnpj, versao) VALUES (NEW.cnpj, UNIX_TIMESTAMP(NOW(6)) * 1000000)
        ON DUPLICATE KEY UPDATE versao = GREATEST(versao + 1, VALUES(versao));
    END');
-CALL peraluz_gatilho_dos_aparelhos('peraluz_chaves_edicao',
+CALL peraluz_gatilho('peraluz_chaves_edicao', 'peraluz_aparelhos_resumo',
   'CREATE TRIGGER peraluz_chaves_edicao AFTER UPDATE ON peraluz_chaves_das_escolas FOR EACH ROW
    BEGIN
      DECLARE CONTINUE HANDLER FOR SQLEXCEPTION
@@ -437,7 +419,7 @@ CALL peraluz_gatilho_dos_aparelhos('peraluz_chaves_edicao',
      INSERT INTO peraluz_aparelhos_resumo (cnpj, versao) VALUES (NEW.cnpj, UNIX_TIMESTAMP(NOW(6)) * 1000000)
        ON DUPLICATE KEY UPDATE versao = GREATEST(versao + 1, VALUES(versao));
    END');
-CALL peraluz_gatilho_dos_aparelhos('peraluz_chaves_exclusao',
+CALL peraluz_gatilho('peraluz_chaves_exclusao', 'peraluz_aparelhos_resumo',
   'CREATE TRIGGER peraluz_chaves_exclusao AFTER DELETE ON peraluz_chaves_das_escolas FOR EACH ROW
    BEGIN
      DECLARE CONTINUE HANDLER FOR SQLEXCEPTION
@@ -450,13 +432,13 @@ CALL peraluz_gatilho_dos_aparelhos('peraluz_chaves_exclusao',
    END');
 -- Quem grava no resumo, os gatilhos acima ou qualquer outro (uma cópia
 -- antiga posta de volta), grava a hora de agora, nunca um número antigo.
-CALL peraluz_gatilho_dos_aparelhos('peraluz_aparelhos_resumo_inclusao',
+CALL peraluz_gatilho('peraluz_aparelhos_resumo_inclusao', 'peraluz_aparelhos_resumo',
   'CREATE TRIGGER peraluz_aparelhos_resumo_inclusao BEFORE INSERT ON peraluz_aparelhos_resumo FOR EACH ROW
    SET NEW.versao = UNIX_TIMESTAMP(NOW(6)) * 1000000');
-CALL peraluz_gatilho_dos_aparelhos('peraluz_aparelhos_resumo_edicao',
+CALL peraluz_gatilho('peraluz_aparelhos_resumo_edicao', 'peraluz_aparelhos_resumo',
   'CREATE TRIGGER peraluz_aparelhos_resumo_edicao BEFORE UPDATE ON peraluz_aparelhos_resumo FOR EACH ROW
    SET NEW.versao = GREATEST(OLD.versao + 1, UNIX_TIMESTAMP(NOW(6)) * 1000000)');
-DROP PROCEDURE peraluz_gatilho_dos_aparelhos;
+DROP PROCEDURE peraluz_gatilho;
 
 -- Os gatilhos dos dois resumos para quem não os vê: o servidor só mostra os
 -- gatilhos a quem pode fazê-los, e os usuários de usuario-por-escola.sql,
