@@ -2,8 +2,7 @@
 // last one lets the next send only what changed, and the cloud ends every
 // hour with exactly the rows a publication of every grade leaves.
 
-#include "AndamentoGravado.h"
-#include "EscolaDeAlunos.h"
+#include "PublicacaoNoEspelho.h"
 #include "TestDatabases.h"
 #include "TestPrinting.h"
 
@@ -13,8 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QDate>
-
 #ifdef PERALUZ_WITH_RELAY
 #include "relay/TcpProxy.h"
 #endif
@@ -23,20 +20,18 @@ namespace {
 
 constexpr int alunos = 10;
 
-class UltimaPublicacaoTest : public testing::Test {
+class UltimaPublicacaoTest : public testing::Test, protected support::PublicacaoNoEspelho {
 protected:
     UltimaPublicacaoTest()
+        : PublicacaoNoEspelho(alunos)
     {
-        year = QDate::currentDate().year();
-        support::criarEscolaDeAlunos(dbs, year, alunos);
+        // Every row a cloud holds of the school, whichever form its CNPJ
+        // has there.
+        daEscolaOnde = QStringLiteral("cnpj = 1234567000195");
+        daEscolaEm = QStringLiteral("codcli, disciplina, cnpj");
         nasNuvens(QStringLiteral("insert into notas (cnpj, cliente) values ('98765432000110', 'OUTRA ESCOLA'),"
                                  " ('01234567000195', 'ANTIGA')"));
-        local.settings() = dbs.localSettings();
-        nuvem.settings() = dbs.cloudSettings();
-        copia.settings() = espelho.cloudSettings();
-        local.connect();
-        nuvem.connect();
-        copia.connect();
+        conectar();
     }
 
     // The cloud under test, and a copy that every hour gets a publication of
@@ -48,36 +43,6 @@ protected:
         espelho.cloud(sql);
     }
 
-    grades::Publicacao::Resultado publicar(db::Connection& destino)
-    {
-        grades::Publicacao publicacao(local, destino, andamento, jobs::semConcorrencia());
-        publicacao.executar(QString::number(year));
-        return publicacao.resultado();
-    }
-
-    // The copy's publication, which leaves the record of the other as it was.
-    grades::Publicacao::Resultado publicarTudoNaCopia()
-    {
-        dbs.local(QStringLiteral("create table guarda_nuvem as select * from peraluz_notas_nuvem;"
-                                 "create table guarda_alunos as select * from peraluz_notas_alunos"));
-        const grades::Publicacao::Resultado resultado = publicar(copia);
-        dbs.local(QStringLiteral("delete from peraluz_notas_nuvem; delete from peraluz_notas_alunos;"
-                                 "insert into peraluz_notas_nuvem select * from guarda_nuvem;"
-                                 "insert into peraluz_notas_alunos select * from guarda_alunos;"
-                                 "drop table guarda_nuvem, guarda_alunos"));
-        return resultado;
-    }
-
-    // Every row a cloud holds of the school, whichever form its CNPJ has
-    // there, every column but the key.
-    QStringList daEscola(support::TestDatabases& em)
-    {
-        return em.cloudRows(QStringLiteral(
-            "select fantasia, cnpj, imeiPai, imeiMae, imeiResponsavel, codcli, cliente, disciplina, m1, m2, m3, m4,"
-            " media, premio, recuperacao, situacao, turma, turno, codperiodo, DtDigBimestre1, DtDigBimestre2,"
-            " DtDigBimestre3, DtDigBimestre4, DtDigResultadoFinal, DtLimDigPremio, ordemboletim"
-            " from notas where cnpj = 1234567000195 order by codcli, disciplina, cnpj"));
-    }
     // Each of the school's rows with the key the cloud gave it.
     QStringList chaves()
     {
@@ -88,14 +53,6 @@ protected:
     {
         return dbs.cloudRows(QStringLiteral("select id, cliente from notas where cnpj = '98765432000110'"));
     }
-
-    support::TestDatabases dbs;
-    support::TestDatabases espelho;
-    db::Connection local;
-    db::Connection nuvem;
-    db::Connection copia;
-    support::AndamentoGravado andamento;
-    int year = 0;
 };
 
 // One hour of the school: what changes before the run, what the run sends,

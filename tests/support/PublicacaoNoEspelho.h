@@ -52,9 +52,9 @@ protected:
         return publicacao.resultado();
     }
 
-    // Every grade published on the mirror, the record left as it was: the
-    // rows every publication leaves when it sends everything.
-    QStringList completa()
+    // Every grade published on the mirror, the record of the cloud under
+    // test left as it was.
+    grades::Publicacao::Resultado publicarTudoNaCopia()
     {
         dbs.local(QStringLiteral("create table guarda_nuvem as select * from peraluz_notas_nuvem;"
                                  "create table guarda_alunos as select * from peraluz_notas_alunos"));
@@ -63,6 +63,13 @@ protected:
                                  "insert into peraluz_notas_nuvem select * from guarda_nuvem;"
                                  "insert into peraluz_notas_alunos select * from guarda_alunos;"
                                  "drop table guarda_nuvem, guarda_alunos"));
+        return resultado;
+    }
+
+    // The rows every publication leaves when it sends everything.
+    QStringList completa()
+    {
+        const grades::Publicacao::Resultado resultado = publicarTudoNaCopia();
         EXPECT_EQ(resultado.enviadas, resultado.extraidas);
         return daEscola(espelho);
     }
