@@ -2,6 +2,7 @@
 
 #include "db/Literal.h"
 #include "devices/Aparelhos.h"
+#include "jobs/GatilhosDaNuvem.h"
 
 #include <QCryptographicHash>
 #include <QtEndian>
@@ -50,8 +51,7 @@ QString sqlImpressaoDoResumoDosAparelhos(const QString& cnpj, bool pelaView)
                " 'peraluz_aparelhos_resumo_inclusao', 'peraluz_aparelhos_resumo_edicao'))")
         .arg(versao, db::quoted(tabelaDasFalhasDoResumoDosAparelhos), db::literalAsIs(tabelaDasChavesNaNuvem),
              db::literalAsIs(tabelaDoResumoDosAparelhos), db::literalAsIs(tabelaDasFalhasDoResumoDosAparelhos),
-             pelaView ? db::quoted(viewDosGatilhosDosAparelhos) + QStringLiteral(" where 1")
-                      : QStringLiteral("information_schema.triggers where trigger_schema = database()"));
+             jobs::gatilhosDaNuvem(pelaView));
 }
 
 QString sqlConferenciaDoResumoDosAparelhos(const QString& cnpj, const QString& chave,

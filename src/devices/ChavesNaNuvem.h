@@ -57,7 +57,6 @@ inline const QString tabelaDasFalhasDoResumoDosAparelhos = QStringLiteral("peral
 // make them, or, with `pelaView`, through the script's view of its triggers
 // (read with its maker's rights, which a school's own cloud user may read,
 // and which tells nothing of any school's rows).
-inline const QString viewDosGatilhosDosAparelhos = QStringLiteral("peraluz_gatilhos_dos_resumos");
 QString sqlImpressaoDoResumoDosAparelhos(const QString& cnpj, bool pelaView = false);
 
 // The hourly question where the summary is kept, one line: its fingerprint,

@@ -9,6 +9,7 @@
 #include "db/Connection.h"
 #include "db/Error.h"
 #include "jobs/Andamento.h"
+#include "jobs/GatilhosDaNuvem.h"
 
 #include <utility>
 
@@ -148,7 +149,7 @@ bool Publicacao::tabelasDoResumo()
                        " from information_schema.tables"
                        " where table_schema = database() and table_name in (%1, %2, %3)")
             .arg(db::literalAsIs(tabelaDoResumo), db::literalAsIs(tabelaDasFalhasDoResumo),
-                 db::literalAsIs(viewDosGatilhos)));
+                 db::literalAsIs(jobs::viewDosGatilhos)));
     pelaView_ = tabelas.text(0, 1) == QLatin1String("1");
     return tabelas.text(0, 0).toInt() - (pelaView_ ? 1 : 0) == 2;
 }

@@ -1,6 +1,7 @@
 #include "grades/Notas.h"
 
 #include "db/Schema.h"
+#include "jobs/GatilhosDaNuvem.h"
 #include "text/Normalizacao.h"
 
 #include <QCryptographicHash>
@@ -263,9 +264,7 @@ QString impressaoDoResumo(const QString& cnpjDigitos, bool pelaView)
                " from %5 and event_object_table = 'notas'"
                " and trigger_name in ('peraluz_notas_inclusao', 'peraluz_notas_edicao', 'peraluz_notas_exclusao'))")
         .arg(db::quoted(tabelaDoResumo), cnpjDigitos, db::literalAsIs(tabelaDoResumo),
-             db::quoted(tabelaDasFalhasDoResumo),
-             pelaView ? db::quoted(viewDosGatilhos) + QStringLiteral(" where 1")
-                      : QStringLiteral("information_schema.triggers where trigger_schema = database()"));
+             db::quoted(tabelaDasFalhasDoResumo), jobs::gatilhosDaNuvem(pelaView));
 }
 
 } // namespace

@@ -93,7 +93,7 @@ QString sqlConferencia(const QString& cnpjDigitos, Busca busca = Busca::PorNumer
 
 // The same line with one more column, the fingerprint of the summary that
 // the cloud's index script keeps of each school's grades (see sqlResumo()).
-// `pelaView`: its triggers read through the script's view viewDosGatilhos
+// `pelaView`: its triggers read through the script's view jobs::viewDosGatilhos
 // (where Publicacao found it) rather than from the server's own tables.
 QString sqlConferenciaComResumo(const QString& cnpjDigitos, Busca busca, bool pelaView = false);
 
@@ -113,10 +113,6 @@ std::uint64_t impressaoDasContagens(const QHash<QString, std::uint64_t>& linhasP
 inline const QString tabelaDoResumo = QStringLiteral("peraluz_notas_resumo");
 // A line for each write the triggers could not count.
 inline const QString tabelaDasFalhasDoResumo = QStringLiteral("peraluz_notas_resumo_falhas");
-// The script's view of its own triggers, which the server shows only to who
-// may make them (not to a school's own cloud user): read with its maker's
-// rights, it tells nothing of any school's rows.
-inline const QString viewDosGatilhos = QStringLiteral("peraluz_gatilhos_dos_resumos");
 
 // The hourly question where the cloud keeps the summary, a line that reads
 // none of the school's rows: how many rows the school has (counted through
